@@ -1,0 +1,38 @@
+#pragma once
+// Turns resource paths into platform images and sounds and decodes their files.
+//
+// The resource manager knows resources only by path; the loader creates the platform object for
+// a path (owned by the caller, the file is not touched) and, when the resource is initialised,
+// decodes the file into it. A file is looked for with the primary and then the secondary
+// language code inserted before its extension, then plain. The loader takes no locks: resource
+// loads must not run on two threads at once.
+#include <string>
+
+namespace Tesk {
+
+class Image;
+class Sound;
+
+class ResourceLoader {
+public:
+    ResourceLoader(const std::string& primaryLanguage, const std::string& secondaryLanguage)
+        : mPrimaryLanguage(primaryLanguage), mSecondaryLanguage(secondaryLanguage) {}
+    virtual ~ResourceLoader() = default;
+    ResourceLoader(const ResourceLoader&) = delete;
+    ResourceLoader& operator=(const ResourceLoader&) = delete;
+
+    // Decode the image's or sound's file into it (called from its init).
+    virtual bool loadImage(Image* image) = 0;
+    virtual bool loadSound(Sound* sound) = 0;
+    virtual Image* createImage(const std::string& path) = 0;
+    virtual Sound* createSound(const std::string& path) = 0;
+
+    const std::string& getPrimaryLanguage() const { return mPrimaryLanguage; }
+    const std::string& getSecondaryLanguage() const { return mSecondaryLanguage; }
+
+protected:
+    std::string mPrimaryLanguage;
+    std::string mSecondaryLanguage;
+};
+
+} // namespace Tesk
