@@ -1,0 +1,144 @@
+#include "engine/core/Environment.h"
+#include "engine/core/Game.h"
+#include "support/FakeEnvironment.h"
+#include "support/TestAssert.h"
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct MouseRecordingGame : Tesk::Game {
+    std::vector<std::string> calls;
+    void update() override {}
+    void draw(Tesk::Graphics*) override {}
+    void resize(int, int, int, int) override {}
+    void fullScreenToggled(bool windowed) override {
+        calls.push_back(windowed ? "windowed" : "full");
+    }
+    void mouseConnected(int id) override { calls.push_back("+" + std::to_string(id)); }
+    void mouseDisconnected(int id) override { calls.push_back("-" + std::to_string(id)); }
+    void mute() override {}
+    void unmute() override {}
+};
+
+std::string readAll(FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(Environment, FakeInstallsItselfAndRestoresThePrevious) {
+    FakeEnvironment outer;
+    {
+        FakeEnvironment inner;
+        EXPECT_EQ(Tesk::Environment::instance(), &inner);
+    }
+    EXPECT_EQ(Tesk::Environment::instance(), &outer);
+}
+
+TEST(Environment, LogWithoutFileWritesNothingButTheFakeRecords) {
+    FakeEnvironment env;
+    env.log("value %d\n", 7);
+    EXPECT_EQ(env.logText(), "value 7\n");
+}
+
+TEST(Environment, LogPrefixesTheUnpausedTimeAndFlushes) {
+    FakeEnvironment env;
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    env.setLogFile(file);
+    env.setTimeMs(1234);
+    env.log("first\n");
+    env.setTimeMs(20);
+    env.log("%s %d\n", "second", 2);
+    EXPECT_EQ(readAll(file), "[t=1.23] first\n[t=0.02] second 2\n");
+    EXPECT_FLOAT_EQ(env.getTime(), 0.02f);
+}
+
+TEST(Environment, LogLongerThanTheStackBufferIsWhole) {
+    FakeEnvironment env;
+    std::string longText(5000, 'x');
+    env.log("%s\n", longText.c_str());
+    EXPECT_EQ(env.logText(), longText + "\n");
+}
+
+TEST(Environment, LinesFromSeveralThreadsNeverInterleave) {
+    FakeEnvironment env;
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    env.setLogFile(file);
+    const std::string a(300, 'a'), b(300, 'b');
+    auto writer = [&env](const std::string& text) {
+        for (int i = 0; i < 200; ++i) {
+            env.log("%s\n", text.c_str());
+        }
+    };
+    std::thread ta(writer, a), tb(writer, b);
+    ta.join();
+    tb.join();
+    std::string all = readAll(file);
+    size_t start = 0;
+    int lines = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = all.substr(start, end - start);
+        std::string body = line.substr(line.find("] ") + 2);
+        EXPECT_TRUE(body == a || body == b) << line.substr(0, 40);
+        start = end + 1;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 400);
+}
+
+TEST(Environment, SprintfIsBoundedAndReportsTheFullLength) {
+    FakeEnvironment env;
+    char buffer[5];
+    EXPECT_EQ(env.sprintf(buffer, sizeof buffer, "%s", "abcdefgh"), 8);
+    EXPECT_STREQ(buffer, "abcd");
+    ZV_EXPECT_ASSERT(env.sprintf(buffer, 0, "x"));
+}
+
+TEST(Environment, CompareIgnoreCaseFollowsAsciiCase) {
+    FakeEnvironment env;
+    EXPECT_EQ(env.compareIgnoreCase("Balls.XML", "balls.xml"), 0);
+    EXPECT_LT(env.compareIgnoreCase("a", "B"), 0);
+    EXPECT_GT(env.compareIgnoreCase("c", "B"), 0);
+}
+
+TEST(Environment, MouseNoticesReachTheGameOnlyWhenOneIsSet) {
+    FakeEnvironment env;
+    MouseRecordingGame game;
+    Tesk::Environment::notifyMouseConnected(1); // no game yet: nothing happens
+    env.init(&game, 800, 600, "t", nullptr);
+    Tesk::Environment::notifyMouseConnected(2);
+    Tesk::Environment::notifyMouseDisconnected(3);
+    env.destroy();
+    Tesk::Environment::notifyMouseConnected(0);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"+2", "-3"}));
+}
+
+TEST(Environment, ScreenshotIsLoggedAsNotImplemented) {
+    FakeEnvironment env;
+    env.saveScreenshot("shot.png");
+    EXPECT_EQ(env.logText(), "Saving screenshot to file \"shot.png\" -- NOT IMPLEMENTED\n");
+}
+
+TEST(Environment, FakeMiceAndKeyboardIndicesAreChecked) {
+    ZV_REQUIRE_ASSERTS();
+    FakeEnvironment env;
+    EXPECT_EQ(env.getMouse(3), nullptr);
+    ZV_EXPECT_ASSERT(env.getMouse(4));
+    ZV_EXPECT_ASSERT(env.getKeyboard(1));
+}
