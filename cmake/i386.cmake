@@ -10,5 +10,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH /usr/lib/i386-linux-gnu)
-set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+# SDL, SDL_mixer and ODE come from the unpacked packages in build/i386-sysroot (see zv): their
+# pkg-config files are searched first.
+get_filename_component(_zv_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(ENV{PKG_CONFIG_LIBDIR}
+    "${_zv_root}/build/i386-sysroot/usr/lib/i386-linux-gnu/pkgconfig:/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 set(FIND_LIBRARY_USE_LIB64_PATHS OFF)
