@@ -1,0 +1,169 @@
+#include "engine/core/PngDecoder.h"
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <png.h>
+
+namespace Tesk {
+
+namespace {
+
+// Everything the libpng error path must release lives here, outside the setjmp frame, so
+// that a longjmp skips no destructor and loses no pointer.
+struct DecodeState {
+    FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_bytep* rows = nullptr;
+    unsigned char* pixels = nullptr;
+    char error[200] = {0};
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    DecodeState* state = static_cast<DecodeState*>(png_get_error_ptr(png));
+    std::snprintf(state->error, sizeof(state->error), "%s", message ? message : "libpng error");
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {
+    // Warnings (unknown chunks, odd gamma) do not stop the decode and are not worth a log line.
+}
+
+void releaseState(DecodeState& state) {
+    if (state.png) {
+        png_destroy_read_struct(&state.png, state.info ? &state.info : nullptr, nullptr);
+    }
+    std::free(state.rows);
+    std::free(state.pixels);
+    if (state.file) {
+        std::fclose(state.file);
+    }
+    state = DecodeState();
+}
+
+// Returns false with state.error set; the caller releases the state either way. Kept free of
+// objects with destructors because libpng errors longjmp back into it.
+bool decode(DecodeState& state, PngDecoder::Picture& out) {
+    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
+    if (!state.png) {
+        std::snprintf(state.error, sizeof(state.error), "cannot create the PNG reader");
+        return false;
+    }
+    state.info = png_create_info_struct(state.png);
+    if (!state.info) {
+        std::snprintf(state.error, sizeof(state.error), "cannot create the PNG info");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(state.png))) {
+        return false;
+    }
+    // libpng refuses larger headers itself; the check below repeats it in our own terms.
+    png_set_user_limits(state.png, PngDecoder::MAX_SIZE, PngDecoder::MAX_SIZE);
+    png_init_io(state.png, state.file);
+    png_read_info(state.png, state.info);
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    png_get_IHDR(state.png, state.info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
+                 nullptr);
+    if (width == 0 || height == 0 || width > static_cast<png_uint_32>(PngDecoder::MAX_SIZE) ||
+        height > static_cast<png_uint_32>(PngDecoder::MAX_SIZE)) {
+        std::snprintf(state.error, sizeof(state.error), "picture size %ux%u outside 1..%d",
+                      static_cast<unsigned>(width), static_cast<unsigned>(height),
+                      PngDecoder::MAX_SIZE);
+        return false;
+    }
+
+    const bool hasTrns = png_get_valid(state.png, state.info, PNG_INFO_tRNS) != 0;
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(state.png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+        png_set_expand_gray_1_2_4_to_8(state.png);
+    }
+    if (hasTrns) {
+        png_set_tRNS_to_alpha(state.png);
+    }
+    if (bitDepth == 16) {
+        png_set_strip_16(state.png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(state.png);
+    }
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTrns) {
+        png_set_filler(state.png, 0xFF, PNG_FILLER_AFTER);
+    }
+    if (interlace != PNG_INTERLACE_NONE) {
+        png_set_interlace_handling(state.png);
+    }
+    png_read_update_info(state.png, state.info);
+
+    // Every transformation above must end in 4 bytes a pixel; anything else would overrun the
+    // rows below.
+    const size_t rowBytes = png_get_rowbytes(state.png, state.info);
+    if (rowBytes != static_cast<size_t>(width) * 4) {
+        std::snprintf(state.error, sizeof(state.error), "unexpected row size %lu for width %u",
+                      static_cast<unsigned long>(rowBytes), static_cast<unsigned>(width));
+        return false;
+    }
+
+    const int texWidth = PngDecoder::textureSize(static_cast<int>(width));
+    const int texHeight = PngDecoder::textureSize(static_cast<int>(height));
+    // At most 8192 * 8192 pixels of 4 bytes (256 MiB): the product fits a 32-bit size_t, and
+    // calloc checks the multiplication as well.
+    const size_t stride = static_cast<size_t>(texWidth) * 4;
+    state.rows = static_cast<png_bytep*>(std::calloc(height, sizeof(png_bytep)));
+    state.pixels = static_cast<unsigned char*>(
+        std::calloc(static_cast<size_t>(texWidth) * static_cast<size_t>(texHeight), 4));
+    if (!state.rows || !state.pixels) {
+        std::snprintf(state.error, sizeof(state.error), "out of memory for %dx%d pixels", texWidth,
+                      texHeight);
+        return false;
+    }
+    for (png_uint_32 i = 0; i < height; ++i) {
+        state.rows[i] = state.pixels + i * stride;
+    }
+    png_read_image(state.png, state.rows);
+    png_read_end(state.png, nullptr);
+
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.texWidth = texWidth;
+    out.texHeight = texHeight;
+    out.pixels = state.pixels;
+    state.pixels = nullptr;
+    return true;
+}
+
+} // namespace
+
+int PngDecoder::textureSize(int n) {
+    int size = MIN_TEXTURE_SIZE;
+    while (size < n && size < MAX_SIZE) {
+        size *= 2;
+    }
+    return size;
+}
+
+PngDecoder::Result PngDecoder::decodeFile(const char* path, Picture& out, std::string& error) {
+    out = Picture();
+    DecodeState state;
+    state.file = path ? std::fopen(path, "rb") : nullptr;
+    if (!state.file) {
+        return PNG_NOT_FOUND;
+    }
+    const bool ok = decode(state, out);
+    if (!ok) {
+        error = state.error[0] ? state.error : "cannot decode the PNG data";
+    }
+    releaseState(state);
+    return ok ? PNG_OK : PNG_BAD_FILE;
+}
+
+} // namespace Tesk

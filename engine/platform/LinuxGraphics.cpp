@@ -1,0 +1,492 @@
+#include "engine/platform/LinuxGraphics.h"
+
+#include "engine/core/Environment.h"
+#include "engine/core/OSXTriStrip.h"
+#include "engine/lib/TeskAssert.h"
+#include "engine/platform/LinuxImage.h"
+#include "engine/platform/LinuxTriStrip.h"
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+
+namespace Tesk {
+
+namespace {
+
+void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void logLine(const char* format, ...) {
+    if (!Environment::hasInstance()) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    Environment::instance()->logv(format, args);
+    va_end(args);
+}
+
+bool isCompareFunc(Graphics::CompareFunc func) {
+    return func >= Graphics::COMPARE_NEVER && func <= Graphics::COMPARE_ALWAYS;
+}
+
+// The enumeration follows OpenGL's order: GL_NEVER, GL_LESS, ... GL_ALWAYS.
+GLenum toGl(Graphics::CompareFunc func) {
+    return GL_NEVER + static_cast<GLenum>(func);
+}
+
+void glColorArgb(uint32_t argb) {
+    glColor4ub(static_cast<GLubyte>(argb >> 16), static_cast<GLubyte>(argb >> 8),
+               static_cast<GLubyte>(argb), static_cast<GLubyte>(argb >> 24));
+}
+
+} // namespace
+
+LinuxGraphics::Affine LinuxGraphics::Affine::operator*(const Affine& o) const {
+    Affine r;
+    r.a = a * o.a + c * o.b;
+    r.b = b * o.a + d * o.b;
+    r.c = a * o.c + c * o.d;
+    r.d = b * o.c + d * o.d;
+    r.tx = a * o.tx + c * o.ty + tx;
+    r.ty = b * o.tx + d * o.ty + ty;
+    return r;
+}
+
+LinuxGraphics::Affine LinuxGraphics::rotation(float degrees) {
+    // y points down, so turning counter-clockwise on the screen is OpenGL's rotation by the
+    // negated angle.
+    const double radians = degrees * (M_PI / 180.0);
+    const float cs = static_cast<float>(std::cos(radians));
+    const float sn = static_cast<float>(std::sin(radians));
+    Affine r;
+    r.a = cs;
+    r.b = -sn;
+    r.c = sn;
+    r.d = cs;
+    return r;
+}
+
+LinuxGraphics::LinuxGraphics(int width, int height, bool windowed, int bitsPerPixel)
+    : mSurface(nullptr), mWindowed(windowed), mBitsPerPixel(bitsPerPixel), mWidth(0),
+      mHeight(VIRTUAL_HEIGHT), mExtraWidth(0), mExtraHeight(0), mColor(0xFFFFFFFF),
+      mColorization(false), mClearColor(0xFF000000), mClearZ(1.0f), mZ(0.0f),
+      mAlphaFunction(COMPARE_ALWAYS), mAlphaReference(0.0f), mZFunction(COMPARE_ALWAYS),
+      mZEnabled(true), mZWriteEnabled(false), mTransformDepth(0) {
+    openWindow(width, height, bitsPerPixel);
+    computeViewport();
+    initGlState();
+}
+
+LinuxGraphics::~LinuxGraphics() {
+    // The video surface belongs to SDL, which frees it at SDL_Quit; this only lets go of it.
+    if (mSurface) {
+        SDL_FreeSurface(mSurface);
+        mSurface = nullptr;
+    }
+}
+
+void LinuxGraphics::openWindow(int width, int height, int bitsPerPixel) {
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    const SDL_VideoInfo* videoInfo = SDL_GetVideoInfo();
+    TESK_ASSERT(videoInfo != nullptr);
+    // Before the first mode is set SDL reports the desktop's size here.
+    const int desktopWidth = videoInfo ? videoInfo->current_w : width;
+    const int desktopHeight = videoInfo ? videoInfo->current_h : height;
+
+    Uint32 flags = SDL_OPENGL | SDL_HWPALETTE;
+    if (videoInfo && videoInfo->hw_available) {
+        flags |= SDL_HWSURFACE;
+    }
+    if (!mWindowed) {
+        flags |= SDL_FULLSCREEN;
+    }
+    mSurface = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
+    if (!mSurface) {
+        logLine("SDL_SetVideoMode(%d, %d, %d, %u) failed: %s\n", width, height, bitsPerPixel,
+                static_cast<unsigned>(flags), SDL_GetError());
+        flags |= SDL_FULLSCREEN;
+        mSurface = SDL_SetVideoMode(desktopWidth, desktopHeight, bitsPerPixel, flags);
+        if (!mSurface) {
+            logLine("SDL_SetVideoMode(%d, %d, %d, %u) failed: %s\n", desktopWidth, desktopHeight,
+                    bitsPerPixel, static_cast<unsigned>(flags), SDL_GetError());
+            std::abort();
+        }
+        mWindowed = false;
+    }
+    logLine("Created %dx%d (%d bpp) graphics surface.\n", mSurface->w, mSurface->h,
+            mSurface->format ? mSurface->format->BitsPerPixel : 0);
+}
+
+void LinuxGraphics::computeViewport() {
+    const int surfaceWidth = mSurface->w;
+    const int surfaceHeight = mSurface->h > 0 ? mSurface->h : 1;
+    mHeight = VIRTUAL_HEIGHT;
+    mExtraWidth = 0;
+    mExtraHeight = 0;
+    mWidth = surfaceWidth * VIRTUAL_HEIGHT / surfaceHeight;
+    if (mWidth > MAX_VIRTUAL_WIDTH) {
+        mExtraWidth = mWidth - MAX_VIRTUAL_WIDTH;
+        mWidth = MAX_VIRTUAL_WIDTH;
+    } else if (mWidth < MIN_VIRTUAL_WIDTH) {
+        mWidth = MIN_VIRTUAL_WIDTH;
+        mExtraHeight = surfaceHeight * MIN_VIRTUAL_WIDTH / (surfaceWidth > 0 ? surfaceWidth : 1) -
+                       VIRTUAL_HEIGHT;
+    }
+    logLine("Created virtual viewport of size %d(+%d)x%d(+%d)\n", mWidth, mExtraWidth, mHeight,
+            mExtraHeight);
+}
+
+void LinuxGraphics::initGlState() {
+    glDisable(GL_LIGHTING);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // OpenGL starts with GL_LESS for depth; the renderer's model starts at ALWAYS, so two
+    // images at the same depth both show. Set both functions explicitly.
+    glDepthFunc(toGl(mZFunction));
+    glAlphaFunc(toGl(mAlphaFunction), mAlphaReference);
+    glDepthMask(mZWriteEnabled ? GL_TRUE : GL_FALSE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapBuffers();
+}
+
+int LinuxGraphics::getSurfaceWidth() const {
+    return mSurface ? mSurface->w : 0;
+}
+
+int LinuxGraphics::getSurfaceHeight() const {
+    return mSurface ? mSurface->h : 0;
+}
+
+void LinuxGraphics::setWindowed(bool windowed) {
+    if (windowed == mWindowed) {
+        return;
+    }
+    // Toggling in place keeps the GL context and with it every texture; only where SDL cannot
+    // do that is the window reopened (and the context with it).
+    if (SDL_WM_ToggleFullScreen(mSurface)) {
+        mWindowed = windowed;
+        return;
+    }
+    const int width = mSurface->w;
+    const int height = mSurface->h;
+    mWindowed = windowed;
+    openWindow(width, height, mBitsPerPixel);
+    computeViewport();
+    initGlState();
+}
+
+void LinuxGraphics::beginFrame() {
+    setZWriteEnabled(true);
+    glClearColor(((mClearColor >> 16) & 0xFF) / 255.0f, ((mClearColor >> 8) & 0xFF) / 255.0f,
+                 (mClearColor & 0xFF) / 255.0f, ((mClearColor >> 24) & 0xFF) / 255.0f);
+    glClearDepth(mClearZ);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glViewport(0, 0, mSurface->w, mSurface->h);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    // Virtual y runs downwards; near -1 and far 1 make the device depth the negated draw
+    // depth, so greater draw depths lie nearer.
+    const double halfExtraWidth = mExtraWidth / 2.0;
+    const double halfExtraHeight = mExtraHeight / 2.0;
+    glOrtho(-halfExtraWidth, mWidth + halfExtraWidth, mHeight + halfExtraHeight, -halfExtraHeight,
+            -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    mTransform = Affine();
+    loadTransform(mTransform);
+}
+
+void LinuxGraphics::endFrame() {
+    if (mExtraWidth > 0 || mExtraHeight > 0) {
+        const bool zWasEnabled = mZEnabled;
+        setZEnabled(false);
+        const uint32_t color = mColor;
+        setColor(0xFF000000);
+        // Whatever blend mode or alpha test the frame left, the bars are plain black.
+        const GLboolean blend = glIsEnabled(GL_BLEND);
+        const GLboolean alphaTest = glIsEnabled(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        int b = (mExtraHeight + 1) / 2;
+        fillRect(0, -b, mWidth, b);
+        fillRect(0, mHeight, mWidth, b);
+        b = (mExtraWidth + 1) / 2;
+        fillRect(-b, 0, b, mHeight);
+        fillRect(mWidth, 0, b, mHeight);
+        if (blend) {
+            glEnable(GL_BLEND);
+        }
+        if (alphaTest) {
+            glEnable(GL_ALPHA_TEST);
+        }
+        if (zWasEnabled) {
+            setZEnabled(true);
+        }
+        setColor(color);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    SDL_GL_SwapBuffers();
+}
+
+void LinuxGraphics::loadTransform(const Affine& t) {
+    const GLfloat m[16] = {t.a, t.b, 0, 0, t.c, t.d, 0, 0, 0, 0, 1, 0, t.tx, t.ty, 0, 1};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m);
+}
+
+void LinuxGraphics::drawImage(Image* image) {
+    LinuxImage* linuxImage = dynamic_cast<LinuxImage*>(image);
+    TESK_ASSERT(linuxImage != nullptr);
+    if (!linuxImage) {
+        return;
+    }
+    // Reloads an image whose pixels and texture are gone, so that its size below is valid.
+    if (linuxImage->getTexture() == 0) {
+        return;
+    }
+    drawImage(image, 0, 0, linuxImage->getWidth(), linuxImage->getHeight());
+}
+
+void LinuxGraphics::drawImage(Image* image, int x, int y, int w, int h) {
+    LinuxImage* linuxImage = dynamic_cast<LinuxImage*>(image);
+    TESK_ASSERT(linuxImage != nullptr);
+    if (!linuxImage) {
+        return;
+    }
+    const GLuint texture = linuxImage->getTexture();
+    if (texture == 0) {
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColorArgb(mColorization ? mColor : 0xFFFFFFFF);
+    loadTransform(mTransform);
+
+    const float texWidth = static_cast<float>(linuxImage->getTextureWidth());
+    const float texHeight = static_cast<float>(linuxImage->getTextureHeight());
+    const float u0 = x / texWidth;
+    const float u1 = (x + w) / texWidth;
+    const float v0 = y / texHeight;
+    const float v1 = (y + h) / texHeight;
+    const float halfWidth = w / 2.0f;
+    const float halfHeight = h / 2.0f;
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(u0, v1);
+    glVertex3f(-halfWidth, halfHeight, mZ);
+    glTexCoord2f(u0, v0);
+    glVertex3f(-halfWidth, -halfHeight, mZ);
+    glTexCoord2f(u1, v1);
+    glVertex3f(halfWidth, halfHeight, mZ);
+    glTexCoord2f(u1, v0);
+    glVertex3f(halfWidth, -halfHeight, mZ);
+    glEnd();
+}
+
+void LinuxGraphics::drawLine(int x0, int y0, int x1, int y1) {
+    loadTransform(Affine());
+    glDisable(GL_TEXTURE_2D);
+    const GLboolean smooth = glIsEnabled(GL_LINE_SMOOTH);
+    glEnable(GL_LINE_SMOOTH);
+    glColorArgb(mColor);
+    glBegin(GL_LINES);
+    glVertex3f(static_cast<float>(x0), static_cast<float>(y0), mZ);
+    glVertex3f(static_cast<float>(x1), static_cast<float>(y1), mZ);
+    glEnd();
+    if (!smooth) {
+        glDisable(GL_LINE_SMOOTH);
+    }
+    glEnable(GL_TEXTURE_2D);
+    loadTransform(mTransform);
+}
+
+void LinuxGraphics::fillRect(int x, int y, int w, int h) {
+    loadTransform(Affine());
+    glDisable(GL_TEXTURE_2D);
+    glColorArgb(mColor);
+    const float left = static_cast<float>(x);
+    const float top = static_cast<float>(y);
+    const float right = static_cast<float>(x + w);
+    const float bottom = static_cast<float>(y + h);
+    glBegin(GL_TRIANGLE_STRIP);
+    glVertex3f(left, bottom, mZ);
+    glVertex3f(left, top, mZ);
+    glVertex3f(right, bottom, mZ);
+    glVertex3f(right, top, mZ);
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    loadTransform(mTransform);
+}
+
+void LinuxGraphics::drawTriStrip(TriStrip* strip) {
+    LinuxTriStrip* s = dynamic_cast<LinuxTriStrip*>(strip);
+    TESK_ASSERT(s != nullptr);
+    if (!s) {
+        return;
+    }
+    loadTransform(Affine());
+    glDisable(GL_TEXTURE_2D);
+    const OSXTriStrip::Vertex* vertices = s->getVertices();
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i < s->getVertexCount(); ++i) {
+        glColorArgb(vertices[i].color);
+        glVertex3f(vertices[i].x, vertices[i].y, vertices[i].z);
+    }
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    loadTransform(mTransform);
+}
+
+void LinuxGraphics::preScale(float sx, float sy) {
+    Affine op;
+    op.a = sx;
+    op.d = sy;
+    pre(op);
+}
+
+void LinuxGraphics::preRotateDegrees(float degrees) {
+    pre(rotation(degrees));
+}
+
+void LinuxGraphics::preRotate(float radians) {
+    pre(rotation(radians * 57.29578f));
+}
+
+void LinuxGraphics::preTranslate(float x, float y) {
+    Affine op;
+    op.tx = x;
+    op.ty = y;
+    pre(op);
+}
+
+void LinuxGraphics::scale(float sx, float sy) {
+    Affine op;
+    op.a = sx;
+    op.d = sy;
+    post(op);
+}
+
+void LinuxGraphics::rotateDegrees(float degrees) {
+    post(rotation(degrees));
+}
+
+void LinuxGraphics::rotate(float radians) {
+    post(rotation(radians * 57.29578f));
+}
+
+void LinuxGraphics::translate(float x, float y) {
+    Affine op;
+    op.tx = x;
+    op.ty = y;
+    post(op);
+}
+
+void LinuxGraphics::pushTransform() {
+    mTransformStack.push_back(mTransform);
+    ++mTransformDepth;
+}
+
+void LinuxGraphics::popTransform() {
+    TESK_ASSERT(!mTransformStack.empty());
+    --mTransformDepth;
+    if (!mTransformStack.empty()) {
+        mTransform = mTransformStack.back();
+        mTransformStack.pop_back();
+    }
+}
+
+void LinuxGraphics::setColor(uint32_t argb) {
+    mColor = argb;
+}
+
+void LinuxGraphics::setAlpha(float alpha) {
+    // Clamped so that a value a rounding step outside [0, 1] cannot wrap the byte.
+    const float clamped = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+    const uint32_t byte = static_cast<uint32_t>(clamped * 255.0f);
+    mColor = (mColor & 0x00FFFFFF) | (byte << 24);
+}
+
+void LinuxGraphics::setZEnabled(bool enabled) {
+    mZEnabled = enabled;
+    if (enabled) {
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void LinuxGraphics::setZWriteEnabled(bool enabled) {
+    mZWriteEnabled = enabled;
+    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+}
+
+bool LinuxGraphics::isZWriteEnabled() {
+    GLboolean mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    return mask == GL_TRUE;
+}
+
+void LinuxGraphics::setZFunction(CompareFunc func) {
+    TESK_ASSERT(isCompareFunc(func));
+    if (!isCompareFunc(func)) {
+        return;
+    }
+    mZFunction = func;
+    // Applied only while the test is on: a function set while it is off waits for the next
+    // call made while it is on.
+    if (mZEnabled) {
+        glDepthFunc(toGl(func));
+    }
+}
+
+void LinuxGraphics::setAlphaTestEnabled(bool enabled) {
+    if (enabled) {
+        glEnable(GL_ALPHA_TEST);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+    }
+}
+
+bool LinuxGraphics::isAlphaTestEnabled() {
+    return glIsEnabled(GL_ALPHA_TEST) == GL_TRUE;
+}
+
+void LinuxGraphics::setAlphaTestReference(int reference) {
+    mAlphaReference = reference / 255.0f;
+    glAlphaFunc(toGl(mAlphaFunction), mAlphaReference);
+}
+
+void LinuxGraphics::setAlphaFunction(CompareFunc func) {
+    TESK_ASSERT(isCompareFunc(func));
+    if (!isCompareFunc(func)) {
+        return;
+    }
+    mAlphaFunction = func;
+    glAlphaFunc(toGl(func), mAlphaReference);
+}
+
+void LinuxGraphics::setDrawMode(DrawMode mode) {
+    TESK_ASSERT(mode == DRAW_MODE_NORMAL || mode == DRAW_MODE_ADDITIVE);
+    if (mode == DRAW_MODE_ADDITIVE) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    } else if (mode == DRAW_MODE_NORMAL) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}
+
+} // namespace Tesk
