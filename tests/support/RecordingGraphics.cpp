@@ -1,0 +1,266 @@
+#include "RecordingGraphics.h"
+
+#include "engine/core/Image.h"
+#include "engine/core/OSXTriStrip.h"
+
+#include <cmath>
+#include <cstdio>
+
+RecordingGraphics::Transform RecordingGraphics::Transform::operator*(const Transform& o) const {
+    Transform r;
+    r.a = a * o.a + c * o.b;
+    r.b = b * o.a + d * o.b;
+    r.c = a * o.c + c * o.d;
+    r.d = b * o.c + d * o.d;
+    r.tx = a * o.tx + c * o.ty + tx;
+    r.ty = b * o.tx + d * o.ty + ty;
+    return r;
+}
+
+std::pair<float, float> RecordingGraphics::Transform::apply(float x, float y) const {
+    return {a * x + c * y + tx, b * x + d * y + ty};
+}
+
+RecordingGraphics::Transform RecordingGraphics::rotation(float degrees) {
+    // Same convention as the real renderer: positive turns counter-clockwise on the screen.
+    const double radians = degrees * (M_PI / 180.0);
+    Transform r;
+    r.a = static_cast<float>(std::cos(radians));
+    r.b = static_cast<float>(-std::sin(radians));
+    r.c = static_cast<float>(std::sin(radians));
+    r.d = r.a;
+    return r;
+}
+
+RecordingGraphics::RecordingGraphics(int width, int height) : mWidth(width), mHeight(height) {
+}
+
+void RecordingGraphics::setSize(int width, int height) {
+    mWidth = width;
+    mHeight = height;
+}
+
+std::vector<const RecordingGraphics::Call*>
+RecordingGraphics::named(const std::string& name) const {
+    std::vector<const Call*> result;
+    for (const Call& call : mCalls) {
+        if (call.name == name) {
+            result.push_back(&call);
+        }
+    }
+    return result;
+}
+
+int RecordingGraphics::count(const std::string& name) const {
+    return static_cast<int>(named(name).size());
+}
+
+std::vector<std::string> RecordingGraphics::texts() const {
+    std::vector<std::string> result;
+    for (const Call& call : mCalls) {
+        result.push_back(call.text);
+    }
+    return result;
+}
+
+std::vector<std::string> RecordingGraphics::texts(const std::string& name) const {
+    std::vector<std::string> result;
+    for (const Call* call : named(name)) {
+        result.push_back(call->text);
+    }
+    return result;
+}
+
+void RecordingGraphics::record(const char* name, std::vector<double> args, const void* object,
+                               const std::string& objectText, bool hexFirst) {
+    Call call;
+    call.name = name;
+    call.object = object;
+    std::string text = std::string(name) + "(";
+    bool first = true;
+    if (!objectText.empty()) {
+        text += objectText;
+        first = false;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        char buffer[40];
+        if (hexFirst && i == 0) {
+            std::snprintf(buffer, sizeof(buffer), "0x%08x", static_cast<unsigned>(args[i]));
+        } else {
+            std::snprintf(buffer, sizeof(buffer), "%g", args[i]);
+        }
+        text += (first ? "" : ", ");
+        text += buffer;
+        first = false;
+    }
+    call.text = text + ")";
+    call.args = std::move(args);
+    call.transform = mTransform;
+    call.color = mColor;
+    call.colorization = mColorization;
+    call.z = mZ;
+    call.drawMode = mDrawMode;
+    mCalls.push_back(std::move(call));
+}
+
+static std::string imageText(Tesk::Image* image) {
+    return image ? image->getPath() : std::string("null");
+}
+
+void RecordingGraphics::drawImage(Tesk::Image* image) {
+    record("drawImage", {}, image, imageText(image));
+}
+
+void RecordingGraphics::drawImage(Tesk::Image* image, int x, int y, int w, int h) {
+    record("drawImage", {double(x), double(y), double(w), double(h)}, image, imageText(image));
+}
+
+void RecordingGraphics::drawLine(int x0, int y0, int x1, int y1) {
+    record("drawLine", {double(x0), double(y0), double(x1), double(y1)});
+}
+
+void RecordingGraphics::fillRect(int x, int y, int w, int h) {
+    record("fillRect", {double(x), double(y), double(w), double(h)});
+}
+
+void RecordingGraphics::drawTriStrip(Tesk::TriStrip* strip) {
+    const Tesk::OSXTriStrip* s = dynamic_cast<const Tesk::OSXTriStrip*>(strip);
+    record("drawTriStrip", {}, strip,
+           s ? std::to_string(s->getVertexCount()) : std::string(strip ? "?" : "null"));
+}
+
+void RecordingGraphics::preScale(float sx, float sy) {
+    Transform op;
+    op.a = sx;
+    op.d = sy;
+    mTransform = op * mTransform;
+    record("preScale", {sx, sy});
+}
+
+void RecordingGraphics::preRotateDegrees(float degrees) {
+    mTransform = rotation(degrees) * mTransform;
+    record("preRotateDegrees", {degrees});
+}
+
+void RecordingGraphics::preRotate(float radians) {
+    mTransform = rotation(radians * 57.29578f) * mTransform;
+    record("preRotate", {radians});
+}
+
+void RecordingGraphics::preTranslate(float x, float y) {
+    Transform op;
+    op.tx = x;
+    op.ty = y;
+    mTransform = op * mTransform;
+    record("preTranslate", {x, y});
+}
+
+void RecordingGraphics::scale(float sx, float sy) {
+    Transform op;
+    op.a = sx;
+    op.d = sy;
+    mTransform = mTransform * op;
+    record("scale", {sx, sy});
+}
+
+void RecordingGraphics::rotateDegrees(float degrees) {
+    mTransform = mTransform * rotation(degrees);
+    record("rotateDegrees", {degrees});
+}
+
+void RecordingGraphics::rotate(float radians) {
+    mTransform = mTransform * rotation(radians * 57.29578f);
+    record("rotate", {radians});
+}
+
+void RecordingGraphics::translate(float x, float y) {
+    Transform op;
+    op.tx = x;
+    op.ty = y;
+    mTransform = mTransform * op;
+    record("translate", {x, y});
+}
+
+void RecordingGraphics::pushTransform() {
+    mStack.push_back(mTransform);
+    ++mTransformDepth;
+    record("pushTransform", {});
+}
+
+void RecordingGraphics::popTransform() {
+    // An unbalanced pop is recorded and shows in getTransformDepth; the test decides.
+    --mTransformDepth;
+    if (!mStack.empty()) {
+        mTransform = mStack.back();
+        mStack.pop_back();
+    }
+    record("popTransform", {});
+}
+
+void RecordingGraphics::setColor(uint32_t argb) {
+    mColor = argb;
+    record("setColor", {double(argb)}, nullptr, std::string(), true);
+}
+
+void RecordingGraphics::setAlpha(float alpha) {
+    const float clamped = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+    mColor = (mColor & 0x00FFFFFF) | (static_cast<uint32_t>(clamped * 255.0f) << 24);
+    record("setAlpha", {alpha});
+}
+
+void RecordingGraphics::setColorizationEnabled(bool enabled) {
+    mColorization = enabled;
+    record("setColorizationEnabled", {double(enabled)});
+}
+
+void RecordingGraphics::setZEnabled(bool enabled) {
+    mZEnabled = enabled;
+    record("setZEnabled", {double(enabled)});
+}
+
+void RecordingGraphics::setZWriteEnabled(bool enabled) {
+    mZWriteEnabled = enabled;
+    record("setZWriteEnabled", {double(enabled)});
+}
+
+void RecordingGraphics::setZFunction(CompareFunc func) {
+    mZFunction = func;
+    record("setZFunction", {double(func)});
+}
+
+void RecordingGraphics::setZ(float z) {
+    mZ = z;
+    record("setZ", {z});
+}
+
+void RecordingGraphics::setClearZ(float z) {
+    record("setClearZ", {z});
+}
+
+void RecordingGraphics::setClearColor(uint32_t argb) {
+    record("setClearColor", {double(argb)}, nullptr, std::string(), true);
+}
+
+void RecordingGraphics::setAlphaTestEnabled(bool enabled) {
+    mAlphaTestEnabled = enabled;
+    record("setAlphaTestEnabled", {double(enabled)});
+}
+
+void RecordingGraphics::setAlphaTestReference(int reference) {
+    mAlphaReference = reference;
+    record("setAlphaTestReference", {double(reference)});
+}
+
+void RecordingGraphics::setAlphaFunction(CompareFunc func) {
+    mAlphaFunction = func;
+    record("setAlphaFunction", {double(func)});
+}
+
+void RecordingGraphics::setDrawMode(DrawMode mode) {
+    mDrawMode = mode;
+    record("setDrawMode", {double(mode)});
+}
+
+void RecordingGraphics::flush() {
+    record("flush", {});
+}
