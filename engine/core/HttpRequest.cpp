@@ -1,30 +1,11 @@
 #include "engine/core/HttpRequest.h"
 
+#include "engine/core/SplitString.h"
+
 #include <cstdio>
 #include <vector>
 
 namespace Tesk {
-
-namespace {
-
-// Cuts at any character of `delimiters`, dropping empty pieces.
-void splitAt(const std::string& text, const char* delimiters, std::vector<std::string>& out) {
-    out.clear();
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of(delimiters, start);
-        if (end == std::string::npos) {
-            out.push_back(text.substr(start));
-            return;
-        }
-        if (end > start) {
-            out.push_back(text.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-}
-
-} // namespace
 
 HttpRequest::HttpRequest(const std::string& host, const std::string& path,
                          HttpResponseHandler* handler)
@@ -33,7 +14,7 @@ HttpRequest::HttpRequest(const std::string& host, const std::string& path,
         return;
     }
     std::vector<std::string> pieces;
-    splitAt(path, "?&=", pieces);
+    splitString(path, "?&=", pieces);
     mPath = pieces.empty() ? std::string() : pieces[0];
     for (size_t i = 1; i + 1 < pieces.size(); i += 2) {
         setParam(pieces[i], pieces[i + 1]);
