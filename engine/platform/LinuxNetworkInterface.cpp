@@ -1,0 +1,323 @@
+#include "engine/platform/LinuxNetworkInterface.h"
+
+#include "engine/core/Environment.h"
+#include "engine/core/HttpRequest.h"
+#include "engine/core/HttpResponse.h"
+#include "engine/core/HttpResponseHandler.h"
+#include "engine/lib/TeskAssert.h"
+
+#include <SDL.h>
+#include <SDL_thread.h>
+#include <curl/curl.h>
+
+namespace Tesk {
+
+namespace {
+
+void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logLine(const char* format, ...) {
+    if (!Environment::hasInstance()) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    Environment::instance()->logv(format, args);
+    va_end(args);
+}
+
+struct TransferState {
+    HttpResponse* response;
+    std::atomic<bool>* aborting;
+    bool tooLarge = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    TransferState* state = static_cast<TransferState*>(user);
+    const size_t length = size * count;
+    if (state->response->getBody().size() + length > LinuxNetworkInterface::MAX_BODY_BYTES) {
+        state->tooLarge = true;
+        return 0; // curl ends the transfer with a write error
+    }
+    state->response->appendBody(data, length);
+    return length;
+}
+
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    TransferState* state = static_cast<TransferState*>(user);
+    return state->aborting->load() ? 1 : 0;
+}
+
+// Replaces the value of `name=` up to the next "&" by one asterisk per byte.
+void maskQueryValue(std::string& query, const std::string& name) {
+    size_t pos = 0;
+    while (pos < query.size()) {
+        const size_t end = query.find('&', pos);
+        const size_t pieceEnd = end == std::string::npos ? query.size() : end;
+        if (query.compare(pos, name.size() + 1, name + "=") == 0) {
+            const size_t valueStart = pos + name.size() + 1;
+            for (size_t i = valueStart; i < pieceEnd; ++i) {
+                query[i] = '*';
+            }
+        }
+        pos = pieceEnd + 1;
+    }
+}
+
+// Replaces the value of every `name="..."` attribute by one asterisk per byte.
+void maskAttribute(std::string& text, const std::string& name) {
+    const std::string key = name + "=\"";
+    size_t pos = 0;
+    while ((pos = text.find(key, pos)) != std::string::npos) {
+        const size_t valueStart = pos + key.size();
+        const size_t valueEnd = text.find('"', valueStart);
+        const size_t end = valueEnd == std::string::npos ? text.size() : valueEnd;
+        for (size_t i = valueStart; i < end; ++i) {
+            text[i] = '*';
+        }
+        pos = end;
+    }
+}
+
+} // namespace
+
+std::string LinuxNetworkInterface::maskQuery(const std::string& query) {
+    std::string masked = query;
+    maskQueryValue(masked, "playerkey");
+    maskQueryValue(masked, "hwkey");
+    return masked;
+}
+
+std::string LinuxNetworkInterface::maskBody(const std::string& body) {
+    std::string masked = body;
+    maskAttribute(masked, "playerkey");
+    maskAttribute(masked, "hwkey");
+    return masked;
+}
+
+LinuxNetworkInterface::LinuxNetworkInterface() {
+    const CURLcode code = curl_global_init(CURL_GLOBAL_SSL);
+    if (code != CURLE_OK) {
+        logLine("ERROR: curl_global_init() returned %d!\n", static_cast<int>(code));
+    } else {
+        mCurlReady = true;
+    }
+    mMutex = SDL_CreateMutex();
+    mQueueSem = SDL_CreateSemaphore(0);
+    mExitSem = SDL_CreateSemaphore(0);
+    TESK_ASSERT(mMutex != __null);
+    TESK_ASSERT(mQueueSem != __null);
+    if (mMutex != nullptr && mQueueSem != nullptr && mExitSem != nullptr) {
+        mThread = SDL_CreateThread(&LinuxNetworkInterface::threadEntry, this);
+    }
+}
+
+LinuxNetworkInterface::~LinuxNetworkInterface() {
+    if (mThread != nullptr) {
+        mAborting.store(true);
+        SDL_mutexP(mMutex);
+        mRequestQueue.push_front(nullptr);
+        SDL_SemPost(mQueueSem);
+        SDL_mutexV(mMutex);
+        SDL_SemWait(mExitSem);
+        // The thread has posted its last act; reap it so nothing of it outlives us.
+        SDL_WaitThread(mThread, nullptr);
+        mThread = nullptr;
+    }
+    for (HttpRequest* request : mRequestQueue) {
+        delete request;
+        if (mQueueSem != nullptr) {
+            SDL_SemTryWait(mQueueSem);
+        }
+    }
+    mRequestQueue.clear();
+    processResponses(false);
+    if (mMutex != nullptr) {
+        SDL_DestroyMutex(mMutex);
+    }
+    if (mQueueSem != nullptr) {
+        SDL_DestroySemaphore(mQueueSem);
+    }
+    if (mExitSem != nullptr) {
+        SDL_DestroySemaphore(mExitSem);
+    }
+    mReplaceableTypes.clear();
+    if (mCurlReady) {
+        curl_global_cleanup();
+    }
+}
+
+int LinuxNetworkInterface::threadEntry(void* self) {
+    static_cast<LinuxNetworkInterface*>(self)->runNetworkThread();
+    return 0;
+}
+
+void LinuxNetworkInterface::runNetworkThread() {
+    for (;;) {
+        if (SDL_SemWait(mQueueSem) != 0) {
+            logLine("ERROR: SDL_SemWait() failed in network thread!\n");
+            SDL_SemPost(mExitSem);
+            return;
+        }
+        SDL_mutexP(mMutex);
+        TESK_ASSERT(!mRequestQueue.empty());
+        HttpRequest* request = nullptr;
+        const bool empty = mRequestQueue.empty();
+        if (!empty) {
+            request = mRequestQueue.front();
+            mRequestQueue.pop_front();
+        }
+        SDL_mutexV(mMutex);
+        if (empty) {
+            continue;
+        }
+        if (request == nullptr) {
+            logLine("Network thread exiting.\n");
+            SDL_SemPost(mExitSem);
+            return;
+        }
+        if (!request->shouldSend()) {
+            delete request;
+        } else {
+            HttpResponse* response = new HttpResponse();
+            if (!performRequest(request, response)) {
+                delete response;
+                response = nullptr;
+            }
+            SDL_mutexP(mMutex);
+            mResponseQueue.emplace_back(request, response);
+            SDL_mutexV(mMutex);
+        }
+        // Pace the requests (at most about ten a second); skipped once shutdown has begun.
+        if (!mAborting.load()) {
+            SDL_Delay(100);
+        }
+    }
+}
+
+bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* response) {
+    const std::string url = request->getUrl();
+    const std::string query = request->getQueryString();
+    logLine("HTTP POST: %s?%s\n", url.c_str(), maskQuery(query).c_str());
+
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        logLine("curl_easy_init() failed!\n");
+        return false;
+    }
+    TransferState state{response, &mAborting};
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    if (!query.empty()) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(query.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, query.c_str());
+    }
+    // This thread must never be woken by signals (name resolution would use SIGALRM).
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT,
+                     request->getTimeout() > 0 ? static_cast<long>(request->getTimeout())
+                                               : DEFAULT_TIMEOUT_SECONDS);
+    // The progress callback is how shutdown stops a transfer in flight.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!mCaFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, mCaFile.c_str());
+    }
+
+    request->setSendTime(SDL_GetTicks());
+    const CURLcode code = curl_easy_perform(curl);
+    response->setReceiveTime(SDL_GetTicks());
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+
+    logLine("HTTP response: %s (t=%0.2f)\n", maskBody(response->getBody()).c_str(),
+            static_cast<double>(response->getReceiveTime() - request->getSendTime()) / 1000.0);
+    if (code != CURLE_OK) {
+        const char* text = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        if (state.tooLarge) {
+            text = "reply too large";
+        }
+        logLine("HTTP request failed: %s (%d)\n", text, static_cast<int>(code));
+        return false;
+    }
+    if (status < 200 || status > 299) {
+        logLine("HTTP request failed: status %ld\n", status);
+        return false;
+    }
+    return true;
+}
+
+bool LinuxNetworkInterface::sendHttpRequest(HttpRequest* request, HttpResponse* response) {
+    TESK_ASSERT(request != __null);
+    TESK_ASSERT(response != __null);
+    if (request == nullptr || response == nullptr) {
+        return false;
+    }
+    return performRequest(request, response);
+}
+
+void LinuxNetworkInterface::queueHttpRequest(HttpRequest* request) {
+    TESK_ASSERT(request != __null);
+    if (request == nullptr) {
+        return;
+    }
+    SDL_mutexP(mMutex);
+    if (mReplaceableTypes.count(request->getType()) != 0) {
+        for (HttpRequest*& waiting : mRequestQueue) {
+            if (waiting != nullptr && waiting->getType() == request->getType()) {
+                delete waiting;
+                waiting = request;
+                // Same number of entries: the semaphore already counts this one.
+                SDL_mutexV(mMutex);
+                return;
+            }
+        }
+    }
+    mRequestQueue.push_back(request);
+    SDL_SemPost(mQueueSem);
+    SDL_mutexV(mMutex);
+}
+
+void LinuxNetworkInterface::setReplaceable(const char* type, bool replaceable) {
+    if (type == nullptr) {
+        return;
+    }
+    if (replaceable) {
+        mReplaceableTypes.insert(type);
+    } else {
+        mReplaceableTypes.erase(type);
+    }
+}
+
+void LinuxNetworkInterface::upload() {
+    logLine("LinuxNetworkInterface::upload() called -- NOT IMPLEMENTED!\n");
+}
+
+void LinuxNetworkInterface::processResponses(bool deliver) {
+    for (;;) {
+        SDL_mutexP(mMutex);
+        if (mResponseQueue.empty()) {
+            SDL_mutexV(mMutex);
+            return;
+        }
+        std::pair<HttpRequest*, HttpResponse*> finished = mResponseQueue.front();
+        mResponseQueue.pop_front();
+        SDL_mutexV(mMutex);
+        if (deliver && finished.first->getHandler() != nullptr) {
+            finished.first->getHandler()->handleResponse(finished.first, finished.second);
+        }
+        delete finished.first;
+        delete finished.second;
+    }
+}
+
+} // namespace Tesk

@@ -1,0 +1,73 @@
+#pragma once
+// The HTTP client over libcurl with one worker thread (see NetworkInterface for the contract).
+//
+// Every request runs without signals, with a connect time-out and a total time-out (the
+// request's own time-out when it sets one), TLS peer and host-name verification always on, and
+// only the http and https protocols. A transfer error, a status outside 2xx or an oversized body
+// is a failed request: its handler gets a null response. The log lines of a request and its
+// response show the player key and the hardware id masked.
+//
+// Threads: queueHttpRequest, setReplaceable, processResponses and destruction belong to the
+// main thread; one mutex guards both queues and is never held while a request is performed or
+// a handler runs. Destruction aborts the transfer in flight, drops the waiting requests unsent
+// and deletes the finished ones without calling their handlers.
+#include "engine/core/NetworkInterface.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <utility>
+
+struct SDL_mutex;
+struct SDL_semaphore;
+struct SDL_Thread;
+
+namespace Tesk {
+
+class LinuxNetworkInterface : public NetworkInterface {
+public:
+    static constexpr long CONNECT_TIMEOUT_SECONDS = 10;
+    static constexpr long DEFAULT_TIMEOUT_SECONDS = 30;
+    static constexpr size_t MAX_BODY_BYTES = 4 * 1024 * 1024;
+
+    LinuxNetworkInterface();
+    ~LinuxNetworkInterface() override;
+
+    bool sendHttpRequest(HttpRequest* request, HttpResponse* response) override;
+    void queueHttpRequest(HttpRequest* request) override;
+    void setReplaceable(const char* type, bool replaceable) override;
+    void upload() override;
+
+    // Takes every finished pair out of the response queue; with `deliver` hands each to its
+    // request's handler; deletes request and response. Main thread.
+    void processResponses(bool deliver);
+
+    // Trust this file of certificate authorities in addition to nothing else (tests use their
+    // own test authority). Verification itself always stays on. Main thread, before queueing.
+    void setCaFile(const std::string& path) { mCaFile = path; }
+
+    // Copies of the log lines' masking, exposed for tests.
+    static std::string maskQuery(const std::string& query);
+    static std::string maskBody(const std::string& body);
+
+private:
+    static int threadEntry(void* self);
+    void runNetworkThread();
+    bool performRequest(HttpRequest* request, HttpResponse* response);
+
+    SDL_mutex* mMutex = nullptr;
+    SDL_semaphore* mQueueSem = nullptr;
+    SDL_semaphore* mExitSem = nullptr;
+    SDL_Thread* mThread = nullptr;
+    std::deque<HttpRequest*> mRequestQueue;
+    std::set<std::string> mReplaceableTypes;
+    std::deque<std::pair<HttpRequest*, HttpResponse*>> mResponseQueue;
+    std::string mCaFile;
+    // Set at destruction: the transfer in flight stops at its next progress check.
+    std::atomic<bool> mAborting{false};
+    bool mCurlReady = false;
+};
+
+} // namespace Tesk

@@ -1,0 +1,412 @@
+#include "engine/platform/LinuxNetworkInterface.h"
+
+#include "FakeEnvironment.h"
+#include "engine/core/HttpRequest.h"
+#include "engine/core/HttpResponse.h"
+#include "engine/core/HttpResponseHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using Tesk::HttpRequest;
+using Tesk::HttpResponse;
+using Tesk::LinuxNetworkInterface;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A small HTTPS server on 127.0.0.1 for the tests. Paths: "/ok" answers 200 with a reply that
+// carries a player key, "/stall" never answers, "/fail" answers 500. Every request is recorded
+// as one line: method, path, content type, the body's length, then the body. Replies tell the
+// length of the body they got.
+const char* kServerScript = R"PY(
+import http.server, ssl, sys, time, threading
+port_file, cert, key, record = sys.argv[1:5]
+lock = threading.Lock()
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def log_message(self, *a): pass
+    def handle_any(self, method):
+        n = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(n) if n > 0 else b""
+        with lock, open(record, "ab") as f:
+            f.write(("%s %s %s %d " % (method, self.path,
+                self.headers.get("Content-Type", "-").replace(" ", ""), len(body))).encode()
+                + body + b"\n")
+        if self.path == "/stall":
+            time.sleep(60)
+            return
+        status = 500 if self.path == "/fail" else 200
+        reply = b'<ZavResponse result="OK" playerkey="SECRETKEY" got="%d"/>' % len(body)
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+    def do_POST(self): self.handle_any("POST")
+    def do_GET(self): self.handle_any("GET")
+class S(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+s = S(("127.0.0.1", 0), H)
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(cert, key)
+s.socket = ctx.wrap_socket(s.socket, server_side=True)
+with open(port_file + ".tmp", "w") as f: f.write(str(s.server_address[1]))
+import os; os.rename(port_file + ".tmp", port_file)
+s.serve_forever()
+)PY";
+
+std::string gDir;
+
+bool run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+    std::string record;
+
+    bool start(const std::string& name, const std::string& cert, const std::string& key) {
+        const std::string portFile = gDir + "/" + name + ".port";
+        record = gDir + "/" + name + ".record";
+        pid = fork();
+        if (pid == 0) {
+            execlp("python3", "python3", (gDir + "/server.py").c_str(), portFile.c_str(),
+                   cert.c_str(), key.c_str(), record.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            const std::string text = readFile(portFile);
+            if (!text.empty()) {
+                port = std::atoi(text.c_str());
+                return port > 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        std::istringstream in(readFile(record));
+        for (std::string line; std::getline(in, line);) {
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+Server gTrusted;
+Server gSelfSigned;
+
+struct Delivery {
+    std::string type;
+    bool hasResponse;
+    std::string body;
+    std::thread::id thread;
+};
+
+class RecordingHandler : public Tesk::HttpResponseHandler {
+public:
+    void handleResponse(HttpRequest* request, HttpResponse* response) override {
+        deliveries.push_back({request->getType(), response != nullptr,
+                              response ? response->getBody() : std::string(),
+                              std::this_thread::get_id()});
+    }
+    std::vector<Delivery> deliveries;
+};
+
+class LinuxNetworkInterfaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/zv-https-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        gDir = pattern;
+        std::ofstream(gDir + "/server.py") << kServerScript;
+        std::ofstream(gDir + "/san.ext") << "subjectAltName=IP:127.0.0.1\n";
+        const std::string d = gDir + "/";
+        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string quiet = " >/dev/null 2>&1";
+        // Our own test authority, a server certificate it signs, and a self-signed one.
+        ASSERT_TRUE(run("openssl req -x509" + ec + " -keyout " + d + "ca.key -out " + d +
+                        "ca.pem -days 2 -subj /CN=ZvTestAuthority" + quiet));
+        ASSERT_TRUE(run("openssl req" + ec + " -keyout " + d + "srv.key -out " + d +
+                        "srv.csr -subj /CN=127.0.0.1" + quiet));
+        ASSERT_TRUE(run("openssl x509 -req -in " + d + "srv.csr -CA " + d + "ca.pem -CAkey " + d +
+                        "ca.key -CAcreateserial -out " + d + "srv.pem -days 2 -extfile " + d +
+                        "san.ext" + quiet));
+        ASSERT_TRUE(run("openssl req -x509" + ec + " -keyout " + d + "self.key -out " + d +
+                        "self.pem -days 2 -subj /CN=127.0.0.1 -addext "
+                        "subjectAltName=IP:127.0.0.1" +
+                        quiet));
+        ASSERT_TRUE(gTrusted.start("trusted", d + "srv.pem", d + "srv.key"));
+        ASSERT_TRUE(gSelfSigned.start("self", d + "self.pem", d + "self.key"));
+    }
+    static void TearDownTestSuite() {
+        gTrusted.stop();
+        gSelfSigned.stop();
+        run("rm -rf " + gDir);
+    }
+
+    HttpRequest* request(const std::string& path, const std::string& type = "",
+                         const Server& server = gTrusted) {
+        HttpRequest* r = new HttpRequest(server.host(), path, &mHandler);
+        r->setHttps(true);
+        r->setType(type);
+        return r;
+    }
+    // Runs main-loop passes until `count` deliveries arrived or the time is up.
+    void pumpUntil(LinuxNetworkInterface& network, size_t count, int seconds = 10) {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+        while (mHandler.deliveries.size() < count && Clock::now() < end) {
+            network.processResponses(true);
+            ++mPasses;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::vector<std::string> newLines(const Server& server) const {
+        std::vector<std::string> all = server.lines();
+        return std::vector<std::string>(all.begin() + static_cast<long>(mSeen), all.end());
+    }
+    void SetUp() override { mSeen = gTrusted.lines().size(); }
+
+    FakeEnvironment mEnvironment;
+    RecordingHandler mHandler;
+    size_t mSeen = 0;
+    long mPasses = 0;
+};
+
+} // namespace
+
+TEST_F(LinuxNetworkInterfaceTest, PostSendsTheExactFormBodyAndDeliversOnTheMainThread) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    HttpRequest* r = request("/ok", "SetTolvStat");
+    r->setParam("op", "SetTolvStat");
+    r->setParam("text", "a b\n\xc3\xa9-");
+    r->setParam("height", 12);
+    r->setParam("playerkey", "SECRETKEY");
+    network.queueHttpRequest(r);
+    pumpUntil(network, 1);
+
+    ASSERT_EQ(1u, mHandler.deliveries.size());
+    const Delivery& d = mHandler.deliveries[0];
+    const std::string body = "height=12&op=SetTolvStat&playerkey=SECRETKEY&text=a%20b%0a%c3%a9%2d";
+    EXPECT_TRUE(d.hasResponse);
+    EXPECT_EQ(std::this_thread::get_id(), d.thread);
+    EXPECT_NE(std::string::npos, d.body.find("got=\"" + std::to_string(body.size()) + "\""))
+        << d.body;
+    const std::vector<std::string> lines = newLines(gTrusted);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("POST /ok application/x-www-form-urlencoded " + std::to_string(body.size()) + " " +
+                  body,
+              lines[0]);
+    // Neither log line shows the key.
+    EXPECT_FALSE(mEnvironment.logContains("SECRETKEY"));
+    EXPECT_TRUE(mEnvironment.logContains("HTTP POST: https://" + gTrusted.host() +
+                                         "/ok?height=12&op=SetTolvStat&playerkey=*********&"));
+    EXPECT_TRUE(mEnvironment.logContains("HTTP response: <ZavResponse result=\"OK\" "
+                                         "playerkey=\"*********\""));
+}
+
+TEST_F(LinuxNetworkInterfaceTest, RequestWithoutParametersIsAPlainGet) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    network.queueHttpRequest(request("ok"));
+    pumpUntil(network, 1);
+    ASSERT_EQ(1u, mHandler.deliveries.size());
+    EXPECT_TRUE(mHandler.deliveries[0].hasResponse);
+    const std::vector<std::string> lines = newLines(gTrusted);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("GET /ok - 0 ", lines[0]);
+}
+
+TEST_F(LinuxNetworkInterfaceTest, FailuresReachTheHandlerAsNullResponses) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    // A server whose certificate our authority did not sign is refused.
+    network.queueHttpRequest(request("/ok", "self", gSelfSigned));
+    // A status outside 2xx is no reply.
+    network.queueHttpRequest(request("/fail", "fail"));
+    // Nothing listens on port 1.
+    HttpRequest* closed = new HttpRequest("127.0.0.1:1", "/ok", &mHandler);
+    closed->setHttps(true);
+    closed->setType("closed");
+    network.queueHttpRequest(closed);
+    pumpUntil(network, 3);
+    ASSERT_EQ(3u, mHandler.deliveries.size());
+    for (const Delivery& d : mHandler.deliveries) {
+        EXPECT_FALSE(d.hasResponse) << d.type;
+    }
+    EXPECT_TRUE(gSelfSigned.lines().empty());
+    EXPECT_EQ(3, mEnvironment.countLogLines("HTTP request failed: "));
+}
+
+TEST_F(LinuxNetworkInterfaceTest, WithoutTheTestAuthorityTheServerIsRefused) {
+    LinuxNetworkInterface network;
+    network.queueHttpRequest(request("/ok"));
+    pumpUntil(network, 1);
+    ASSERT_EQ(1u, mHandler.deliveries.size());
+    EXPECT_FALSE(mHandler.deliveries[0].hasResponse);
+    EXPECT_TRUE(newLines(gTrusted).empty());
+}
+
+TEST_F(LinuxNetworkInterfaceTest, StalledServerTimesOutWhileTheLoopKeepsRunning) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    HttpRequest* r = request("/stall", "stall");
+    r->setTimeout(1);
+    const Clock::time_point start = Clock::now();
+    network.queueHttpRequest(r);
+    pumpUntil(network, 1);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_EQ(1u, mHandler.deliveries.size());
+    EXPECT_FALSE(mHandler.deliveries[0].hasResponse);
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 5.0);
+    // The main thread went on with its passes while the worker waited.
+    EXPECT_GT(mPasses, 100);
+    EXPECT_TRUE(mEnvironment.logContains("(28)"));
+}
+
+TEST_F(LinuxNetworkInterfaceTest, ReplaceableRequestTakesThePlaceOfTheWaitingOne) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    network.setReplaceable("Stats", true);
+    HttpRequest* busy = request("/stall", "busy");
+    busy->setTimeout(1);
+    network.queueHttpRequest(busy);
+    // Wait until the worker has taken the stalling request, so it is busy.
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (newLines(gTrusted).empty() && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 1; i <= 3; ++i) {
+        HttpRequest* r = request("/ok", "Stats");
+        r->setParam("n", i);
+        network.queueHttpRequest(r);
+    }
+    HttpRequest* other = request("/ok", "Other");
+    other->setParam("n", 9);
+    network.queueHttpRequest(other);
+    pumpUntil(network, 3);
+    pumpUntil(network, 4, 1); // nothing more may come
+
+    ASSERT_EQ(3u, mHandler.deliveries.size());
+    EXPECT_EQ("busy", mHandler.deliveries[0].type);
+    EXPECT_EQ("Stats", mHandler.deliveries[1].type);
+    EXPECT_EQ("Other", mHandler.deliveries[2].type);
+    const std::vector<std::string> lines = newLines(gTrusted);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("POST /ok application/x-www-form-urlencoded 3 n=3", lines[1]);
+    EXPECT_EQ("POST /ok application/x-www-form-urlencoded 3 n=9", lines[2]);
+}
+
+TEST_F(LinuxNetworkInterfaceTest, TypeNoLongerReplaceableAppendsAgain) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    network.setReplaceable("Stats", true);
+    network.setReplaceable("Stats", false);
+    network.queueHttpRequest(request("/ok", "Stats"));
+    network.queueHttpRequest(request("/ok", "Stats"));
+    network.queueHttpRequest(request("/ok", ""));
+    pumpUntil(network, 3);
+    EXPECT_EQ(3u, mHandler.deliveries.size());
+}
+
+namespace {
+class RefusingRequest : public HttpRequest {
+public:
+    using HttpRequest::HttpRequest;
+    bool shouldSend() override { return false; }
+};
+} // namespace
+
+TEST_F(LinuxNetworkInterfaceTest, RequestThatShouldNotBeSentIsDroppedSilently) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    network.queueHttpRequest(new RefusingRequest(gTrusted.host(), "/ok", &mHandler));
+    network.queueHttpRequest(request("/ok", "after"));
+    pumpUntil(network, 1);
+    ASSERT_EQ(1u, mHandler.deliveries.size());
+    EXPECT_EQ("after", mHandler.deliveries[0].type);
+    EXPECT_EQ(1u, newLines(gTrusted).size());
+}
+
+TEST_F(LinuxNetworkInterfaceTest, ShutdownWithQueuedRequestsEndsPromptlyWithoutDelivering) {
+    const Clock::time_point start = Clock::now();
+    {
+        LinuxNetworkInterface network;
+        network.setCaFile(gDir + "/ca.pem");
+        network.queueHttpRequest(request("/stall", "stall")); // default 30 s limit
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (newLines(gTrusted).empty() && Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int i = 0; i < 3; ++i) {
+            network.queueHttpRequest(request("/ok", "queued"));
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(mHandler.deliveries.empty());
+    EXPECT_EQ(1, mEnvironment.countLogLines("Network thread exiting.\n"));
+    EXPECT_EQ(1u, newLines(gTrusted).size()); // the queued ones never went out
+}
+
+TEST_F(LinuxNetworkInterfaceTest, SynchronousSendFillsTheCallersResponse) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    HttpRequest r(gTrusted.host(), "/ok", nullptr);
+    r.setHttps(true);
+    r.setParam("x", "1");
+    HttpResponse response;
+    EXPECT_TRUE(network.sendHttpRequest(&r, &response));
+    EXPECT_NE(std::string::npos, response.getBody().find("got=\"3\""));
+    EXPECT_GE(response.getReceiveTime(), r.getSendTime());
+}
+
+TEST(LinuxNetworkInterfaceMaskTest, PlayerKeyAndHardwareIdAreMasked) {
+    EXPECT_EQ("a=1&hwkey=****&playerkey=***",
+              LinuxNetworkInterface::maskQuery("a=1&hwkey=abcd&playerkey=xyz"));
+    EXPECT_EQ("xplayerkey=1&playerkey=",
+              LinuxNetworkInterface::maskQuery("xplayerkey=1&playerkey="));
+    EXPECT_EQ("<R playerkey=\"**\" hwkey=\"*\" other=\"v\"/>",
+              LinuxNetworkInterface::maskBody("<R playerkey=\"ab\" hwkey=\"c\" other=\"v\"/>"));
+    EXPECT_EQ("playerkey=\"***", LinuxNetworkInterface::maskBody("playerkey=\"abc"));
+}
+
+TEST(LinuxNetworkInterfaceUploadTest, UploadIsNotProvided) {
+    FakeEnvironment environment;
+    LinuxNetworkInterface network;
+    network.upload();
+    EXPECT_TRUE(
+        environment.logContains("LinuxNetworkInterface::upload() called -- NOT IMPLEMENTED!"));
+}
