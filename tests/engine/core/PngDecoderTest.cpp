@@ -1,0 +1,298 @@
+#include "engine/core/PngDecoder.h"
+
+#include "support/PngWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <png.h>
+#include <unistd.h>
+
+using Tesk::PngDecoder;
+
+namespace {
+
+class PngDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zv-png-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override {
+        free(mPicture.pixels);
+        std::string command = "rm -rf '" + mDir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string path(const char* name) const { return mDir + "/" + name; }
+
+    PngDecoder::Result decode(const std::string& file) {
+        free(mPicture.pixels);
+        mPicture = PngDecoder::Picture();
+        mError.clear();
+        return PngDecoder::decodeFile(file.c_str(), mPicture, mError);
+    }
+    // The decoded pixel as 0xRRGGBBAA.
+    uint32_t pixel(int x, int y) const {
+        const unsigned char* p =
+            mPicture.pixels + (static_cast<size_t>(y) * mPicture.texWidth + x) * 4;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+
+    std::string mDir;
+    PngDecoder::Picture mPicture;
+    std::string mError;
+};
+
+std::vector<uint8_t> readAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+uint32_t crc32Of(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+// Rewrites the IHDR's width and height (and its CRC), so the header lies about the size.
+void patchHeaderSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height) {
+    // 8-byte signature, 4-byte length, "IHDR", then width and height big-endian.
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = crc32Of(&png[12], 17);
+    for (int i = 0; i < 4; ++i) {
+        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    }
+}
+
+} // namespace
+
+TEST(PngDecoderTextureSize, SmallestPowerOfTwoFrom64) {
+    const int cases[][2] = {{1, 64},    {10, 64},   {30, 64},   {64, 64},     {65, 128},
+                            {100, 128}, {128, 128}, {129, 256}, {4097, 8192}, {8192, 8192}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PngDecoder::textureSize(c[0]), c[1]) << c[0];
+    }
+}
+
+struct ColourCase {
+    const char* name;
+    int colorType;
+    int bitDepth;
+    std::vector<std::vector<uint8_t>> rows; // 2 pixels by 1 row
+    std::vector<uint8_t> palette;
+    std::vector<uint8_t> trnsAlpha;
+    std::vector<uint16_t> trnsColor;
+    uint32_t expected[2]; // 0xRRGGBBAA
+};
+
+TEST_F(PngDecoderTest, EveryColourTypeArrivesAsRgba) {
+    const std::vector<ColourCase> cases = {
+        {"grey8", PNG_COLOR_TYPE_GRAY, 8, {{0x00, 0x80}}, {}, {}, {}, {0x000000ff, 0x808080ff}},
+        // 4-bit grey is scaled to 8 bits: 0x8 becomes 0x88.
+        {"grey4", PNG_COLOR_TYPE_GRAY, 4, {{0xf8}}, {}, {}, {}, {0xffffffff, 0x888888ff}},
+        {"grey8trns",
+         PNG_COLOR_TYPE_GRAY,
+         8,
+         {{0x10, 0x20}},
+         {},
+         {},
+         {0x20},
+         {0x101010ff, 0x20202000}},
+        {"greyAlpha8",
+         PNG_COLOR_TYPE_GRAY_ALPHA,
+         8,
+         {{0x40, 0x80, 0xc0, 0x00}},
+         {},
+         {},
+         {},
+         {0x40404080, 0xc0c0c000}},
+        {"palette8trns",
+         PNG_COLOR_TYPE_PALETTE,
+         8,
+         {{0x00, 0x01}},
+         {0xff, 0x00, 0x00, 0x00, 0x00, 0xff},
+         {0x40},
+         {},
+         {0xff000040, 0x0000ffff}},
+        {"palette2",
+         PNG_COLOR_TYPE_PALETTE,
+         2,
+         {{0x40}}, // indices 1, 0
+         {0x11, 0x22, 0x33, 0x44, 0x55, 0x66},
+         {},
+         {},
+         {0x445566ff, 0x112233ff}},
+        {"rgb8",
+         PNG_COLOR_TYPE_RGB,
+         8,
+         {{0x01, 0x02, 0x03, 0xfd, 0xfe, 0xff}},
+         {},
+         {},
+         {},
+         {0x010203ff, 0xfdfeffff}},
+        {"rgb8trns",
+         PNG_COLOR_TYPE_RGB,
+         8,
+         {{0x01, 0x02, 0x03, 0xfd, 0xfe, 0xff}},
+         {},
+         {},
+         {0xfd, 0xfe, 0xff},
+         {0x010203ff, 0xfdfeff00}},
+        {"rgba8",
+         PNG_COLOR_TYPE_RGBA,
+         8,
+         {{0x01, 0x02, 0x03, 0x04, 0xf1, 0xf2, 0xf3, 0xf4}},
+         {},
+         {},
+         {},
+         {0x01020304, 0xf1f2f3f4}},
+        // 16-bit samples keep their high byte.
+        {"rgba16",
+         PNG_COLOR_TYPE_RGBA,
+         16,
+         {{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0, 0x00, 0x01, 0xff, 0xfe, 0x80, 0x7f, 0x00,
+           0x00}},
+         {},
+         {},
+         {},
+         {0x12569ade, 0x00ff8000}},
+        {"grey16",
+         PNG_COLOR_TYPE_GRAY,
+         16,
+         {{0xab, 0xcd, 0x01, 0x02}},
+         {},
+         {},
+         {},
+         {0xabababff, 0x010101ff}},
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name);
+        PngWriter png(file, 2, 1, c.colorType, c.bitDepth);
+        png.rows = c.rows;
+        png.palette = c.palette;
+        png.trnsAlpha = c.trnsAlpha;
+        png.trnsColor = c.trnsColor;
+        ASSERT_TRUE(png.write());
+        ASSERT_EQ(decode(file), PngDecoder::PNG_OK) << mError;
+        EXPECT_EQ(mPicture.width, 2);
+        EXPECT_EQ(mPicture.height, 1);
+        EXPECT_EQ(pixel(0, 0), c.expected[0]) << std::hex << pixel(0, 0);
+        EXPECT_EQ(pixel(1, 0), c.expected[1]) << std::hex << pixel(1, 0);
+    }
+}
+
+TEST_F(PngDecoderTest, PictureSitsTopLeftInAZeroedPowerOfTwoBuffer) {
+    // 100 by 30, each pixel's colour encoding its position.
+    std::vector<uint32_t> rgba;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            rgba.push_back(uint32_t(x) << 24 | uint32_t(y) << 16 | 0x55ff);
+        }
+    }
+    ASSERT_TRUE(PngWriter::writeRgba(path("a.png"), 100, 30, rgba));
+    ASSERT_EQ(decode(path("a.png")), PngDecoder::PNG_OK) << mError;
+    EXPECT_EQ(mPicture.texWidth, 128);
+    EXPECT_EQ(mPicture.texHeight, 64);
+    EXPECT_EQ(pixel(0, 0), 0x000055ffu);
+    EXPECT_EQ(pixel(99, 29), 0x631d55ffu);
+    EXPECT_EQ(pixel(37, 12), 0x250c55ffu);
+    EXPECT_EQ(pixel(100, 0), 0u);
+    EXPECT_EQ(pixel(0, 30), 0u);
+    EXPECT_EQ(pixel(127, 63), 0u);
+}
+
+TEST_F(PngDecoderTest, InterlacedDecodesLikeProgressive) {
+    // 13 by 9 crosses every Adam7 pass boundary.
+    std::vector<uint32_t> rgba;
+    srand(7);
+    for (int i = 0; i < 13 * 9; ++i) {
+        rgba.push_back(static_cast<uint32_t>(rand()) * 2654435761u);
+    }
+    PngWriter png(path("i.png"), 13, 9, PNG_COLOR_TYPE_RGBA, 8);
+    for (int y = 0; y < 9; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 13; ++x) {
+            const uint32_t p = rgba[y * 13 + x];
+            row.insert(row.end(),
+                       {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        }
+        png.rows.push_back(row);
+    }
+    png.interlaced = true;
+    ASSERT_TRUE(png.write());
+    ASSERT_EQ(decode(path("i.png")), PngDecoder::PNG_OK) << mError;
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            ASSERT_EQ(pixel(x, y), rgba[y * 13 + x]) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(PngDecoderTest, MissingFileIsASilentMiss) {
+    EXPECT_EQ(decode(path("nothing.png")), PngDecoder::PNG_NOT_FOUND);
+    EXPECT_EQ(mPicture.pixels, nullptr);
+    EXPECT_TRUE(mError.empty());
+}
+
+TEST_F(PngDecoderTest, BadFilesFailCleanly) {
+    ASSERT_TRUE(PngWriter::writeRgba(path("good.png"), 40, 40, std::vector<uint32_t>(1600, 7)));
+    const std::vector<uint8_t> good = readAll(path("good.png"));
+    ASSERT_GT(good.size(), 60u);
+
+    writeAll(path("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    writeAll(path("empty.png"), {});
+    writeAll(path("truncated.png"), std::vector<uint8_t>(good.begin(), good.begin() + 50));
+    std::vector<uint8_t> badCrc = good;
+    badCrc[20] ^= 0x01;
+    writeAll(path("badcrc.png"), badCrc);
+
+    for (const char* name : {"text.png", "empty.png", "truncated.png", "badcrc.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decode(path(name)), PngDecoder::PNG_BAD_FILE);
+        EXPECT_EQ(mPicture.pixels, nullptr);
+        EXPECT_FALSE(mError.empty());
+    }
+}
+
+TEST_F(PngDecoderTest, HeadersBeyondTheSizeCapAreRefusedBeforeAllocating) {
+    ASSERT_TRUE(PngWriter::writeRgba(path("small.png"), 2, 2, std::vector<uint32_t>(4, 1)));
+    const std::vector<uint8_t> small = readAll(path("small.png"));
+    // Sizes whose buffer would overflow 32 bits, or exhaust memory, if trusted.
+    const uint32_t sizes[][2] = {{8193, 1}, {1, 8193}, {65536, 65536}, {0x7fffffff, 2}};
+    for (const auto& size : sizes) {
+        std::vector<uint8_t> lying = small;
+        patchHeaderSize(lying, size[0], size[1]);
+        writeAll(path("lying.png"), lying);
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        EXPECT_EQ(decode(path("lying.png")), PngDecoder::PNG_BAD_FILE);
+        EXPECT_EQ(mPicture.pixels, nullptr);
+        EXPECT_FALSE(mError.empty());
+    }
+}
+
+TEST_F(PngDecoderTest, PictureAtTheSizeCapDecodes) {
+    PngWriter png(path("wide.png"), 8192, 1, PNG_COLOR_TYPE_GRAY, 8);
+    png.rows = {std::vector<uint8_t>(8192, 0x33)};
+    ASSERT_TRUE(png.write());
+    ASSERT_EQ(decode(path("wide.png")), PngDecoder::PNG_OK) << mError;
+    EXPECT_EQ(mPicture.texWidth, 8192);
+    EXPECT_EQ(mPicture.texHeight, 64);
+    EXPECT_EQ(pixel(8191, 0), 0x333333ffu);
+}
