@@ -1,0 +1,57 @@
+#include "engine/scene/Keyboard.h"
+
+#include "engine/lib/TeskAssert.h"
+#include "engine/scene/KeyboardListener.h"
+
+#include <algorithm>
+
+using std::find;
+
+namespace Tesk {
+
+void Keyboard::addListener(KeyboardListener* listener) {
+    // clang-format off
+    TESK_ASSERT(find(mListeners.begin(),mListeners.end(),listener) == mListeners.end());
+    // clang-format on
+    mListeners.push_back(listener);
+}
+
+void Keyboard::removeListener(KeyboardListener* listener) {
+    auto it = find(mListeners.begin(), mListeners.end(), listener);
+    // clang-format off
+    TESK_ASSERT(find(mListeners.begin(),mListeners.end(),listener) != mListeners.end());
+    // clang-format on
+    if (it != mListeners.end()) {
+        mListeners.erase(it);
+    }
+}
+
+bool Keyboard::isRegistered(KeyboardListener* listener) const {
+    return find(mListeners.begin(), mListeners.end(), listener) != mListeners.end();
+}
+
+void Keyboard::keyDown(unsigned int character, int keyCode, int modifiers) {
+    if (mListeners.empty() || !isActive()) {
+        return;
+    }
+    const std::vector<KeyboardListener*> snapshot = mListeners;
+    for (KeyboardListener* listener : snapshot) {
+        if (isRegistered(listener)) {
+            listener->keyDown(character, keyCode, modifiers);
+        }
+    }
+}
+
+void Keyboard::keyUp(unsigned int character, int keyCode, int modifiers) {
+    if (mListeners.empty() || !isActive()) {
+        return;
+    }
+    const std::vector<KeyboardListener*> snapshot = mListeners;
+    for (KeyboardListener* listener : snapshot) {
+        if (isRegistered(listener)) {
+            listener->keyUp(character, keyCode, modifiers);
+        }
+    }
+}
+
+} // namespace Tesk
