@@ -1,0 +1,31 @@
+#pragma once
+// The save store: the game's persistent data as a map from text keys to text values (both byte
+// strings), written whole and encrypted to one file on request.
+//
+// Rules of use:
+// - Main thread only. What another thread needs from the store is copied out on the main thread.
+// - setString with an unchanged value does nothing at all, so callers may set values on every
+//   change and ask for a write each time.
+// - An empty value is not storable: setString with an empty value removes the key.
+// - Nothing is written unless asked (save, or saveNow); destroying the store never writes.
+#include <string>
+
+namespace Tesk {
+
+class PersistenceLayer {
+public:
+    virtual ~PersistenceLayer() = default;
+    virtual void setString(const std::string& key, const std::string& value, bool saveNow) = 0;
+    // The empty text when the key is absent.
+    virtual std::string getString(const std::string& key) = 0;
+    // True when the key existed; writes only then (with saveNow).
+    virtual bool remove(const std::string& key, bool saveNow) = 0;
+    virtual int getKeyCount() = 0;
+    // The key at position i (0 to getKeyCount()-1) in ascending byte order; asserts the range.
+    virtual std::string getKey(int i) = 0;
+    // Writes the whole map; false (and logged) when the file could not be written. The map in
+    // memory is unchanged either way.
+    virtual bool save() = 0;
+};
+
+} // namespace Tesk
