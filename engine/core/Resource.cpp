@@ -5,7 +5,8 @@
 namespace Tesk {
 
 Resource::Resource(ResourceLoader* loader, const std::string& path)
-    : mLoader(loader), mPath(path), mRefCount(0) {}
+    : mLoader(loader), mPath(path), mRefCount(0) {
+}
 
 Resource::~Resource() = default;
 

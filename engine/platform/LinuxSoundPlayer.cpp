@@ -1,0 +1,334 @@
+#include "engine/platform/LinuxSoundPlayer.h"
+
+#include "engine/core/Environment.h"
+#include "engine/lib/TeskAssert.h"
+#include "engine/platform/LinuxSound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+namespace Tesk {
+
+namespace {
+
+LinuxSoundPlayer* gInstance = nullptr;
+
+// SDL's audio lock is re-entrant for the thread that holds it, so the callback (which runs
+// with it held) may call back into the player.
+class AudioLock {
+public:
+    AudioLock() { SDL_LockAudio(); }
+    ~AudioLock() { SDL_UnlockAudio(); }
+    AudioLock(const AudioLock&) = delete;
+    AudioLock& operator=(const AudioLock&) = delete;
+};
+
+int toMilliseconds(float seconds) {
+    if (!(seconds > 0.0f)) {
+        return 0;
+    }
+    if (seconds > 2000000.0f) {
+        return 2000000000;
+    }
+    return static_cast<int>(seconds * 1000.0f);
+}
+
+} // namespace
+
+LinuxSoundPlayer::LinuxSoundPlayer(int wantedChannels, int bufferSize)
+    : mChannelCount(0), mMasterVolume(1.0f), mPauseCount(0), mStartingChannel(-1) {
+    TESK_ASSERT(gInstance == nullptr);
+    gInstance = this;
+
+    char driver[128];
+    if (SDL_AudioDriverName(driver, sizeof driver) == nullptr) {
+        Environment::instance()->log("No audio driver present!\n");
+        Environment::instance()->log("LinuxSoundPlayer couldn't open audio mixer!\n");
+    } else {
+        Environment::instance()->log("Using audio driver: %s\n", driver);
+        if (Mix_OpenAudio(MIXER_FREQUENCY, AUDIO_S16SYS, 2, bufferSize) != 0) {
+            Environment::instance()->log("LinuxSoundPlayer couldn't open audio mixer!\n");
+        } else {
+            int granted = Mix_AllocateChannels(wantedChannels > 0 ? wantedChannels : 0);
+            mChannelCount = granted > 0 ? granted : 0;
+            Mix_ChannelFinished(&LinuxSoundPlayer::channelFinishedCallback);
+        }
+    }
+    mChannelSounds.assign(static_cast<size_t>(mChannelCount), nullptr);
+    mChannelVolumes.assign(static_cast<size_t>(mChannelCount), 0.0f);
+}
+
+LinuxSoundPlayer::~LinuxSoundPlayer() {
+    stopAll();
+    if (mChannelCount > 0) {
+        Mix_ChannelFinished(nullptr);
+        Mix_CloseAudio();
+    }
+    gInstance = nullptr;
+}
+
+LinuxSoundPlayer* LinuxSoundPlayer::getInstance() {
+    return gInstance;
+}
+
+void LinuxSoundPlayer::play(Sound* sound, bool loop, float volume) {
+    AudioLock lock;
+    playSound(sound, volume, loop, 0.0f);
+}
+
+void LinuxSoundPlayer::fadeIn(Sound* sound, bool loop, float seconds) {
+    AudioLock lock;
+    playSound(sound, 1.0f, loop, seconds);
+}
+
+void LinuxSoundPlayer::playSound(Sound* sound, float volume, bool loop, float fadeInSeconds) {
+    AudioLock lock;
+    if (sound == nullptr) {
+        Environment::instance()->log("Warning: NULL sound passed to SoundPlayer::playSound()\n");
+        return;
+    }
+    LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound);
+    TESK_ASSERT(linuxSound != nullptr);
+    if (linuxSound == nullptr || linuxSound->getChunk() == nullptr) {
+        Environment::instance()->log("Warning: tried to play sound \"%s\" which is not loaded!\n",
+                                     sound->getPath().c_str());
+        return;
+    }
+    int channel = getChannel(sound);
+    if (channel < 0) {
+        for (int i = 0; i < mChannelCount; ++i) {
+            if (mChannelSounds[static_cast<size_t>(i)] == nullptr) {
+                channel = i;
+                break;
+            }
+        }
+    }
+    if (channel < 0) {
+        Environment::instance()->log("Warning: no free sound channel available!\n");
+        return;
+    }
+    setVolume(channel, volume);
+    int loops = loop ? -1 : 0;
+    int fadeMs = toMilliseconds(fadeInSeconds);
+    int previousGuard = mStartingChannel;
+    mStartingChannel = channel;
+    int started;
+    if (fadeInSeconds > 0.0f) {
+        started = Mix_FadeInChannelTimed(channel, linuxSound->getChunk(), loops, fadeMs, -1);
+    } else {
+        started = Mix_PlayChannelTimed(channel, linuxSound->getChunk(), loops, -1);
+    }
+    mStartingChannel = previousGuard;
+    if (started < 0) {
+        mChannelSounds[static_cast<size_t>(channel)] = nullptr;
+        Environment::instance()->log("Warning: could not start sound \"%s\": %s\n",
+                                     sound->getPath().c_str(), Mix_GetError());
+        return;
+    }
+    mChannelSounds[static_cast<size_t>(channel)] = sound;
+}
+
+void LinuxSoundPlayer::playSequence(const std::vector<Sound*>& sounds, bool loop) {
+    AudioLock lock;
+    if (sounds.empty()) {
+        return;
+    }
+    if (sounds.size() == 1) {
+        playSound(sounds[0], 1.0f, loop, 0.0f);
+        return;
+    }
+    for (size_t i = 0; i + 1 < sounds.size(); ++i) {
+        mSuccessors[sounds[i]] = Successor{sounds[i + 1], false};
+    }
+    if (loop) {
+        mSuccessors[sounds[sounds.size() - 2]].loop = true;
+    }
+    playSound(sounds[0], 1.0f, false, 0.0f);
+}
+
+void LinuxSoundPlayer::forgetChain(Sound* sound) {
+    // The chain from the sound on...
+    Sound* current = sound;
+    for (auto it = mSuccessors.find(current); it != mSuccessors.end();
+         it = mSuccessors.find(current)) {
+        current = it->second.sound;
+        mSuccessors.erase(it);
+    }
+    // ...and every entry that would start the sound later.
+    for (auto it = mSuccessors.begin(); it != mSuccessors.end();) {
+        if (it->second.sound == sound) {
+            it = mSuccessors.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LinuxSoundPlayer::stop(Sound* sound) {
+    AudioLock lock;
+    if (sound == nullptr) {
+        return;
+    }
+    forgetChain(sound);
+    int channel = getChannel(sound);
+    if (channel >= 0) {
+        Mix_HaltChannel(channel);
+        // The halt's callback clears the channel; make sure even if the mixer had already let
+        // it go.
+        mChannelSounds[static_cast<size_t>(channel)] = nullptr;
+    }
+}
+
+void LinuxSoundPlayer::stopAll() {
+    AudioLock lock;
+    mSuccessors.clear();
+    if (mChannelCount > 0) {
+        Mix_HaltChannel(-1);
+    }
+    for (Sound*& channelSound : mChannelSounds) {
+        channelSound = nullptr;
+    }
+}
+
+void LinuxSoundPlayer::setVolume(Sound* sound, float volume) {
+    AudioLock lock;
+    if (sound == nullptr) {
+        return;
+    }
+    int channel = getChannel(sound);
+    if (channel >= 0) {
+        setVolume(channel, volume);
+    }
+}
+
+int LinuxSoundPlayer::mixerVolume(float volume) const {
+    float product = volume * mMasterVolume;
+    if (!(product >= 0.0f)) {
+        return 0;
+    }
+    if (product > 1.0f) {
+        return MIXER_FULL_VOLUME;
+    }
+    return static_cast<int>(product * MIXER_FULL_VOLUME);
+}
+
+void LinuxSoundPlayer::setVolume(int channel, float volume) {
+    AudioLock lock;
+    TESK_ASSERT(channel >= 0);
+    if (channel < 0 || channel >= mChannelCount) {
+        return;
+    }
+    mChannelVolumes[static_cast<size_t>(channel)] = volume;
+    Mix_Volume(channel, mixerVolume(volume));
+}
+
+float LinuxSoundPlayer::getChannelVolume(int channel) {
+    AudioLock lock;
+    if (channel < 0 || channel >= mChannelCount) {
+        return 0.0f;
+    }
+    return mChannelVolumes[static_cast<size_t>(channel)];
+}
+
+void LinuxSoundPlayer::setMasterVolume(float volume) {
+    AudioLock lock;
+    mMasterVolume = volume > 0.0f ? volume : 0.0f;
+    for (int i = 0; i < mChannelCount; ++i) {
+        if (mChannelSounds[static_cast<size_t>(i)] != nullptr) {
+            setVolume(i, mChannelVolumes[static_cast<size_t>(i)]);
+        }
+    }
+}
+
+float LinuxSoundPlayer::getMasterVolume() {
+    AudioLock lock;
+    return mMasterVolume;
+}
+
+void LinuxSoundPlayer::fadeOut(Sound* sound, float seconds) {
+    AudioLock lock;
+    int channel = sound != nullptr ? getChannel(sound) : -1;
+    if (channel < 0) {
+        Environment::instance()->log("Warning: attempt to fade-out a sound that is not playing!\n");
+        return;
+    }
+    int ms = toMilliseconds(seconds);
+    if (Mix_Volume(channel, -1) == 0) {
+        // SDL_mixer ignores a fade-out at volume 0 (muted): the sound would play on silently
+        // for ever and its successor never start. End it when the fade would have ended.
+        Mix_ExpireChannel(channel, ms > 0 ? ms : 1);
+        return;
+    }
+    Mix_FadeOutChannel(channel, ms);
+}
+
+bool LinuxSoundPlayer::isPlaying(Sound* sound) {
+    AudioLock lock;
+    return sound != nullptr && getChannel(sound) >= 0;
+}
+
+int LinuxSoundPlayer::getChannel(Sound* sound) {
+    AudioLock lock;
+    TESK_ASSERT(sound != nullptr);
+    for (int i = 0; i < mChannelCount; ++i) {
+        if (mChannelSounds[static_cast<size_t>(i)] == sound) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+Sound* LinuxSoundPlayer::getSuccessor(Sound* sound) {
+    AudioLock lock;
+    auto it = mSuccessors.find(sound);
+    return it == mSuccessors.end() ? nullptr : it->second.sound;
+}
+
+void LinuxSoundPlayer::pause() {
+    AudioLock lock;
+    if (mPauseCount == 0 && mChannelCount > 0) {
+        Mix_Pause(-1);
+    }
+    ++mPauseCount;
+}
+
+void LinuxSoundPlayer::resume() {
+    AudioLock lock;
+    TESK_ASSERT(mPauseCount > 0);
+    if (mPauseCount <= 0) {
+        return;
+    }
+    --mPauseCount;
+    if (mPauseCount == 0 && mChannelCount > 0) {
+        Mix_Resume(-1);
+    }
+}
+
+void LinuxSoundPlayer::channelFinishedCallback(int channel) {
+    if (gInstance != nullptr) {
+        gInstance->channelFinished(channel);
+    }
+}
+
+void LinuxSoundPlayer::channelFinished(int channel) {
+    // Runs with the audio lock held (SDL_mixer takes it before calling back).
+    if (channel == mStartingChannel) {
+        return;
+    }
+    if (channel < 0 || channel >= mChannelCount ||
+        mChannelSounds[static_cast<size_t>(channel)] == nullptr) {
+        Environment::instance()->log("Warning: channel finished, but no sound was playing!\n");
+        return;
+    }
+    Sound* finished = mChannelSounds[static_cast<size_t>(channel)];
+    mChannelSounds[static_cast<size_t>(channel)] = nullptr;
+    auto it = mSuccessors.find(finished);
+    if (it == mSuccessors.end()) {
+        return;
+    }
+    Successor successor = it->second;
+    mSuccessors.erase(it);
+    play(successor.sound, successor.loop, mChannelVolumes[static_cast<size_t>(channel)]);
+}
+
+} // namespace Tesk

@@ -1,0 +1,84 @@
+#pragma once
+// The sound player over SDL_mixer: one sound per mixer channel, chains of sounds, fades, a
+// master volume and a counted pause for the window focus.
+//
+// Rules of use:
+// - One player per process (asserted); SDL's audio subsystem should be started before it is
+//   built. Without an audio driver or mixer it still exists with 0 channels: starts log
+//   "no free sound channel" and everything else does nothing at the mixer.
+// - Every operation but update holds the SDL audio lock, so SDL_mixer's channel-finished
+//   callback (audio thread, or the caller's thread inside a halt or a restart) never runs in
+//   the middle of one. The callback starts a finished sound's successor through play.
+// - A sound is recorded on a channel only when the mixer really started it. Stopping a sound,
+//   or deleting/freeing it (LinuxSound does that), drops its chain and every entry that would
+//   start it later.
+// - pause and resume nest: two pauses need two resumes.
+#include "engine/core/SoundPlayer.h"
+
+#include <map>
+#include <vector>
+
+namespace Tesk {
+
+class LinuxSoundPlayer : public SoundPlayer {
+public:
+    static constexpr int MIXER_FREQUENCY = 44100;
+    static constexpr int MIXER_FULL_VOLUME = 128;
+
+    LinuxSoundPlayer(int wantedChannels, int bufferSize);
+    ~LinuxSoundPlayer() override;
+
+    // The one player, or null when none exists.
+    static LinuxSoundPlayer* getInstance();
+
+    void play(Sound* sound, bool loop, float volume) override;
+    void playSequence(const std::vector<Sound*>& sounds, bool loop) override;
+    void stop(Sound* sound) override;
+    void stopAll() override;
+    void setVolume(Sound* sound, float volume) override;
+    void setMasterVolume(float volume) override;
+    float getMasterVolume() override;
+    void fadeIn(Sound* sound, bool loop, float seconds) override;
+    void fadeOut(Sound* sound, float seconds) override;
+    void update() override {}
+    bool isPlaying(Sound* sound) override;
+
+    void playSound(Sound* sound, float volume, bool loop, float fadeInSeconds);
+    // The channel that holds the sound, or -1; the sound must not be null.
+    int getChannel(Sound* sound);
+    // Stores the channel's volume and sets the mixer's volume from it and the master volume.
+    void setVolume(int channel, float volume);
+    void pause();
+    void resume();
+
+    int getChannelCount() const { return mChannelCount; }
+    int getPauseCount() const { return mPauseCount; }
+    // The volume last set for the channel's sound, before the master volume.
+    float getChannelVolume(int channel);
+    // The mixer volume (0 to 128) that a channel volume gives at the current master volume.
+    int mixerVolume(float volume) const;
+    // The sound that `sound` starts when it ends, or null.
+    Sound* getSuccessor(Sound* sound);
+
+private:
+    struct Successor {
+        Sound* sound;
+        bool loop;
+    };
+
+    static void channelFinishedCallback(int channel);
+    void channelFinished(int channel);
+    void forgetChain(Sound* sound);
+
+    int mChannelCount;
+    float mMasterVolume;
+    std::vector<Sound*> mChannelSounds;
+    std::vector<float> mChannelVolumes;
+    std::map<Sound*, Successor> mSuccessors;
+    int mPauseCount;
+    // The channel a start is being issued on: SDL_mixer reports a busy channel as finished
+    // synchronously from inside the start, which must not end the restarted sound's chain.
+    int mStartingChannel;
+};
+
+} // namespace Tesk
