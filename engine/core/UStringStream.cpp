@@ -14,6 +14,10 @@ int32_t UStringStream::get() {
     return mText[mPosition++];
 }
 
+int32_t UStringStream::peek() const {
+    return eof() ? 0 : mText[mPosition];
+}
+
 void UStringStream::skipAll(int32_t ch) {
     while (!eof() && mText[mPosition] == ch)
         ++mPosition;

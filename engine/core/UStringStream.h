@@ -19,6 +19,8 @@ public:
 
     // The code point at the position, advancing by one; 0 at the end.
     int32_t get();
+    // The code point at the position without advancing; 0 at the end.
+    int32_t peek() const;
     // Advances over every consecutive occurrence of ch.
     void skipAll(int32_t ch);
     // Reads up to and including the next ch, or to the end.

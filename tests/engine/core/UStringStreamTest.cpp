@@ -67,10 +67,12 @@ TEST(UStringStream, SkipAllAndSkipPast) {
 
 TEST(UStringStream, GetWalksCodePointsNotBytes) {
     UStringStream stream("\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(stream.peek(), 233);
     EXPECT_EQ(stream.get(), 233);
     EXPECT_EQ(stream.get(), 8364);
     EXPECT_TRUE(stream.eof());
     EXPECT_EQ(stream.get(), 0);
+    EXPECT_EQ(stream.peek(), 0);
 }
 
 } // namespace

@@ -1,0 +1,340 @@
+// zvfont: makes a bitmap font for Tesk::Font from a TrueType font.
+//
+//   zvfont <font.ttf> <pixel size> <output path> [options]
+//     --chars TEXT    the characters, as UTF-8 (default: printable ASCII and Latin-1)
+//     --spacing N     extra advance after every glyph (LayerSetSpacing)
+//     --scale F       the font's scale (LayerSetScale)
+//     --kern XY=N     a kerning pair of two characters, added or replacing the font's own
+//     --no-kerning    leave out the font's own kerning pairs
+//
+// Writes "<output path>.png" (white glyphs, coverage in alpha) and "<output path>.txt".
+// Each glyph's rectangle is its advance width plus the same margin on both sides, as tall as
+// the font's line, so that a glyph drawn centred on the pen sits on the common baseline and
+// overhangs (j, f, italics) are not cut off.
+#include "engine/core/UString.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const int kGap = 2; // transparent pixels between cells: no bleeding under filtering
+const int kMaxImageSide = 8192;
+
+struct Cell {
+    int32_t ch = 0;
+    int advance = 0;
+    int margin = 0;
+    int x = 0;
+    int y = 0;
+    int width() const { return advance + 2 * margin; }
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: zvfont <font.ttf> <pixel size> <output path> [--chars TEXT] "
+                         "[--spacing N] [--scale F] [--kern XY=N]... [--no-kerning]\n");
+    return 2;
+}
+
+int roundPixels(FT_Pos value26d6) {
+    return static_cast<int>(std::lround(value26d6 / 64.0));
+}
+
+std::string utf8Of(int32_t ch) {
+    const int32_t chars[2] = {ch, 0};
+    return Tesk::UString(chars).toUtf8();
+}
+
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "zvfont: cannot write %s\n", path.c_str());
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        std::fprintf(stderr, "zvfont: cannot encode %s\n", path.c_str());
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&rgba[static_cast<size_t>(y) * width * 4]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// A listed character in the character list: the code point between apostrophes. The list's
+// reader takes the code point after the opening quote as it is, so nothing is escaped.
+std::string charEntry(int32_t ch) {
+    return "'" + utf8Of(ch) + "'";
+}
+
+// A kerning pair between quotation marks; quotation marks and backslashes are escaped.
+std::string pairEntry(int32_t first, int32_t second) {
+    std::string out = "\"";
+    for (int32_t ch : {first, second}) {
+        if (ch == '"' || ch == '\\')
+            out += '\\';
+        out += utf8Of(ch);
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4)
+        return usage();
+    const std::string fontPath = argv[1];
+    const int pixelSize = std::atoi(argv[2]);
+    const std::string outPath = argv[3];
+    if (pixelSize < 4 || pixelSize > 512) {
+        std::fprintf(stderr, "zvfont: the pixel size must be between 4 and 512\n");
+        return 2;
+    }
+
+    std::vector<int32_t> chars;
+    for (int32_t ch = 32; ch < 127; ++ch)
+        chars.push_back(ch);
+    for (int32_t ch = 160; ch < 256; ++ch)
+        chars.push_back(ch);
+    int spacing = 0;
+    std::string scale = "1";
+    bool fontKerning = true;
+    std::map<std::pair<int32_t, int32_t>, int> extraKerning;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--chars" && hasValue) {
+            Tesk::UString text(argv[++i]);
+            chars.assign(text.getChars(), text.getChars() + text.length());
+        } else if (option == "--spacing" && hasValue) {
+            spacing = std::atoi(argv[++i]);
+        } else if (option == "--scale" && hasValue) {
+            const double value = std::strtod(argv[++i], nullptr);
+            if (!(value > 0.0 && value <= 1000.0)) {
+                std::fprintf(stderr, "zvfont: the scale must be above 0 and at most 1000\n");
+                return 2;
+            }
+            char buffer[32];
+            std::snprintf(buffer, sizeof(buffer), "%g", value);
+            scale = buffer;
+        } else if (option == "--kern" && hasValue) {
+            Tesk::UString pair(argv[++i]);
+            if (pair.length() < 4 || pair[2] != '=') {
+                std::fprintf(stderr, "zvfont: --kern takes two characters, '=' and a number\n");
+                return 2;
+            }
+            extraKerning[{pair[0], pair[1]}] = std::atoi(pair.substr(3).toUtf8());
+        } else if (option == "--no-kerning") {
+            fontKerning = false;
+        } else {
+            return usage();
+        }
+    }
+    // Each character once, in the given order.
+    std::vector<int32_t> unique;
+    for (int32_t ch : chars) {
+        if (std::find(unique.begin(), unique.end(), ch) == unique.end())
+            unique.push_back(ch);
+    }
+    chars.swap(unique);
+
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0) {
+        std::fprintf(stderr, "zvfont: FreeType does not start\n");
+        return 1;
+    }
+    if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0 ||
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        std::fprintf(stderr, "zvfont: cannot open %s at %d px\n", fontPath.c_str(), pixelSize);
+        FT_Done_FreeType(library);
+        return 1;
+    }
+    const int ascender = roundPixels(face->size->metrics.ascender);
+    const int lineHeight = ascender - roundPixels(face->size->metrics.descender);
+
+    // First pass: advances and margins; characters the font lacks are left out.
+    std::vector<Cell> cells;
+    for (int32_t ch : chars) {
+        if (FT_Get_Char_Index(face, static_cast<FT_ULong>(ch)) == 0) {
+            std::fprintf(stderr, "zvfont: the font has no glyph for U+%04X; left out\n",
+                         static_cast<unsigned>(ch));
+            continue;
+        }
+        if (FT_Load_Char(face, static_cast<FT_ULong>(ch), FT_LOAD_RENDER) != 0) {
+            std::fprintf(stderr, "zvfont: cannot render U+%04X\n", static_cast<unsigned>(ch));
+            FT_Done_Face(face);
+            FT_Done_FreeType(library);
+            return 1;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        Cell cell;
+        cell.ch = ch;
+        cell.advance = std::max(1, roundPixels(slot->advance.x));
+        const int left = slot->bitmap_left;
+        const int right = left + static_cast<int>(slot->bitmap.width);
+        cell.margin = std::max({0, -left, right - cell.advance});
+        cells.push_back(cell);
+    }
+    if (cells.empty()) {
+        std::fprintf(stderr, "zvfont: no characters to make\n");
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        return 1;
+    }
+
+    // Rows of cells, as wide as the widest of 512 pixels or the widest cell.
+    int imageWidth = 512;
+    for (const Cell& cell : cells)
+        imageWidth = std::max(imageWidth, cell.width() + 2 * kGap);
+    int x = kGap;
+    int y = kGap;
+    for (Cell& cell : cells) {
+        if (x + cell.width() + kGap > imageWidth) {
+            x = kGap;
+            y += lineHeight + kGap;
+        }
+        cell.x = x;
+        cell.y = y;
+        x += cell.width() + kGap;
+    }
+    const int imageHeight = y + lineHeight + kGap;
+    if (imageWidth > kMaxImageSide || imageHeight > kMaxImageSide) {
+        std::fprintf(stderr, "zvfont: the glyphs need %dx%d pixels, more than %d\n", imageWidth,
+                     imageHeight, kMaxImageSide);
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        return 1;
+    }
+
+    // Second pass: white pixels with the coverage as alpha, clipped to each cell.
+    std::vector<uint8_t> rgba(static_cast<size_t>(imageWidth) * imageHeight * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+    for (const Cell& cell : cells) {
+        FT_Load_Char(face, static_cast<FT_ULong>(cell.ch), FT_LOAD_RENDER);
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+            continue; // blanks have no bitmap
+        const int originX = cell.x + cell.margin + face->glyph->bitmap_left;
+        const int originY = cell.y + ascender - face->glyph->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const int py = originY + static_cast<int>(row);
+            if (py < cell.y || py >= cell.y + lineHeight)
+                continue;
+            const unsigned char* source =
+                bitmap.buffer + static_cast<long>(row) * static_cast<long>(bitmap.pitch);
+            if (bitmap.pitch < 0)
+                source = bitmap.buffer + static_cast<long>(bitmap.rows - 1 - row) *
+                                             -static_cast<long>(bitmap.pitch);
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+                const int px = originX + static_cast<int>(column);
+                if (px < cell.x || px >= cell.x + cell.width())
+                    continue;
+                rgba[(static_cast<size_t>(py) * imageWidth + px) * 4 + 3] = source[column];
+            }
+        }
+    }
+
+    std::map<std::pair<int32_t, int32_t>, int> kerning;
+    if (fontKerning && FT_HAS_KERNING(face)) {
+        for (const Cell& first : cells) {
+            const FT_UInt left = FT_Get_Char_Index(face, static_cast<FT_ULong>(first.ch));
+            for (const Cell& second : cells) {
+                const FT_UInt right = FT_Get_Char_Index(face, static_cast<FT_ULong>(second.ch));
+                FT_Vector delta;
+                if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &delta) != 0)
+                    continue;
+                const int value = roundPixels(delta.x);
+                if (value != 0)
+                    kerning[{first.ch, second.ch}] = value;
+            }
+        }
+    }
+    for (const auto& extra : extraKerning)
+        kerning[extra.first] = extra.second;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    if (!writePng(outPath + ".png", imageWidth, imageHeight, rgba))
+        return 1;
+
+    std::string text;
+    text += "# Bitmap font made by zvfont from " + fontPath.substr(fontPath.find_last_of('/') + 1) +
+            " at " + std::to_string(pixelSize) + " px\n";
+    std::string list;
+    for (const Cell& cell : cells)
+        list += (list.empty() ? "" : ", ") + charEntry(cell.ch);
+    text += "Define CharList (" + list + ")\n";
+    list.clear();
+    for (const Cell& cell : cells)
+        list += (list.empty() ? "" : ", ") + std::to_string(cell.advance);
+    text += "Define WidthList (" + list + ")\n";
+    list.clear();
+    for (const Cell& cell : cells) {
+        list += (list.empty() ? "(" : ", (") + std::to_string(cell.x) + "," +
+                std::to_string(cell.y) + "," + std::to_string(cell.width()) + "," +
+                std::to_string(lineHeight) + ")";
+    }
+    text += "Define RectList (" + list + ")\n";
+    list.clear();
+    for (const Cell& cell : cells)
+        list += (list.empty() ? "(" : ", (") + std::to_string(-cell.margin) + ",0)";
+    text += "Define OffsetList (" + list + ")\n";
+    // Pairs of characters that were left out would name glyphs the font does not have.
+    std::vector<std::pair<std::pair<int32_t, int32_t>, int>> pairs;
+    for (const auto& entry : kerning) {
+        auto has = [&](int32_t ch) {
+            return std::any_of(cells.begin(), cells.end(),
+                               [ch](const Cell& c) { return c.ch == ch; });
+        };
+        if (has(entry.first.first) && has(entry.first.second))
+            pairs.push_back(entry);
+    }
+    if (!pairs.empty()) {
+        list.clear();
+        for (const auto& entry : pairs)
+            list += (list.empty() ? "" : ", ") + pairEntry(entry.first.first, entry.first.second);
+        text += "Define KerningPairs (" + list + ")\n";
+        list.clear();
+        for (const auto& entry : pairs)
+            list += (list.empty() ? "" : ", ") + std::to_string(entry.second);
+        text += "Define KerningValues (" + list + ")\n";
+    }
+    text += "LayerSetScale Main " + scale + ";\n";
+    text += "LayerSetSpacing Main " + std::to_string(spacing) + ";\n";
+
+    const std::string descriptorPath = outPath + ".txt";
+    FILE* file = std::fopen(descriptorPath.c_str(), "wb");
+    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr && std::fclose(file) != 0)
+        written = false;
+    if (!written) {
+        std::fprintf(stderr, "zvfont: cannot write %s\n", descriptorPath.c_str());
+        return 1;
+    }
+    std::printf("zvfont: %zu glyphs, %zu kerning pairs, %dx%d image\n", cells.size(), pairs.size(),
+                imageWidth, imageHeight);
+    return 0;
+}
