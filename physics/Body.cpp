@@ -1,0 +1,775 @@
+#include "physics/Body.h"
+
+#include "engine/lib/TeskAssert.h"
+#include "physics/Joint.h"
+#include "physics/Material.h"
+#include "physics/PhysicsLog.h"
+#include "physics/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace PhysTesk {
+
+namespace {
+
+// The low 32 bits set: every category, every collide partner.
+const unsigned long ALL_BITS = 4294967295UL;
+
+void rotationAboutZ(dMatrix3 r, double angle) {
+    dRFromAxisAndAngle(r, 0, 0, 1, angle);
+}
+
+bool isPlane(dGeomID geom) {
+    return dGeomGetClass(geom) == dPlaneClass;
+}
+
+// Geometry transforms are deprecated in ODE in favour of geometry offsets, but only a transform
+// reports itself in contacts, and the collision layer finds the body through it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+// A new transform (in no space) that holds geom, reports itself in contacts and destroys geom
+// with itself.
+dGeomID wrapInTransform(dGeomID geom) {
+    dGeomID transform = dCreateGeomTransform(nullptr);
+    dGeomTransformSetInfo(transform, 1);
+    dGeomTransformSetCleanup(transform, 1);
+    dGeomTransformSetGeom(transform, geom);
+    return transform;
+}
+
+dGeomID innerGeom(dGeomID transform) {
+    return dGeomTransformGetGeom(transform);
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+
+Body::Body(const char* name, int maxGeoms)
+    : TeskLib::Tickable(true), mOdeId(nullptr), mName(name != nullptr ? name : ""), mWorld(nullptr),
+      mRemove(false), mGeoms(nullptr), mGeomMax(maxGeoms), mGeomCount(0), mIsStatic(false),
+      mYield(false), mMaterial(nullptr), mAntigravFactor(0.0f), mAntigravActive(false), mDrag(0.0f),
+      mSoftCFM(-1.0f), mSoftERP(-1.0f), mCanBeStuckTo(true), mCanStick(true), mHostBody(nullptr),
+      mRelativeAngle(0.0f), mBreakForce(0.0f), mRenderer(nullptr), mAngle(0.0f),
+      mAngularVelocity(0.0f), mRotationSpeed(0.0f), mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS),
+      mCollide(true), mContactsEnabled(true) {
+    TESK_ASSERT(maxGeoms > 0);
+    if (mGeomMax < 1) {
+        mGeomMax = 1;
+    }
+    mGeoms = new dGeomID[mGeomMax];
+    dMassSetZero(&mMass);
+}
+
+Body::Body(const Body& other)
+    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr), mName(other.mName),
+      mWorld(nullptr), mRemove(other.mRemove), mGeoms(nullptr), mGeomMax(other.mGeomMax),
+      mGeomCount(0), mIsStatic(other.mIsStatic), mYield(other.mYield),
+      mCenterOfMassOffset(other.mCenterOfMassOffset), mMaterial(other.mMaterial),
+      mAntigravFactor(other.mAntigravFactor), mAntigravActive(other.mAntigravActive),
+      mDrag(other.mDrag), mSoftCFM(other.mSoftCFM), mSoftERP(other.mSoftERP),
+      mCanBeStuckTo(other.mCanBeStuckTo), mCanStick(other.mCanStick), mHostBody(other.mHostBody),
+      mRelativeAngle(other.mRelativeAngle), mRelativePosition(other.mRelativePosition),
+      mBreakForce(other.mBreakForce), mRenderer(other.mRenderer),
+      mLinearVelocity(other.mLinearVelocity), mAngle(other.mAngle),
+      mAngularVelocity(other.mAngularVelocity), mRotationSpeed(other.mRotationSpeed),
+      mCollideBits(other.mCollideBits), mCategoryBits(other.mCategoryBits),
+      mCollide(other.mCollide), mContactsEnabled(other.mContactsEnabled),
+      mProperties(other.mProperties) {
+    mGeoms = new dGeomID[mGeomMax];
+    dMassSetZero(&mMass);
+    if (other.mOdeId != nullptr) {
+        const dReal* v = dBodyGetLinearVel(other.mOdeId);
+        mLinearVelocity = TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+        mAngle = static_cast<float>(other.odeAngle());
+        mAngularVelocity = static_cast<float>(dBodyGetAngularVel(other.mOdeId)[2]);
+    }
+    // The temporary masses of 1 only satisfy the geometry calls; the mass record is copied
+    // exactly at the end.
+    for (int i = 0; i < other.mGeomCount; ++i) {
+        dGeomID geom = other.mGeoms[i];
+        switch (dGeomGetClass(geom)) {
+        case dSphereClass:
+            addCircleGeom(static_cast<float>(dGeomSphereGetRadius(geom)), 1.0f, 0, 0, 0);
+            break;
+        case dBoxClass: {
+            dVector3 lengths;
+            dGeomBoxGetLengths(geom, lengths);
+            addRectangleGeom(static_cast<float>(lengths[0]), static_cast<float>(lengths[1]),
+                             static_cast<float>(lengths[2]), 1.0f, 0, 0, 0);
+            break;
+        }
+        case dPlaneClass: {
+            dVector4 params;
+            dGeomPlaneGetParams(geom, params);
+            dMass none;
+            dMassSetZero(&none);
+            addGeom(dCreatePlane(nullptr, params[0], params[1], params[2], params[3]), none, 0, 0,
+                    0);
+            break;
+        }
+        case dGeomTransformClass: {
+            dGeomID inner = innerGeom(geom);
+            const dReal* p = dGeomGetPosition(inner);
+            const dReal* r = dGeomGetRotation(inner);
+            float x = static_cast<float>(p[0]);
+            float y = static_cast<float>(p[1]);
+            float angle = static_cast<float>(std::atan2(r[4], r[0]));
+            if (dGeomGetClass(inner) == dSphereClass) {
+                addCircleGeom(static_cast<float>(dGeomSphereGetRadius(inner)), 1.0f, x, y, angle);
+            } else if (dGeomGetClass(inner) == dBoxClass) {
+                dVector3 lengths;
+                dGeomBoxGetLengths(inner, lengths);
+                addRectangleGeom(static_cast<float>(lengths[0]), static_cast<float>(lengths[1]),
+                                 static_cast<float>(lengths[2]), 1.0f, x, y, angle);
+            } else {
+                TESK_ASSERT(false);
+            }
+            break;
+        }
+        default:
+            TESK_ASSERT(false);
+            break;
+        }
+    }
+    mMass = other.mMass;
+}
+
+Body::~Body() {
+    TESK_ASSERT(mOdeId == 0);
+    for (int i = 0; i < mGeomCount; ++i) {
+        dGeomDestroy(mGeoms[i]);
+    }
+    delete[] mGeoms;
+}
+
+bool Body::tick() {
+    if (mOdeId != nullptr) {
+        const dReal* p = dBodyGetPosition(mOdeId);
+        dBodySetPosition(mOdeId, p[0], p[1], 0);
+        setOdeRotation(odeAngle());
+        if (mRotationSpeed != 0.0f && mOdeId != nullptr) {
+            dBodySetAngularVel(mOdeId, 0, 0, mRotationSpeed);
+        }
+    }
+    if (mDrag > 0.0f) {
+        TeskLib::Vector2 v = getLinearVelocity();
+        addForce(v * (-mDrag * v.length()));
+    }
+    if (mHostBody != nullptr) {
+        dBodyID host = mHostBody->getOdeId();
+        if (host != nullptr) {
+            dVector3 out;
+            dBodyGetRelPointPos(host, mRelativePosition.x, mRelativePosition.y, 0, out);
+            setPosition(static_cast<float>(out[0]), static_cast<float>(out[1]));
+        } else {
+            setPosition(mRelativePosition.x, mRelativePosition.y);
+        }
+        setRotation(mHostBody->getRotation() + mRelativeAngle);
+        setLinearVelocity(0.0f, 0.0f);
+        if (mAccumulatedForce.length() > mBreakForce) {
+            setHostBody(nullptr, nullptr, 0.0f);
+        }
+        mAccumulatedForce = TeskLib::Vector2();
+    }
+    return mRemove;
+}
+
+float Body::getFriction() {
+    return mMaterial->getFriction();
+}
+
+float Body::getBounce() {
+    return mMaterial->getBounce();
+}
+
+float Body::getMinBounceVelocity() {
+    return mMaterial->getMinBounceVelocity();
+}
+
+float Body::getStickiness() {
+    return mMaterial != nullptr ? mMaterial->getStickiness() : 0.0f;
+}
+
+void Body::addForce(float fx, float fy) {
+    if (mOdeId == nullptr || !dBodyIsEnabled(mOdeId)) {
+        return;
+    }
+    if (mHostBody == nullptr) {
+        dBodyAddForce(mOdeId, fx, fy, 0);
+    } else if (mHostBody->getOdeId() != nullptr) {
+        const TeskLib::Vector2& p = getPosition();
+        dBodyAddForceAtPos(mHostBody->getOdeId(), fx, fy, 0, p.x, p.y, 0);
+    }
+    mAccumulatedForce.x += fx;
+    mAccumulatedForce.y += fy;
+}
+
+void Body::addForce(const TeskLib::Vector2& force) {
+    addForce(force.x, force.y);
+}
+
+void Body::addForceAtRelPos(float fx, float fy, float rx, float ry) {
+    if (mOdeId == nullptr || !dBodyIsEnabled(mOdeId)) {
+        return;
+    }
+    if (mHostBody == nullptr) {
+        dBodyAddForceAtRelPos(mOdeId, fx, fy, 0, rx, ry, 0);
+    }
+    mAccumulatedForce.x += fx;
+    mAccumulatedForce.y += fy;
+}
+
+bool Body::canStickTo(Body*) {
+    return canStick();
+}
+
+bool Body::isSticky() {
+    return mMaterial != nullptr && mMaterial->getStickiness() > 0.0f;
+}
+
+void Body::setPosition(const TeskLib::Vector2& position) {
+    setPosition(position.x, position.y);
+}
+
+void Body::setPosition(float x, float y) {
+    if (mOdeId != nullptr) {
+        dBodySetPosition(mOdeId, x, y, 0);
+        syncFromOde();
+    } else {
+        TeskLib::Positionable::setPosition(x, y);
+    }
+}
+
+void Body::setRotation(float radians) {
+    if (mOdeId != nullptr) {
+        setOdeRotation(radians);
+    } else {
+        mAngle = radians;
+    }
+}
+
+float Body::getRotation() {
+    return mOdeId != nullptr ? static_cast<float>(odeAngle()) : mAngle;
+}
+
+double Body::odeAngle() const {
+    const dReal* r = dBodyGetRotation(mOdeId);
+    // dMatrix3 rows are 4 wide: R00 r[0], R01 r[1], R10 r[4], R11 r[5], R22 r[10].
+    double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
+    c = std::max(-1.0, std::min(1.0, c));
+    double angle = std::acos(c);
+    if (angle != 0.0 && (r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
+        angle = -angle;
+    }
+    return angle;
+}
+
+void Body::setOdeRotation(double angle) {
+    dMatrix3 r;
+    rotationAboutZ(r, angle);
+    dBodySetRotation(mOdeId, r);
+}
+
+void Body::addedToWorld(World* world) {
+    TESK_ASSERT(mOdeId == 0);
+    if (mIsStatic) {
+        const TeskLib::Vector2 p = getPosition();
+        for (int i = 0; i < mGeomCount; ++i) {
+            dGeomID geom = mGeoms[i];
+            // Planes are not placeable: ODE refuses to move or turn them.
+            if (!isPlane(geom)) {
+                if (mAngle != 0.0f) {
+                    dMatrix3 r;
+                    rotationAboutZ(r, mAngle);
+                    dGeomSetRotation(geom, r);
+                }
+                if (p.x != 0.0f || p.y != 0.0f) {
+                    dGeomSetPosition(geom, p.x, p.y, 0);
+                }
+            }
+            dGeomSetData(geom, this);
+        }
+    } else {
+        mOdeId = dBodyCreate(world->getOdeWorld());
+        double cx = mMass.c[0];
+        double cy = mMass.c[1];
+        mCenterOfMassOffset = TeskLib::Vector2(static_cast<float>(cx), static_cast<float>(cy));
+        if (cx != 0.0 || cy != 0.0) {
+            dMassTranslate(&mMass, -cx, -cy, 0);
+            for (int i = 0; i < mGeomCount; ++i) {
+                shiftGeometry(i, -cx, -cy);
+            }
+        }
+        dBodySetMass(mOdeId, &mMass);
+        dBodySetData(mOdeId, this);
+        // The centre of mass is an offset in the body's frame: turned by the body's angle it
+        // keeps the geometries where they were.
+        const TeskLib::Vector2 p = getPosition();
+        double s = std::sin(static_cast<double>(mAngle));
+        double c = std::cos(static_cast<double>(mAngle));
+        dBodySetPosition(mOdeId, p.x + c * cx - s * cy, p.y + s * cx + c * cy, 0);
+        dBodySetLinearVel(mOdeId, mLinearVelocity.x, mLinearVelocity.y, 0);
+        setOdeRotation(mAngle);
+        dBodySetAngularVel(mOdeId, 0, 0, mAngularVelocity);
+        for (int i = 0; i < mGeomCount; ++i) {
+            dGeomSetBody(mGeoms[i], mOdeId);
+            dGeomSetData(mGeoms[i], this);
+        }
+        syncFromOde();
+    }
+    mWorld = world;
+    applyCollideBits();
+    applyCategoryBits();
+}
+
+void Body::shiftGeometry(int index, double dx, double dy) {
+    dGeomID geom = mGeoms[index];
+    if (dGeomGetClass(geom) == dGeomTransformClass) {
+        dGeomID inner = innerGeom(geom);
+        const dReal* p = dGeomGetPosition(inner);
+        dGeomSetPosition(inner, p[0] + dx, p[1] + dy, p[2]);
+        return;
+    }
+    dGeomID transform = wrapInTransform(geom);
+    dGeomSetPosition(geom, dx, dy, 0);
+    dGeomSetCategoryBits(transform, dGeomGetCategoryBits(geom));
+    dGeomSetCollideBits(transform, dGeomGetCollideBits(geom));
+    mGeoms[index] = transform;
+}
+
+void Body::removedFromWorld() {
+    TESK_ASSERT(isInWorld());
+    if (mOdeId == nullptr) {
+        mWorld = nullptr;
+        return;
+    }
+    int jointIndex = 0;
+    while (jointIndex < dBodyGetNumJoints(mOdeId)) {
+        dJointID odeJoint = dBodyGetJoint(mOdeId, jointIndex);
+        Joint* joint = nullptr;
+        if (dJointGetType(odeJoint) != dJointTypeContact) {
+            joint = static_cast<Joint*>(dJointGetData(odeJoint));
+        }
+        if (joint != nullptr && mWorld != nullptr) {
+            mWorld->removeJoint(joint);
+            delete joint;
+        } else {
+            ++jointIndex;
+        }
+    }
+    TESK_ASSERT(dBodyGetNumJoints(mOdeId) == jointIndex);
+    const TeskLib::Vector2 p = getPosition();
+    setPosition(p.x, p.y);
+    const dReal* v = dBodyGetLinearVel(mOdeId);
+    mLinearVelocity = TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+    mAngle = static_cast<float>(odeAngle());
+    mAngularVelocity = static_cast<float>(dBodyGetAngularVel(mOdeId)[2]);
+    // setPosition above ends in the ODE body; the geometries and the position must not.
+    for (int i = 0; i < mGeomCount; ++i) {
+        dGeomSetBody(mGeoms[i], nullptr);
+    }
+    dBodySetData(mOdeId, nullptr);
+    dBodyDestroy(mOdeId);
+    mOdeId = nullptr;
+    TeskLib::Positionable::setPosition(p.x, p.y);
+    mWorld = nullptr;
+}
+
+void Body::setIsStatic(bool isStatic) {
+    TESK_ASSERT(mOdeId == 0);
+    if (mOdeId == nullptr) {
+        mIsStatic = isStatic;
+    }
+}
+
+void Body::touched(Body*) {
+}
+
+void Body::collided(Body*, const TeskLib::Vector2&, const TeskLib::Vector2&) {
+}
+
+bool Body::yieldsTo(Body*) {
+    return mYield;
+}
+
+bool Body::isConnectedTo(Body* other) {
+    TESK_ASSERT(other != this);
+    TESK_ASSERT(mOdeId != 0);
+    if (mOdeId == nullptr || other == nullptr || other->mOdeId == nullptr) {
+        return false;
+    }
+    int count = dBodyGetNumJoints(mOdeId);
+    for (int i = 0; i < count; ++i) {
+        dJointID joint = dBodyGetJoint(mOdeId, i);
+        if (dJointGetType(joint) == dJointTypeContact) {
+            continue;
+        }
+        if (dJointGetBody(joint, 0) == other->mOdeId || dJointGetBody(joint, 1) == other->mOdeId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+float Body::getMass() {
+    return static_cast<float>(mMass.mass);
+}
+
+float Body::getKineticEnergy() {
+    return getLinearKineticEnergy() + getRotationalKineticEnergy();
+}
+
+float Body::getLinearKineticEnergy() {
+    return getMass() / 2.0f * getLinearVelocity().lengthSquared();
+}
+
+float Body::getRotationalKineticEnergy() {
+    float w = getAngularVelocity();
+    return static_cast<float>(mMass.I[10]) / 2.0f * w * w;
+}
+
+Body* Body::clone(TeskLib::CloneMap* map) {
+    Body* copy = new Body(*this);
+    if (map != nullptr) {
+        (*map)[this] = copy;
+    }
+    return copy;
+}
+
+void Body::remap(const TeskLib::CloneMap& map) {
+    TeskLib::Positionable::remap(map);
+    if (mHostBody != nullptr) {
+        mHostBody = TeskLib::Cloneable::remapped<Body>(map, mHostBody);
+    }
+}
+
+bool Body::addCircleGeom(float radius, float mass, float x, float y, float angle) {
+    TESK_ASSERT(mOdeId == 0);
+    TESK_ASSERT(mass > 0 || mIsStatic);
+    if (mGeomCount >= mGeomMax) {
+        physicsLog("ERROR: Body::addCircleGeom: body \"%s\" holds %d geometries already\n",
+                   mName.c_str(), mGeomMax);
+        return false;
+    }
+    dMass m;
+    dMassSetZero(&m);
+    if (mass > 0) {
+        dMassSetSphereTotal(&m, mass, radius);
+    }
+    return addGeom(dCreateSphere(nullptr, radius), m, x, y, angle);
+}
+
+bool Body::addRectangleGeom(float width, float height, float depth, float mass, float x, float y,
+                            float angle) {
+    TESK_ASSERT(mOdeId == 0);
+    TESK_ASSERT(mass > 0 || mIsStatic);
+    if (mGeomCount >= mGeomMax) {
+        physicsLog("ERROR: Body::addRectangleGeom: body \"%s\" holds %d geometries already\n",
+                   mName.c_str(), mGeomMax);
+        return false;
+    }
+    dMass m;
+    dMassSetZero(&m);
+    if (mass > 0) {
+        dMassSetBoxTotal(&m, mass, width, height, depth);
+    }
+    return addGeom(dCreateBox(nullptr, width, height, depth), m, x, y, angle);
+}
+
+bool Body::addLineGeom(const TeskLib::Vector2& point, const TeskLib::Vector2& normal) {
+    TESK_ASSERT(mOdeId == 0);
+    TESK_ASSERT(mIsStatic);
+    if (mGeomCount >= mGeomMax) {
+        physicsLog("ERROR: Body::addLineGeom: body \"%s\" holds %d geometries already\n",
+                   mName.c_str(), mGeomMax);
+        return false;
+    }
+    TeskLib::Vector2 n = normal.normalized();
+    dMass none;
+    dMassSetZero(&none);
+    return addGeom(dCreatePlane(nullptr, n.x, n.y, 0, n.x * point.x + n.y * point.y), none, 0, 0,
+                   0);
+}
+
+bool Body::addCapsuleGeom(float, float, float, float, float, float) {
+    TESK_ASSERT(false);
+    physicsLog("ERROR: Body::addCapsuleGeom: capsules are not supported\n");
+    return false;
+}
+
+bool Body::addGeom(dGeomID geom, const dMass& mass, float x, float y, float angle) {
+    TESK_ASSERT(mOdeId == 0);
+    if (mGeomCount >= mGeomMax) {
+        physicsLog("ERROR: Body::addGeom: body \"%s\" holds %d geometries already\n", mName.c_str(),
+                   mGeomMax);
+        dGeomDestroy(geom);
+        return false;
+    }
+    dMatrix3 r;
+    if (angle != 0.0f) {
+        rotationAboutZ(r, angle);
+    }
+    if (x == 0.0f && y == 0.0f && angle == 0.0f) {
+        mGeoms[mGeomCount++] = geom;
+    } else {
+        dGeomID transform = wrapInTransform(geom);
+        dGeomSetBody(transform, dGeomGetBody(geom));
+        if (angle != 0.0f) {
+            dGeomSetRotation(geom, r);
+        }
+        if (x != 0.0f || y != 0.0f) {
+            dGeomSetPosition(geom, x, y, 0);
+        }
+        mGeoms[mGeomCount++] = transform;
+    }
+    // A zero mass (static geometry, lines) adds nothing; ODE's sum would divide by zero.
+    if (mass.mass > 0) {
+        dMass m = mass;
+        if (x != 0.0f || y != 0.0f) {
+            dMassTranslate(&m, x, y, 0);
+        }
+        if (angle != 0.0f) {
+            dMassRotate(&m, r);
+        }
+        dMassAdd(&mMass, &m);
+    }
+    return true;
+}
+
+void Body::removeGeom(int index) {
+    TESK_ASSERT(index >= 0 && index < mGeomCount);
+    if (index < 0 || index >= mGeomCount) {
+        return;
+    }
+    dGeomDestroy(mGeoms[index]);
+    for (int i = index; i + 1 < mGeomCount; ++i) {
+        mGeoms[i] = mGeoms[i + 1];
+    }
+    --mGeomCount;
+}
+
+dGeomID Body::getGeom(int i) {
+    TESK_ASSERT(i >= 0 && i < mGeomCount);
+    return mGeoms[i];
+}
+
+bool Body::isInWorld(World* world) const {
+    return world == nullptr ? mWorld != nullptr : mWorld == world;
+}
+
+int Body::getJointCount() {
+    TESK_ASSERT(mOdeId != 0);
+    return mOdeId != nullptr ? dBodyGetNumJoints(mOdeId) : 0;
+}
+
+Joint* Body::getJoint(int index) {
+    TESK_ASSERT(mOdeId != 0);
+    if (mOdeId == nullptr || index < 0 || index >= dBodyGetNumJoints(mOdeId)) {
+        return nullptr;
+    }
+    dJointID joint = dBodyGetJoint(mOdeId, index);
+    if (dJointGetType(joint) == dJointTypeContact) {
+        return nullptr;
+    }
+    return static_cast<Joint*>(dJointGetData(joint));
+}
+
+bool Body::isInContact() {
+    TESK_ASSERT(mOdeId != 0);
+    if (mOdeId == nullptr) {
+        return false;
+    }
+    int count = dBodyGetNumJoints(mOdeId);
+    for (int i = 0; i < count; ++i) {
+        if (dJointGetType(dBodyGetJoint(mOdeId, i)) == dJointTypeContact) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Body::hasJoints() {
+    TESK_ASSERT(mOdeId != 0);
+    if (mOdeId == nullptr) {
+        return false;
+    }
+    int count = dBodyGetNumJoints(mOdeId);
+    for (int i = 0; i < count; ++i) {
+        if (dJointGetType(dBodyGetJoint(mOdeId, i)) != dJointTypeContact) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Body::isFixed() {
+    if (mIsStatic) {
+        return true;
+    }
+    TESK_ASSERT(mOdeId != 0);
+    if (mOdeId == nullptr) {
+        return false;
+    }
+    int count = dBodyGetNumJoints(mOdeId);
+    for (int i = 0; i < count; ++i) {
+        if (dJointGetType(dBodyGetJoint(mOdeId, i)) == dJointTypeFixed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Body::setCategoryBits(unsigned long bits) {
+    mCategoryBits = bits;
+    if (isInWorld()) {
+        applyCategoryBits();
+    }
+}
+
+void Body::setCollideBits(unsigned long bits) {
+    mCollideBits = bits;
+    applyCollideBits();
+}
+
+void Body::applyCategoryBits() {
+    for (int i = 0; i < mGeomCount; ++i) {
+        dGeomSetCategoryBits(mGeoms[i], mCategoryBits);
+        if (dGeomGetClass(mGeoms[i]) == dGeomTransformClass) {
+            dGeomSetCategoryBits(innerGeom(mGeoms[i]), mCategoryBits);
+        }
+    }
+}
+
+void Body::applyCollideBits() {
+    for (int i = 0; i < mGeomCount; ++i) {
+        dGeomSetCollideBits(mGeoms[i], mCollideBits);
+        if (dGeomGetClass(mGeoms[i]) == dGeomTransformClass) {
+            dGeomSetCollideBits(innerGeom(mGeoms[i]), mCollideBits);
+        }
+    }
+}
+
+TeskLib::Vector2 Body::getLinearVelocity() {
+    if (mOdeId != nullptr) {
+        const dReal* v = dBodyGetLinearVel(mOdeId);
+        mLinearVelocity = TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+    }
+    return mLinearVelocity;
+}
+
+void Body::setLinearVelocity(float vx, float vy) {
+    if (mOdeId != nullptr) {
+        dBodySetLinearVel(mOdeId, vx, vy, 0);
+    } else {
+        mLinearVelocity = TeskLib::Vector2(vx, vy);
+    }
+}
+
+void Body::setLinearVelocity(const TeskLib::Vector2& velocity) {
+    setLinearVelocity(velocity.x, velocity.y);
+}
+
+float Body::getAngularVelocity() {
+    if (mOdeId != nullptr) {
+        return static_cast<float>(dBodyGetAngularVel(mOdeId)[2]);
+    }
+    return mAngularVelocity;
+}
+
+void Body::setAngularVelocity(float w) {
+    mAngularVelocity = w;
+    if (mOdeId != nullptr) {
+        dBodySetAngularVel(mOdeId, 0, 0, w);
+    }
+}
+
+void Body::syncFromOde() {
+    if (mOdeId != nullptr) {
+        const dReal* p = dBodyGetPosition(mOdeId);
+        TeskLib::Positionable::setPosition(static_cast<float>(p[0]), static_cast<float>(p[1]));
+    }
+}
+
+void Body::setDisabled(bool disabled) {
+    TESK_ASSERT(mOdeId != 0);
+    if (mWorld == nullptr || mOdeId == nullptr) {
+        return;
+    }
+    if (disabled) {
+        dBodyDisable(mOdeId);
+    } else {
+        dBodyEnable(mOdeId);
+    }
+}
+
+bool Body::getAutoDisable() {
+    if (!isInWorld() || mOdeId == nullptr) {
+        return true;
+    }
+    return dBodyGetAutoDisableFlag(mOdeId) != 0;
+}
+
+void Body::setAutoDisable(bool autoDisable) {
+    TESK_ASSERT(isInWorld());
+    if (mOdeId == nullptr) {
+        return;
+    }
+    dBodySetAutoDisableFlag(mOdeId, autoDisable ? 1 : 0);
+    dBodySetAutoDisableAngularThreshold(mOdeId, 0.01);
+    dBodySetAutoDisableLinearThreshold(mOdeId, 0.05);
+    dBodySetAutoDisableSteps(mOdeId, 20);
+    dBodySetAutoDisableTime(mOdeId, 0);
+}
+
+void Body::setProperty(const char* key, const char* value) {
+    mProperties[key] = value != nullptr ? value : "";
+}
+
+const char* Body::getProperty(const char* key) const {
+    std::map<std::string, std::string>::const_iterator it = mProperties.find(key);
+    if (it == mProperties.end() || it->second.empty()) {
+        return nullptr;
+    }
+    return it->second.c_str();
+}
+
+bool Body::hasProperty(const char* key) const {
+    return mProperties.find(key) != mProperties.end();
+}
+
+void Body::setHostBody(Body* host, const TeskLib::Vector2* desiredPos, float breakForce) {
+    if (host == mHostBody) {
+        return;
+    }
+    if (host != nullptr && mAccumulatedForce.length() > breakForce) {
+        return;
+    }
+    mHostBody = host;
+    mBreakForce = breakForce;
+    if (host == nullptr) {
+        return;
+    }
+    TeskLib::Vector2 desPos = desiredPos != nullptr ? *desiredPos : getPosition();
+    TESK_ASSERT(desPos != host->getPosition());
+    if (host->getOdeId() == nullptr) {
+        TESK_ASSERT(host->isStatic());
+        mRelativePosition = desPos;
+    } else {
+        TESK_ASSERT(!host->isStatic());
+        dVector3 out;
+        dBodyGetPosRelPoint(host->getOdeId(), desPos.x, desPos.y, 0, out);
+        mRelativePosition =
+            TeskLib::Vector2(static_cast<float>(out[0]), static_cast<float>(out[1]));
+    }
+    mRelativeAngle = getRotation() - host->getRotation();
+}
+
+void Body::checkHostBreak() {
+    if (mHostBody != nullptr && mAccumulatedForce.length() > mBreakForce) {
+        setHostBody(nullptr, nullptr, 0.0f);
+    }
+}
+
+} // namespace PhysTesk

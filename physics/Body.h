@@ -1,0 +1,226 @@
+#pragma once
+// Body: a rigid body of a physics world, kept flat in the plane z = 0.
+//
+// A body is built outside any world: give it geometries (circles and rectangles with their
+// mass, infinite lines for static bodies), a material, filters and properties, then hand it to
+// World::add, which gives a dynamic body its ODE body (centring its mass: from then on the
+// body's position is its centre of mass) and puts its geometries into the world's space.
+// World::remove takes them back, keeping position, velocity, angle and spin in the body, and
+// deletes every joint still attached to it. A dynamic body must be out of its world before it is
+// deleted (asserted). A static body never has an ODE body; its geometries are placed once, when
+// it is added.
+//
+// Each tick puts the ODE body back on z = 0 with a rotation about z only, applies drag and, for
+// a body stuck to a host, moves it with the host. Forces go through the virtual addForce
+// operations, which drop forces on a missing or disabled ODE body, hand them to the host while
+// the body is stuck, and accumulate what they apply so that a stuck body tears off its host
+// when the force on it exceeds its break force.
+//
+// Subclasses (balls, strands, explosions) override the hooks below; an override of tick must
+// run Body::tick as part of its own, and an override of removedFromWorld must take the joints
+// it keeps out of the world before Body::removedFromWorld deletes every joint still attached.
+#include "engine/lib/Positionable.h"
+#include "engine/lib/Tickable.h"
+#include "engine/lib/Vector2.h"
+
+#include <map>
+#include <ode/ode.h>
+#include <string>
+
+// The game's renderer of a body; the physics layer only keeps the pointer for it.
+class BodyRenderer;
+
+namespace PhysTesk {
+
+class Joint;
+class Material;
+class World;
+
+class Body : public TeskLib::Tickable, public TeskLib::Positionable {
+public:
+    // maxGeoms (> 0) is the fixed capacity of the geometry array.
+    Body(const char* name, int maxGeoms);
+    // A copy outside any world with the same geometry, mass, motion, material, filters,
+    // properties and host (until remapped); see World::clone.
+    Body(const Body& other);
+    Body& operator=(const Body&) = delete;
+    ~Body() override;
+
+    bool tick() override;
+
+    virtual float getFriction();
+    virtual float getBounce();
+    virtual float getMinBounceVelocity();
+    virtual float getStickiness();
+    virtual void addForce(float fx, float fy);
+    virtual void addForce(const TeskLib::Vector2& force);
+    virtual void addForceAtRelPos(float fx, float fy, float rx, float ry);
+    virtual void setAntigravActive(bool active) { mAntigravActive = active; }
+    virtual bool canStick() { return mCanStick; }
+    virtual bool canStickTo(Body* host);
+    virtual bool canBeStuckTo() { return mCanBeStuckTo; }
+    virtual bool isSticky();
+    virtual bool hasHostBody() { return mHostBody != nullptr; }
+    void setPosition(const TeskLib::Vector2& position) override;
+    void setPosition(float x, float y) override;
+    void setRotation(float radians) override;
+    float getRotation() override;
+    virtual void addedToWorld(World* world);
+    virtual void removedFromWorld();
+    virtual bool isStatic() { return mIsStatic; }
+    virtual void setIsStatic(bool isStatic);
+    virtual BodyRenderer* getRenderer() { return mRenderer; }
+    virtual void touched(Body* other);
+    virtual void collided(Body* other, const TeskLib::Vector2& position,
+                          const TeskLib::Vector2& normal);
+    virtual bool collidesWithConnected() { return false; }
+    virtual bool yieldsTo(Body* other);
+    virtual bool ignoresRadialForceFields() { return false; }
+    virtual bool isGeometry() { return true; }
+    virtual bool isConnectedTo(Body* other);
+    virtual float getMass();
+    virtual bool isSpring() { return false; }
+    virtual float getKineticEnergy();
+    virtual float getLinearKineticEnergy();
+    virtual float getRotationalKineticEnergy();
+    Body* clone(TeskLib::CloneMap* map) override;
+    void remap(const TeskLib::CloneMap& map) override;
+
+    // Geometry, only while there is no ODE body. A full geometry array refuses the geometry
+    // with a log line and answers false (the geometry is not made).
+    bool addCircleGeom(float radius, float mass, float x, float y, float angle);
+    bool addRectangleGeom(float width, float height, float depth, float mass, float x, float y,
+                          float angle);
+    // Static bodies only: the solid half lies on the side away from the normal.
+    bool addLineGeom(const TeskLib::Vector2& point, const TeskLib::Vector2& normal);
+    bool addCapsuleGeom(float radius, float length, float mass, float x, float y, float angle);
+    // Takes ownership of the geometry (destroyed when refused). An offset or angle wraps it in a
+    // transform, which is what is stored and what contacts report.
+    bool addGeom(dGeomID geom, const dMass& mass, float x, float y, float angle);
+    void removeGeom(int index);
+    dGeomID getGeom(int index);
+    int getGeomCount() const { return mGeomCount; }
+    int getGeomMax() const { return mGeomMax; }
+
+    const std::string& getName() const { return mName; }
+    World* getWorld() const { return mWorld; }
+    // In that world, or with null in any world.
+    bool isInWorld(World* world = nullptr) const;
+    dBodyID getOdeId() const { return mOdeId; }
+    int getJointCount();
+    // The joint behind the index-th ODE joint on the body, null for a contact joint.
+    Joint* getJoint(int index);
+    bool isInContact();
+    bool hasJoints();
+    bool isFixed();
+
+    void setMaterial(Material* material) { mMaterial = material; }
+    Material* getMaterial() const { return mMaterial; }
+    void setRenderer(BodyRenderer* renderer) { mRenderer = renderer; }
+    void setCategoryBits(unsigned long bits);
+    void setCollideBits(unsigned long bits);
+    unsigned long getCategoryBits() const { return mCategoryBits; }
+    unsigned long getCollideBits() const { return mCollideBits; }
+    void setCollide(bool collide) { mCollide = collide; }
+    bool getCollide() const { return mCollide; }
+    void setContactsEnabled(bool enabled) { mContactsEnabled = enabled; }
+    bool isContactsEnabled() const { return mContactsEnabled; }
+    void setYield(bool yield) { mYield = yield; }
+    void setAntigravFactor(float factor) { mAntigravFactor = factor; }
+    float getAntigravFactor() const { return mAntigravFactor; }
+    bool isAntigravActive() const { return mAntigravActive; }
+    void setDrag(float drag) { mDrag = drag; }
+    float getDrag() const { return mDrag; }
+    // Values above 0 make the body's contacts soft; -1 is none.
+    void setSoftCFM(float cfm) { mSoftCFM = cfm; }
+    void setSoftERP(float erp) { mSoftERP = erp; }
+    float getSoftCFM() const { return mSoftCFM; }
+    float getSoftERP() const { return mSoftERP; }
+    void setCanStick(bool canStick) { mCanStick = canStick; }
+    void setCanBeStuckTo(bool canBeStuckTo) { mCanBeStuckTo = canBeStuckTo; }
+    void setRotationSpeed(float speed) { mRotationSpeed = speed; }
+    float getRotationSpeed() const { return mRotationSpeed; }
+    const TeskLib::Vector2& getCenterOfMassOffset() const { return mCenterOfMassOffset; }
+    const dMass& getMassRecord() const { return mMass; }
+
+    TeskLib::Vector2 getLinearVelocity();
+    void setLinearVelocity(float vx, float vy);
+    void setLinearVelocity(const TeskLib::Vector2& velocity);
+    float getAngularVelocity();
+    void setAngularVelocity(float w);
+    // Copies the ODE body's x and y into the position; nothing else.
+    void syncFromOde();
+    void setDisabled(bool disabled);
+    bool getAutoDisable();
+    void setAutoDisable(bool autoDisable);
+
+    void markForRemoval() { mRemove = true; }
+    bool isMarkedForRemoval() const { return mRemove; }
+
+    // A null value keeps the key with an empty value: hasProperty true, getProperty null.
+    void setProperty(const char* key, const char* value);
+    const char* getProperty(const char* key) const;
+    bool hasProperty(const char* key) const;
+
+    // Sticks this body to host at desiredPos (its own position when null); a null host frees
+    // it. Refused while the force accumulated this step exceeds breakForce.
+    void setHostBody(Body* host, const TeskLib::Vector2* desiredPos, float breakForce);
+    Body* getHostBody() const { return mHostBody; }
+    float getBreakForce() const { return mBreakForce; }
+    const TeskLib::Vector2& getRelativePosition() const { return mRelativePosition; }
+    float getRelativeAngle() const { return mRelativeAngle; }
+    void checkHostBreak();
+    const TeskLib::Vector2& getAccumulatedForce() const { return mAccumulatedForce; }
+    // The world clears it at the start of the body's turn in each step.
+    void resetAccumulatedForce() { mAccumulatedForce = TeskLib::Vector2(); }
+
+protected:
+    // For subclasses that manage their world membership themselves (springs without geometry).
+    void setWorldOnly(World* world) { mWorld = world; }
+    void setOdeId(dBodyID id) { mOdeId = id; }
+
+private:
+    // The ODE body's angle about z, in double precision.
+    double odeAngle() const;
+    void setOdeRotation(double angle);
+    void applyCategoryBits();
+    void applyCollideBits();
+    void shiftGeometry(int index, double dx, double dy);
+
+    dBodyID mOdeId;
+    std::string mName;
+    World* mWorld;
+    bool mRemove;
+    dGeomID* mGeoms;
+    int mGeomMax;
+    int mGeomCount;
+    bool mIsStatic;
+    bool mYield;
+    dMass mMass;
+    TeskLib::Vector2 mCenterOfMassOffset;
+    Material* mMaterial;
+    float mAntigravFactor;
+    bool mAntigravActive;
+    float mDrag;
+    float mSoftCFM;
+    float mSoftERP;
+    bool mCanBeStuckTo;
+    bool mCanStick;
+    Body* mHostBody;
+    float mRelativeAngle;
+    TeskLib::Vector2 mRelativePosition;
+    TeskLib::Vector2 mAccumulatedForce;
+    float mBreakForce;
+    BodyRenderer* mRenderer;
+    TeskLib::Vector2 mLinearVelocity;
+    float mAngle;
+    float mAngularVelocity;
+    float mRotationSpeed;
+    unsigned long mCollideBits;
+    unsigned long mCategoryBits;
+    bool mCollide;
+    bool mContactsEnabled;
+    std::map<std::string, std::string> mProperties;
+};
+
+} // namespace PhysTesk

@@ -1,0 +1,242 @@
+#include "physics/CollisionManager.h"
+
+#include "engine/lib/TeskAssert.h"
+#include "physics/Body.h"
+#include "physics/CollisionListener.h"
+#include "physics/GeometryManager.h"
+#include "physics/PhysicsLog.h"
+#include "physics/World.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace PhysTesk {
+
+namespace {
+
+const int MAX_CONTACTS = 4;
+
+// Friction pyramid in both directions, bounce, and a given first friction direction.
+static_assert((dContactApprox1_1 | dContactApprox1_2 | dContactBounce | dContactFDir1) == 0x3006,
+              "contact mode bits");
+
+Body* bodyOf(dGeomID geom) {
+    return static_cast<Body*>(dGeomGetData(geom));
+}
+
+} // namespace
+
+CollisionManager::CollisionManager(GeometryManager* geometryManager)
+    : mGeometryManager(geometryManager), mListenerCount(0), mCreateContacts(false),
+      mCurrentWorld(nullptr) {
+    TESK_ASSERT(geometryManager != nullptr);
+    for (int i = 0; i < MAX_LISTENERS; ++i) {
+        mListeners[i] = nullptr;
+    }
+}
+
+CollisionManager::~CollisionManager() {
+    TESK_ASSERT(mListenerCount == 0);
+}
+
+bool CollisionManager::addCollisionListener(CollisionListener* listener) {
+    for (int i = 0; i < mListenerCount; ++i) {
+        TESK_ASSERT(listener != mListeners[i]);
+        if (listener == mListeners[i]) {
+            return false;
+        }
+    }
+    if (mListenerCount >= MAX_LISTENERS) {
+        physicsLog("ERROR: CollisionManager::addCollisionListener: %d listeners registered "
+                   "already; listener refused\n",
+                   MAX_LISTENERS);
+        return false;
+    }
+    mListeners[mListenerCount++] = listener;
+    return true;
+}
+
+void CollisionManager::removeCollisionListener(CollisionListener* listener) {
+    for (int i = 0; i < mListenerCount; ++i) {
+        if (mListeners[i] == listener) {
+            for (int j = i; j + 1 < mListenerCount; ++j) {
+                mListeners[j] = mListeners[j + 1];
+            }
+            mListeners[--mListenerCount] = nullptr;
+            return;
+        }
+    }
+}
+
+CollisionListener* CollisionManager::getListener(int index) const {
+    TESK_ASSERT(index >= 0 && index < mListenerCount);
+    return index >= 0 && index < mListenerCount ? mListeners[index] : nullptr;
+}
+
+void CollisionManager::collide(World* world, bool createContacts) {
+    mCreateContacts = createContacts;
+    mCurrentWorld = world;
+    dSpaceCollide(mGeometryManager->getSpace(), this, &CollisionManager::nearCallback);
+    mCurrentWorld = nullptr;
+    for (int i = 0; i < mListenerCount; ++i) {
+        mListeners[i]->postCollision(world);
+    }
+}
+
+void CollisionManager::nearCallback(void* data, dGeomID o1, dGeomID o2) {
+    CollisionManager* self = static_cast<CollisionManager*>(data);
+    // Spaces carry no body: test them before comparing bodies.
+    if (dGeomIsSpace(o1) || dGeomIsSpace(o2)) {
+        dSpaceCollide2(o1, o2, data, &CollisionManager::nearCallback);
+        if (dGeomIsSpace(o1)) {
+            dSpaceCollide(reinterpret_cast<dSpaceID>(o1), data, &CollisionManager::nearCallback);
+        }
+        if (dGeomIsSpace(o2)) {
+            dSpaceCollide(reinterpret_cast<dSpaceID>(o2), data, &CollisionManager::nearCallback);
+        }
+        return;
+    }
+    Body* b1 = bodyOf(o1);
+    Body* b2 = bodyOf(o2);
+    if (b1 == b2 || b1 == nullptr || b2 == nullptr) {
+        return;
+    }
+    dContactGeom contacts[MAX_CONTACTS];
+    int count = dCollide(o1, o2, MAX_CONTACTS, contacts, sizeof(dContactGeom));
+    for (int i = 0; i < count; ++i) {
+        self->handleContact(self->mCurrentWorld, o1, o2, contacts[i]);
+    }
+}
+
+void CollisionManager::handleContact(World* world, dGeomID o1, dGeomID o2,
+                                     const dContactGeom& contact) {
+    Body* b1 = bodyOf(o1);
+    Body* b2 = bodyOf(o2);
+    if (b1->getHostBody() == b2 || b2->getHostBody() == b1) {
+        return;
+    }
+    if ((b1->isSticky() || b2->isSticky()) && ((b1->canBeStuckTo() && b2->canStickTo(b1)) ||
+                                               (b2->canBeStuckTo() && b1->canStickTo(b2)))) {
+        handleStickyCollision(world, o1, o2, contact);
+    } else {
+        createContact(world, o1, o2, contact);
+    }
+}
+
+void CollisionManager::handleStickyCollision(World* world, dGeomID o1, dGeomID o2,
+                                             const dContactGeom& contact) {
+    Body* b1 = bodyOf(o1);
+    Body* b2 = bodyOf(o2);
+    TESK_ASSERT(b1->isSticky() || b2->isSticky());
+    Body* sticker;
+    Body* host;
+    if (b1->canBeStuckTo() && b2->canStickTo(b1)) {
+        sticker = b2;
+        host = b1;
+    } else if (b2->canBeStuckTo() && b1->canStickTo(b2)) {
+        sticker = b1;
+        host = b2;
+    } else {
+        bool b1CanStickToB2 = false;
+        TESK_ASSERT(b1CanStickToB2);
+        (void)b1CanStickToB2;
+        createContact(world, o1, o2, contact);
+        return;
+    }
+    float breakForce = std::max(b1->getStickiness(), b2->getStickiness());
+    TeskLib::Vector2 offset(static_cast<float>(contact.normal[0]),
+                            static_cast<float>(contact.normal[1]));
+    offset = offset.normalized() * static_cast<float>(contact.depth);
+    TeskLib::Vector2 desired = sticker->getPosition() + offset;
+    sticker->setHostBody(host, &desired, breakForce);
+    createContact(world, o1, o2, contact);
+}
+
+void CollisionManager::computeSurface(Body* b1, Body* b2, dSurfaceParameters& surface) {
+    surface.mode = dContactApprox1_1 | dContactApprox1_2 | dContactBounce | dContactFDir1;
+    bool m1 = b1->getMaterial() != nullptr;
+    bool m2 = b2->getMaterial() != nullptr;
+    if (m1 && m2) {
+        surface.mu = std::min(b1->getFriction(), b2->getFriction());
+        surface.bounce = std::min(b1->getBounce(), b2->getBounce());
+        surface.bounce_vel = std::max(b1->getMinBounceVelocity(), b2->getMinBounceVelocity());
+    } else if (m1 || m2) {
+        Body* b = m1 ? b1 : b2;
+        surface.mu = b->getFriction();
+        surface.bounce = b->getBounce();
+        surface.bounce_vel = b->getMinBounceVelocity();
+    } else {
+        surface.mu = 0;
+        surface.bounce = 0.4;
+        surface.bounce_vel = 10;
+    }
+}
+
+void CollisionManager::createContact(World* world, dGeomID o1, dGeomID o2,
+                                     const dContactGeom& contactGeom) {
+    dContact contact;
+    std::memset(&contact, 0, sizeof(contact));
+    contact.geom = contactGeom;
+    contact.fdir1[0] = -contactGeom.normal[1];
+    contact.fdir1[1] = contactGeom.normal[0];
+    contact.fdir1[2] = 0;
+
+    Body* b1 = bodyOf(o1);
+    Body* b2 = bodyOf(o2);
+    if (!b1->getCollide() || !b2->getCollide()) {
+        return;
+    }
+    computeSurface(b1, b2, contact.surface);
+    if (b1->getSoftCFM() > 0 || b2->getSoftCFM() > 0) {
+        contact.surface.soft_cfm = std::max(b1->getSoftCFM(), b2->getSoftCFM());
+        contact.surface.mode |= dContactSoftCFM;
+    }
+    if (b1->getSoftERP() > 0 || b2->getSoftERP() > 0) {
+        contact.surface.soft_erp = std::max(b1->getSoftERP(), b2->getSoftERP());
+        contact.surface.mode |= dContactSoftERP;
+    }
+    if (b1->getOdeId() != nullptr && b2->getOdeId() != nullptr && !b1->collidesWithConnected() &&
+        !b2->collidesWithConnected() && b1->isConnectedTo(b2)) {
+        return;
+    }
+
+    TeskLib::Vector2 position(static_cast<float>(contactGeom.pos[0]),
+                              static_cast<float>(contactGeom.pos[1]));
+    TeskLib::Vector2 normal(static_cast<float>(contactGeom.normal[0]),
+                            static_cast<float>(contactGeom.normal[1]));
+    float depth = static_cast<float>(contactGeom.depth);
+    bool accepted = true;
+    for (int i = 0; i < mListenerCount; ++i) {
+        if (!mListeners[i]->collision(world, b1, b2, position, normal, depth)) {
+            accepted = false;
+        }
+    }
+    if (!accepted) {
+        return;
+    }
+
+    bool yield1 = b1->yieldsTo(b2);
+    bool yield2 = b2->yieldsTo(b1);
+    Body* host1 = b1->getHostBody();
+    Body* host2 = b2->getHostBody();
+    if (host1 == b2 || host2 == b1 || (host1 != nullptr && host1 == host2)) {
+        return;
+    }
+    if (mCreateContacts && b1->isContactsEnabled() && b2->isContactsEnabled()) {
+        if (!yield1 && !yield2) {
+            world->createContactJoint(b1, b2, contact);
+        } else {
+            // A yielding body is pushed by a one-sided joint; the other feels nothing.
+            if (yield1) {
+                world->createContactJoint(b1, nullptr, contact);
+            }
+            if (yield2) {
+                world->createContactJoint(nullptr, b2, contact);
+            }
+        }
+    }
+    b1->collided(b2, position, normal);
+    b2->collided(b1, position, -normal);
+}
+
+} // namespace PhysTesk

@@ -1,0 +1,54 @@
+#pragma once
+// CollisionManager: the collision pass of a world. It finds touching geometries in the world's
+// space (at most 4 contacts per pair), makes contact joints whose surface comes from the two
+// bodies' materials, lets sticky bodies stick to what they touch, asks the collision listeners
+// about every contact, tells both bodies (Body::collided), and calls every listener's
+// postCollision after the pass. Owned by its world; all listeners must be gone before it is
+// destroyed (asserted).
+#include <ode/ode.h>
+
+namespace PhysTesk {
+
+class Body;
+class CollisionListener;
+class GeometryManager;
+class World;
+
+class CollisionManager {
+public:
+    static const int MAX_LISTENERS = 20;
+
+    explicit CollisionManager(GeometryManager* geometryManager);
+    virtual ~CollisionManager();
+    CollisionManager(const CollisionManager&) = delete;
+    CollisionManager& operator=(const CollisionManager&) = delete;
+
+    // Friction, bounce and bounce velocity of a contact between the two bodies.
+    virtual void computeSurface(Body* b1, Body* b2, dSurfaceParameters& surface);
+    virtual void handleContact(World* world, dGeomID o1, dGeomID o2, const dContactGeom& contact);
+
+    // Registering twice is a programming error; a full table refuses the listener with a log
+    // line and answers false.
+    bool addCollisionListener(CollisionListener* listener);
+    // A listener that is not registered changes nothing.
+    void removeCollisionListener(CollisionListener* listener);
+    int getListenerCount() const { return mListenerCount; }
+    CollisionListener* getListener(int index) const;
+
+    void collide(World* world, bool createContacts);
+    bool isColliding() const { return mCurrentWorld != nullptr; }
+    void handleStickyCollision(World* world, dGeomID o1, dGeomID o2, const dContactGeom& contact);
+    void createContact(World* world, dGeomID o1, dGeomID o2, const dContactGeom& contact);
+
+private:
+    static void nearCallback(void* data, dGeomID o1, dGeomID o2);
+
+    GeometryManager* mGeometryManager;
+    CollisionListener* mListeners[MAX_LISTENERS];
+    int mListenerCount;
+    bool mCreateContacts;
+    // The world of the pass in progress, null between passes.
+    World* mCurrentWorld;
+};
+
+} // namespace PhysTesk

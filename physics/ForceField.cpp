@@ -1,0 +1,36 @@
+#include "physics/ForceField.h"
+
+#include "engine/lib/TeskAssert.h"
+#include "physics/ForceFieldListener.h"
+
+namespace PhysTesk {
+
+ForceField::ForceField(int type)
+    : mEnabled(true), mAntigrav(true), mGeomOnly(false), mType(type), mListener(nullptr),
+      mWorld(nullptr), mCloneable(true) {
+}
+
+ForceField::ForceField(const ForceField& other)
+    : TeskLib::Cloneable(other), mEnabled(other.mEnabled), mAntigrav(other.mAntigrav),
+      mGeomOnly(other.mGeomOnly), mType(other.mType), mListener(nullptr), mWorld(nullptr),
+      mCloneable(true) {
+}
+
+void ForceField::setWorld(World* world) {
+    TESK_ASSERT(mWorld == nullptr || world == nullptr);
+    mWorld = world;
+}
+
+void ForceField::notifyBodyEntered(Body* body) {
+    if (mListener != nullptr) {
+        mListener->bodyEntered(this, body);
+    }
+}
+
+void ForceField::notifyBodyLeft(Body* body) {
+    if (mListener != nullptr) {
+        mListener->bodyLeft(this, body);
+    }
+}
+
+} // namespace PhysTesk

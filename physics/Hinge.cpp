@@ -1,0 +1,123 @@
+#include "physics/Hinge.h"
+
+#include "engine/lib/TeskAssert.h"
+#include "physics/Body.h"
+#include "physics/World.h"
+
+#include <cmath>
+#include <limits>
+
+namespace PhysTesk {
+
+namespace {
+
+const float INF = std::numeric_limits<float>::infinity();
+const float PI = 3.14159265358979323846f;
+
+bool validStop(float angle) {
+    return angle == INF || angle == -INF || (angle > -PI && angle < PI);
+}
+
+} // namespace
+
+Hinge::Hinge(const TeskLib::Vector2& anchor, Body* body0, Body* body1)
+    : Joint(body0, body1), mAnchor(anchor), mLoStop(-INF), mHiStop(INF), mBounce(1.0f),
+      mStopERP(0.2f), mStopCFM(0.000001f), mAngleOffset(0.0f) {
+}
+
+Hinge::Hinge(const Hinge& other)
+    : Joint(other), mAnchor(other.mAnchor), mLoStop(other.mLoStop), mHiStop(other.mHiStop),
+      mBounce(other.mBounce), mStopERP(other.mStopERP), mStopCFM(other.mStopCFM),
+      mAngleOffset(0.0f) {
+    if (other.mId != nullptr) {
+        mAngleOffset = other.getAngle();
+        // Both sides move: the anchor given at construction is no longer where the bodies
+        // meet. Against the environment it is the fixed point and stays exact.
+        if (dJointGetBody(other.mId, 0) != nullptr && dJointGetBody(other.mId, 1) != nullptr) {
+            dVector3 anchor;
+            dJointGetHingeAnchor(other.mId, anchor);
+            mAnchor =
+                TeskLib::Vector2(static_cast<float>(anchor[0]), static_cast<float>(anchor[1]));
+        }
+    }
+}
+
+Hinge* Hinge::clone(TeskLib::CloneMap* map) {
+    Hinge* copy = new Hinge(*this);
+    if (map != nullptr) {
+        (*map)[this] = copy;
+    }
+    return copy;
+}
+
+void Hinge::createOdeJoint(World* world) {
+    mId = dJointCreateHinge(world->getOdeWorld(), nullptr);
+    attachBodies();
+    dJointSetHingeAnchor(mId, mAnchor.x, mAnchor.y, 0);
+    if (mAngleOffset != 0.0f) {
+        dJointSetHingeAxisOffset(mId, 0, 0, 1, mAngleOffset);
+    } else {
+        dJointSetHingeAxis(mId, 0, 0, 1);
+    }
+}
+
+void Hinge::addedToWorld(World* world) {
+    Joint::addedToWorld(world);
+    setBounce(mBounce);
+    setHiStop(mHiStop);
+    setLoStop(mLoStop);
+    setStopERP(mStopERP);
+    setStopCFM(mStopCFM);
+}
+
+void Hinge::setLoStop(float angle) {
+    TESK_ASSERT(validStop(angle));
+    mLoStop = angle;
+    if (mId != nullptr) {
+        dJointSetHingeParam(mId, dParamLoStop, angle);
+    }
+}
+
+void Hinge::setHiStop(float angle) {
+    TESK_ASSERT(validStop(angle));
+    mHiStop = angle;
+    if (mId != nullptr) {
+        dJointSetHingeParam(mId, dParamHiStop, angle);
+    }
+}
+
+void Hinge::setBounce(float bounce) {
+    TESK_ASSERT(bounce >= 0 && bounce <= 1);
+    mBounce = bounce;
+    if (mId != nullptr) {
+        dJointSetHingeParam(mId, dParamBounce, bounce);
+    }
+}
+
+void Hinge::setStopERP(float erp) {
+    TESK_ASSERT(erp >= 0 && erp <= 1);
+    mStopERP = erp;
+    if (mId != nullptr) {
+        dJointSetHingeParam(mId, dParamStopERP, erp);
+    }
+}
+
+void Hinge::setStopCFM(float cfm) {
+    TESK_ASSERT(cfm >= 0 && cfm <= 1);
+    mStopCFM = cfm;
+    if (mId != nullptr) {
+        dJointSetHingeParam(mId, dParamStopCFM, cfm);
+    }
+}
+
+void Hinge::addTorque(float torque) {
+    if (mId != nullptr) {
+        dJointAddHingeTorque(mId, torque);
+    }
+}
+
+float Hinge::getAngle() const {
+    return mId != nullptr ? static_cast<float>(dJointGetHingeAngle(mId)) : 0.0f;
+}
+
+} // namespace PhysTesk

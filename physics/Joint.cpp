@@ -1,0 +1,133 @@
+#include "physics/Joint.h"
+
+#include "engine/lib/TeskAssert.h"
+#include "physics/Body.h"
+
+namespace PhysTesk {
+
+namespace {
+
+dBodyID odeBodyOf(Body* body) {
+    return body != nullptr ? body->getOdeId() : nullptr;
+}
+
+} // namespace
+
+Joint::Joint(Body* body0, Body* body1)
+    : mId(nullptr), mBody0(body0), mBody1(body1), mFeedback(nullptr) {
+}
+
+Joint::Joint(const Joint& other)
+    : TeskLib::Cloneable(other), mId(nullptr), mBody0(other.mBody0), mBody1(other.mBody1),
+      mFeedback(nullptr) {
+}
+
+Joint::~Joint() {
+    TESK_ASSERT(mId == 0);
+    delete mFeedback;
+}
+
+void Joint::remap(const TeskLib::CloneMap& map) {
+    if (mBody0 != nullptr) {
+        TESK_ASSERT(map.find(mBody0) != map.end());
+        mBody0 = TeskLib::Cloneable::remapped<Body>(map, mBody0);
+    }
+    if (mBody1 != nullptr) {
+        TESK_ASSERT(map.find(mBody1) != map.end());
+        mBody1 = TeskLib::Cloneable::remapped<Body>(map, mBody1);
+    }
+}
+
+void Joint::addedToWorld(World* world) {
+    TESK_ASSERT(mId == 0);
+    TESK_ASSERT(mBody0 == nullptr || mBody0->isInWorld(world));
+    TESK_ASSERT(mBody1 == nullptr || mBody1->isInWorld(world));
+    createOdeJoint(world);
+    TESK_ASSERT(mId != 0);
+    // createOdeJoint has attached the bodies; attaching again would make ODE recompute the
+    // joint's reference pose and lose a copied hinge's angle.
+    dJointSetData(mId, this);
+    if (mFeedback != nullptr) {
+        dJointSetFeedback(mId, mFeedback);
+    }
+}
+
+void Joint::attachBodies() {
+    dBodyID b0 = odeBodyOf(mBody0);
+    dBodyID b1 = odeBodyOf(mBody1);
+    // ODE refuses a joint whose two sides are the same body.
+    if (b0 != nullptr && b0 == b1) {
+        b1 = nullptr;
+    }
+    dJointAttach(mId, b0, b1);
+}
+
+void Joint::removedFromWorld() {
+    TESK_ASSERT(mId != 0);
+    if (mId == nullptr) {
+        return;
+    }
+    dJointDestroy(mId);
+    mId = nullptr;
+}
+
+void Joint::setFeedbackEnabled(bool enabled) {
+    if (enabled) {
+        TESK_ASSERT(mFeedback == nullptr);
+        if (mFeedback != nullptr) {
+            return;
+        }
+        mFeedback = new dJointFeedback();
+        if (mId != nullptr) {
+            dJointSetFeedback(mId, mFeedback);
+        }
+    } else {
+        TESK_ASSERT(mFeedback != nullptr);
+        if (mFeedback == nullptr) {
+            return;
+        }
+        if (mId != nullptr) {
+            dJointSetFeedback(mId, nullptr);
+        }
+        delete mFeedback;
+        mFeedback = nullptr;
+    }
+}
+
+const TeskLib::Vector2& Joint::getBody1Force() {
+    TESK_ASSERT(mId != 0 && mFeedback != nullptr);
+    if (mFeedback != nullptr) {
+        mBody1Force = TeskLib::Vector2(static_cast<float>(mFeedback->f1[0]),
+                                       static_cast<float>(mFeedback->f1[1]));
+    }
+    return mBody1Force;
+}
+
+const TeskLib::Vector2& Joint::getBody2Force() {
+    TESK_ASSERT(mId != 0 && mFeedback != nullptr);
+    if (mFeedback != nullptr) {
+        mBody2Force = TeskLib::Vector2(static_cast<float>(mFeedback->f2[0]),
+                                       static_cast<float>(mFeedback->f2[1]));
+    }
+    return mBody2Force;
+}
+
+const TeskLib::Vector2& Joint::getBody1Torque() {
+    TESK_ASSERT(mId != 0 && mFeedback != nullptr);
+    if (mFeedback != nullptr) {
+        mBody1Torque = TeskLib::Vector2(static_cast<float>(mFeedback->t1[0]),
+                                        static_cast<float>(mFeedback->t1[1]));
+    }
+    return mBody1Torque;
+}
+
+const TeskLib::Vector2& Joint::getBody2Torque() {
+    TESK_ASSERT(mId != 0 && mFeedback != nullptr);
+    if (mFeedback != nullptr) {
+        mBody2Torque = TeskLib::Vector2(static_cast<float>(mFeedback->t2[0]),
+                                        static_cast<float>(mFeedback->t2[1]));
+    }
+    return mBody2Torque;
+}
+
+} // namespace PhysTesk

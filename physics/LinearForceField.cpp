@@ -1,0 +1,55 @@
+#include "physics/LinearForceField.h"
+
+#include "physics/Body.h"
+
+namespace PhysTesk {
+
+LinearForceField::LinearForceField(int type, const TeskLib::Vector2& force,
+                                   const TeskLib::Boundary* region, float dampening,
+                                   float rotationalDampening)
+    : ForceField(type), mRegion(region != nullptr ? region->clone() : nullptr), mForce(force),
+      mDampening(dampening), mRotationalDampening(rotationalDampening) {
+}
+
+LinearForceField::LinearForceField(const LinearForceField& other)
+    : ForceField(other), mRegion(other.mRegion != nullptr ? other.mRegion->clone() : nullptr),
+      mForce(other.mForce), mDampening(other.mDampening),
+      mRotationalDampening(other.mRotationalDampening) {
+}
+
+LinearForceField::~LinearForceField() {
+    delete mRegion;
+}
+
+LinearForceField* LinearForceField::clone(TeskLib::CloneMap* map) {
+    LinearForceField* copy = new LinearForceField(*this);
+    if (map != nullptr) {
+        (*map)[this] = copy;
+    }
+    return copy;
+}
+
+bool LinearForceField::contains(const TeskLib::Vector2& point) {
+    return mRegion == nullptr || mRegion->contains(point);
+}
+
+void LinearForceField::apply(Body* body) {
+    if (!mEnabled || !contains(body->getPosition()) || (mGeomOnly && !body->isGeometry())) {
+        return;
+    }
+    float antigrav = body->isAntigravActive() ? body->getAntigravFactor() : 0.0f;
+    float scale = mType == GRAVITY ? body->getMass() / 40.0f : 1.0f;
+    if (antigrav != 0.0f && mAntigrav) {
+        body->addForce(mForce * (-antigrav * scale));
+    } else {
+        body->addForce(mForce * scale);
+    }
+    if (mDampening != 0.0f) {
+        body->addForce(body->getLinearVelocity() * -mDampening);
+    }
+    if (mRotationalDampening != 0.0f) {
+        body->setAngularVelocity(body->getAngularVelocity() * (1.0f - mRotationalDampening));
+    }
+}
+
+} // namespace PhysTesk

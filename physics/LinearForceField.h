@@ -1,0 +1,38 @@
+#pragma once
+// LinearForceField: one force everywhere, or inside a region (edges included), with optional
+// linear dampening (a force against the velocity) and rotational dampening (the spin shrinks by
+// that fraction each step). A GRAVITY field is the game's gravity: its force is scaled by the
+// body's mass / 40. Bodies whose antigravity is active get the force reversed and scaled by
+// their factor, unless the field ignores antigravity.
+#include "physics/ForceField.h"
+
+namespace PhysTesk {
+
+class LinearForceField : public ForceField {
+public:
+    // The region, when given, is copied; the field owns its copy.
+    LinearForceField(int type, const TeskLib::Vector2& force, const TeskLib::Boundary* region,
+                     float dampening, float rotationalDampening);
+    ~LinearForceField() override;
+
+    LinearForceField* clone(TeskLib::CloneMap* map) override;
+    const TeskLib::Boundary* getBoundary() override { return mRegion; }
+    bool contains(const TeskLib::Vector2& point) override;
+    void apply(Body* body) override;
+
+    void setForce(const TeskLib::Vector2& force) { mForce = force; }
+    const TeskLib::Vector2& getForce() const { return mForce; }
+    float getDampening() const { return mDampening; }
+    float getRotationalDampening() const { return mRotationalDampening; }
+
+protected:
+    LinearForceField(const LinearForceField& other);
+
+private:
+    TeskLib::Boundary* mRegion;
+    TeskLib::Vector2 mForce;
+    float mDampening;
+    float mRotationalDampening;
+};
+
+} // namespace PhysTesk

@@ -1,0 +1,62 @@
+#include "physics/RadialForceField.h"
+
+#include "physics/Body.h"
+
+namespace PhysTesk {
+
+RadialForceField::RadialForceField(int type, const TeskLib::Vector2& centre, float radius,
+                                   float forceAtCentre, float forceAtEdge, float dampening,
+                                   float rotationalDampening)
+    : ForceField(type), mCentre(centre), mForceAtCentre(forceAtCentre), mForceAtEdge(forceAtEdge),
+      mRadius(radius), mDampening(dampening), mRotationalDampening(rotationalDampening),
+      mAffectsAntigrav(true) {
+}
+
+RadialForceField* RadialForceField::clone(TeskLib::CloneMap* map) {
+    RadialForceField* copy = new RadialForceField(*this);
+    if (map != nullptr) {
+        (*map)[this] = copy;
+    }
+    return copy;
+}
+
+bool RadialForceField::contains(const TeskLib::Vector2& point) {
+    return (point - mCentre).length() <= mRadius;
+}
+
+void RadialForceField::apply(Body* body) {
+    if (body->ignoresRadialForceFields()) {
+        return;
+    }
+    float antigrav = body->isAntigravActive() ? body->getAntigravFactor() : 0.0f;
+    if (!mAffectsAntigrav && antigrav != 0.0f) {
+        return;
+    }
+    TeskLib::Vector2 d = body->getPosition() - mCentre;
+    float distance = d.length();
+    float t = distance / mRadius;
+    if (t > 1.0f || !mEnabled) {
+        return;
+    }
+    // At the centre the direction is undefined; dividing by the zero distance would hand NaN
+    // to the solver.
+    if (distance > 0.0f) {
+        float mass = body->getMass();
+        float magnitude =
+            mForceAtEdge + mass * (1.0f - t) * (mForceAtCentre - mForceAtEdge) / 40.0f;
+        TeskLib::Vector2 u = d / distance;
+        float scale = magnitude * mass / 40.0f;
+        if (antigrav != 0.0f && mAntigrav) {
+            scale *= -antigrav;
+        }
+        body->addForce(u.x * scale, u.y * scale);
+    }
+    if (mDampening != 0.0f) {
+        body->addForce(body->getLinearVelocity() * -mDampening);
+    }
+    if (mRotationalDampening != 0.0f) {
+        body->setAngularVelocity(body->getAngularVelocity() * (1.0f - mRotationalDampening));
+    }
+}
+
+} // namespace PhysTesk

@@ -1,0 +1,41 @@
+#pragma once
+// RadialForceField: pushes along the line from a centre, inside a circle (its edge included).
+// The magnitude runs from the force at the edge to the force at the centre, weighted by the
+// body's mass / 40, and the force is scaled by mass / 40 once more; positive pushes outwards,
+// negative pulls in. A body exactly at the centre has no direction and gets no radial force,
+// only the dampening. Fields that do not affect antigravity skip bodies whose antigravity is
+// active.
+#include "physics/ForceField.h"
+
+namespace PhysTesk {
+
+class RadialForceField : public ForceField {
+public:
+    RadialForceField(int type, const TeskLib::Vector2& centre, float radius, float forceAtCentre,
+                     float forceAtEdge, float dampening, float rotationalDampening);
+    ~RadialForceField() override = default;
+
+    RadialForceField* clone(TeskLib::CloneMap* map) override;
+    const TeskLib::Boundary* getBoundary() override { return nullptr; }
+    bool contains(const TeskLib::Vector2& point) override;
+    void apply(Body* body) override;
+
+    void setAffectsAntigrav(bool affects) { mAffectsAntigrav = affects; }
+    bool getAffectsAntigrav() const { return mAffectsAntigrav; }
+    const TeskLib::Vector2& getCentre() const { return mCentre; }
+    float getRadius() const { return mRadius; }
+
+protected:
+    RadialForceField(const RadialForceField& other) = default;
+
+private:
+    TeskLib::Vector2 mCentre;
+    float mForceAtCentre;
+    float mForceAtEdge;
+    float mRadius;
+    float mDampening;
+    float mRotationalDampening;
+    bool mAffectsAntigrav;
+};
+
+} // namespace PhysTesk

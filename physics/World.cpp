@@ -1,0 +1,576 @@
+#include "physics/World.h"
+
+#include "engine/lib/PerfTimer.h"
+#include "engine/lib/TeskAssert.h"
+#include "physics/Body.h"
+#include "physics/CollisionManager.h"
+#include "physics/ForceField.h"
+#include "physics/Joint.h"
+#include "physics/PhysicsLog.h"
+#include "physics/SimpleGeometryManager.h"
+#include "physics/Spring.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace PhysTesk {
+
+namespace {
+
+// Made once: the profiler takes names by reference, and a text built per call would allocate
+// for every body of every step.
+const std::string& forceFieldSection() {
+    static const std::string name("   World::tick (force fields)");
+    return name;
+}
+
+// The single-precision build's default, which every constant of the game is tuned to.
+const dReal GLOBAL_CFM = 1e-5;
+
+template <class T> void eraseFirstValue(std::map<std::string, T*>& ids, T* value) {
+    for (typename std::map<std::string, T*>::iterator it = ids.begin(); it != ids.end(); ++it) {
+        if (it->second == value) {
+            ids.erase(it);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+World::World()
+    : mOdeWorld(nullptr), mBodyCount(0), mForceFieldCount(0), mCollisionManager(nullptr),
+      mGeometryManager(nullptr), mContactGroup(nullptr) {
+    mOdeWorld = dWorldCreate();
+    dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
+    mGeometryManager = new SimpleGeometryManager();
+    mCollisionManager = new CollisionManager(mGeometryManager);
+    mContactGroup = dJointGroupCreate(1024);
+    std::memset(mInside, 0, sizeof(mInside));
+    for (int i = 0; i < MAX_BODIES; ++i) {
+        mBodies[i] = nullptr;
+    }
+    for (int i = 0; i < MAX_FORCE_FIELDS; ++i) {
+        mForceFields[i] = nullptr;
+    }
+}
+
+World::~World() {
+    dJointGroupDestroy(mContactGroup);
+    while (!mJoints.empty()) {
+        Joint* joint = mJoints.front();
+        removeJoint(joint);
+        delete joint;
+    }
+    // Every body goes, so nothing needs to stay stuck; freeing them first spares remove() its
+    // search for guests and lets the bodies leave without closing the table after each one.
+    for (int i = 0; i < mBodyCount; ++i) {
+        mBodies[i]->setHostBody(nullptr, nullptr, 0.0f);
+    }
+    for (int i = 0; i < mBodyCount; ++i) {
+        Body* body = mBodies[i];
+        body->removedFromWorld();
+        mGeometryManager->removeBody(body);
+        delete body;
+    }
+    mBodyCount = 0;
+    mBodyById.clear();
+    for (Body* body : mFinishedBodies) {
+        delete body;
+    }
+    mFinishedBodies.clear();
+    while (mForceFieldCount > 0) {
+        ForceField* field = mForceFields[0];
+        removeForceField(field);
+        delete field;
+    }
+    delete mCollisionManager;
+    delete mGeometryManager;
+    dWorldDestroy(mOdeWorld);
+}
+
+bool World::isColliding() const {
+    return mCollisionManager->isColliding();
+}
+
+void World::tick(bool quickStep, float stepSize) {
+    const std::string& section = forceFieldSection();
+    for (int i = mBodyCount - 1; i >= 0; --i) {
+        // A body's tick may have removed others behind it.
+        if (i >= mBodyCount) {
+            continue;
+        }
+        Body* body = mBodies[i];
+        body->resetAccumulatedForce();
+        TeskLib::PerfTimer::begin(section);
+        for (int f = 0; f < mForceFieldCount; ++f) {
+            ForceField* field = mForceFields[f];
+            field->apply(body);
+            bool inside = field->contains(body->getPosition());
+            bool wasInside = mInside[i][f];
+            mInside[i][f] = inside;
+            if (wasInside && !inside) {
+                field->notifyBodyLeft(body);
+            } else if (!wasInside && inside) {
+                field->notifyBodyEntered(body);
+            }
+            // A listener that broke the rules and removed this body ends its pass.
+            if (i >= mBodyCount || mBodies[i] != body) {
+                break;
+            }
+        }
+        TeskLib::PerfTimer::end(section);
+        if (i >= mBodyCount || mBodies[i] != body) {
+            continue;
+        }
+        if (body->tick()) {
+            remove(body);
+            if (isNamedBySpring(body)) {
+                mFinishedBodies.push_back(body);
+            } else {
+                delete body;
+            }
+        }
+    }
+    for (int i = 0; i < mBodyCount; ++i) {
+        mBodies[i]->checkHostBreak();
+    }
+    dJointGroupEmpty(mContactGroup);
+    mCollisionManager->collide(this, true);
+    if (quickStep) {
+        dWorldQuickStep(mOdeWorld, stepSize);
+    } else {
+        dWorldStep(mOdeWorld, stepSize);
+    }
+    for (int i = 0; i < mBodyCount; ++i) {
+        mBodies[i]->syncFromOde();
+    }
+    deleteFinishedBodies();
+}
+
+bool World::isNamedBySpring(Body* body) const {
+    for (int i = 0; i < mBodyCount; ++i) {
+        Body* b = mBodies[i];
+        if (b->isSpring()) {
+            Spring* spring = static_cast<Spring*>(b);
+            if (spring->getBody0() == body || spring->getBody1() == body) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void World::deleteFinishedBodies() {
+    std::vector<Body*>::iterator out = mFinishedBodies.begin();
+    for (Body* body : mFinishedBodies) {
+        if (isNamedBySpring(body)) {
+            *out++ = body;
+        } else {
+            delete body;
+        }
+    }
+    mFinishedBodies.erase(out, mFinishedBodies.end());
+}
+
+bool World::add(Body* body) {
+    TESK_ASSERT(!isColliding());
+    TESK_ASSERT(!body->isInWorld());
+    if (mBodyCount >= MAX_BODIES) {
+        physicsLog("ERROR: World::add: the world holds %d bodies already; body \"%s\" refused\n",
+                   MAX_BODIES, body->getName().c_str());
+        return false;
+    }
+    // ODE cannot simulate a dynamic body without mass (a spring without geometry gets no ODE
+    // body, so it needs none).
+    if (!body->isStatic() && !body->isSpring() && !(body->getMass() > 0.0f)) {
+        physicsLog("ERROR: World::add: dynamic body \"%s\" has no mass; body refused\n",
+                   body->getName().c_str());
+        return false;
+    }
+    body->addedToWorld(this);
+    int index = mBodyCount++;
+    mBodies[index] = body;
+    std::memset(mInside[index], 0, sizeof(mInside[index]));
+    mGeometryManager->addBody(body);
+    if (!body->getName().empty()) {
+        mBodyById[body->getName()] = body;
+    }
+    return true;
+}
+
+int World::indexOfBody(Body* body) const {
+    int index = -1;
+    for (int i = 0; i < mBodyCount; ++i) {
+        if (mBodies[i] == body) {
+            TESK_ASSERT(index == -1);
+            index = i;
+        }
+    }
+    return index;
+}
+
+void World::remove(Body* body) {
+    TESK_ASSERT(!isColliding());
+    TESK_ASSERT(body->isInWorld());
+    for (int i = 0; i < mBodyCount; ++i) {
+        if (mBodies[i]->getHostBody() == body) {
+            mBodies[i]->setHostBody(nullptr, nullptr, 0.0f);
+        }
+    }
+    int index = indexOfBody(body);
+    TESK_ASSERT(index >= 0);
+    if (index < 0) {
+        return;
+    }
+    body->removedFromWorld();
+    // The bodies behind move down one slot and take their inside flags with them.
+    int behind = mBodyCount - index - 1;
+    std::memmove(&mBodies[index], &mBodies[index + 1], behind * sizeof(mBodies[0]));
+    std::memmove(mInside[index], mInside[index + 1], behind * sizeof(mInside[0]));
+    --mBodyCount;
+    mBodies[mBodyCount] = nullptr;
+    eraseFirstValue(mBodyById, body);
+    mGeometryManager->removeBody(body);
+}
+
+void World::addJoint(Joint* joint, const char* id) {
+    TESK_ASSERT(!isColliding());
+    joint->addedToWorld(this);
+    mJoints.push_back(joint);
+    if (id != nullptr) {
+        mJointById[id] = joint;
+    }
+}
+
+void World::removeJoint(Joint* joint) {
+    TESK_ASSERT(!isColliding());
+    std::vector<Joint*>::iterator it = std::find(mJoints.begin(), mJoints.end(), joint);
+    TESK_ASSERT(it != mJoints.end());
+    if (it == mJoints.end()) {
+        return;
+    }
+    joint->removedFromWorld();
+    mJoints.erase(it);
+    eraseFirstValue(mJointById, joint);
+}
+
+bool World::addForceField(ForceField* field, const char* id) {
+    TESK_ASSERT(!isColliding());
+    if (mForceFieldCount >= MAX_FORCE_FIELDS) {
+        physicsLog("ERROR: World::addForceField: the world holds %d force fields already; "
+                   "field refused\n",
+                   MAX_FORCE_FIELDS);
+        return false;
+    }
+    int index = mForceFieldCount++;
+    mForceFields[index] = field;
+    for (int i = 0; i < MAX_BODIES; ++i) {
+        mInside[i][index] = false;
+    }
+    field->setWorld(this);
+    if (id != nullptr) {
+        mForceFieldById[id] = field;
+    }
+    return true;
+}
+
+int World::indexOfField(ForceField* field) const {
+    for (int i = 0; i < mForceFieldCount; ++i) {
+        if (mForceFields[i] == field) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void World::removeForceField(ForceField* field) {
+    TESK_ASSERT(!isColliding());
+    int index = indexOfField(field);
+    if (index < 0) {
+        return;
+    }
+    int behind = mForceFieldCount - index - 1;
+    std::memmove(&mForceFields[index], &mForceFields[index + 1], behind * sizeof(mForceFields[0]));
+    for (int i = 0; i < mBodyCount; ++i) {
+        std::memmove(&mInside[i][index], &mInside[i][index + 1], behind * sizeof(bool));
+        mInside[i][mForceFieldCount - 1] = false;
+    }
+    --mForceFieldCount;
+    mForceFields[mForceFieldCount] = nullptr;
+    field->setWorld(nullptr);
+    eraseFirstValue(mForceFieldById, field);
+}
+
+Body* World::getBodyById(const std::string& id) const {
+    std::map<std::string, Body*>::const_iterator it = mBodyById.find(id);
+    return it != mBodyById.end() ? it->second : nullptr;
+}
+
+Joint* World::getJointById(const std::string& id) const {
+    std::map<std::string, Joint*>::const_iterator it = mJointById.find(id);
+    return it != mJointById.end() ? it->second : nullptr;
+}
+
+ForceField* World::getForceFieldById(const std::string& id) const {
+    std::map<std::string, ForceField*>::const_iterator it = mForceFieldById.find(id);
+    return it != mForceFieldById.end() ? it->second : nullptr;
+}
+
+std::string World::getForceFieldId(ForceField* field) const {
+    for (std::map<std::string, ForceField*>::const_iterator it = mForceFieldById.begin();
+         it != mForceFieldById.end(); ++it) {
+        if (it->second == field) {
+            return it->first;
+        }
+    }
+    return std::string();
+}
+
+Body* World::getBody(int index) const {
+    TESK_ASSERT(index >= 0 && index < mBodyCount);
+    return index >= 0 && index < mBodyCount ? mBodies[index] : nullptr;
+}
+
+Joint* World::getJoint(int index) const {
+    TESK_ASSERT(index >= 0 && index < getJointCount());
+    return index >= 0 && index < getJointCount() ? mJoints[index] : nullptr;
+}
+
+ForceField* World::getForceField(int index) const {
+    TESK_ASSERT(index >= 0 && index < mForceFieldCount);
+    return index >= 0 && index < mForceFieldCount ? mForceFields[index] : nullptr;
+}
+
+bool World::isInside(Body* body, ForceField* field) const {
+    int b = indexOfBody(body);
+    int f = indexOfField(field);
+    return b >= 0 && f >= 0 && mInside[b][f];
+}
+
+bool World::addCollisionListener(CollisionListener* listener) {
+    return mCollisionManager->addCollisionListener(listener);
+}
+
+void World::removeCollisionListener(CollisionListener* listener) {
+    mCollisionManager->removeCollisionListener(listener);
+}
+
+void World::detectCollisions() {
+    mCollisionManager->collide(this, false);
+}
+
+void World::createContactJoint(Body* a, Body* b, const dContact& contact) {
+    dJointID joint = dJointCreateContact(mOdeWorld, mContactGroup, &contact);
+    dBodyID odeA = a != nullptr ? a->getOdeId() : nullptr;
+    dBodyID odeB = b != nullptr ? b->getOdeId() : nullptr;
+    if (odeA == nullptr && odeB == nullptr) {
+        return;
+    }
+    if (a != nullptr && a->getHostBody() != nullptr) {
+        odeA = a->getHostBody()->getOdeId();
+    }
+    if (b != nullptr && b->getHostBody() != nullptr) {
+        odeB = b->getHostBody()->getOdeId();
+    }
+    // ODE refuses a joint on one body twice; such a contact stays unattached.
+    if ((odeA != nullptr || odeB != nullptr) && odeA != odeB) {
+        dJointAttach(joint, odeA, odeB);
+    }
+}
+
+void World::swallowIds(World* other) {
+    for (std::map<std::string, Body*>::const_iterator it = other->mBodyById.begin();
+         it != other->mBodyById.end(); ++it) {
+        if (!mBodyById.insert(*it).second) {
+            physicsLog("WARNING: World::swallowIds: body id \"%s\" is taken; the merged body "
+                       "keeps no id\n",
+                       it->first.c_str());
+        }
+    }
+    for (std::map<std::string, Joint*>::const_iterator it = other->mJointById.begin();
+         it != other->mJointById.end(); ++it) {
+        if (!mJointById.insert(*it).second) {
+            physicsLog("WARNING: World::swallowIds: joint id \"%s\" is taken; the merged joint "
+                       "keeps no id\n",
+                       it->first.c_str());
+        }
+    }
+    for (std::map<std::string, ForceField*>::const_iterator it = other->mForceFieldById.begin();
+         it != other->mForceFieldById.end(); ++it) {
+        if (!mForceFieldById.insert(*it).second) {
+            physicsLog("WARNING: World::swallowIds: force field id \"%s\" is taken; the merged "
+                       "field keeps no id\n",
+                       it->first.c_str());
+        }
+    }
+}
+
+void World::mergeFrom(World* other) {
+    TESK_ASSERT(other != this);
+    swallowIds(other);
+    std::vector<Joint*> joints(other->mJoints);
+    for (Joint* joint : joints) {
+        other->removeJoint(joint);
+    }
+    while (other->mBodyCount > 0) {
+        Body* body = other->mBodies[0];
+        other->remove(body);
+        if (!add(body)) {
+            physicsLog("ERROR: World::mergeFrom: body \"%s\" deleted\n", body->getName().c_str());
+            delete body;
+        }
+    }
+    for (Joint* joint : joints) {
+        bool bodiesHere = (joint->getBody0() == nullptr || joint->getBody0()->isInWorld(this)) &&
+                          (joint->getBody1() == nullptr || joint->getBody1()->isInWorld(this));
+        if (bodiesHere) {
+            addJoint(joint, nullptr);
+        } else {
+            eraseFirstValue(mJointById, joint);
+            delete joint;
+        }
+    }
+    while (other->mForceFieldCount > 0) {
+        ForceField* field = other->mForceFields[0];
+        other->removeForceField(field);
+        if (!addForceField(field, nullptr)) {
+            eraseFirstValue(mForceFieldById, field);
+            delete field;
+        }
+    }
+    other->mBodyById.clear();
+    other->mJointById.clear();
+    other->mForceFieldById.clear();
+}
+
+void World::setAutoDisable(bool autoDisable) {
+    dWorldSetAutoDisableFlag(mOdeWorld, autoDisable ? 1 : 0);
+}
+
+float World::getTotalKineticEnergy() const {
+    float sum = 0.0f;
+    for (int i = 0; i < mBodyCount; ++i) {
+        sum += mBodies[i]->getKineticEnergy();
+    }
+    return sum;
+}
+
+float World::getTotalLinearKineticEnergy() const {
+    float sum = 0.0f;
+    for (int i = 0; i < mBodyCount; ++i) {
+        sum += mBodies[i]->getLinearKineticEnergy();
+    }
+    return sum;
+}
+
+float World::getTotalRotationalKineticEnergy() const {
+    float sum = 0.0f;
+    for (int i = 0; i < mBodyCount; ++i) {
+        sum += mBodies[i]->getRotationalKineticEnergy();
+    }
+    return sum;
+}
+
+bool World::bodiesIntersect(Body* a, Body* b) const {
+    for (int i = 0; i < a->getGeomCount(); ++i) {
+        for (int j = 0; j < b->getGeomCount(); ++j) {
+            dContactGeom contact;
+            if (dCollide(a->getGeom(i), b->getGeom(j), 1, &contact, sizeof(dContactGeom)) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+GeometryManager* World::getGeometryManager() const {
+    return mGeometryManager;
+}
+
+World* World::clone(TeskLib::CloneMap* map) {
+    TeskLib::CloneMap localMap;
+    if (map == nullptr) {
+        map = &localMap;
+    }
+    World* copy = new World();
+
+    std::vector<Body*> bodies(mBodyCount);
+    for (int i = 0; i < mBodyCount; ++i) {
+        bodies[i] = mBodies[i]->clone(map);
+    }
+    std::vector<Joint*> joints(mJoints.size());
+    for (size_t i = 0; i < mJoints.size(); ++i) {
+        joints[i] = mJoints[i]->clone(map);
+    }
+    for (Joint* joint : joints) {
+        joint->remap(*map);
+    }
+    for (Body* body : bodies) {
+        body->remap(*map);
+    }
+    for (Body* body : bodies) {
+        copy->add(body);
+    }
+    // A joint that a body copy put into the new world itself while being added is in already.
+    for (Joint* joint : joints) {
+        if (joint->getOdeId() == nullptr) {
+            copy->addJoint(joint, nullptr);
+        }
+    }
+
+    // Copied field slot -> source field slot, for the inside flags.
+    std::vector<int> sourceSlot;
+    for (int f = 0; f < mForceFieldCount; ++f) {
+        ForceField* field = mForceFields[f];
+        if (!field->isCloneable()) {
+            continue;
+        }
+        ForceField* fieldCopy = field->clone(map);
+        fieldCopy->remap(*map);
+        std::string id = getForceFieldId(field);
+        copy->addForceField(fieldCopy, id.empty() ? nullptr : id.c_str());
+        sourceSlot.push_back(f);
+    }
+    for (int b = 0; b < mBodyCount; ++b) {
+        for (size_t k = 0; k < sourceSlot.size(); ++k) {
+            copy->mInside[b][k] = mInside[b][sourceSlot[k]];
+        }
+    }
+
+    // The ids mirror the source's exactly, including a named body whose entry was taken over.
+    copy->mBodyById.clear();
+    for (std::map<std::string, Body*>::const_iterator it = mBodyById.begin(); it != mBodyById.end();
+         ++it) {
+        TeskLib::CloneMap::const_iterator found = map->find(it->second);
+        Body* dupe = found != map->end() ? dynamic_cast<Body*>(found->second) : nullptr;
+        TESK_ASSERT(dupe != nullptr);
+        if (dupe != nullptr) {
+            copy->mBodyById[it->first] = dupe;
+        }
+    }
+    for (std::map<std::string, Joint*>::const_iterator it = mJointById.begin();
+         it != mJointById.end(); ++it) {
+        TeskLib::CloneMap::const_iterator found = map->find(it->second);
+        Joint* dupe = found != map->end() ? dynamic_cast<Joint*>(found->second) : nullptr;
+        TESK_ASSERT(dupe != nullptr);
+        if (dupe != nullptr) {
+            copy->mJointById[it->first] = dupe;
+        }
+    }
+    copy->mForceFieldById.clear();
+    for (std::map<std::string, ForceField*>::const_iterator it = mForceFieldById.begin();
+         it != mForceFieldById.end(); ++it) {
+        TeskLib::CloneMap::const_iterator found = map->find(it->second);
+        ForceField* dupe = found != map->end() ? dynamic_cast<ForceField*>(found->second) : nullptr;
+        TESK_ASSERT(dupe != nullptr);
+        if (dupe != nullptr) {
+            copy->mForceFieldById[it->first] = dupe;
+        }
+    }
+    TESK_ASSERT(mForceFieldCount >= copy->mForceFieldCount);
+    TESK_ASSERT(mBodyCount == copy->mBodyCount);
+    return copy;
+}
+
+} // namespace PhysTesk

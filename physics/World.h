@@ -1,0 +1,127 @@
+#pragma once
+// World: the physics world of one scene on top of an ODE world. It owns its bodies (springs
+// are bodies too), joints and force fields, keeps them addressable by text id, and advances
+// them by one fixed step per update (tick): force fields, body ticks (a body whose tick reports
+// finished is removed and deleted), host breaks, the collision pass and the solver step.
+// Gravity is not a property of the world but a GRAVITY force field.
+//
+// Rules of use:
+// - Call dInitODE2 once before the first world exists and dCloseODE after the last is gone.
+// - At most MAX_BODIES bodies and MAX_FORCE_FIELDS fields at a time: a full table refuses the
+//   add with a log line and answers false (the caller keeps the object). Joints are unlimited.
+// - remove, removeJoint and removeForceField hand the object back without deleting it;
+//   removing a dynamic body deletes the joints still attached to it.
+// - Nothing may add or remove bodies, joints or fields during a collision pass (from a
+//   collision listener or a collided hook; asserted): record and act after the pass.
+// - Collision listeners are not owned and must be removed before the world is destroyed.
+// - Copies are made with clone (never by copy construction), which copies every body, joint and
+//   cloneable field with its motion, ids, hosts and inside flags; mergeFrom moves the contents of
+//   another world into this one. Main thread only.
+#include "engine/lib/Cloneable.h"
+
+#include <map>
+#include <ode/ode.h>
+#include <string>
+#include <vector>
+
+namespace PhysTesk {
+
+class Body;
+class CollisionListener;
+class CollisionManager;
+class ForceField;
+class Joint;
+class SimpleGeometryManager;
+class GeometryManager;
+
+class World : public TeskLib::Cloneable {
+public:
+    static const int MAX_BODIES = 4096;
+    static const int MAX_FORCE_FIELDS = 32;
+
+    World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World() override;
+
+    // A complete, independent copy; the map (may be null) receives every body, joint and copied
+    // field with its copy.
+    World* clone(TeskLib::CloneMap* map) override;
+    void remap(const TeskLib::CloneMap&) override {}
+
+    // One step; stepSize is the game's time scale (1 at normal speed, one update per unit).
+    void tick(bool quickStep, float stepSize);
+
+    bool add(Body* body);
+    void remove(Body* body);
+    void addJoint(Joint* joint, const char* id);
+    void removeJoint(Joint* joint);
+    bool addForceField(ForceField* field, const char* id);
+    // A field that is not in this world is ignored.
+    void removeForceField(ForceField* field);
+
+    Body* getBodyById(const std::string& id) const;
+    Joint* getJointById(const std::string& id) const;
+    ForceField* getForceFieldById(const std::string& id) const;
+    // The field's id, or an empty text.
+    std::string getForceFieldId(ForceField* field) const;
+
+    int getBodyCount() const { return mBodyCount; }
+    Body* getBody(int index) const;
+    int getJointCount() const { return static_cast<int>(mJoints.size()); }
+    Joint* getJoint(int index) const;
+    int getForceFieldCount() const { return mForceFieldCount; }
+    ForceField* getForceField(int index) const;
+    // Whether the body's position lay inside the field at the body's last force-field pass.
+    bool isInside(Body* body, ForceField* field) const;
+
+    bool addCollisionListener(CollisionListener* listener);
+    void removeCollisionListener(CollisionListener* listener);
+    // A collision pass without contact joints: listeners, hooks and sticking only.
+    void detectCollisions();
+    // Used by the collision manager. A stuck body hands its contacts to its host; a null body
+    // on one side makes a contact that pushes only the other.
+    void createContactJoint(Body* a, Body* b, const dContact& contact);
+
+    // Takes over every id of the other world (an id this world has already is kept and
+    // reported). Only the ids move.
+    void swallowIds(World* other);
+    // Moves everything of the other world into this one: its ids, then its joints (recreated
+    // here), bodies and force fields, in their order. The other world is left empty.
+    void mergeFrom(World* other);
+
+    void setAutoDisable(bool autoDisable);
+    float getTotalKineticEnergy() const;
+    float getTotalLinearKineticEnergy() const;
+    float getTotalRotationalKineticEnergy() const;
+    bool bodiesIntersect(Body* a, Body* b) const;
+
+    dWorldID getOdeWorld() const { return mOdeWorld; }
+    GeometryManager* getGeometryManager() const;
+    CollisionManager* getCollisionManager() const { return mCollisionManager; }
+
+private:
+    int indexOfBody(Body* body) const;
+    int indexOfField(ForceField* field) const;
+    // A finished body that a spring of this world still names is kept until no spring does.
+    bool isNamedBySpring(Body* body) const;
+    void deleteFinishedBodies();
+    bool isColliding() const;
+
+    dWorldID mOdeWorld;
+    Body* mBodies[MAX_BODIES];
+    int mBodyCount;
+    ForceField* mForceFields[MAX_FORCE_FIELDS];
+    int mForceFieldCount;
+    std::vector<Joint*> mJoints;
+    std::map<std::string, Body*> mBodyById;
+    std::map<std::string, ForceField*> mForceFieldById;
+    std::map<std::string, Joint*> mJointById;
+    bool mInside[MAX_BODIES][MAX_FORCE_FIELDS];
+    CollisionManager* mCollisionManager;
+    SimpleGeometryManager* mGeometryManager;
+    dJointGroupID mContactGroup;
+    std::vector<Body*> mFinishedBodies;
+};
+
+} // namespace PhysTesk
