@@ -1,9 +1,9 @@
 #include "engine/platform/LinuxNetworkInterface.h"
 
-#include "FakeEnvironment.h"
 #include "engine/core/HttpRequest.h"
 #include "engine/core/HttpResponse.h"
 #include "engine/core/HttpResponseHandler.h"
+#include "support/FakeEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/scene/Keyboard.h"
 
-#include "TestAssert.h"
 #include "engine/scene/KeyboardListener.h"
+#include "support/TestAssert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "engine/scene/Mouse.h"
 
-#include "FakeEnvironment.h"
-#include "TestAssert.h"
 #include "engine/core/Game.h"
 #include "engine/core/Graphics.h"
 #include "engine/scene/MouseListener.h"
+#include "support/FakeEnvironment.h"
+#include "support/TestAssert.h"
 
 #include <gtest/gtest.h>
 
