@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,11 @@ struct BadDescriptor {
     const char* name;
     std::string text;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const BadDescriptor& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FontBadDescriptor : public FontTest, public ::testing::WithParamInterface<BadDescriptor> {};
 

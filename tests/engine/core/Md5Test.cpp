@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 using namespace Tesk;
@@ -33,6 +34,11 @@ struct Md5Case {
     const char* input;
     const char* digest;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const Md5Case& c, std::ostream* os) {
+    *os << c.input;
+}
 
 class Md5Rfc1321Suite : public ::testing::TestWithParam<Md5Case> {};
 

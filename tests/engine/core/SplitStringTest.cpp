@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct SplitCase {
     std::string delimiters;
     std::vector<std::string> tokens;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SplitStringTable : public ::testing::TestWithParam<SplitCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct Utf8Case {
     std::vector<int32_t> chars;
     bool asciiOnly;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UStringUtf8RoundTrip : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -71,6 +77,11 @@ struct MalformedCase {
     std::string bytes;
     std::vector<int32_t> chars;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UStringMalformedInput : public ::testing::TestWithParam<MalformedCase> {};
 
