@@ -14,5 +14,7 @@ namespace TeskLib {
     ((expr) ? static_cast<void>(0)                                                                 \
             : ::TeskLib::assertionFailed(__FILE__, __LINE__, #expr, __PRETTY_FUNCTION__))
 #else
-#define TESK_ASSERT(expr) static_cast<void>(0)
+// sizeof keeps the expression compiled but unevaluated, so variables used only in assertions
+// raise no unused warnings in that build.
+#define TESK_ASSERT(expr) static_cast<void>(sizeof(expr))
 #endif
