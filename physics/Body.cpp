@@ -169,9 +169,12 @@ bool Body::tick() {
         setRotation(mHostBody->getRotation() + mRelativeAngle);
         setLinearVelocity(0.0f, 0.0f);
         if (mAccumulatedForce.length() > mBreakForce) {
+            // Torn off: the force stays until the next step, so that this step's collision pass
+            // cannot stick the body straight back to what it still touches.
             setHostBody(nullptr, nullptr, 0.0f);
+        } else {
+            mAccumulatedForce = TeskLib::Vector2();
         }
-        mAccumulatedForce = TeskLib::Vector2();
     }
     return mRemove;
 }

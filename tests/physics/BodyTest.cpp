@@ -1,0 +1,238 @@
+#include "physics/Body.h"
+#include "PhysicsTestSupport.h"
+#include "physics/World.h"
+#include "tests/support/FakeEnvironment.h"
+#include "tests/support/TestAssert.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using PhysTesk::Body;
+using PhysTesk::World;
+using PhysTestSupport::makeBall;
+using TeskLib::Vector2;
+
+TEST(BodyTest, GeometryIsStoredItselfWithoutOffsetAndAsTransformWithOne) {
+    struct Case {
+        float x, y, angle;
+        bool transform;
+    } cases[] = {{0, 0, 0, false}, {5, 0, 0, true}, {0, -3, 0, true}, {0, 0, 0.5f, true}};
+    for (const Case& c : cases) {
+        Body body("b", 1);
+        ASSERT_TRUE(body.addCircleGeom(10, 1, c.x, c.y, c.angle));
+        EXPECT_EQ(dGeomGetClass(body.getGeom(0)) == dGeomTransformClass, c.transform)
+            << c.x << "," << c.y << "," << c.angle;
+    }
+}
+
+TEST(BodyTest, OffCentreBodyMovesToItsCentreOfMassOnceWhenAdded) {
+    World world;
+    Body* body = new Body("b", 2);
+    body->addCircleGeom(5, 1, 0, 0, 0);
+    body->addCircleGeom(5, 3, 20, 0, 0);
+    body->setPosition(100, 50);
+    world.add(body);
+    EXPECT_NEAR(body->getCenterOfMassOffset().x, 15.0f, 1e-4);
+    EXPECT_NEAR(body->getPosition().x, 115.0f, 1e-4);
+    EXPECT_NEAR(body->getPosition().y, 50.0f, 1e-4);
+    // The geometry stays where it was: the heavy circle is still at x = 120.
+    dGeomID heavy = PhysTestSupport::innerGeom(body->getGeom(1));
+    EXPECT_NEAR(dGeomGetPosition(heavy)[0] + body->getPosition().x, 120.0, 1e-4);
+
+    world.remove(body);
+    world.add(body);
+    EXPECT_NEAR(body->getPosition().x, 115.0f, 1e-4);
+    EXPECT_NEAR(body->getCenterOfMassOffset().x, 0.0f, 1e-6);
+}
+
+TEST(BodyTest, TickPutsTiltedAndLiftedBodyBackOnThePlane) {
+    World world;
+    Body* body = makeBall("b", 10, 20);
+    world.add(body);
+    body->setAngularVelocity(0.25f);
+    dMatrix3 r;
+    dRFromEulerAngles(r, 0.1, 0.2, 0.7);
+    dBodySetRotation(body->getOdeId(), r);
+    dBodySetPosition(body->getOdeId(), 10, 20, 3);
+    body->tick();
+    const dReal* p = dBodyGetPosition(body->getOdeId());
+    EXPECT_DOUBLE_EQ(p[2], 0.0);
+    const dReal* q = dBodyGetRotation(body->getOdeId());
+    // Rotation about z only: no x or y components left in the third row and column.
+    EXPECT_NEAR(q[2], 0.0, 1e-12);
+    EXPECT_NEAR(q[6], 0.0, 1e-12);
+    EXPECT_NEAR(q[8], 0.0, 1e-12);
+    EXPECT_NEAR(q[9], 0.0, 1e-12);
+    EXPECT_NEAR(q[10], 1.0, 1e-12);
+    // A rotation speed of 0 leaves the spin alone.
+    EXPECT_FLOAT_EQ(body->getAngularVelocity(), 0.25f);
+}
+
+TEST(BodyTest, RotationRoundTripsOverTheWholeCircle) {
+    World world;
+    Body* body = makeBall("b", 0, 0);
+    world.add(body);
+    for (float angle : {-3.0f, -1.5f, -0.01f, 0.0f, 0.01f, 1.0f, 3.1f}) {
+        body->setRotation(angle);
+        EXPECT_NEAR(body->getRotation(), angle, 1e-5) << angle;
+    }
+}
+
+TEST(BodyTest, PropertyWithNullValueKeepsItsKey) {
+    Body body("b", 1);
+    body.setProperty("tag", nullptr);
+    EXPECT_TRUE(body.hasProperty("tag"));
+    EXPECT_EQ(body.getProperty("tag"), nullptr);
+    body.setProperty("tag", "x");
+    EXPECT_STREQ(body.getProperty("tag"), "x");
+    EXPECT_FALSE(body.hasProperty("other"));
+}
+
+TEST(BodyTest, ForceOnDisabledOrAbsentOdeBodyIsDroppedNotAccumulated) {
+    Body outside("b", 1);
+    outside.addCircleGeom(1, 1, 0, 0, 0);
+    outside.addForce(5, 5);
+    EXPECT_EQ(outside.getAccumulatedForce(), Vector2());
+
+    World world;
+    Body* body = makeBall("b", 0, 0);
+    world.add(body);
+    body->setDisabled(true);
+    body->addForce(5, 5);
+    EXPECT_EQ(body->getAccumulatedForce(), Vector2());
+    EXPECT_DOUBLE_EQ(dBodyGetForce(body->getOdeId())[0], 0.0);
+    body->setDisabled(false);
+    body->addForce(5, 5);
+    EXPECT_EQ(body->getAccumulatedForce(), Vector2(5, 5));
+    EXPECT_DOUBLE_EQ(dBodyGetForce(body->getOdeId())[0], 5.0);
+}
+
+TEST(BodyTest, StuckBodyFollowsDynamicHostAndHandsItsForcesOn) {
+    World world;
+    Body* host = makeBall("host", 0, 0);
+    Body* guest = makeBall("guest", 30, 0, 5, 1);
+    world.add(host);
+    world.add(guest);
+    Vector2 at(30, 0);
+    guest->setHostBody(host, &at, 1000);
+    ASSERT_EQ(guest->getHostBody(), host);
+
+    host->setRotation(1.5707963f);
+    host->setPosition(100, 100);
+    guest->tick();
+    EXPECT_NEAR(guest->getPosition().x, 100.0f, 1e-3);
+    EXPECT_NEAR(guest->getPosition().y, 130.0f, 1e-3);
+    EXPECT_NEAR(guest->getRotation(), 1.5707963f, 1e-5);
+    EXPECT_EQ(guest->getLinearVelocity(), Vector2());
+
+    guest->addForce(10, 0);
+    EXPECT_DOUBLE_EQ(dBodyGetForce(host->getOdeId())[0], 10.0);
+    EXPECT_DOUBLE_EQ(dBodyGetForce(guest->getOdeId())[0], 0.0);
+    // Applied at the guest, 30 above the host's centre, the force turns the host too.
+    EXPECT_NEAR(dBodyGetTorque(host->getOdeId())[2], -300.0, 1e-3);
+    EXPECT_EQ(guest->getAccumulatedForce(), Vector2(10, 0));
+}
+
+TEST(BodyTest, AttachingIsRefusedAboveBreakForceAndToTheCurrentHost) {
+    World world;
+    Body* host = makeBall("host", 0, 0);
+    Body* guest = makeBall("guest", 30, 0);
+    world.add(host);
+    world.add(guest);
+    guest->addForce(0, 50);
+    guest->setHostBody(host, nullptr, 40);
+    EXPECT_EQ(guest->getHostBody(), nullptr);
+    guest->setHostBody(host, nullptr, 60);
+    EXPECT_EQ(guest->getHostBody(), host);
+    Vector2 elsewhere(0, 30);
+    guest->setHostBody(host, &elsewhere, 60);
+    EXPECT_FLOAT_EQ(guest->getRelativePosition().x, 30.0f);
+}
+
+TEST(BodyTest, StuckBodyBreaksFreeWhenItsForceExceedsTheBreakForce) {
+    World world;
+    Body* host = makeBall("host", 0, 0);
+    Body* guest = makeBall("guest", 30, 0);
+    world.add(host);
+    world.add(guest);
+    guest->setHostBody(host, nullptr, 20);
+    guest->addForce(15, 0);
+    guest->checkHostBreak();
+    EXPECT_EQ(guest->getHostBody(), host);
+    guest->addForce(15, 0);
+    guest->checkHostBreak();
+    EXPECT_EQ(guest->getHostBody(), nullptr);
+}
+
+TEST(BodyTest, FullGeometryArrayRefusesWithLogLine) {
+    FakeEnvironment env;
+    Body body("crate", 1);
+    EXPECT_TRUE(body.addCircleGeom(1, 1, 0, 0, 0));
+    EXPECT_FALSE(body.addRectangleGeom(1, 1, 1, 1, 0, 0, 0));
+    EXPECT_FALSE(body.addCircleGeom(1, 1, 2, 0, 0));
+    EXPECT_EQ(body.getGeomCount(), 1);
+    EXPECT_EQ(env.countLogLines("ERROR: Body::add"), 2);
+    EXPECT_TRUE(env.logContains("\"crate\""));
+}
+
+TEST(BodyTest, RegressionStaticPlacementSkipsTheUnplaceableLine) {
+    World world;
+    Body* wall = new Body("wall", 2);
+    wall->setIsStatic(true);
+    wall->addLineGeom(Vector2(0, 0), Vector2(0, 2));
+    wall->addRectangleGeom(10, 10, 10, 0, 0, 0, 0);
+    wall->setPosition(50, 20);
+    wall->setRotation(0.3f);
+    ASSERT_TRUE(world.add(wall));
+    const dReal* p = dGeomGetPosition(wall->getGeom(1));
+    EXPECT_DOUBLE_EQ(p[0], 50.0);
+    EXPECT_DOUBLE_EQ(p[1], 20.0);
+    dVector4 plane;
+    dGeomPlaneGetParams(wall->getGeom(0), plane);
+    EXPECT_DOUBLE_EQ(plane[1], 1.0);
+    EXPECT_DOUBLE_EQ(plane[3], 0.0);
+}
+
+TEST(BodyTest, CategoryBitsReachTheGeometryOnlyInAWorld) {
+    World world;
+    Body* body = new Body("b", 1);
+    body->addCircleGeom(1, 1, 3, 0, 0);
+    body->setCategoryBits(4);
+    body->setCollideBits(8);
+    dGeomID inner = PhysTestSupport::innerGeom(body->getGeom(0));
+    EXPECT_EQ(dGeomGetCollideBits(inner), 8UL);
+    EXPECT_NE(dGeomGetCategoryBits(inner), 4UL);
+    world.add(body);
+    EXPECT_EQ(dGeomGetCategoryBits(body->getGeom(0)), 4UL);
+    EXPECT_EQ(dGeomGetCategoryBits(inner), 4UL);
+}
+
+TEST(BodyTest, RemovingKeepsMotionForTheNextWorld) {
+    World world;
+    Body* body = makeBall("b", 0, 0);
+    world.add(body);
+    body->setLinearVelocity(3, 4);
+    body->setAngularVelocity(0.5f);
+    body->setRotation(1.0f);
+    world.remove(body);
+    EXPECT_EQ(body->getOdeId(), nullptr);
+    EXPECT_EQ(body->getLinearVelocity(), Vector2(3, 4));
+    EXPECT_NEAR(body->getRotation(), 1.0f, 1e-6);
+    World other;
+    other.add(body);
+    EXPECT_NEAR(dBodyGetLinearVel(body->getOdeId())[1], 4.0, 1e-6);
+    EXPECT_NEAR(body->getAngularVelocity(), 0.5f, 1e-6);
+    EXPECT_NEAR(body->getRotation(), 1.0f, 1e-6);
+}
+
+TEST(BodyTest, CapsulesAndDeletingABodyInAWorldAreRefused) {
+    ZV_REQUIRE_ASSERTS();
+    Body body("b", 1);
+    ZV_EXPECT_ASSERT(body.addCapsuleGeom(1, 1, 1, 0, 0, 0));
+    ZV_EXPECT_ASSERT({
+        World world;
+        Body* ball = makeBall("b", 0, 0);
+        world.add(ball);
+        delete ball;
+    });
+}
