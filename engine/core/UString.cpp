@@ -84,7 +84,7 @@ uint32_t encodable(int32_t ch) {
     return ch >= 0 ? static_cast<uint32_t>(ch) : static_cast<uint32_t>(UString::kReplacementChar);
 }
 
-bool isEscapedScanSkip(const std::vector<int32_t>& chars, int32_t& i, bool skipEscaped) {
+bool skipsEscape(const std::vector<int32_t>& chars, int32_t& i, bool skipEscaped) {
     if (skipEscaped && chars[i] == kBackslash) {
         ++i; // the loop's own increment then passes the escaped code point
         return true;
@@ -198,7 +198,7 @@ bool UString::operator<(const UString& other) const {
 
 int32_t UString::find(int32_t ch, int32_t start, bool skipEscaped) const {
     for (int32_t i = std::max(start, 0); i < mLength; ++i) {
-        if (isEscapedScanSkip(mChars, i, skipEscaped))
+        if (skipsEscape(mChars, i, skipEscaped))
             continue;
         if (mChars[i] == ch)
             return i;
@@ -223,7 +223,7 @@ int32_t UString::findFirstOf(const UString& set, int32_t start, bool skipEscaped
     if (start >= mLength)
         return -1;
     for (int32_t i = std::max(start, 0); i < mLength; ++i) {
-        if (isEscapedScanSkip(mChars, i, skipEscaped))
+        if (skipsEscape(mChars, i, skipEscaped))
             continue;
         if (set.find(mChars[i]) >= 0)
             return i;
