@@ -2,6 +2,7 @@
 #include "support/TestAssert.h"
 
 #include <memory>
+#include <vector>
 
 using TeskLib::CloneMap;
 using TeskLib::Positionable;
@@ -119,4 +120,85 @@ TEST_F(ParentChild, RemapWithParentMissingFromMapAsserts) {
     CloneMap map;
     std::unique_ptr<Positionable> childCopy(child.clone(&map));
     ZV_EXPECT_ASSERT(childCopy->remap(map));
+}
+
+namespace {
+// A small scene-like graph: a group owns its members, and each member may point at another
+// member it follows (not owned).
+class Member : public Positionable {
+public:
+    Member* mTarget = nullptr;
+    Member() = default;
+    Member(const Member& o) : Positionable(o), mTarget(o.mTarget) {}
+    Member* clone(CloneMap* map) override {
+        Member* copy = new Member(*this);
+        (*map)[this] = copy;
+        return copy;
+    }
+    void remap(const CloneMap& map) override {
+        Positionable::remap(map);
+        mTarget = remapped(map, mTarget);
+    }
+};
+
+class Group : public TeskLib::Cloneable {
+public:
+    std::vector<std::unique_ptr<Member>> mMembers;
+    Group* clone(CloneMap* map) override {
+        Group* copy = new Group();
+        (*map)[this] = copy;
+        for (auto& m : mMembers) {
+            copy->mMembers.emplace_back(m->clone(map));
+        }
+        return copy;
+    }
+    void remap(const CloneMap& map) override {
+        for (auto& m : mMembers) {
+            m->remap(map);
+        }
+    }
+};
+} // namespace
+
+TEST(Cloneable, GraphCopyRepointsInternalReferences) {
+    Group g;
+    for (int i = 0; i < 3; i++) {
+        g.mMembers.emplace_back(new Member());
+        g.mMembers.back()->setPosition(float(i), 0);
+    }
+    Member* m0 = g.mMembers[0].get();
+    Member* m1 = g.mMembers[1].get();
+    Member* m2 = g.mMembers[2].get();
+    m1->setParent(m0, true);
+    m1->mTarget = m2;
+    m2->mTarget = m0;
+
+    CloneMap map;
+    std::unique_ptr<Group> copy(g.clone(&map));
+    EXPECT_EQ(4u, map.size());
+    copy->remap(map);
+    Member* c0 = copy->mMembers[0].get();
+    Member* c1 = copy->mMembers[1].get();
+    Member* c2 = copy->mMembers[2].get();
+    EXPECT_EQ(c0, c1->getParent());
+    EXPECT_EQ(c2, c1->mTarget);
+    EXPECT_EQ(c0, c2->mTarget);
+    EXPECT_EQ(nullptr, c0->mTarget);
+    EXPECT_EQ(nullptr, c0->getParent());
+    // The sources are untouched.
+    EXPECT_EQ(m0, m1->getParent());
+    EXPECT_EQ(m2, m1->mTarget);
+    EXPECT_FALSE(m1->isRemapped());
+    EXPECT_TRUE(c1->isRemapped());
+}
+
+TEST(CloneableDeathTest, RemappedAssertsOnMissingEntryOrWrongKind) {
+    Member a;
+    Positionable plain;
+    CloneMap map;
+    std::unique_ptr<Positionable> plainCopy(plain.clone(&map));
+    EXPECT_EQ(nullptr, TeskLib::Cloneable::remapped<Member>(map, nullptr));
+    ZV_EXPECT_ASSERT(TeskLib::Cloneable::remapped(map, &a));
+    map[&a] = plainCopy.get();
+    ZV_EXPECT_ASSERT(TeskLib::Cloneable::remapped(map, &a));
 }
