@@ -1,6 +1,7 @@
 #pragma once
-// The paths of one resource-manifest group, in first-added order and without duplicates.
-// first/next walk them with one cursor: a group is walked by one caller at a time.
+// The paths of one resource-manifest group, in first-added order and without duplicates, and
+// how often the group is loaded. first/next walk the paths with one cursor: a group is walked
+// by one caller at a time.
 #include <string>
 #include <vector>
 
@@ -16,9 +17,13 @@ public:
     const std::string* next();
     const std::vector<std::string>& getPaths() const { return mPaths; }
 
+    int getLoadCount() const { return mLoadCount; }
+    void setLoadCount(int count) { mLoadCount = count; }
+
 private:
     std::vector<std::string> mPaths;
     size_t mCursor = 0;
+    int mLoadCount = 0;
 };
 
 } // namespace Tesk

@@ -4,8 +4,9 @@
 // The resource manager knows resources only by path; the loader creates the platform object for
 // a path (owned by the caller, the file is not touched) and, when the resource is initialised,
 // decodes the file into it. A file is looked for with the primary and then the secondary
-// language code inserted before its extension, then plain. The loader takes no locks: resource
-// loads must not run on two threads at once.
+// language code inserted before its extension, then plain. Language codes become parts of file
+// paths, so only two or three lowercase ASCII letters are kept; anything else counts as no code.
+// The loader takes no locks: resource loads must not run on two threads at once.
 #include <string>
 
 namespace Tesk {
@@ -16,7 +17,8 @@ class Sound;
 class ResourceLoader {
 public:
     ResourceLoader(const std::string& primaryLanguage, const std::string& secondaryLanguage)
-        : mPrimaryLanguage(primaryLanguage), mSecondaryLanguage(secondaryLanguage) {}
+        : mPrimaryLanguage(isValidLanguageCode(primaryLanguage) ? primaryLanguage : ""),
+          mSecondaryLanguage(isValidLanguageCode(secondaryLanguage) ? secondaryLanguage : "") {}
     virtual ~ResourceLoader() = default;
     ResourceLoader(const ResourceLoader&) = delete;
     ResourceLoader& operator=(const ResourceLoader&) = delete;
@@ -26,6 +28,19 @@ public:
     virtual bool loadSound(Sound* sound) = 0;
     virtual Image* createImage(const std::string& path) = 0;
     virtual Sound* createSound(const std::string& path) = 0;
+
+    // Two or three lowercase ASCII letters.
+    static bool isValidLanguageCode(const std::string& code) {
+        if (code.size() < 2 || code.size() > 3) {
+            return false;
+        }
+        for (char c : code) {
+            if (c < 'a' || c > 'z') {
+                return false;
+            }
+        }
+        return true;
+    }
 
     const std::string& getPrimaryLanguage() const { return mPrimaryLanguage; }
     const std::string& getSecondaryLanguage() const { return mSecondaryLanguage; }

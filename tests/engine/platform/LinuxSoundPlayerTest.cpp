@@ -3,8 +3,8 @@
 #include "engine/platform/LinuxSoundPlayer.h"
 #include "engine/platform/LinuxSound.h"
 
-#include "FakeEnvironment.h"
-#include "TestAssert.h"
+#include "tests/support/FakeEnvironment.h"
+#include "tests/support/TestAssert.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,0 +1,480 @@
+#include "engine/core/ResourceManager.h"
+
+#include "engine/core/Crypto.h"
+#include "engine/core/Environment.h"
+#include "engine/core/Font.h"
+#include "engine/core/Image.h"
+#include "engine/core/ResourceGroup.h"
+#include "engine/core/ResourceLoader.h"
+#include "engine/core/Sound.h"
+#include "engine/core/XmlFileHooks.h"
+#include "engine/lib/TeskAssert.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <tinyxml.h>
+
+namespace Tesk {
+
+namespace {
+
+const char* const STRING_TABLES[] = {"properties/text.xml", "properties/profanity.xml"};
+
+bool endsInSeparator(const std::string& folder) {
+    return !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+}
+
+} // namespace
+
+ResourceManager::ResourceManager(ResourceLoader* loader, const unsigned char* dataKey,
+                                 const std::string& primaryLanguage,
+                                 const std::string& secondaryLanguage)
+    : mLoader(nullptr), mPrimaryLanguage(checkedLanguage(primaryLanguage)),
+      mSecondaryLanguage(checkedLanguage(secondaryLanguage)) {
+    for (const char* table : STRING_TABLES) {
+        loadStrings(table, std::string(table) + ".bin", dataKey);
+    }
+    if (!mPrimaryLanguage.empty()) {
+        std::string table = "properties/text." + mPrimaryLanguage + ".xml";
+        loadStrings(table, table + ".bin", dataKey);
+    }
+    mLoader = loader;
+}
+
+ResourceManager::~ResourceManager() {
+    for (auto& entry : mGroups) {
+        ResourceGroup* group = entry.second;
+        for (int i = group->getLoadCount(); i > 0; --i) {
+            releasePaths(group);
+        }
+        delete group;
+    }
+    mGroups.clear();
+    for (auto& entry : mResourcesByPath) {
+        // Every load must have been matched by now (getImageByPath callers release their own).
+        TESK_ASSERT(!entry.second->isLoaded());
+        delete entry.second;
+    }
+    mResourcesByPath.clear();
+    mResourcesById.clear();
+    mText.clear();
+    mParsedManifests.clear();
+}
+
+std::string ResourceManager::checkedLanguage(const std::string& code) {
+    if (code.empty() || ResourceLoader::isValidLanguageCode(code)) {
+        return code;
+    }
+    Environment::instance()->log("WARNING: ResourceManager: ignoring language code \"%.16s\"\n",
+                                 code.c_str());
+    return std::string();
+}
+
+bool ResourceManager::readDocument(TiXmlDocument& document, const std::string& plainPath,
+                                   const std::string& encryptedPath, const unsigned char* dataKey) {
+    const std::string& file = dataKey != nullptr ? encryptedPath : plainPath;
+    if (dataKey != nullptr) {
+        char* text = nullptr;
+        size_t size = 0;
+        if (!readFile(dataKey, file.c_str(), &text, &size)) {
+            return false;
+        }
+        document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+        delete[] text;
+    } else if (!loadXmlDocument(document, plainPath.c_str())) {
+        if (document.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
+            return false;
+        }
+    }
+    if (document.Error() || document.RootElement() == nullptr) {
+        Environment::instance()->log("ERROR: could not parse \"%s\": %s\n", file.c_str(),
+                                     document.Error() ? document.ErrorDesc() : "no root element");
+        return false;
+    }
+    return true;
+}
+
+void ResourceManager::loadStrings(const std::string& plainPath, const std::string& encryptedPath,
+                                  const unsigned char* dataKey) {
+    TiXmlDocument document;
+    // A missing table is simply absent.
+    if (!readDocument(document, plainPath, encryptedPath, dataKey)) {
+        return;
+    }
+    for (TiXmlElement* element = document.RootElement()->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+        const char* id = element->Attribute("id");
+        const char* text = element->Attribute("text");
+        if (std::strcmp(element->Value(), "string") != 0 || id == nullptr || text == nullptr) {
+            Environment::instance()->log(
+                "WARNING: ResourceManager: skipping a <%s> without id and text in \"%s\"\n",
+                element->Value(), plainPath.c_str());
+            continue;
+        }
+        // A primary-language attribute always wins; of several secondary ones the last wins.
+        const char* value = text;
+        for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+             attribute = attribute->Next()) {
+            const char* name = attribute->Name();
+            if (strcasecmp(name, "id") == 0 || strcasecmp(name, "text") == 0) {
+                continue;
+            }
+            if (!mPrimaryLanguage.empty() && mPrimaryLanguage == name) {
+                value = attribute->Value();
+                break;
+            }
+            if (!mSecondaryLanguage.empty() && mSecondaryLanguage == name) {
+                value = attribute->Value();
+            }
+        }
+        mText[id] = UString(value);
+    }
+}
+
+bool ResourceManager::parseResourceFile(const std::string& path, const unsigned char* dataKey) {
+    if (std::find(mParsedManifests.begin(), mParsedManifests.end(), path) !=
+        mParsedManifests.end()) {
+        return true;
+    }
+    TiXmlDocument document;
+    if (!readDocument(document, path, path + ".bin", dataKey)) {
+        return false;
+    }
+    mParsedManifests.push_back(path);
+    for (TiXmlElement* element = document.RootElement()->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+        if (strcasecmp(element->Value(), "resources") != 0) {
+            Environment::instance()->log("WARNING: ResourceManager: skipping <%s> in \"%s\"\n",
+                                         element->Value(), path.c_str());
+            continue;
+        }
+        parseResourceGroup(element, path);
+    }
+    return true;
+}
+
+void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::string& manifest) {
+    TESK_ASSERT(mLoader != nullptr);
+    const char* groupId = groupElement->Attribute("id");
+    if (groupId == nullptr) {
+        Environment::instance()->log(
+            "WARNING: ResourceManager: skipping a resource group without id in \"%s\"\n",
+            manifest.c_str());
+        return;
+    }
+    ResourceGroup* group = new ResourceGroup();
+    std::string folder;
+    std::string prefix;
+    for (TiXmlElement* element = groupElement->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+        const char* kind = element->Value();
+        if (strcasecmp(kind, "SetDefaults") == 0) {
+            const char* idPrefix = element->Attribute("idprefix");
+            const char* defaultPath = element->Attribute("path");
+            prefix = idPrefix != nullptr ? idPrefix : "";
+            folder = defaultPath != nullptr ? defaultPath : "";
+            if (!folder.empty() && !endsInSeparator(folder)) {
+                folder += '/';
+            }
+            if (folder.compare(0, 2, "./") == 0 || folder.compare(0, 2, ".\\") == 0) {
+                folder.erase(0, 2);
+            }
+            continue;
+        }
+        const char* id = element->Attribute("id");
+        const char* path = nullptr;
+        if (!mPrimaryLanguage.empty()) {
+            path = element->Attribute(mPrimaryLanguage.c_str());
+        }
+        if (path == nullptr && !mSecondaryLanguage.empty()) {
+            path = element->Attribute(mSecondaryLanguage.c_str());
+        }
+        if (path == nullptr) {
+            path = element->Attribute("path");
+        }
+        if (id == nullptr || path == nullptr) {
+            Environment::instance()->log(
+                "WARNING: ResourceManager: skipping a <%s> without id or path in group %s\n", kind,
+                groupId);
+            continue;
+        }
+        std::string fullId = prefix + id;
+        std::string fullPath = folder + path;
+        if (mResourcesByPath.count(fullPath) != 0) {
+            addExistingResource(fullId, fullPath, group);
+            continue;
+        }
+        Resource* resource = createResource(kind, fullPath);
+        if (resource == nullptr) {
+            Environment::instance()->log(
+                "WARNING: ResourceManager: unknown resource kind <%s> in group %s\n", kind,
+                groupId);
+            continue;
+        }
+        addResource(fullId, fullPath, group, resource);
+    }
+
+    auto existing = mGroups.find(groupId);
+    if (existing == mGroups.end()) {
+        mGroups[groupId] = group;
+        return;
+    }
+    // A later element with the same id replaces the group. Its owners still hold the old
+    // group's loads and will unload by id, so the new group takes them over: load the new
+    // paths first (files shared by both stay loaded), then let the old ones go.
+    ResourceGroup* old = existing->second;
+    int loads = old->getLoadCount();
+    if (loads > 0) {
+        Environment::instance()->disableFullScreenToggle();
+        bool ignored = true;
+        for (int i = 0; i < loads; ++i) {
+            loadPaths(group, ignored);
+        }
+        for (int i = 0; i < loads; ++i) {
+            releasePaths(old);
+        }
+        Environment::instance()->enableFullScreenToggle();
+    }
+    group->setLoadCount(loads);
+    delete old;
+    existing->second = group;
+}
+
+Resource* ResourceManager::createResource(const std::string& elementName, const std::string& path) {
+    const char* kind = elementName.c_str();
+    if (strcasecmp(kind, "image") == 0) {
+        return mLoader->createImage(path);
+    }
+    if (strcasecmp(kind, "font") == 0) {
+        return new Font(mLoader, path);
+    }
+    if (strcasecmp(kind, "sound") == 0) {
+        return mLoader->createSound(path);
+    }
+    return nullptr;
+}
+
+void ResourceManager::addResource(const std::string& id, const std::string& path,
+                                  ResourceGroup* group, Resource* resource) {
+    TESK_ASSERT(resource != nullptr);
+    group->addPath(path);
+    mResourcesByPath[path] = resource;
+    mResourcesById[id] = resource;
+}
+
+void ResourceManager::addExistingResource(const std::string& id, const std::string& path,
+                                          ResourceGroup* group) {
+    group->addPath(path);
+    mResourcesById[id] = mResourcesByPath[path];
+}
+
+void ResourceManager::loadPaths(ResourceGroup* group, bool& result) {
+    for (const std::string& path : group->getPaths()) {
+        auto found = mResourcesByPath.find(path);
+        TESK_ASSERT(found != mResourcesByPath.end() && found->second != nullptr);
+        if (found == mResourcesByPath.end() || found->second == nullptr) {
+            result = false;
+            continue;
+        }
+        if (!found->second->load()) {
+            result = false;
+        }
+    }
+}
+
+void ResourceManager::releasePaths(ResourceGroup* group) {
+    for (const std::string& path : group->getPaths()) {
+        auto found = mResourcesByPath.find(path);
+        TESK_ASSERT(found != mResourcesByPath.end() && found->second != nullptr);
+        if (found != mResourcesByPath.end() && found->second != nullptr) {
+            found->second->release();
+        }
+    }
+}
+
+bool ResourceManager::loadResourceGroup(const std::string& groupId) {
+    auto found = mGroups.find(groupId);
+    if (found == mGroups.end()) {
+        Environment::instance()->log("WARNING: ResourceManager: no resource group \"%s\"\n",
+                                     groupId.c_str());
+        return false;
+    }
+    ResourceGroup* group = found->second;
+    Environment::instance()->disableFullScreenToggle();
+    bool result = true;
+    loadPaths(group, result);
+    group->setLoadCount(group->getLoadCount() + 1);
+    Environment::instance()->enableFullScreenToggle();
+    return result;
+}
+
+void ResourceManager::unloadResourceGroup(const std::string& groupId) {
+    auto found = mGroups.find(groupId);
+    if (found == mGroups.end()) {
+        Environment::instance()->log("WARNING: ResourceManager: no resource group \"%s\"\n",
+                                     groupId.c_str());
+        return;
+    }
+    ResourceGroup* group = found->second;
+    if (group->getLoadCount() <= 0) {
+        return;
+    }
+    Environment::instance()->disableFullScreenToggle();
+    releasePaths(group);
+    group->setLoadCount(group->getLoadCount() - 1);
+    Environment::instance()->enableFullScreenToggle();
+}
+
+void ResourceManager::reloadAll() {
+    Environment::instance()->disableFullScreenToggle();
+    for (auto& entry : mResourcesByPath) {
+        entry.second->reload();
+    }
+    Environment::instance()->enableFullScreenToggle();
+}
+
+void ResourceManager::destroyAll(bool full) {
+    Environment::instance()->disableFullScreenToggle();
+    for (auto& entry : mResourcesByPath) {
+        entry.second->destroy(full);
+    }
+    Environment::instance()->enableFullScreenToggle();
+}
+
+void ResourceManager::initAll(bool full) {
+    Environment::instance()->disableFullScreenToggle();
+    for (auto& entry : mResourcesByPath) {
+        entry.second->init(full);
+    }
+    Environment::instance()->enableFullScreenToggle();
+}
+
+Image* ResourceManager::getImage(const std::string& id) {
+    auto found = mResourcesById.find(id);
+    Image* image = found == mResourcesById.end() ? nullptr : dynamic_cast<Image*>(found->second);
+    if (image == nullptr) {
+        Environment::instance()->log(
+            "[WARNING: ResourceManager::getImage] image with id %s not found\n", id.c_str());
+        return nullptr;
+    }
+    TESK_ASSERT(image->isLoaded());
+    return image;
+}
+
+Sound* ResourceManager::getSound(const std::string& id) {
+    auto found = mResourcesById.find(id);
+    if (found == mResourcesById.end()) {
+        return nullptr;
+    }
+    Sound* sound = dynamic_cast<Sound*>(found->second);
+    TESK_ASSERT(sound == nullptr || sound->isLoaded());
+    return sound;
+}
+
+Font* ResourceManager::getFont(const std::string& id) {
+    auto found = mResourcesById.find(id);
+    TESK_ASSERT(found != mResourcesById.end());
+    if (found == mResourcesById.end()) {
+        return nullptr;
+    }
+    Font* font = dynamic_cast<Font*>(found->second);
+    TESK_ASSERT(font != nullptr && font->isLoaded());
+    return font;
+}
+
+bool ResourceManager::hasString(const std::string& id) {
+    return mText.count(id) != 0;
+}
+
+UString ResourceManager::getString(const std::string& id) {
+    auto found = mText.find(id);
+    TESK_ASSERT(found != mText.end());
+    if (found == mText.end()) {
+        return UString();
+    }
+    return found->second;
+}
+
+Image* ResourceManager::getImageByPath(const std::string& path) {
+    auto found = mResourcesByPath.find(path);
+    if (found != mResourcesByPath.end()) {
+        Image* image = dynamic_cast<Image*>(found->second);
+        if (image == nullptr) {
+            return nullptr;
+        }
+        if (!image->load()) {
+            image->release();
+            return nullptr;
+        }
+        return image;
+    }
+    TESK_ASSERT(mLoader != nullptr);
+    Image* image = mLoader->createImage(path);
+    if (image == nullptr) {
+        return nullptr;
+    }
+    if (!image->load()) {
+        image->release();
+        delete image;
+        return nullptr;
+    }
+    mResourcesByPath[path] = image;
+    return image;
+}
+
+void ResourceManager::getAllSounds(std::vector<Sound*>& sounds) {
+    for (auto& entry : mResourcesById) {
+        if (entry.first.compare(0, 5, "SOUND") == 0) {
+            sounds.push_back(dynamic_cast<Sound*>(entry.second));
+        }
+    }
+}
+
+bool ResourceManager::hasGroup(const std::string& groupId) const {
+    return mGroups.count(groupId) != 0;
+}
+
+int ResourceManager::getGroupLoadCount(const std::string& groupId) const {
+    auto found = mGroups.find(groupId);
+    return found == mGroups.end() ? 0 : found->second->getLoadCount();
+}
+
+Resource* ResourceManager::findByPath(const std::string& path) const {
+    auto found = mResourcesByPath.find(path);
+    return found == mResourcesByPath.end() ? nullptr : found->second;
+}
+
+Resource* ResourceManager::findById(const std::string& id) const {
+    auto found = mResourcesById.find(id);
+    return found == mResourcesById.end() ? nullptr : found->second;
+}
+
+void ResourceManager::dump() {
+    const std::string rule(63, '=');
+    std::printf("%s\n", rule.c_str());
+    std::printf("------------------- ResourceManager: files --------------------\n");
+    for (const std::string& manifest : mParsedManifests) {
+        std::printf("file: %s\n", manifest.c_str());
+    }
+    std::printf("------------------- ResourceManager: groups --------------------\n");
+    for (auto& entry : mGroups) {
+        std::printf("group(%p): %s\n", static_cast<void*>(entry.second), entry.first.c_str());
+    }
+    std::printf("------------------- ResourceManager: resources -----------------\n");
+    for (auto& entry : mResourcesById) {
+        const std::string* firstId = &entry.first;
+        for (auto& other : mResourcesById) {
+            if (other.second == entry.second) {
+                firstId = &other.first;
+                break;
+            }
+        }
+        std::printf("resource(%p): %s=%s\n", static_cast<void*>(entry.second), entry.first.c_str(),
+                    firstId->c_str());
+    }
+    std::printf("%s\n", rule.c_str());
+}
+
+} // namespace Tesk

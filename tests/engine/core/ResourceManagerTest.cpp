@@ -1,0 +1,514 @@
+// The resource manager against a fake loader and in-memory files: manifests, groups and their
+// load counts, shared files, language variants, string tables and the lookups.
+#include "engine/core/ResourceManager.h"
+#include "engine/core/Crypto.h"
+#include "engine/core/DataKey.h"
+#include "engine/core/Image.h"
+#include "engine/core/ResourceGroup.h"
+#include "engine/core/ResourceLoader.h"
+#include "engine/core/Sound.h"
+
+#include "tests/support/FakeEnvironment.h"
+#include "tests/support/FakeStorage.h"
+#include "tests/support/TestAssert.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using Tesk::Image;
+using Tesk::Resource;
+using Tesk::ResourceManager;
+using Tesk::Sound;
+
+namespace {
+
+// Counts every init and destroy per path, across resources, so "loaded once" can be checked.
+struct LoadLog {
+    std::map<std::string, int> inits;
+    std::map<std::string, int> destroys;
+};
+
+class FakeImage : public Image {
+public:
+    FakeImage(Tesk::ResourceLoader* loader, const std::string& path, LoadLog& log, bool ok)
+        : Image(loader, path), mLog(log), mOk(ok) {}
+    bool init(bool) override {
+        ++mLog.inits[mPath];
+        return mOk;
+    }
+    void destroy(bool) override { ++mLog.destroys[mPath]; }
+    int getWidth() const override { return 1; }
+    int getHeight() const override { return 1; }
+
+private:
+    LoadLog& mLog;
+    bool mOk;
+};
+
+class FakeSound : public Sound {
+public:
+    FakeSound(Tesk::ResourceLoader* loader, const std::string& path, LoadLog& log)
+        : Sound(loader, path), mLog(log) {}
+    bool init(bool) override {
+        ++mLog.inits[mPath];
+        return true;
+    }
+    void destroy(bool) override { ++mLog.destroys[mPath]; }
+
+private:
+    LoadLog& mLog;
+};
+
+class FakeLoader : public Tesk::ResourceLoader {
+public:
+    FakeLoader(const std::string& primary, const std::string& secondary, LoadLog& log)
+        : ResourceLoader(primary, secondary), mLog(log) {}
+    bool loadImage(Image*) override { return true; }
+    bool loadSound(Sound*) override { return true; }
+    Image* createImage(const std::string& path) override {
+        return new FakeImage(this, path, mLog, mBroken.count(path) == 0);
+    }
+    Sound* createSound(const std::string& path) override { return new FakeSound(this, path, mLog); }
+    void breakPath(const std::string& path) { mBroken.insert(path); }
+
+private:
+    LoadLog& mLog;
+    std::set<std::string> mBroken;
+};
+
+const char* const kManifest = R"(<ResourceManifest>
+  <Resources id="menu">
+    <SetDefaults path="res/images" idprefix="IMAGE_"/>
+    <Image id="LOGO" path="logo"/>
+    <Image id="BUTTON" path="button"/>
+    <SetDefaults path="./res/sounds" idprefix="SOUND_"/>
+    <Sound id="CLICK" path="click"/>
+  </Resources>
+  <Resources id="level">
+    <SetDefaults path="res/images/" idprefix="IMAGE_"/>
+    <Image id="BUTTON_AGAIN" path="button"/>
+    <Image id="GROUND" path="ground"/>
+  </Resources>
+</ResourceManifest>
+)";
+
+class ResourceManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.setStorage(&storage);
+        Tesk::Environment::installXmlFileHooks();
+    }
+
+    std::unique_ptr<ResourceManager> makeManager(const std::string& primary = "",
+                                                 const std::string& secondary = "") {
+        loader = std::make_unique<FakeLoader>(primary, secondary, loads);
+        return std::make_unique<ResourceManager>(loader.get(), nullptr, primary, secondary);
+    }
+
+    bool loaded(ResourceManager& manager, const std::string& path) {
+        Resource* resource = manager.findByPath(path);
+        return resource != nullptr && resource->isLoaded();
+    }
+
+    FakeEnvironment env;
+    FakeStorage storage;
+    LoadLog loads;
+    std::unique_ptr<FakeLoader> loader;
+};
+
+TEST_F(ResourceManagerTest, GroupsLoadAndUnloadAsWholes) {
+    storage.addFile("m.xml", kManifest);
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+
+    EXPECT_TRUE(manager->loadResourceGroup("menu"));
+    EXPECT_TRUE(loaded(*manager, "res/images/logo"));
+    EXPECT_TRUE(loaded(*manager, "res/images/button"));
+    EXPECT_TRUE(loaded(*manager, "res/sounds/click"));
+    EXPECT_FALSE(loaded(*manager, "res/images/ground"));
+    EXPECT_NE(manager->getSound("SOUND_CLICK"), nullptr);
+    EXPECT_EQ(env.fullScreenToggleDisableCount(), 0);
+
+    manager->unloadResourceGroup("menu");
+    EXPECT_FALSE(loaded(*manager, "res/images/logo"));
+    EXPECT_FALSE(loaded(*manager, "res/sounds/click"));
+    EXPECT_EQ(loads.destroys["res/sounds/click"], 1);
+    EXPECT_EQ(env.fullScreenToggleDisableCount(), 0);
+}
+
+TEST_F(ResourceManagerTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast) {
+    storage.addFile("m.xml", kManifest);
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    // Both ids name the one resource of the shared path.
+    EXPECT_EQ(manager->findById("IMAGE_BUTTON"), manager->findById("IMAGE_BUTTON_AGAIN"));
+
+    manager->loadResourceGroup("menu");
+    manager->loadResourceGroup("level");
+    EXPECT_EQ(loads.inits["res/images/button"], 1);
+    manager->unloadResourceGroup("menu");
+    EXPECT_TRUE(loaded(*manager, "res/images/button"));
+    EXPECT_FALSE(loaded(*manager, "res/images/logo"));
+    manager->unloadResourceGroup("level");
+    EXPECT_FALSE(loaded(*manager, "res/images/button"));
+    EXPECT_EQ(loads.destroys["res/images/button"], 1);
+}
+
+TEST_F(ResourceManagerTest, RegressionGroupLoadsAreCountedPerGroup) {
+    storage.addFile("m.xml", kManifest);
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+
+    manager->loadResourceGroup("menu");
+    manager->loadResourceGroup("menu");
+    EXPECT_EQ(manager->getGroupLoadCount("menu"), 2);
+    manager->unloadResourceGroup("menu");
+    EXPECT_TRUE(loaded(*manager, "res/images/logo"));
+    manager->unloadResourceGroup("menu");
+    EXPECT_FALSE(loaded(*manager, "res/images/logo"));
+
+    // Unloading a group that is not loaded must not take another group's reference away.
+    manager->loadResourceGroup("level");
+    manager->unloadResourceGroup("menu");
+    EXPECT_EQ(manager->getGroupLoadCount("menu"), 0);
+    EXPECT_TRUE(loaded(*manager, "res/images/button"));
+    manager->unloadResourceGroup("level");
+}
+
+TEST_F(ResourceManagerTest, DestructionUnloadsGroupsStillLoaded) {
+    storage.addFile("m.xml", kManifest);
+    {
+        auto manager = makeManager();
+        ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+        manager->loadResourceGroup("menu");
+        manager->loadResourceGroup("menu");
+        manager->loadResourceGroup("level");
+    }
+    EXPECT_EQ(loads.destroys["res/images/button"], 1);
+    EXPECT_EQ(loads.destroys["res/images/logo"], 1);
+}
+
+TEST_F(ResourceManagerTest, RegressionReplacedGroupDoesNotLeakAndKeepsItsLoads) {
+    storage.addFile("a.xml", R"(<r><Resources id="g"><Image id="OLD" path="old"/>
+        <Image id="BOTH" path="both"/></Resources></r>)");
+    storage.addFile("b.xml", R"(<r><Resources id="g"><Image id="NEW" path="new"/>
+        <Image id="BOTH" path="both"/></Resources></r>)");
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("a.xml", nullptr));
+    manager->loadResourceGroup("g");
+    ASSERT_TRUE(manager->parseResourceFile("b.xml", nullptr));
+
+    EXPECT_EQ(manager->getGroupLoadCount("g"), 1);
+    EXPECT_TRUE(loaded(*manager, "new"));
+    EXPECT_FALSE(loaded(*manager, "old"));
+    // The file in both versions of the group stayed loaded throughout.
+    EXPECT_EQ(loads.inits["both"], 1);
+    EXPECT_EQ(loads.destroys["both"], 0);
+    // The earlier group's resources stay registered.
+    EXPECT_NE(manager->findById("OLD"), nullptr);
+
+    manager->unloadResourceGroup("g");
+    EXPECT_FALSE(loaded(*manager, "new"));
+    EXPECT_FALSE(loaded(*manager, "both"));
+    // Leaks of the old group object would show under the sanitizer at exit.
+}
+
+TEST_F(ResourceManagerTest, FailedResourceFailsTheGroupButTheRestLoadAndAreCounted) {
+    storage.addFile("m.xml", kManifest);
+    auto manager = makeManager();
+    loader->breakPath("res/images/logo");
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    EXPECT_FALSE(manager->loadResourceGroup("menu"));
+    EXPECT_TRUE(loaded(*manager, "res/images/button"));
+    EXPECT_TRUE(loaded(*manager, "res/sounds/click"));
+    manager->unloadResourceGroup("menu");
+    EXPECT_FALSE(loaded(*manager, "res/images/logo"));
+    EXPECT_FALSE(loaded(*manager, "res/images/button"));
+    EXPECT_EQ(loads.destroys["res/images/logo"], 1);
+}
+
+TEST_F(ResourceManagerTest, UnknownGroupIsWarnedAboutAndChangesNothing) {
+    auto manager = makeManager();
+    EXPECT_FALSE(manager->loadResourceGroup("nothing"));
+    manager->unloadResourceGroup("nothing");
+    EXPECT_EQ(env.countLogLines("WARNING: ResourceManager: no resource group \"nothing\"\n"), 2);
+    EXPECT_EQ(env.fullScreenToggleDisableCount(), 0);
+}
+
+TEST_F(ResourceManagerTest, DefaultFoldersAndIdPrefixes) {
+    struct Case {
+        const char* folder;
+        const char* expectedPath;
+    } cases[] = {
+        {"res/images", "res/images/x"},
+        {"res/images/", "res/images/x"},
+        {"./res", "res/x"},
+        {".", "x"},
+        {"res\\win\\", "res\\win\\x"},
+        {".\\res", "res/x"},
+        {"", "x"},
+    };
+    for (const Case& c : cases) {
+        storage.addFile("m.xml", std::string("<r><Resources id=\"g\"><SetDefaults path=\"") +
+                                     c.folder +
+                                     "\" idprefix=\"P_\"/><Image id=\"X\" path=\"x\"/>"
+                                     "</Resources></r>");
+        auto manager = makeManager();
+        ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+        Resource* resource = manager->findById("P_X");
+        ASSERT_NE(resource, nullptr) << c.folder;
+        EXPECT_EQ(resource->getPath(), c.expectedPath) << c.folder;
+    }
+}
+
+TEST_F(ResourceManagerTest, LanguageAttributesChooseTheResourcePath) {
+    storage.addFile("m.xml", R"(<r><Resources id="g">
+        <Image id="BOTH" path="p" de="p_de" en="p_en"/>
+        <Image id="SECONDARY" path="q" en="q_en"/>
+        <Image id="PLAIN" path="r"/>
+        <Image id="PRIMARY_ONLY" de="s_de"/>
+      </Resources></r>)");
+    struct Case {
+        const char* primary;
+        const char* secondary;
+        std::map<std::string, std::string> paths;
+    } cases[] = {
+        {"de",
+         "en",
+         {{"BOTH", "p_de"}, {"SECONDARY", "q_en"}, {"PLAIN", "r"}, {"PRIMARY_ONLY", "s_de"}}},
+        {"fr", "en", {{"BOTH", "p_en"}, {"SECONDARY", "q_en"}, {"PLAIN", "r"}}},
+        {"", "", {{"BOTH", "p"}, {"SECONDARY", "q"}, {"PLAIN", "r"}}},
+    };
+    for (const Case& c : cases) {
+        auto manager = makeManager(c.primary, c.secondary);
+        ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+        for (const auto& expected : c.paths) {
+            Resource* resource = manager->findById(expected.first);
+            ASSERT_NE(resource, nullptr) << c.primary << " " << expected.first;
+            EXPECT_EQ(resource->getPath(), expected.second) << c.primary;
+        }
+    }
+    // Without a path for the player's languages the element is skipped with a line.
+    auto manager = makeManager("fr", "");
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    EXPECT_EQ(manager->findById("PRIMARY_ONLY"), nullptr);
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager: skipping a <Image> without id or path"));
+}
+
+TEST_F(ResourceManagerTest, StringTablesChooseTheLanguageAttribute) {
+    storage.addFile("properties/text.xml", R"(<strings>
+        <string id="PLAIN" text="plain"/>
+        <string id="SECONDARY_THEN_PRIMARY" text="t" en="english" de="deutsch"/>
+        <string id="CODES_COMPARE_EXACTLY" text="t" en="english" EN="upper" en2="x"/>
+        <string id="ONLY_SECONDARY" text="t" en="english"/>
+        <string id="OVERRIDDEN" text="common"/>
+        <string id="UNICODE" text="grün ☃"/>
+      </strings>)");
+    storage.addFile("properties/profanity.xml",
+                    R"(<strings><string id="BAD" text="darn"/></strings>)");
+    storage.addFile("properties/text.de.xml",
+                    R"(<strings><string id="OVERRIDDEN" text="besonders"/></strings>)");
+    auto manager = makeManager("de", "en");
+    struct Case {
+        const char* id;
+        const char* text;
+    } cases[] = {
+        {"PLAIN", "plain"},
+        {"SECONDARY_THEN_PRIMARY", "deutsch"},
+        {"CODES_COMPARE_EXACTLY", "english"},
+        {"ONLY_SECONDARY", "english"},
+        {"OVERRIDDEN", "besonders"},
+        {"BAD", "darn"},
+        {"UNICODE", "gr\xC3\xBCn \xE2\x98\x83"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(manager->hasString(c.id)) << c.id;
+        EXPECT_STREQ(manager->getString(c.id).toUtf8(), c.text) << c.id;
+    }
+    EXPECT_FALSE(manager->hasString("MISSING"));
+}
+
+TEST_F(ResourceManagerTest, LaterStringOfTheSameIdReplacesTheEarlier) {
+    storage.addFile("properties/text.xml",
+                    R"(<s><string id="A" text="t" en="one"/><string id="A" text="two"/></s>)");
+    auto manager = makeManager("fr", "en");
+    EXPECT_STREQ(manager->getString("A").toUtf8(), "two");
+}
+
+TEST_F(ResourceManagerTest, BadStringEntriesAreSkippedWithALine) {
+    storage.addFile("properties/text.xml", R"(<s><string id="A" text="a"/><other id="B" text="b"/>
+        <string id="C"/><string text="d"/><string id="E" text="e"/></s>)");
+    auto manager = makeManager();
+    EXPECT_TRUE(manager->hasString("A"));
+    EXPECT_FALSE(manager->hasString("B"));
+    EXPECT_FALSE(manager->hasString("C"));
+    EXPECT_TRUE(manager->hasString("E"));
+    EXPECT_EQ(env.countLogLines("WARNING: ResourceManager: skipping a <"), 3);
+}
+
+TEST_F(ResourceManagerTest, RegressionLanguageCodesAreOnlyShortLowercaseLetters) {
+    storage.addFile("properties/text.xml", R"(<s><string id="A" text="plain"/></s>)");
+    storage.addFile("properties/text.../x.xml", R"(<s><string id="A" text="escaped"/></s>)");
+    for (const char* bad : {"../x", "DE", "d", "deutsch", "d/e", "de\n", "d.e"}) {
+        env.clearLog();
+        auto manager = makeManager(bad, bad);
+        EXPECT_EQ(manager->getPrimaryLanguage(), "") << bad;
+        EXPECT_EQ(manager->getSecondaryLanguage(), "") << bad;
+        EXPECT_EQ(loader->getPrimaryLanguage(), "") << bad;
+        EXPECT_EQ(loader->getSecondaryLanguage(), "") << bad;
+        EXPECT_STREQ(manager->getString("A").toUtf8(), "plain") << bad;
+        EXPECT_EQ(env.countLogLines("WARNING: ResourceManager: ignoring language code"), 2);
+    }
+    for (const char* good : {"de", "en", "nds"}) {
+        auto manager = makeManager(good, "en");
+        EXPECT_EQ(manager->getPrimaryLanguage(), good);
+        EXPECT_EQ(loader->getPrimaryLanguage(), good);
+    }
+}
+
+TEST_F(ResourceManagerTest, GetImageOfAnUnknownIdWarnsOnEveryCall) {
+    storage.addFile("m.xml", kManifest);
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    manager->loadResourceGroup("menu");
+    EXPECT_NE(manager->getImage("IMAGE_LOGO"), nullptr);
+    EXPECT_EQ(manager->getImage("IMAGE_NOPE"), nullptr);
+    EXPECT_EQ(manager->getImage("IMAGE_NOPE"), nullptr);
+    EXPECT_EQ(manager->getImage("SOUND_CLICK"), nullptr); // another kind
+    EXPECT_EQ(env.countLogLines(
+                  "[WARNING: ResourceManager::getImage] image with id IMAGE_NOPE not found\n"),
+              2);
+    env.clearLog();
+    EXPECT_EQ(manager->getSound("SOUND_NOPE"), nullptr);
+    EXPECT_EQ(manager->getSound("IMAGE_LOGO"), nullptr);
+    EXPECT_TRUE(env.logLines().empty());
+
+    std::vector<Sound*> sounds;
+    manager->getAllSounds(sounds);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0], manager->getSound("SOUND_CLICK"));
+    manager->unloadResourceGroup("menu");
+}
+
+TEST_F(ResourceManagerTest, LookupsOfUnloadedOrMissingResourcesAreProgrammingErrors) {
+    ZV_REQUIRE_ASSERTS();
+    storage.addFile("m.xml", kManifest);
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    ZV_EXPECT_ASSERT(manager->getImage("IMAGE_LOGO"));
+    ZV_EXPECT_ASSERT(manager->getFont("FONT_NOPE"));
+    ZV_EXPECT_ASSERT(manager->getString("NOPE"));
+}
+
+TEST_F(ResourceManagerTest, ImageByPathIsRegisteredAndCountedPerCall) {
+    auto manager = makeManager();
+    Image* image = manager->getImageByPath("res/icon");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(manager->getImageByPath("res/icon"), image);
+    EXPECT_EQ(image->getRefCount(), 2);
+    EXPECT_EQ(manager->findById("res/icon"), nullptr);
+    image->release();
+    image->release();
+
+    loader->breakPath("res/broken");
+    EXPECT_EQ(manager->getImageByPath("res/broken"), nullptr);
+    EXPECT_EQ(manager->findByPath("res/broken"), nullptr);
+}
+
+TEST_F(ResourceManagerTest, ManifestElementsThatAreNotUnderstoodAreSkipped) {
+    storage.addFile("m.xml", R"(<r>
+        <Junk id="x"/>
+        <resources><Image id="NO_GROUP_ID" path="a"/></resources>
+        <RESOURCES id="g">
+          <Image path="no_id"/>
+          <Movie id="M" path="m"/>
+          <image id="LOWER" path="lower"/>
+        </RESOURCES>
+      </r>)");
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    EXPECT_TRUE(manager->hasGroup("g"));
+    EXPECT_NE(manager->findById("LOWER"), nullptr);
+    EXPECT_EQ(manager->findById("M"), nullptr);
+    EXPECT_EQ(manager->findById("NO_GROUP_ID"), nullptr);
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager: skipping <Junk>"));
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager: skipping a resource group without id"));
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager: unknown resource kind <Movie>"));
+    EXPECT_TRUE(manager->loadResourceGroup("g"));
+    manager->unloadResourceGroup("g");
+}
+
+// Encrypted manifests are read from disk by path with ".bin" appended.
+class ResourceManagerEncryptedTest : public ResourceManagerTest {
+protected:
+    void SetUp() override {
+        ResourceManagerTest::SetUp();
+        char pattern[] = "/tmp/zv-resmgr-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        for (const std::string& file : written) {
+            std::remove(file.c_str());
+        }
+        rmdir(dir.c_str());
+    }
+    std::string writeEncrypted(const std::string& name, const std::string& text) {
+        unsigned char* cipher = nullptr;
+        size_t size = 0;
+        Tesk::aesEncrypt(Tesk::getBuildDataKey(),
+                         reinterpret_cast<const unsigned char*>(text.data()), text.size(), &cipher,
+                         &size);
+        std::string path = dir + "/" + name;
+        std::ofstream(path + ".bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(cipher), static_cast<std::streamsize>(size));
+        delete[] cipher;
+        written.push_back(path + ".bin");
+        return path;
+    }
+
+    std::string dir;
+    std::vector<std::string> written;
+};
+
+TEST_F(ResourceManagerEncryptedTest, SameManifestIsReadOnlyOnce) {
+    std::string path = writeEncrypted("m.xml", kManifest);
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile(path, Tesk::getBuildDataKey()));
+    manager->loadResourceGroup("menu");
+    std::remove((path + ".bin").c_str());
+    // A second read would replace the group; the answer comes without reading.
+    EXPECT_TRUE(manager->parseResourceFile(path, Tesk::getBuildDataKey()));
+    EXPECT_EQ(manager->getGroupLoadCount("menu"), 1);
+    manager->unloadResourceGroup("menu");
+}
+
+TEST_F(ResourceManagerEncryptedTest, RegressionManifestThatFailsToParseIsNotRecorded) {
+    std::string path = writeEncrypted("m.xml", "<r><Resources id=\"g\"><Image id=\"A\"");
+    auto manager = makeManager();
+    EXPECT_FALSE(manager->parseResourceFile(path, Tesk::getBuildDataKey()));
+    EXPECT_TRUE(env.logContains("ERROR: could not parse"));
+    EXPECT_FALSE(manager->hasGroup("g"));
+
+    writeEncrypted("m.xml", kManifest);
+    EXPECT_TRUE(manager->parseResourceFile(path, Tesk::getBuildDataKey()));
+    EXPECT_TRUE(manager->hasGroup("menu"));
+}
+
+TEST_F(ResourceManagerEncryptedTest, MissingOrWrongKeyManifestAnswersFalse) {
+    auto manager = makeManager();
+    EXPECT_FALSE(manager->parseResourceFile(dir + "/missing.xml", Tesk::getBuildDataKey()));
+    std::string path = writeEncrypted("m.xml", kManifest);
+    const unsigned char wrongKey[24] = {1, 2, 3};
+    EXPECT_FALSE(manager->parseResourceFile(path, wrongKey));
+    EXPECT_TRUE(manager->parseResourceFile(path, Tesk::getBuildDataKey()));
+}
+
+} // namespace
