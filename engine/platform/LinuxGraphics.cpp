@@ -81,11 +81,9 @@ LinuxGraphics::LinuxGraphics(int width, int height, bool windowed, int bitsPerPi
 }
 
 LinuxGraphics::~LinuxGraphics() {
-    // The video surface belongs to SDL, which frees it at SDL_Quit; this only lets go of it.
-    if (mSurface) {
-        SDL_FreeSurface(mSurface);
-        mSurface = nullptr;
-    }
+    // The video surface belongs to SDL: SDL_FreeSurface ignores it while the video is up and
+    // would free it a second time after SDL_Quit, so it is only let go of here.
+    mSurface = nullptr;
 }
 
 void LinuxGraphics::openWindow(int width, int height, int bitsPerPixel) {
@@ -122,21 +120,26 @@ void LinuxGraphics::openWindow(int width, int height, int bitsPerPixel) {
             mSurface->format ? mSurface->format->BitsPerPixel : 0);
 }
 
-void LinuxGraphics::computeViewport() {
-    const int surfaceWidth = mSurface->w;
-    const int surfaceHeight = mSurface->h > 0 ? mSurface->h : 1;
-    mHeight = VIRTUAL_HEIGHT;
-    mExtraWidth = 0;
-    mExtraHeight = 0;
-    mWidth = surfaceWidth * VIRTUAL_HEIGHT / surfaceHeight;
-    if (mWidth > MAX_VIRTUAL_WIDTH) {
-        mExtraWidth = mWidth - MAX_VIRTUAL_WIDTH;
-        mWidth = MAX_VIRTUAL_WIDTH;
-    } else if (mWidth < MIN_VIRTUAL_WIDTH) {
-        mWidth = MIN_VIRTUAL_WIDTH;
-        mExtraHeight = surfaceHeight * MIN_VIRTUAL_WIDTH / (surfaceWidth > 0 ? surfaceWidth : 1) -
-                       VIRTUAL_HEIGHT;
+LinuxGraphics::Viewport LinuxGraphics::virtualViewport(int surfaceWidth, int surfaceHeight) {
+    const int width = surfaceWidth > 0 ? surfaceWidth : 1;
+    const int height = surfaceHeight > 0 ? surfaceHeight : 1;
+    Viewport viewport{width * VIRTUAL_HEIGHT / height, 0, 0};
+    if (viewport.width > MAX_VIRTUAL_WIDTH) {
+        viewport.extraWidth = viewport.width - MAX_VIRTUAL_WIDTH;
+        viewport.width = MAX_VIRTUAL_WIDTH;
+    } else if (viewport.width < MIN_VIRTUAL_WIDTH) {
+        viewport.width = MIN_VIRTUAL_WIDTH;
+        viewport.extraHeight = height * MIN_VIRTUAL_WIDTH / width - VIRTUAL_HEIGHT;
     }
+    return viewport;
+}
+
+void LinuxGraphics::computeViewport() {
+    const Viewport viewport = virtualViewport(mSurface->w, mSurface->h);
+    mWidth = viewport.width;
+    mHeight = VIRTUAL_HEIGHT;
+    mExtraWidth = viewport.extraWidth;
+    mExtraHeight = viewport.extraHeight;
     logLine("Created virtual viewport of size %d(+%d)x%d(+%d)\n", mWidth, mExtraWidth, mHeight,
             mExtraHeight);
 }

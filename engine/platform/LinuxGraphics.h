@@ -25,6 +25,14 @@ public:
     static const int MIN_VIRTUAL_WIDTH = 800;
     static const int MAX_VIRTUAL_WIDTH = 1095;
 
+    // The virtual viewport a window of that many real pixels shows (at most one extra above 0).
+    struct Viewport {
+        int width;
+        int extraWidth;
+        int extraHeight;
+    };
+    static Viewport virtualViewport(int surfaceWidth, int surfaceHeight);
+
     // Opens the window; when neither the size nor the desktop size works, logs and aborts.
     LinuxGraphics(int width, int height, bool windowed, int bitsPerPixel);
     ~LinuxGraphics() override;
