@@ -16,7 +16,7 @@ class World;
 
 class CollisionManager {
 public:
-    static const int MAX_LISTENERS = 20;
+    static constexpr int MAX_LISTENERS = 20;
 
     explicit CollisionManager(GeometryManager* geometryManager);
     virtual ~CollisionManager();

@@ -36,8 +36,8 @@ class GeometryManager;
 
 class World : public TeskLib::Cloneable {
 public:
-    static const int MAX_BODIES = 4096;
-    static const int MAX_FORCE_FIELDS = 32;
+    static constexpr int MAX_BODIES = 4096;
+    static constexpr int MAX_FORCE_FIELDS = 32;
 
     World();
     World(const World&) = delete;

@@ -1,0 +1,119 @@
+#include "physics/Spring.h"
+#include "PhysicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using PhysTesk::Body;
+using PhysTesk::Spring;
+using PhysTesk::World;
+using PhysTestSupport::makeBall;
+using TeskLib::Vector2;
+
+namespace {
+
+// Tells when it is deleted.
+class WatchedBody : public Body {
+public:
+    WatchedBody(bool* deleted) : Body("watched", 1), mDeleted(deleted) {
+        addCircleGeom(5, 10, 0, 0, 0);
+    }
+    ~WatchedBody() override { *mDeleted = true; }
+
+private:
+    bool* mDeleted;
+};
+
+} // namespace
+
+TEST(SpringTest, ForceFollowsStretchCompressionLimitAndEnabling) {
+    struct Case {
+        const char* what;
+        float distance;
+        float rest, stretch, compress, maxForce;
+        bool enabled;
+        float expectResult;
+        float expectForceOnFirst; // x component; the first body lies to the right
+    } cases[] = {
+        {"at rest length", 50, 50, 6, 6, 99999, true, 0, 0},
+        {"stretched", 60, 50, 6, 6, 99999, true, 60, -60},
+        {"compressed", 40, 50, 6, 6, 99999, true, -60, 60},
+        {"weak stretch", 150, 50, 0.0002f, 1, 99999, true, 0.02f, -0.02f},
+        {"hard compression", 40, 50, 0.0002f, 1, 99999, true, -10, 10},
+        {"clamped", 70, 50, 6, 6, 100, true, 100, -100},
+        {"disabled", 70, 50, 6, 6, 99999, false, 0, 0},
+        {"coincident", 0, 50, 6, 2, 99999, true, -100, 0},
+    };
+    for (const Case& c : cases) {
+        World world;
+        Body* b0 = makeBall("b0", c.distance, 0, 5, 10);
+        Body* b1 = makeBall("b1", 0, 0, 5, 10);
+        world.add(b0);
+        world.add(b1);
+        // A spring without geometry keeps out of ODE but sits in the body table.
+        Spring* spring = new Spring("s", b0, b1, 0, c.rest, c.stretch, c.compress, c.maxForce);
+        spring->setEnabled(c.enabled);
+        ASSERT_TRUE(world.add(spring));
+        EXPECT_EQ(spring->getOdeId(), nullptr);
+        EXPECT_NEAR(spring->applyForce(), c.expectResult, 1e-4) << c.what;
+        EXPECT_NEAR(b0->getAccumulatedForce().x, c.expectForceOnFirst, 1e-4) << c.what;
+        EXPECT_NEAR(b1->getAccumulatedForce().x, -c.expectForceOnFirst, 1e-4) << c.what;
+    }
+}
+
+TEST(SpringTest, DampingActsAlongRelativeVelocityCappedByTheSpringForce) {
+    World world;
+    Body* b0 = makeBall("b0", 60, 0, 5, 10);
+    Body* b1 = makeBall("b1", 0, 0, 5, 10);
+    world.add(b0);
+    world.add(b1);
+    b0->setLinearVelocity(1, 1);
+    // Damping 1 would give |(1,1)| * 1 * 1 = 1.41, under the cap of 0.15 * 60 = 9.
+    Spring spring("s", b0, b1, 1.0f, 50, 6, 6, 99999);
+    spring.applyForce();
+    EXPECT_NEAR(b0->getAccumulatedForce().x, -60 - 1, 1e-4);
+    EXPECT_NEAR(b0->getAccumulatedForce().y, -1, 1e-4);
+    b0->resetAccumulatedForce();
+    b1->resetAccumulatedForce();
+    // Damping 100 is capped at 9 along the relative velocity.
+    Spring strong("s", b0, b1, 100.0f, 50, 6, 6, 99999);
+    strong.applyForce();
+    EXPECT_NEAR(b0->getAccumulatedForce().x, -60 - 9 / 1.41421356f, 1e-3);
+    EXPECT_NEAR(b0->getAccumulatedForce().y, -9 / 1.41421356f, 1e-3);
+}
+
+TEST(SpringTest, StretchedSpringPullsTwoBallsBackToItsRestLength) {
+    World world;
+    Body* b0 = makeBall("b0", 80, 0, 5, 10);
+    Body* b1 = makeBall("b1", 0, 0, 5, 10);
+    world.add(b0);
+    world.add(b1);
+    world.add(new Spring("s", b0, b1, 1.5f, 50, 0.5f, 0.5f, 99999));
+    PhysTestSupport::step(world, 300);
+    EXPECT_NEAR((b0->getPosition() - b1->getPosition()).length(), 50.0f, 1.0f);
+    EXPECT_NEAR(b0->getPosition().x + b1->getPosition().x, 80.0f, 1e-2);
+}
+
+TEST(SpringTest, RegressionFinishedBodyStillNamedByASpringIsNotDeletedUnderIt) {
+    World world;
+    bool deleted = false;
+    Body* anchor = makeBall("anchor", 0, 0, 5, 10);
+    WatchedBody* doomed = new WatchedBody(&deleted);
+    doomed->setPosition(60, 0);
+    world.add(anchor);
+    // In an earlier slot than the body, the spring is ticked after it.
+    Spring* spring = new Spring("s", anchor, doomed, 1, 50, 6, 6, 99999);
+    world.add(spring);
+    world.add(doomed);
+    doomed->markForRemoval();
+    world.tick(true, 1.0f);
+    EXPECT_FALSE(doomed->isInWorld());
+    EXPECT_EQ(world.getBodyCount(), 2);
+    EXPECT_FALSE(deleted);
+    world.tick(true, 1.0f);
+    EXPECT_FALSE(deleted);
+    // Once its last spring is gone, the next step deletes it.
+    world.remove(spring);
+    delete spring;
+    world.tick(true, 1.0f);
+    EXPECT_TRUE(deleted);
+}
