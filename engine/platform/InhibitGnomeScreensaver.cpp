@@ -1,0 +1,48 @@
+#include "engine/platform/InhibitGnomeScreensaver.h"
+
+#include "engine/core/Environment.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Tesk {
+
+InhibitGnomeScreensaver::InhibitGnomeScreensaver(const char* applicationName, const char* reason)
+    : mPid(-1) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The child: no shell, so the application name and reason are never interpreted.
+        execlp(COMMAND, COMMAND, "-i", "-n", applicationName, "-r", reason,
+               static_cast<char*>(nullptr));
+        if (Environment::hasInstance()) {
+            Environment::instance()->log(
+                "InhibitGnomeScreensaver constructor: couldn't execute \"%s\"!\n", COMMAND);
+        }
+        // _exit: the parent's atexit handlers and stdio buffers are not the child's to run.
+        _exit(1);
+    }
+    if (pid < 0) {
+        if (Environment::hasInstance()) {
+            Environment::instance()->log("InhibitGnomeScreensaver constructor: fork() failed!\n");
+        }
+        return;
+    }
+    mPid = pid;
+}
+
+InhibitGnomeScreensaver::~InhibitGnomeScreensaver() {
+    if (mPid > 0) {
+        if (Environment::hasInstance()) {
+            Environment::instance()->log(
+                "InhibitGnomeScreensaver destructor: killing child process %d...\n",
+                static_cast<int>(mPid));
+        }
+        kill(mPid, SIGTERM);
+        while (waitpid(mPid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+} // namespace Tesk

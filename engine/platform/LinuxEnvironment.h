@@ -1,0 +1,165 @@
+#pragma once
+// The Linux implementation of the environment: SDL 1.2 window, events, timing and threads,
+// the OpenGL renderer, SDL_mixer sound, up to four mice, the keyboard and the libcurl client.
+//
+// Life: construct (installs itself as Environment::instance), init (save folder "~/.Zorvale",
+// log, configuration, screensaver inhibitor, SDL, save store, languages, resources, network,
+// caption and icon, window, sound, mice, keyboard, 50 updates a second, Game::resize), run (the
+// game's start-up steps, the loader thread, the fixed-step main loop, Game::quit), destroy
+// (reverse order, the network interface last). Everything but log, getTime and isQuitting
+// belongs to the main thread; the loader thread runs only Game::load.
+//
+// Outside input (configuration file, environment variables) is checked at run time: a bad
+// value falls back to its default. Numbers are never formatted or read through the user's
+// locale: only the message category is taken from it, to choose the language.
+#include "engine/core/Environment.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+union SDL_Event;
+struct SDL_semaphore;
+struct SDL_Thread;
+
+namespace Tesk {
+
+class InhibitGnomeScreensaver;
+class Keyboard;
+class LinuxGraphics;
+class LinuxManyMouse;
+class LinuxNetworkInterface;
+class LinuxResourceLoader;
+class LinuxSoundPlayer;
+class LinuxStorage;
+class Mouse;
+
+class LinuxEnvironment : public Environment {
+public:
+    static constexpr int MAX_TICKS_PER_FRAME = 15;
+
+    LinuxEnvironment();
+    ~LinuxEnvironment() override;
+
+    void init(Game* game, int width, int height, const char* title,
+              const unsigned char* dataKey) override;
+    void destroy() override;
+    void run() override;
+    void quit() override { mQuitting.store(true); }
+    bool isQuitting() override { return mQuitting.load(); }
+    void setFreeCameraMode(bool enabled) override { mFreeCamera = enabled; }
+    bool isFreeCameraMode() override { return mFreeCamera; }
+
+    void pauseTime() override;
+    void resumeTime() override;
+    int getUpdatesPerSecond() override { return mUpdatesPerSecond; }
+    void setUpdatesPerSecond(int updatesPerSecond) override;
+    void sleep(unsigned int milliseconds) override;
+
+    Graphics* getGraphics() override;
+    TriStrip* createTriStrip(int vertexCount) override;
+    Mouse* getMouse(int mouseId) override;
+    Mouse* getPrimaryMouse() override { return mMice[0]; }
+    Keyboard* getKeyboard(int i) override;
+    void setCursorVisible(bool visible) override;
+
+    ResourceManager* getResourceManager() override { return mResourceManager; }
+    PersistenceLayer* getPersistenceLayer() override { return mPersistenceLayer; }
+    NetworkInterface* getNetworkInterface() override;
+    SoundPlayer* getSoundPlayer() override;
+
+    void setMute(bool mute) override;
+    bool isMuted() override;
+    std::string getHardwareId() override;
+    const unsigned char* getEncryptionKey() override { return mDataKey; }
+    bool isFullScreen() override;
+    void toggleFullScreen() override;
+    void enableFullScreenToggle() override;
+    void disableFullScreenToggle() override { ++mFullScreenToggleDisableCount; }
+    Storage* getStorage() override;
+    int getUiInset() override;
+
+    // Configuration parameters (false and the output untouched when absent). getIntParam reads
+    // a decimal integer as strtol does, saturating instead of overflowing.
+    bool getStringParam(const char* name, std::string& value) const;
+    bool getIntParam(const char* name, int& value) const;
+
+    // The primary and secondary language from the `language` list ("auto" picks the message
+    // locale's language among en, de, es, fr, it, nl, else en). `localeName` may be null.
+    static void chooseLanguages(const std::string& list, const char* localeName,
+                                std::string& primary, std::string& secondary);
+
+    // One SDL event as the main loop handles it (public so tests can feed events directly).
+    void handleEvent(const SDL_Event& event);
+
+    const std::string& getSaveFolder() const { return mSaveFolder; }
+    const std::string& getPrimaryLanguage() const { return mPrimaryLanguage; }
+    const std::string& getSecondaryLanguage() const { return mSecondaryLanguage; }
+    bool isManyMouse() const { return mManyMouse; }
+    // The multi-mouse kit that init uses when the configuration asks for it (tests hand in one
+    // over recorded devices); the environment owns it from then on. Set before init.
+    void setManyMouseKit(LinuxManyMouse* kit);
+
+private:
+    void loadConfig();
+    void parseConfig(const char* text);
+    void setWindowIcon();
+    void handleKeyEvent(const SDL_Event& event);
+    void handleMouseEvent(const SDL_Event& event);
+    void handleMouseMotion(const SDL_Event& event);
+    void handleMouseButtonDown(const SDL_Event& event);
+    void handleMouseButtonUp(const SDL_Event& event);
+    void pollManyMouse();
+    bool update();
+    void draw();
+    void updateStats();
+    static int loaderThread(void* game);
+
+    bool mInitialized = false;
+    std::atomic<bool> mQuitting{false};
+    bool mFreeCamera = false;
+    const unsigned char* mDataKey = nullptr;
+    FILE* mLogStream = nullptr;
+    std::string mSaveFolder;
+    std::string mPrimaryLanguage;
+    std::string mSecondaryLanguage;
+
+    LinuxStorage* mStorage = nullptr;
+    InhibitGnomeScreensaver* mInhibitor = nullptr;
+    PersistenceLayer* mPersistenceLayer = nullptr;
+    LinuxResourceLoader* mResourceLoader = nullptr;
+    ResourceManager* mResourceManager = nullptr;
+    LinuxNetworkInterface* mNetwork = nullptr;
+    LinuxGraphics* mGraphics = nullptr;
+    LinuxSoundPlayer* mSoundPlayer = nullptr;
+    Mouse* mMice[NUM_MICE] = {};
+    Keyboard* mKeyboard = nullptr;
+    LinuxManyMouse* mManyMouseKit = nullptr;
+    bool mManyMouse = false;
+    bool mSdlStarted = false;
+
+    std::map<std::string, std::string> mParams;
+    float mRememberedVolume = 0.0f;
+    int mFullScreenToggleDisableCount = 0;
+
+    // Main loop and clock.
+    bool mWindowActive = true;
+    bool mMouseFocus = true;
+    bool mInputFocus = true;
+    uint32_t mPauseStart = 0;
+    int mPauseCount = 0;
+    int mUpdatesPerSecond = 0;
+    int mTickLength = 0;
+    uint32_t mTicksRun = 0;
+    uint32_t mTicksAtLastFrame = 0;
+    int64_t mLastFrameUpdateTime = -1;
+    int mStatFrames = 0;
+    int mStatTicks = 0;
+    uint32_t mStatPeriodStart = 0;
+    long mLastCpuTime = 0;
+    SDL_semaphore* mLoaderSem = nullptr;
+    SDL_Thread* mLoaderThread = nullptr;
+};
+
+} // namespace Tesk

@@ -1,0 +1,732 @@
+#include "engine/platform/LinuxEnvironment.h"
+
+#include "engine/core/Game.h"
+#include "engine/core/Graphics.h"
+#include "engine/platform/LinuxManyMouse.h"
+#include "engine/scene/Keyboard.h"
+#include "engine/scene/KeyboardListener.h"
+#include "engine/scene/Mouse.h"
+#include "engine/scene/MouseListener.h"
+#include "support/TestAssert.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <linux/input.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using Tesk::Environment;
+using Tesk::KeyboardListener;
+using Tesk::LinuxEnvironment;
+using Tesk::LinuxManyMouse;
+using Tesk::Mouse;
+
+namespace {
+
+const unsigned char kKey[24] = {1, 2, 3};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A demo game: records what the environment asks of it, in order, and runs a script of actions
+// by tick number. It registers its listeners when loading completes, as the real game does.
+class DemoGame : public Tesk::Game, public KeyboardListener, public Tesk::MouseListener {
+public:
+    void init() override { calls.push_back("init"); }
+    void drawSplash(Tesk::Graphics*) override { calls.push_back("drawSplash"); }
+    void initSystems() override { calls.push_back("initSystems"); }
+    void load() override {
+        loadThread = std::this_thread::get_id();
+        calls.push_back("load");
+        if (onLoad) {
+            onLoad();
+        }
+        loadReturned = true;
+    }
+    void loadComplete() override {
+        calls.push_back("loadComplete");
+        ticksAtLoadComplete = ticks;
+        Environment* env = Environment::instance();
+        env->getKeyboard(0)->addListener(this);
+        env->getMouse(0)->addListener(this);
+        if (Environment::instance()->getMouse(1)->isConnected()) {
+            env->getMouse(1)->addListener(this);
+        }
+    }
+    void update() override {
+        ++ticks;
+        ++ticksSinceDraw;
+        tickTimes.push_back(Environment::instance()->getTime());
+        auto it = script.find(ticks);
+        if (it != script.end()) {
+            it->second();
+        }
+        if (ticks >= quitAtTick) {
+            Environment::instance()->quit();
+        }
+    }
+    void frameUpdate(float elapsed) override { frameUpdates.push_back(elapsed); }
+    void draw(Tesk::Graphics*) override {
+        ticksPerDraw.push_back(ticksSinceDraw);
+        ticksSinceDraw = 0;
+    }
+    void resize(int ow, int oh, int nw, int nh) override {
+        calls.push_back("resize " + std::to_string(ow) + "x" + std::to_string(oh) + " " +
+                        std::to_string(nw) + "x" + std::to_string(nh));
+    }
+    void fullScreenToggled(bool windowed) override {
+        calls.push_back(std::string("fullScreenToggled ") + (windowed ? "1" : "0"));
+    }
+    void quit() override {
+        calls.push_back("quit");
+        loadReturnedAtQuit = loadReturned.load();
+    }
+    void mouseConnected(int id) override { calls.push_back("connected " + std::to_string(id)); }
+    void mouseDisconnected(int id) override {
+        calls.push_back("disconnected " + std::to_string(id));
+    }
+    void mute() override {}
+    void unmute() override {}
+
+    void keyUp(unsigned int c, int code, int mods) override { key("up", c, code, mods); }
+    void keyDown(unsigned int c, int code, int mods) override { key("down", c, code, mods); }
+    void mouseMove(Mouse* m) override {
+        input.push_back("move " + std::to_string(m->getIndex()) + " " +
+                        std::to_string(static_cast<int>(m->getPosition().x)) + "," +
+                        std::to_string(static_cast<int>(m->getPosition().y)));
+    }
+    void mouseButtonDown(Mouse* m, int b, int n) override {
+        input.push_back("down " + std::to_string(m->getIndex()) + " " + std::to_string(b) + " " +
+                        std::to_string(n));
+    }
+    void mouseButtonUp(Mouse* m, int b) override {
+        input.push_back("up " + std::to_string(m->getIndex()) + " " + std::to_string(b));
+    }
+    void mouseWheel(Mouse* m, int d) override {
+        input.push_back("wheel " + std::to_string(m->getIndex()) + " " + std::to_string(d));
+    }
+    void mouseEnter(Mouse* m) override {
+        input.push_back("enter " + std::to_string(m->getIndex()));
+    }
+    void mouseLeave(Mouse* m) override {
+        input.push_back("leave " + std::to_string(m->getIndex()));
+    }
+
+    std::vector<std::string> calls;
+    std::vector<std::string> input;
+    std::map<int, std::function<void()>> script;
+    std::function<void()> onLoad;
+    int quitAtTick = 1000000;
+    int ticks = 0;
+    int ticksSinceDraw = 0;
+    int ticksAtLoadComplete = -1;
+    std::vector<int> ticksPerDraw;
+    std::vector<float> frameUpdates;
+    std::vector<float> tickTimes;
+    std::thread::id loadThread;
+    std::atomic<bool> loadReturned{false};
+    bool loadReturnedAtQuit = false;
+
+private:
+    void key(const char* what, unsigned int c, int code, int mods) {
+        input.push_back(std::string("key") + what + " " + std::to_string(c) + " " +
+                        std::to_string(code) + " " + std::to_string(mods));
+    }
+};
+
+void pushKey(bool down, SDLKey sym, Uint16 unicode, int mod) {
+    SDL_Event event = {};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.unicode = unicode;
+    event.key.keysym.mod = static_cast<SDLMod>(mod);
+    SDL_PushEvent(&event);
+}
+
+void pushButton(bool down, Uint8 button) {
+    SDL_Event event = {};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+void pushMotion(Uint16 x, Uint16 y) {
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+void pushActive(bool gain, Uint8 state) {
+    SDL_Event event = {};
+    event.type = SDL_ACTIVEEVENT;
+    event.active.gain = gain ? 1 : 0;
+    event.active.state = state;
+    SDL_PushEvent(&event);
+}
+
+// Each test runs with its own HOME and working directory (the game directory) and puts back the
+// variables it touches.
+class LinuxEnvironmentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zv-env-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        mRoot = pattern;
+        mHome = mRoot + "/home";
+        mGameDir = mRoot + "/game";
+        mkdir(mHome.c_str(), 0755);
+        mkdir(mGameDir.c_str(), 0755);
+        mkdir((mGameDir + "/properties").c_str(), 0755);
+        char cwd[4096];
+        ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+        mOldCwd = cwd;
+        ASSERT_EQ(0, chdir(mGameDir.c_str()));
+        for (const char* name : {"HOME", "PATH", "SDL_AUDIODRIVER", "ZV_TEST_A", "ZV_TEST_B",
+                                 "LANG", "LC_ALL", "LC_MESSAGES"}) {
+            const char* value = std::getenv(name);
+            mSavedEnv.emplace_back(name, value ? std::make_pair(true, std::string(value))
+                                               : std::make_pair(false, std::string()));
+        }
+        setenv("HOME", mHome.c_str(), 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The built-in configuration: windowed, so tests do not switch the screen mode.
+        writeBuiltInConfig("<config><param name=\"fullscreen\" value=\"false\"/></config>");
+    }
+    void TearDown() override {
+        mEnvironment.reset();
+        for (const auto& saved : mSavedEnv) {
+            if (saved.second.first) {
+                setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
+            } else {
+                unsetenv(saved.first.c_str());
+            }
+        }
+        ASSERT_EQ(0, chdir(mOldCwd.c_str()));
+        std::system(("rm -rf " + mRoot).c_str());
+    }
+
+    void writeBuiltInConfig(const std::string& text) {
+        writeFile(mGameDir + "/properties/config.txt", text);
+    }
+    void writeUserConfig(const std::string& text) {
+        mkdir((mHome + "/.Zorvale").c_str(), 0700);
+        writeFile(mHome + "/.Zorvale/config.txt", text);
+    }
+    LinuxEnvironment& environment() {
+        if (!mEnvironment) {
+            mEnvironment.reset(new LinuxEnvironment());
+        }
+        return *mEnvironment;
+    }
+    void init() { environment().init(&mGame, 800, 600, "Zorvale", kKey); }
+    std::string logText() const { return readFile(mHome + "/.Zorvale/Zorvale.log"); }
+    // The log's lines without their "[t=...] " prefixes.
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(logText());
+        for (std::string line; std::getline(in, line);) {
+            const size_t end = line.find("] ");
+            lines.push_back(line.compare(0, 3, "[t=") == 0 && end != std::string::npos
+                                ? line.substr(end + 2)
+                                : line);
+        }
+        return lines;
+    }
+    int countLog(const std::string& needle) const {
+        int count = 0;
+        for (const std::string& line : logLines()) {
+            count += line.find(needle) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+    // Whether `expected` occurs in `all` in this order (other entries may lie between).
+    static bool inOrder(const std::vector<std::string>& all,
+                        const std::vector<std::string>& expected) {
+        size_t next = 0;
+        for (const std::string& entry : all) {
+            if (next < expected.size() && entry == expected[next]) {
+                ++next;
+            }
+        }
+        return next == expected.size();
+    }
+    static std::string joined(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + "\n";
+        }
+        return text;
+    }
+
+    std::string mRoot, mHome, mGameDir, mOldCwd;
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> mSavedEnv;
+    DemoGame mGame;
+    std::unique_ptr<LinuxEnvironment> mEnvironment;
+};
+
+} // namespace
+
+TEST_F(LinuxEnvironmentTest, StartUpRunAndShutdownHappenInOrder) {
+    mGame.onLoad = [] { SDL_Delay(200); };
+    mGame.quitAtTick = 40;
+    init();
+    LinuxEnvironment& env = environment();
+    EXPECT_EQ(&env, Environment::instance());
+    EXPECT_EQ(50, env.getUpdatesPerSecond());
+    EXPECT_FALSE(env.isFullScreen());
+    EXPECT_EQ(800, env.getGraphics()->getWidth());
+    env.run();
+    env.destroy();
+
+    EXPECT_TRUE(inOrder(mGame.calls, {"connected 0", "resize 800x600 800x600", "init", "drawSplash",
+                                      "initSystems", "loadComplete", "quit"}))
+        << joined(mGame.calls);
+    EXPECT_EQ(1, std::count(mGame.calls.begin(), mGame.calls.end(), "loadComplete"));
+    EXPECT_EQ(1, std::count(mGame.calls.begin(), mGame.calls.end(), "connected 0"));
+    // The loader ran on its own thread while the loop was already ticking.
+    EXPECT_NE(std::this_thread::get_id(), mGame.loadThread);
+    EXPECT_GT(mGame.ticksAtLoadComplete, 0);
+    EXPECT_TRUE(mGame.loadReturnedAtQuit);
+    // The first frame update is skipped: one fewer than frames drawn.
+    EXPECT_EQ(mGame.ticksPerDraw.size(), mGame.frameUpdates.size() + 1);
+
+    struct stat info;
+    ASSERT_EQ(0, stat((mHome + "/.Zorvale").c_str(), &info));
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    EXPECT_EQ("gamedir=" + mGameDir + "\n", readFile(mHome + "/.Zorvale/LastRun.txt"));
+    const std::vector<std::string> lines = logLines();
+    EXPECT_TRUE(
+        inOrder(lines, {"No supported language found for locale C.UTF-8.", "Primary language: en",
+                        "Network thread exiting."}) ||
+        inOrder(lines, {"No supported language found for locale C.UTF-8.", "Primary language: en"}))
+        << joined(lines);
+    EXPECT_EQ(0, countLog("Secondary language"));
+    EXPECT_EQ(1, countLog("InhibitGnomeScreensaver destructor: killing child process"));
+}
+
+TEST_F(LinuxEnvironmentTest, QuitBeforeLoadingEndsSkipsLoadComplete) {
+    mGame.onLoad = [] {
+        while (!Environment::instance()->isQuitting()) {
+            SDL_Delay(5);
+        }
+    };
+    mGame.quitAtTick = 3;
+    init();
+    environment().run();
+    EXPECT_EQ(0, std::count(mGame.calls.begin(), mGame.calls.end(), "loadComplete"));
+    EXPECT_EQ("quit", mGame.calls.back());
+    EXPECT_TRUE(mGame.loadReturnedAtQuit);
+}
+
+TEST_F(LinuxEnvironmentTest, ConfigurationParametersAndEnvironmentVariables) {
+    setenv("ZV_TEST_A", "kept", 1);
+    setenv("ZV_TEST_B", "old", 1);
+    writeUserConfig("<config>\n"
+                    "<param name=\"language\" value=\"de, fr\"/>\n"
+                    "<param name=\"screen_width\" value=\"1024\"/>\n"
+                    "<param name=\"fullscreen\" value=\"false\"/>\n"
+                    "<param name=\"ui_inset\" value=\" -12px\"/>\n"
+                    "<param name=\"sound_mute\" value=\"true\"/>\n"
+                    "<env name=\"ZV_TEST_A\" value=\"new\"/>\n"
+                    "<env name=\"ZV_TEST_B\" value=\"new\" overwrite=\"true\"/>\n"
+                    "<env name=\"SDL_AUDIODRIVER\" value=\"AUTO\" overwrite=\"1\"/>\n"
+                    "<bogus/>\n"
+                    "</config>\n");
+    init();
+    LinuxEnvironment& env = environment();
+    EXPECT_EQ("de", env.getPrimaryLanguage());
+    EXPECT_EQ("fr", env.getSecondaryLanguage());
+    // A width without a height: the requested size.
+    EXPECT_EQ(800, static_cast<Tesk::Graphics*>(env.getGraphics())->getWidth());
+    EXPECT_EQ(-12, env.getUiInset());
+    EXPECT_TRUE(env.isMuted());
+    EXPECT_STREQ("kept", std::getenv("ZV_TEST_A"));
+    EXPECT_STREQ("new", std::getenv("ZV_TEST_B"));
+    EXPECT_EQ(nullptr, std::getenv("SDL_AUDIODRIVER"));
+    env.destroy();
+    EXPECT_EQ(1, countLog("Unrecognized tag (bogus) in configuration ignored!"));
+    EXPECT_EQ(1, countLog("Primary language: de"));
+    EXPECT_EQ(1, countLog("Secondary language: fr"));
+}
+
+TEST_F(LinuxEnvironmentTest, ConfigurationWithAnotherRootIsIgnored) {
+    writeUserConfig("<settings><param name=\"ui_inset\" value=\"5\"/></settings>");
+    init();
+    int inset = 99;
+    EXPECT_FALSE(environment().getIntParam("ui_inset", inset));
+    EXPECT_EQ(99, inset);
+    EXPECT_EQ(0, environment().getUiInset());
+    // The built-in configuration was not read either: the user's file took its place.
+    EXPECT_TRUE(environment().isFullScreen());
+}
+
+TEST_F(LinuxEnvironmentTest, MalformedConfigurationKeepsTheDefaults) {
+    writeUserConfig("<config><param name=\"ui_inset\" value=\"5\"></config");
+    init();
+    EXPECT_EQ(0, environment().getUiInset());
+}
+
+TEST_F(LinuxEnvironmentTest, IntegerParametersReadLikeStrtolAndSaturate) {
+    writeUserConfig("<config>"
+                    "<param name=\"a\" value=\"  +42x\"/><param name=\"b\" value=\"abc\"/>"
+                    "<param name=\"c\" value=\"99999999999999999999\"/>"
+                    "<param name=\"d\" value=\"-99999999999999999999\"/>"
+                    "<param name=\"fullscreen\" value=\"false\"/></config>");
+    init();
+    const struct {
+        const char* name;
+        int value;
+    } cases[] = {{"a", 42}, {"b", 0}, {"c", 2147483647}, {"d", -2147483647 - 1}};
+    for (const auto& c : cases) {
+        int value = -5;
+        EXPECT_TRUE(environment().getIntParam(c.name, value));
+        EXPECT_EQ(c.value, value) << c.name;
+    }
+}
+
+TEST_F(LinuxEnvironmentTest, UnwritableHomeLogsToStandardErrorAndGoesOn) {
+    writeFile(mRoot + "/plainfile", "x");
+    setenv("HOME", (mRoot + "/plainfile").c_str(), 1);
+    testing::internal::CaptureStderr();
+    init();
+    environment().destroy();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos,
+              err.find("Couldn't create directory \"" + mRoot + "/plainfile/.Zorvale\"!"))
+        << err;
+}
+
+TEST_F(LinuxEnvironmentTest, LanguageChoice) {
+    const struct {
+        const char* list;
+        const char* locale;
+        const char* primary;
+        const char* secondary;
+    } cases[] = {
+        {"de, fr", "C", "de", "fr"},
+        {"auto", "pt_BR.UTF-8", "en", ""},
+        {"fr auto", "de_DE.UTF-8", "fr", "de"},
+        {"auto", nullptr, "en", ""},
+        {"", "C", "", ""},
+        {"nl,,auto", "it_IT", "nl", "it"},
+    };
+    for (const auto& c : cases) {
+        std::string primary = "x", secondary = "y";
+        LinuxEnvironment::chooseLanguages(c.list, c.locale, primary, secondary);
+        EXPECT_EQ(c.primary, primary) << c.list;
+        EXPECT_EQ(c.secondary, secondary) << c.list;
+    }
+}
+
+TEST_F(LinuxEnvironmentTest, PushedEventsBecomeKeyCodesModifiersAndMouseCalls) {
+    mGame.script[5] = [] {
+        pushKey(true, SDLK_F12, 0, KMOD_NONE);
+        pushKey(true, SDLK_a, 'A', KMOD_LSHIFT | KMOD_CAPS);
+        pushKey(false, SDLK_a, 0, KMOD_LSHIFT);
+        pushKey(true, SDLK_RCTRL, 0, KMOD_RCTRL | KMOD_NUM);
+        pushKey(true, SDLK_PAGEUP, 0, KMOD_META);
+        pushKey(true, SDLK_BACKSPACE, 8, KMOD_NONE);
+        pushMotion(400, 300);
+        pushButton(true, SDL_BUTTON_LEFT);
+        pushButton(false, SDL_BUTTON_LEFT);
+        pushButton(true, SDL_BUTTON_RIGHT);
+        pushButton(true, SDL_BUTTON_WHEELUP);
+        pushButton(false, SDL_BUTTON_WHEELUP);
+        pushButton(true, SDL_BUTTON_WHEELDOWN);
+        pushButton(true, 7);
+        pushButton(false, 7);
+    };
+    mGame.quitAtTick = 10;
+    init();
+    environment().run();
+    const std::vector<std::string> expected = {
+        "keydown 0 -230 0", "keydown 65 -1 34", "keyup 0 -1 2", "keydown 0 -252 20",
+        "keydown 0 -1 8",   "keydown 0 -256 0", "enter 0",      "move 0 400,300",
+        "down 0 0 1",       "up 0 0",           "down 0 2 1",   "wheel 0 1",
+        "wheel 0 -1",       "down 0 255 1",     "up 0 255",
+    };
+    EXPECT_TRUE(inOrder(mGame.input, expected)) << joined(mGame.input);
+    EXPECT_EQ(2, std::count_if(mGame.input.begin(), mGame.input.end(),
+                               [](const std::string& s) { return s.compare(0, 5, "wheel") == 0; }));
+}
+
+TEST_F(LinuxEnvironmentTest, AltShortcutsActAndStillReachTheKeyboard) {
+    mGame.script[5] = [] {
+        pushKey(true, SDLK_m, 'm', KMOD_LALT);
+        pushKey(true, SDLK_d, 'd', KMOD_RALT | KMOD_CAPS);
+    };
+    mGame.script[7] = [this] {
+        EXPECT_TRUE(environment().isMuted());
+        EXPECT_TRUE(environment().isFreeCameraMode());
+        pushKey(true, SDLK_m, 'M', KMOD_LALT | KMOD_CAPS | KMOD_NUM); // unmutes
+        pushKey(true, SDLK_m, 'm', KMOD_LALT | KMOD_LCTRL);           // nothing special
+    };
+    mGame.script[9] = [this] {
+        EXPECT_FALSE(environment().isMuted());
+        environment().disableFullScreenToggle();
+        pushKey(true, SDLK_RETURN, 13, KMOD_LALT); // toggling disabled: nothing
+    };
+    mGame.script[11] = [this] {
+        EXPECT_FALSE(environment().isFullScreen());
+        environment().enableFullScreenToggle();
+        pushKey(true, SDLK_F4, 0, KMOD_LALT);
+    };
+    init();
+    environment().run(); // Alt+F4 ends it
+    EXPECT_TRUE(inOrder(mGame.input, {"keydown 109 -1 1", "keydown 100 -1 33", "keydown 77 -1 49",
+                                      "keydown 109 -1 5", "keydown 0 -254 1", "keydown 0 -238 1"}))
+        << joined(mGame.input);
+    EXPECT_EQ(0, std::count(mGame.calls.begin(), mGame.calls.end(), "fullScreenToggled 1"));
+    EXPECT_LT(mGame.ticks, 100);
+}
+
+TEST_F(LinuxEnvironmentTest, DeactivationPausesTheClockOnce) {
+    std::thread resumer;
+    mGame.script[10] = [&] {
+        pushActive(false, SDL_APPACTIVE);
+        pushActive(false, SDL_APPACTIVE); // a second loss pauses nothing more
+        resumer = std::thread([] {
+            SDL_Delay(300);
+            pushActive(true, SDL_APPACTIVE);
+        });
+    };
+    mGame.quitAtTick = 20;
+    init();
+    environment().run();
+    resumer.join();
+    ASSERT_GE(mGame.tickTimes.size(), 20u);
+    // Ticks 10 and 11 lie one tick apart on the game clock although 300 ms passed between them.
+    EXPECT_LT(mGame.tickTimes[10] - mGame.tickTimes[9], 0.1f);
+    environment().destroy();
+    EXPECT_EQ(1, countLog("Game paused..."));
+    const std::vector<std::string> lines = logLines();
+    bool resumedLine = false;
+    for (const std::string& line : lines) {
+        double seconds = 0;
+        if (std::sscanf(line.c_str(), "Game resumed after %lf seconds", &seconds) == 1) {
+            resumedLine = true;
+            EXPECT_GE(seconds, 0.25);
+            EXPECT_LT(seconds, 2.0);
+        }
+    }
+    EXPECT_TRUE(resumedLine) << joined(lines);
+}
+
+TEST_F(LinuxEnvironmentTest, PauseTimeNestsAndUnbalancedResumeAsserts) {
+    init();
+    LinuxEnvironment& env = environment();
+    env.pauseTime();
+    env.pauseTime();
+    env.resumeTime();
+    env.resumeTime();
+    env.destroy();
+    EXPECT_EQ(1, countLog("Game paused..."));
+    EXPECT_EQ(1, countLog("Game resumed after"));
+}
+
+TEST_F(LinuxEnvironmentTest, UnbalancedResumeAsserts) {
+    ZV_REQUIRE_ASSERTS();
+    init();
+    ZV_EXPECT_ASSERT(environment().resumeTime());
+    ZV_EXPECT_ASSERT(environment().enableFullScreenToggle());
+    ZV_EXPECT_ASSERT(environment().getMouse(4));
+    ZV_EXPECT_ASSERT(environment().getKeyboard(1));
+}
+
+TEST_F(LinuxEnvironmentTest, TwoSecondStallRunsFifteenTicksAndDropsTheBacklog) {
+    mGame.script[20] = [] { SDL_Delay(2000); };
+    mGame.quitAtTick = 60;
+    init();
+    environment().run();
+    environment().destroy();
+    // Find the draw that followed the stalled tick: the next one carries the catch-up.
+    size_t drawOfStall = 0;
+    int ticks = 0;
+    for (size_t i = 0; i < mGame.ticksPerDraw.size(); ++i) {
+        ticks += mGame.ticksPerDraw[i];
+        if (ticks >= 20) {
+            drawOfStall = i;
+            break;
+        }
+    }
+    ASSERT_LT(drawOfStall + 2, mGame.ticksPerDraw.size());
+    EXPECT_EQ(15, mGame.ticksPerDraw[drawOfStall + 1]);
+    EXPECT_LE(mGame.ticksPerDraw[drawOfStall + 2], 2);
+    int dropped = -1;
+    for (const std::string& line : logLines()) {
+        std::sscanf(line.c_str(), "WARNING: skipping %d simulation frames!", &dropped);
+    }
+    // About 100 ticks were owed: 15 ran, the rest were dropped.
+    EXPECT_GE(dropped, 75);
+    EXPECT_LE(dropped, 95);
+    EXPECT_EQ(1, countLog("WARNING: skipping"));
+}
+
+TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
+    mGame.script[5] = [] { kill(getpid(), SIGTERM); };
+    init();
+    environment().run();
+    environment().destroy();
+    EXPECT_LT(mGame.ticks, 100);
+    EXPECT_EQ("quit", mGame.calls.back());
+    EXPECT_EQ(1, countLog("Quit requested."));
+}
+
+TEST_F(LinuxEnvironmentTest, ScreensaverInhibitorRunsTheCommandAndStopsIt) {
+    const std::string bin = mRoot + "/bin";
+    mkdir(bin.c_str(), 0755);
+    const std::string record = mRoot + "/inhibit.args";
+    writeFile(bin + "/gnome-screensaver-command", "#!/bin/sh\necho \"$@\" > " + record +
+                                                      ".tmp\nmv " + record + ".tmp " + record +
+                                                      "\nexec sleep 30\n");
+    chmod((bin + "/gnome-screensaver-command").c_str(), 0755);
+    setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+    init();
+    for (int i = 0; i < 500 && readFile(record).empty(); ++i) {
+        SDL_Delay(10);
+    }
+    EXPECT_EQ("-i -n Zorvale -r running\n", readFile(record));
+    const auto start = std::chrono::steady_clock::now();
+    environment().destroy();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(1, countLog("InhibitGnomeScreensaver destructor: killing child process"));
+}
+
+TEST_F(LinuxEnvironmentTest, MissingScreensaverCommandChangesNothingElse) {
+    setenv("PATH", (mRoot + "/nothing-here").c_str(), 1);
+    mGame.quitAtTick = 5;
+    init();
+    environment().run();
+    environment().destroy();
+    EXPECT_EQ("quit", mGame.calls.back());
+    EXPECT_EQ(1, countLog("InhibitGnomeScreensaver constructor: couldn't execute "
+                          "\"gnome-screensaver-command\"!"));
+}
+
+TEST_F(LinuxEnvironmentTest, HardwareIdIsThirtyTwoHexDigits) {
+    init();
+    const std::string id = environment().getHardwareId();
+    ASSERT_EQ(32u, id.size());
+    EXPECT_EQ(std::string::npos, id.find_first_not_of("0123456789abcdef"));
+    environment().destroy();
+    EXPECT_EQ(id == std::string(32, '0') ? 0 : 1, countLog("Hardware ID: "));
+}
+
+// --- several mice read directly --------------------------------------------------------------
+
+namespace {
+
+input_event raw(unsigned short type, unsigned short code, int value) {
+    input_event e = {};
+    e.type = type;
+    e.code = code;
+    e.value = value;
+    return e;
+}
+
+// A kit over recorded devices in `folder`, each file a mouse.
+LinuxManyMouse* recordedKit(const std::string& folder,
+                            const std::vector<std::vector<input_event>>& devices) {
+    mkdir(folder.c_str(), 0755);
+    for (size_t i = 0; i < devices.size(); ++i) {
+        std::ofstream out(folder + "/event" + std::to_string(i), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(devices[i].data()),
+                  static_cast<std::streamsize>(devices[i].size() * sizeof(input_event)));
+    }
+    return new LinuxManyMouse(folder, [](int, const std::string&, LinuxManyMouse::Capabilities& c) {
+        c.relativeXY = true;
+        c.leftButton = true;
+        return true;
+    });
+}
+
+} // namespace
+
+TEST_F(LinuxEnvironmentTest, ManyMouseWithoutDevicesFallsBackToTheSdlMouse) {
+    writeUserConfig("<config><param name=\"manymouse\" value=\"true\"/>"
+                    "<param name=\"fullscreen\" value=\"false\"/></config>");
+    environment().setManyMouseKit(recordedKit(mRoot + "/none", {}));
+    init();
+    EXPECT_FALSE(environment().isManyMouse());
+    EXPECT_TRUE(environment().getMouse(0)->isConnected());
+    EXPECT_FALSE(environment().getMouse(1)->isConnected());
+    environment().destroy();
+    EXPECT_EQ(1, countLog("ManyMouse didn't detect any mice; falling back to SDL mouse input."));
+}
+
+TEST_F(LinuxEnvironmentTest, ManyMouseConnectsAtMostFourMice) {
+    writeUserConfig("<config><param name=\"manymouse\" value=\"true\"/>"
+                    "<param name=\"fullscreen\" value=\"false\"/></config>");
+    environment().setManyMouseKit(
+        recordedKit(mRoot + "/six", std::vector<std::vector<input_event>>(6)));
+    init();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(environment().getMouse(i)->isConnected()) << i;
+    }
+    environment().destroy();
+    EXPECT_EQ(1, countLog("Connected 4 mouse devices."));
+}
+
+TEST_F(LinuxEnvironmentTest, ManyMouseEventsDriveTheirMiceAndSdlMouseEventsAreIgnored) {
+    writeUserConfig("<config><param name=\"manymouse\" value=\"true\"/>"
+                    "<param name=\"fullscreen\" value=\"false\"/></config>");
+    // The recorded events may be read before or after the game registers its listeners, so
+    // the mice's own state is what the test checks.
+    environment().setManyMouseKit(
+        recordedKit(mRoot + "/two",
+                    {{raw(EV_REL, REL_X, -50), raw(EV_REL, REL_Y, 30), raw(EV_KEY, BTN_RIGHT, 1)},
+                     {raw(EV_REL, REL_X, 5000), raw(EV_KEY, BTN_MIDDLE, 1),
+                      raw(EV_KEY, BTN_LEFT, 1), raw(EV_KEY, BTN_LEFT, 0)}}));
+    mGame.script[3] = [] {
+        pushMotion(10, 10);
+        pushButton(true, SDL_BUTTON_LEFT);
+        pushActive(false, SDL_APPMOUSEFOCUS);
+    };
+    mGame.quitAtTick = 8;
+    init();
+    EXPECT_EQ(1, countLog("Connected 2 mouse devices."));
+    environment().run();
+    Mouse* first = environment().getMouse(0);
+    Mouse* second = environment().getMouse(1);
+    // Relative motion is held inside the viewport.
+    EXPECT_EQ(0.0f, first->getPosition().x);
+    EXPECT_EQ(30.0f, first->getPosition().y);
+    EXPECT_TRUE(first->isButtonDown(Mouse::BUTTON_RIGHT));
+    EXPECT_FALSE(first->isButtonDown(Mouse::BUTTON_LEFT));
+    EXPECT_EQ(800.0f, second->getPosition().x);
+    EXPECT_TRUE(second->isButtonDown(Mouse::BUTTON_MIDDLE));
+    EXPECT_FALSE(second->isButtonDown(Mouse::BUTTON_LEFT));
+    // SDL's mouse (motion, button, focus) never reached mouse 0.
+    for (const std::string& entry : mGame.input) {
+        EXPECT_NE("move 0 10,10", entry);
+        EXPECT_NE("down 0 0 1", entry);
+        EXPECT_NE("enter 0", entry);
+        EXPECT_NE("leave 0", entry);
+    }
+}
