@@ -1,0 +1,106 @@
+#include "engine/platform/LinuxResourceLoader.h"
+
+#include "engine/core/Environment.h"
+#include "engine/core/PngDecoder.h"
+#include "engine/lib/TeskAssert.h"
+#include "engine/platform/LinuxImage.h"
+#include "engine/platform/LinuxSound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cstdio>
+
+namespace Tesk {
+
+LinuxResourceLoader::LinuxResourceLoader(const std::string& primaryLanguage,
+                                         const std::string& secondaryLanguage)
+    : ResourceLoader(primaryLanguage, secondaryLanguage) {
+}
+
+std::vector<std::string> LinuxResourceLoader::candidates(const std::string& path,
+                                                         const std::string& extension) const {
+    std::vector<std::string> files;
+    if (!mPrimaryLanguage.empty()) {
+        files.push_back(path + "." + mPrimaryLanguage + extension);
+    }
+    if (!mSecondaryLanguage.empty()) {
+        files.push_back(path + "." + mSecondaryLanguage + extension);
+    }
+    files.push_back(path + extension);
+    return files;
+}
+
+Image* LinuxResourceLoader::createImage(const std::string& path) {
+    return new LinuxImage(this, path);
+}
+
+Sound* LinuxResourceLoader::createSound(const std::string& path) {
+    return new LinuxSound(this, path);
+}
+
+bool LinuxResourceLoader::loadImage(Image* image) {
+    LinuxImage* linuxImage = dynamic_cast<LinuxImage*>(image);
+    TESK_ASSERT(linuxImage != nullptr);
+    if (linuxImage == nullptr) {
+        return false;
+    }
+    for (const std::string& file : candidates(image->getPath(), ".png")) {
+        PngDecoder::Picture picture;
+        std::string error;
+        PngDecoder::Result result = PngDecoder::decodeFile(file.c_str(), picture, error);
+        if (result == PngDecoder::PNG_OK) {
+            linuxImage->setImage(picture.width, picture.height, picture.texWidth, picture.texHeight,
+                                 picture.pixels);
+            return true;
+        }
+        if (result == PngDecoder::PNG_BAD_FILE && mBadFiles.insert(file).second) {
+            Environment::instance()->log("WARNING: bad image file \"%s\": %s\n", file.c_str(),
+                                         error.c_str());
+        }
+    }
+    if (mFailedImagePaths.insert(image->getPath()).second) {
+        Environment::instance()->log("could not load image \"%s\"\n", image->getPath().c_str());
+    }
+    return false;
+}
+
+bool LinuxResourceLoader::loadSound(Sound* sound) {
+    LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound);
+    TESK_ASSERT(linuxSound != nullptr);
+    if (linuxSound == nullptr) {
+        return false;
+    }
+    // Chunks are converted to the open device's format: without an open mixer none can be made.
+    bool mixerOpen = Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
+    for (const std::string& file : candidates(sound->getPath(), ".ogg")) {
+        if (!mixerOpen) {
+            break;
+        }
+        // A missing file is a normal miss; only a file that exists but does not decode is worth
+        // a line.
+        std::FILE* probe = std::fopen(file.c_str(), "rb");
+        if (probe == nullptr) {
+            continue;
+        }
+        std::fclose(probe);
+        SDL_RWops* reader = SDL_RWFromFile(file.c_str(), "rb");
+        if (reader == nullptr) {
+            continue;
+        }
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(reader, 1); // frees the reader
+        if (chunk != nullptr) {
+            linuxSound->setChunk(chunk);
+            return true;
+        }
+        if (mBadFiles.insert(file).second) {
+            Environment::instance()->log("WARNING: bad sound file \"%s\": %s\n", file.c_str(),
+                                         Mix_GetError());
+        }
+    }
+    if (mFailedSoundPaths.insert(sound->getPath()).second) {
+        Environment::instance()->log("could not load sound \"%s\"\n", sound->getPath().c_str());
+    }
+    return false;
+}
+
+} // namespace Tesk

@@ -1,0 +1,38 @@
+#pragma once
+// The platform's resource loader: LinuxImage and LinuxSound objects, PNG files decoded into
+// RGBA buffers and Ogg files loaded as SDL_mixer chunks.
+//
+// For a resource path p the files p.<primary>.ext, p.<secondary>.ext and p.ext are tried in
+// that order (a language code is skipped when empty), the first that loads winning. A missing
+// file is silent; when no candidate loads, "could not load image/sound" is logged once per path
+// for the loader's life. A file that exists but is damaged is logged once as a warning and the
+// next candidate is tried. No locks: loads must not run on two threads at once.
+#include "engine/core/ResourceLoader.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tesk {
+
+class LinuxResourceLoader : public ResourceLoader {
+public:
+    LinuxResourceLoader(const std::string& primaryLanguage, const std::string& secondaryLanguage);
+
+    // `image` must be a LinuxImage and `sound` a LinuxSound (asserted).
+    bool loadImage(Image* image) override;
+    bool loadSound(Sound* sound) override;
+    Image* createImage(const std::string& path) override;
+    Sound* createSound(const std::string& path) override;
+
+    // The files tried for `path` with `extension` (".png", ".ogg"), in order.
+    std::vector<std::string> candidates(const std::string& path,
+                                        const std::string& extension) const;
+
+private:
+    std::set<std::string> mFailedImagePaths;
+    std::set<std::string> mFailedSoundPaths;
+    std::set<std::string> mBadFiles;
+};
+
+} // namespace Tesk

@@ -1,0 +1,370 @@
+// The platform's resource loader with the resource manager over an encrypted game folder that
+// the data tool builds at test time: groups, shared files, language variants of images, sounds
+// and string tables, and the loader's failure lines.
+#include "engine/platform/LinuxResourceLoader.h"
+#include "engine/core/DataKey.h"
+#include "engine/core/Font.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/platform/LinuxImage.h"
+#include "engine/platform/LinuxSound.h"
+#include "engine/platform/LinuxSoundPlayer.h"
+#include "engine/platform/LinuxStorage.h"
+
+#include "tests/support/FakeEnvironment.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <png.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tesk::LinuxImage;
+using Tesk::LinuxResourceLoader;
+using Tesk::LinuxSound;
+using Tesk::ResourceManager;
+
+namespace {
+
+const fs::path kSounds = fs::path(ZV_TEST_DATA_DIR) / "sounds";
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// An opaque picture of one colour; the size tells the variants apart.
+void writePng(const fs::path& path, int width, int height) {
+    fs::create_directories(path.parent_path());
+    std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4), 0xff);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+}
+
+const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ResourceManifest>
+  <Resources id="common">
+    <SetDefaults path="./res/images" idprefix="IMAGE_"/>
+    <Image id="LOGO" path="logo"/>
+    <Image id="FLAG" path="flag"/>
+    <Image id="PLAIN" path="plain"/>
+    <Image id="SHARED" path="shared"/>
+    <Image id="DAMAGED_VARIANT" path="damaged"/>
+    <SetDefaults path="res/sounds" idprefix="SOUND_"/>
+    <Sound id="CLICK" path="click"/>
+  </Resources>
+  <Resources id="level">
+    <SetDefaults path="res/images" idprefix="IMAGE_"/>
+    <Image id="SHARED_TOO" path="shared"/>
+    <Image id="MISSING" path="missing"/>
+    <SetDefaults path="res/sounds" idprefix="SOUND_"/>
+    <Sound id="GONE" path="gone"/>
+  </Resources>
+  <Resources id="fonts">
+    <SetDefaults path="res/fonts" idprefix="FONT_"/>
+    <Font id="SMALL" path="small"/>
+  </Resources>
+  <Resources id="brokenfonts">
+    <SetDefaults path="res/fonts" idprefix="FONT_"/>
+    <Font id="NO_DESCRIPTOR" path="nodescriptor"/>
+  </Resources>
+</ResourceManifest>
+)";
+
+class LinuxResourceLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef ZVDATA_PATH
+        GTEST_SKIP() << "the data tool is not part of this build";
+#else
+        char pattern[] = "/tmp/zv-resources-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::path plain = root / "data";
+        game = root / "game";
+        makePlainData(plain);
+        std::string command = std::string(ZVDATA_PATH) + " build " + plain.string() + " " +
+                              game.string() + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(fs::exists(game / "properties" / "resources.xml.bin"));
+        ASSERT_FALSE(fs::exists(game / "properties" / "resources.xml"));
+        previousDir = fs::current_path();
+        fs::current_path(game);
+
+        env.setStorage(&storage);
+        Tesk::Environment::installXmlFileHooks();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
+        env.setSoundPlayer(player.get());
+#endif
+    }
+
+    void TearDown() override {
+        manager.reset();
+        loader.reset();
+        player.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (!previousDir.empty()) {
+            fs::current_path(previousDir);
+        }
+        if (!root.empty()) {
+            fs::remove_all(root);
+        }
+    }
+
+    static void makePlainData(const fs::path& plain) {
+        writeText(plain / "properties" / "resources.xml", kResources);
+        writeText(plain / "properties" / "text.xml",
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<strings>
+  <string id="HELLO" text="hello" en="hello!" de="hallo"/>
+  <string id="BYE" text="bye" fr="salut" en="bye!"/>
+  <string id="ONLY_TEXT" text="just text"/>
+  <string id="NAME" text="common name"/>
+</strings>
+)");
+        writeText(plain / "properties" / "profanity.xml",
+                  R"(<strings><string id="RUDE" text="darn" de="Mist"/></strings>)");
+        writeText(plain / "properties" / "text.de.xml",
+                  R"(<strings><string id="NAME" text="deutscher Name"/></strings>)");
+        writeText(plain / "properties" / "text.fr.xml",
+                  R"(<strings><string id="NAME" text="nom"/></strings>)");
+
+        fs::path images = plain / "res" / "images";
+        writePng(images / "logo.de.png", 20, 10);
+        writePng(images / "logo.en.png", 30, 10);
+        writePng(images / "logo.png", 10, 10);
+        writePng(images / "flag.en.png", 30, 12);
+        writePng(images / "flag.png", 10, 12);
+        writePng(images / "plain.png", 100, 30);
+        writePng(images / "shared.png", 8, 8);
+        writeText(images / "damaged.de.png", "\x89PNG\r\n\x1a\nnot really a png");
+        writePng(images / "damaged.png", 5, 5);
+
+        fs::path sounds = plain / "res" / "sounds";
+        fs::create_directories(sounds);
+        fs::copy_file(kSounds / "short.ogg", sounds / "click.en.ogg");
+        fs::copy_file(kSounds / "begin.ogg", sounds / "click.ogg");
+
+        fs::path fonts = plain / "res" / "fonts";
+        writePng(fonts / "small.png", 22, 20);
+        writeText(fonts / "small.txt", "Define CharList ('A', 'B')\n"
+                                       "Define WidthList (10, 12)\n"
+                                       "Define RectList ((0,0,10,20), (10,0,12,20))\n"
+                                       "Define OffsetList ((0,0), (0,0))\n");
+        writePng(fonts / "nodescriptor.png", 8, 8);
+    }
+
+    void makeManager(const std::string& primary, const std::string& secondary) {
+        manager.reset();
+        loader = std::make_unique<LinuxResourceLoader>(primary, secondary);
+        manager = std::make_unique<ResourceManager>(loader.get(), Tesk::getBuildDataKey(), primary,
+                                                    secondary);
+        env.setResourceManager(manager.get());
+        ASSERT_TRUE(
+            manager->parseResourceFile("properties/resources.xml", Tesk::getBuildDataKey()));
+    }
+
+    int widthOf(const std::string& id) {
+        Tesk::Image* image = manager->getImage(id);
+        return image == nullptr ? -1 : image->getWidth();
+    }
+
+    static Uint32 chunkLength(const fs::path& ogg) {
+        Mix_Chunk* chunk = Mix_LoadWAV(ogg.c_str());
+        EXPECT_NE(chunk, nullptr);
+        Uint32 length = chunk != nullptr ? chunk->alen : 0;
+        Mix_FreeChunk(chunk);
+        return length;
+    }
+
+    FakeEnvironment env;
+    Tesk::LinuxStorage storage;
+    fs::path root;
+    fs::path game;
+    fs::path previousDir;
+    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
+    std::unique_ptr<LinuxResourceLoader> loader;
+    std::unique_ptr<ResourceManager> manager;
+};
+
+TEST_F(LinuxResourceLoaderTest, GroupsOfTheEncryptedFolderLoadAndUnloadAsWholes) {
+    makeManager("de", "en");
+    EXPECT_TRUE(manager->loadResourceGroup("common"));
+    EXPECT_EQ(widthOf("IMAGE_PLAIN"), 100);
+    auto* plain = dynamic_cast<LinuxImage*>(manager->getImage("IMAGE_PLAIN"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getTextureWidth(), 128);
+    EXPECT_EQ(plain->getTextureHeight(), 64);
+    Tesk::Sound* click = manager->getSound("SOUND_CLICK");
+    ASSERT_NE(click, nullptr);
+    EXPECT_NE(static_cast<LinuxSound*>(click)->getChunk(), nullptr);
+
+    manager->unloadResourceGroup("common");
+    EXPECT_FALSE(plain->isLoaded());
+    EXPECT_EQ(plain->getWidth(), -1);
+    EXPECT_EQ(static_cast<LinuxSound*>(click)->getChunk(), nullptr);
+}
+
+TEST_F(LinuxResourceLoaderTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast) {
+    makeManager("de", "en");
+    manager->loadResourceGroup("common");
+    manager->loadResourceGroup("level");
+    Tesk::Image* shared = manager->getImage("IMAGE_SHARED");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(manager->getImage("IMAGE_SHARED_TOO"), shared);
+    EXPECT_EQ(shared->getRefCount(), 2);
+
+    manager->unloadResourceGroup("common");
+    EXPECT_TRUE(shared->isLoaded());
+    EXPECT_EQ(shared->getWidth(), 8);
+    manager->unloadResourceGroup("level");
+    EXPECT_FALSE(shared->isLoaded());
+}
+
+TEST_F(LinuxResourceLoaderTest, LanguageVariantsArePreferredInOrder) {
+    struct Case {
+        const char* primary;
+        const char* secondary;
+        int logoWidth;
+        int flagWidth;
+        Uint32 clickLength;
+    } cases[] = {
+        {"de", "en", 20, 30, chunkLength(kSounds / "short.ogg")},
+        {"en", "de", 30, 30, chunkLength(kSounds / "short.ogg")},
+        {"fr", "en", 30, 30, chunkLength(kSounds / "short.ogg")},
+        {"fr", "", 10, 10, chunkLength(kSounds / "begin.ogg")},
+        {"", "", 10, 10, chunkLength(kSounds / "begin.ogg")},
+    };
+    for (const Case& c : cases) {
+        makeManager(c.primary, c.secondary);
+        manager->loadResourceGroup("common");
+        EXPECT_EQ(widthOf("IMAGE_LOGO"), c.logoWidth) << c.primary << "," << c.secondary;
+        EXPECT_EQ(widthOf("IMAGE_FLAG"), c.flagWidth) << c.primary << "," << c.secondary;
+        auto* click = static_cast<LinuxSound*>(manager->getSound("SOUND_CLICK"));
+        ASSERT_NE(click->getChunk(), nullptr);
+        EXPECT_EQ(click->getChunk()->alen, c.clickLength) << c.primary << "," << c.secondary;
+        manager->unloadResourceGroup("common");
+    }
+}
+
+TEST_F(LinuxResourceLoaderTest, DamagedVariantIsWarnedAboutOnceAndTheNextCandidateLoads) {
+    makeManager("de", "en");
+    EXPECT_TRUE(manager->loadResourceGroup("common"));
+    EXPECT_EQ(widthOf("IMAGE_DAMAGED_VARIANT"), 5);
+    manager->unloadResourceGroup("common");
+    manager->loadResourceGroup("common");
+    EXPECT_EQ(env.countLogLines("WARNING: bad image file \"res/images/damaged.de.png\""), 1);
+    manager->unloadResourceGroup("common");
+}
+
+TEST_F(LinuxResourceLoaderTest, StringTablesApplyTheirLanguageAttributes) {
+    struct Case {
+        const char* primary;
+        const char* secondary;
+        std::vector<std::pair<const char*, const char*>> texts;
+    } cases[] = {
+        {"de",
+         "en",
+         {{"HELLO", "hallo"},
+          {"BYE", "bye!"},
+          {"ONLY_TEXT", "just text"},
+          {"NAME", "deutscher Name"},
+          {"RUDE", "Mist"}}},
+        {"fr", "en", {{"HELLO", "hello!"}, {"BYE", "salut"}, {"NAME", "nom"}, {"RUDE", "darn"}}},
+        {"", "", {{"HELLO", "hello"}, {"BYE", "bye"}, {"NAME", "common name"}}},
+    };
+    for (const Case& c : cases) {
+        makeManager(c.primary, c.secondary);
+        for (const auto& text : c.texts) {
+            ASSERT_TRUE(manager->hasString(text.first)) << c.primary << " " << text.first;
+            EXPECT_STREQ(manager->getString(text.first).toUtf8(), text.second)
+                << c.primary << " " << text.first;
+        }
+    }
+}
+
+TEST_F(LinuxResourceLoaderTest, CouldNotLoadIsLoggedOncePerPath) {
+    makeManager("de", "en");
+    EXPECT_FALSE(manager->loadResourceGroup("level"));
+    // The group's other resources still load and count.
+    EXPECT_NE(manager->getImage("IMAGE_SHARED_TOO"), nullptr);
+    manager->unloadResourceGroup("level");
+    EXPECT_FALSE(manager->loadResourceGroup("level"));
+    manager->unloadResourceGroup("level");
+    EXPECT_EQ(env.countLogLines("could not load image \"res/images/missing\"\n"), 1);
+    EXPECT_EQ(env.countLogLines("could not load sound \"res/sounds/gone\"\n"), 1);
+    EXPECT_EQ(env.countLogLines("could not load"), 2);
+}
+
+TEST_F(LinuxResourceLoaderTest, UnknownImageIdLogsTheWarning) {
+    makeManager("de", "en");
+    EXPECT_EQ(manager->getImage("IMAGE_NOT_THERE"), nullptr);
+    EXPECT_EQ(env.countLogLines(
+                  "[WARNING: ResourceManager::getImage] image with id IMAGE_NOT_THERE not found\n"),
+              1);
+}
+
+TEST_F(LinuxResourceLoaderTest, FontsLoadWithTheirGroupAndAMissingDescriptorFailsCleanly) {
+    makeManager("de", "en");
+    EXPECT_TRUE(manager->loadResourceGroup("fonts"));
+    Tesk::Font* font = manager->getFont("FONT_SMALL");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getHeight(), 20);
+    EXPECT_EQ(font->getStringWidth("AB"), 22);
+    manager->unloadResourceGroup("fonts");
+
+    EXPECT_FALSE(manager->loadResourceGroup("brokenfonts"));
+    EXPECT_TRUE(env.logContains("ERROR: "));
+    manager->unloadResourceGroup("brokenfonts");
+}
+
+TEST_F(LinuxResourceLoaderTest, ImageByPathServesTheWindowIcon) {
+    makeManager("", "");
+    Tesk::Image* icon = manager->getImageByPath("res/images/plain");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->getWidth(), 100);
+    icon->release();
+    EXPECT_EQ(manager->getImageByPath("res/images/nothing"), nullptr);
+}
+
+TEST(LinuxResourceLoaderCandidatesTest, LanguageCodedFilesComeFirst) {
+    struct Case {
+        const char* primary;
+        const char* secondary;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"de", "en", {"p/x.de.png", "p/x.en.png", "p/x.png"}},
+        {"de", "", {"p/x.de.png", "p/x.png"}},
+        {"", "en", {"p/x.en.png", "p/x.png"}},
+        {"", "", {"p/x.png"}},
+        {"../../etc", "EN", {"p/x.png"}},
+    };
+    for (const Case& c : cases) {
+        LinuxResourceLoader loader(c.primary, c.secondary);
+        EXPECT_EQ(loader.candidates("p/x", ".png"), c.files) << c.primary << "," << c.secondary;
+    }
+}
+
+TEST(LinuxResourceLoaderCandidatesTest, CreatesPlatformObjectsWithoutTouchingFiles) {
+    LinuxResourceLoader loader("de", "en");
+    std::unique_ptr<Tesk::Image> image(loader.createImage("no/such/file"));
+    std::unique_ptr<Tesk::Sound> sound(loader.createSound("no/such/file"));
+    EXPECT_NE(dynamic_cast<LinuxImage*>(image.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LinuxSound*>(sound.get()), nullptr);
+    EXPECT_EQ(image->getPath(), "no/such/file");
+    EXPECT_FALSE(image->isLoaded());
+}
+
+} // namespace
