@@ -586,6 +586,24 @@ TEST_F(LinuxEnvironmentTest, TwoSecondStallRunsFifteenTicksAndDropsTheBacklog) {
     EXPECT_GE(dropped, 75);
     EXPECT_LE(dropped, 95);
     EXPECT_EQ(1, countLog("WARNING: skipping"));
+    // The run lasted over a second: at least one statistics line.
+    float fps = -1, ups = -1, megabytes = -1, cpu = -1;
+    int behind = -1;
+    for (const std::string& line : logLines()) {
+        std::sscanf(line.c_str(), "fps=%f ups=%f (%dms behind) VmSize=%fMB %f%% CPU", &fps, &ups,
+                    &behind, &megabytes, &cpu);
+    }
+    EXPECT_GE(fps, 0.0f);
+    EXPECT_GT(megabytes, 1.0f);
+}
+
+TEST_F(LinuxEnvironmentTest, WithoutHomeTheSaveFolderIsInTheWorkingDirectory) {
+    unsetenv("HOME");
+    init();
+    EXPECT_EQ("./.Zorvale", environment().getSaveFolder());
+    environment().destroy();
+    struct stat info;
+    ASSERT_EQ(0, stat((mGameDir + "/.Zorvale/LastRun.txt").c_str(), &info));
 }
 
 TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
