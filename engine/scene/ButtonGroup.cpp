@@ -1,0 +1,132 @@
+#include "engine/scene/ButtonGroup.h"
+
+#include "engine/core/Environment.h"
+#include "engine/lib/SmoothTransitionFunction.h"
+#include "engine/lib/TeskAssert.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Mouse.h"
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace Tesk {
+
+ButtonGroup::ButtonGroup(const std::string& id)
+    : SceneObject(id, 0.0f), mMaxScale(1.0f), mRange(0.0f), mScaleFunc(nullptr), mEnabled(true) {
+}
+
+ButtonGroup::ButtonGroup(const ButtonGroup& other)
+    : SceneObject(other), mMaxScale(other.mMaxScale), mRange(other.mRange), mScaleFunc(nullptr),
+      mButtons(other.mButtons), mEnabled(other.mEnabled) {
+    if (other.mScaleFunc != nullptr) {
+        mScaleFunc = new TeskLib::SmoothTransitionFunction(*other.mScaleFunc);
+    }
+}
+
+ButtonGroup::~ButtonGroup() {
+    delete mScaleFunc;
+}
+
+ButtonGroup* ButtonGroup::clone(TeskLib::CloneMap* map) {
+    TESK_ASSERT(!isTransient());
+    ButtonGroup* copy = new ButtonGroup(*this);
+    if (map != nullptr) {
+        (*map)[this] = copy;
+    }
+    return copy;
+}
+
+void ButtonGroup::remap(const TeskLib::CloneMap& map) {
+    SceneObject::remap(map);
+    for (ButtonGizmo*& button : mButtons) {
+        TeskLib::CloneMap::const_iterator it = map.find(button);
+        ButtonGizmo* clone = it == map.end() ? nullptr : dynamic_cast<ButtonGizmo*>(it->second);
+        TESK_ASSERT(clone != nullptr);
+        button = clone;
+    }
+    // Where assertions are compiled out, a member without a copy is dropped rather than kept
+    // as a pointer into the source scene.
+    mButtons.erase(std::remove(mButtons.begin(), mButtons.end(), nullptr), mButtons.end());
+}
+
+void ButtonGroup::addButton(ButtonGizmo* button) {
+    mButtons.push_back(button);
+}
+
+void ButtonGroup::removeButton(ButtonGizmo* button) {
+    std::vector<ButtonGizmo*>::iterator it = std::find(mButtons.begin(), mButtons.end(), button);
+    if (it != mButtons.end()) {
+        mButtons.erase(it);
+    }
+}
+
+void ButtonGroup::setEnabled(bool enabled) {
+    mEnabled = enabled;
+    for (ButtonGizmo* button : mButtons) {
+        button->setEnabled(enabled);
+    }
+}
+
+void ButtonGroup::setVisible(bool visible) {
+    SceneObject::setVisible(visible);
+    for (ButtonGizmo* button : mButtons) {
+        button->setVisible(visible);
+    }
+}
+
+void ButtonGroup::setOsxParams(float range, float maxScale) {
+    TESK_ASSERT(mScaleFunc == nullptr);
+    if (mScaleFunc != nullptr || maxScale == 1.0f) {
+        return;
+    }
+    // Scene files carry these values: a negative or NaN range is refused here, not left to
+    // the ease's own precondition.
+    if (!(range >= 0.0f) || !std::isfinite(range) || !std::isfinite(maxScale)) {
+        Environment::instance()->log(
+            "WARNING: ButtonGroup::setOsxParams: group \"%s\" has an invalid magnification "
+            "(range %g, scale %g); left without\n",
+            mId.c_str(), range, maxScale);
+        return;
+    }
+    mRange = range;
+    mMaxScale = maxScale;
+    mScaleFunc = new TeskLib::SmoothTransitionFunction(0.0f, range, maxScale, 1.0f);
+}
+
+bool ButtonGroup::tick() {
+    SceneObject::tick();
+    Environment* environment = Environment::instance();
+    for (ButtonGizmo* button : mButtons) {
+        if (mScaleFunc == nullptr || !mEnabled) {
+            button->setGroupScale(1.0f, 1.0f);
+            button->setHighlight(0.0f);
+            continue;
+        }
+        float d = FLT_MAX;
+        for (int i = 0; i < Environment::NUM_MICE; ++i) {
+            Mouse* mouse = environment->getMouse(i);
+            if (mouse == nullptr || !mouse->isActive()) {
+                continue;
+            }
+            TeskLib::Vector2 m = mouse->getPosition();
+            if (button->usesCamera() && mScene != nullptr) {
+                m = mScene->getCamera()->screenToWorld(m, button->getDepth());
+            }
+            d = std::min(d, (button->getPosition() - m).length());
+        }
+        float s = 1.0f;
+        float highlight = 0.0f;
+        if (mScaleFunc->isDefined(d)) {
+            s = mScaleFunc->evaluate(d);
+            highlight = mRange > 0.0f ? 1.0f - d / mRange : 1.0f;
+        }
+        button->setGroupScale(s, s);
+        button->setHighlight(highlight);
+    }
+    return false;
+}
+
+} // namespace Tesk

@@ -1,0 +1,442 @@
+#include "engine/scene/Scene.h"
+
+#include "engine/core/Environment.h"
+#include "engine/lib/PerfTimer.h"
+#include "engine/lib/TeskAssert.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneListener.h"
+#include "engine/scene/SceneObject.h"
+#include "physics/World.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace Tesk {
+
+Scene::Scene(const std::string& name, bool withPhysics)
+    : mName(name), mCamera(new Camera("")), mWorld(withPhysics ? new PhysTesk::World() : nullptr),
+      mMinX(-FLT_MAX), mMaxX(FLT_MAX), mMinY(-FLT_MAX), mMaxY(FLT_MAX), mExtentsValid(false),
+      mExtentMinX(1e8f), mExtentMinY(1e8f), mExtentMaxX(-1e8f), mExtentMaxY(-1e8f),
+      mBackgroundColor(0), mListener(nullptr), mWarnedDegenerateBounds(false) {
+}
+
+Scene::~Scene() {
+    destroyObjects();
+    delete mWorld;
+    delete mCamera;
+}
+
+void Scene::destroyObjects() {
+    // Addresses this destruction has freed, as positionables: a child whose parent is among
+    // them is detached before anything (the listener included) can read its position.
+    std::unordered_set<const TeskLib::Positionable*> deleted;
+
+    // Parentless objects first, in list order: an owner (a drop-down list, say) goes before
+    // the objects it owns and takes them out itself. Deleting one object may remove others,
+    // so the search starts again from the front every time.
+    for (;;) {
+        SceneObject* next = nullptr;
+        for (SceneObject* object : mObjects) {
+            if (object->getParent() == nullptr) {
+                next = object;
+                break;
+            }
+        }
+        if (next == nullptr) {
+            break;
+        }
+        removeObject(next);
+        deleted.insert(static_cast<TeskLib::Positionable*>(next));
+        delete next;
+    }
+
+    // The rest from the front, but never before a parent that is still in the scene.
+    while (!mObjects.empty()) {
+        std::unordered_set<const TeskLib::Positionable*> live;
+        for (SceneObject* object : mObjects) {
+            live.insert(static_cast<TeskLib::Positionable*>(object));
+        }
+        SceneObject* next = mObjects.front();
+        for (SceneObject* object : mObjects) {
+            if (live.count(object->getParent()) == 0) {
+                next = object;
+                break;
+            }
+        }
+        if (deleted.count(next->getParent()) != 0) {
+            next->setParent(nullptr, next->getInheritRotation());
+        }
+        removeObject(next);
+        deleted.insert(static_cast<TeskLib::Positionable*>(next));
+        delete next;
+    }
+}
+
+void Scene::addObject(SceneObject* object) {
+    TESK_ASSERT(object != nullptr);
+    TESK_ASSERT(mMembers.count(object) == 0);
+    if (object == nullptr || mMembers.count(object) != 0) {
+        return; // a second entry would be deleted twice
+    }
+    const std::string& id = object->getId();
+    if (!id.empty()) {
+        if (mIdMap.find(id) != mIdMap.end()) {
+            Environment::instance()->log("warning: duplicate ids in scene file (%s)\n", id.c_str());
+        }
+        mIdMap[id] = object;
+    }
+    mObjects.push_back(object);
+    mMembers.insert(object);
+    insertSorted();
+    object->handleAdd(this);
+    if (mListener != nullptr) {
+        mListener->objectAdded(object);
+    }
+}
+
+void Scene::insertSorted() {
+    size_t i = mObjects.size() - 1;
+    SceneObject* object = mObjects[i];
+    while (i > 0 && mObjects[i - 1]->getDepth() > object->getDepth()) {
+        mObjects[i] = mObjects[i - 1];
+        --i;
+    }
+    mObjects[i] = object;
+}
+
+void Scene::removeObject(SceneObject* object) {
+    std::vector<SceneObject*>::iterator iter = std::find(mObjects.begin(), mObjects.end(), object);
+    TESK_ASSERT(iter != mObjects.end());
+    if (iter == mObjects.end()) {
+        return;
+    }
+    mObjects.erase(iter);
+    mMembers.erase(object);
+    object->handleRemove(this);
+    for (std::map<std::string, SceneObject*>::iterator it = mIdMap.begin(); it != mIdMap.end();
+         ++it) {
+        if (it->second == object) {
+            mIdMap.erase(it);
+            break;
+        }
+    }
+    if (mListener != nullptr) {
+        mListener->objectRemoved(object);
+    }
+}
+
+SceneObject* Scene::find(const std::string& id) const {
+    std::map<std::string, SceneObject*>::const_iterator it = mIdMap.find(id);
+    return it == mIdMap.end() ? nullptr : it->second;
+}
+
+bool Scene::hasObject(const SceneObject* object) const {
+    return mMembers.count(object) != 0;
+}
+
+void Scene::handleDepthChanged(SceneObject* obj) {
+    TESK_ASSERT(obj->getScene() == this);
+    std::vector<SceneObject*>::iterator iter = std::find(mObjects.begin(), mObjects.end(), obj);
+    TESK_ASSERT(iter != mObjects.end());
+    if (iter == mObjects.end()) {
+        return;
+    }
+    mObjects.erase(iter);
+    mObjects.push_back(obj);
+    insertSorted();
+}
+
+void Scene::tick(bool quickStep, float stepSize) {
+    if (stepSize == 0.0f) {
+        return;
+    }
+    if (mWorld != nullptr) {
+        TeskLib::PerfTimer::begin("Scene::tick (simulation step)");
+        mWorld->tick(quickStep, stepSize);
+        TeskLib::PerfTimer::end("Scene::tick (simulation step)");
+    }
+    TeskLib::PerfTimer::begin("Scene::tick (tick objs)");
+    // A tick may add or remove objects; walk a copy and skip whatever has left meanwhile.
+    const std::vector<SceneObject*> snapshot(mObjects);
+    for (size_t i = snapshot.size(); i-- > 0;) {
+        SceneObject* object = snapshot[i];
+        if (mMembers.count(object) == 0) {
+            continue;
+        }
+        if (object->tick() && mMembers.count(object) != 0) {
+            removeObject(object);
+            if (object->getDeleteWhenFinished()) {
+                delete object;
+            }
+        }
+    }
+    TeskLib::PerfTimer::end("Scene::tick (tick objs)");
+}
+
+void Scene::draw(Graphics* graphics, bool inclusive, float minDepth, float maxDepth) {
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        SceneObject* object = mObjects[i];
+        if (object->isTopLayer()) {
+            continue;
+        }
+        float depth = object->getDepth();
+        if (depth > maxDepth) {
+            break;
+        }
+        if (depth < minDepth) {
+            continue;
+        }
+        if (!inclusive && (depth == minDepth || depth == maxDepth)) {
+            continue;
+        }
+        if (object->isVisible()) {
+            object->draw(graphics, mCamera);
+        }
+    }
+}
+
+void Scene::drawTopLayer(Graphics* graphics) {
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        if (mObjects[i]->isTopLayer()) {
+            mObjects[i]->draw(graphics, mCamera);
+        }
+    }
+}
+
+void Scene::drawSecondTopLayer(Graphics* graphics) {
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        if (mObjects[i]->isSecondTopLayer()) {
+            mObjects[i]->draw(graphics, mCamera);
+        }
+    }
+}
+
+SceneObject* Scene::pick(const TeskLib::Vector2& screenPoint) {
+    SceneObject* candidate = nullptr;
+    for (size_t i = mObjects.size(); i-- > 0;) {
+        SceneObject* object = mObjects[i];
+        if (!object->isVisible()) {
+            continue;
+        }
+        TeskLib::Vector2 point = screenPoint;
+        if (object->usesCamera()) {
+            point = mCamera->screenToWorld(screenPoint, object->getDepth());
+        }
+        if (!object->contains(point)) {
+            continue;
+        }
+        if (candidate == nullptr) {
+            candidate = object;
+        } else if (object->getDepth() > candidate->getDepth()) {
+            if (!candidate->isTopLayer() || object->isTopLayer()) {
+                candidate = object;
+            }
+        } else if (object->isTopLayer() && !candidate->isTopLayer()) {
+            candidate = object;
+        }
+    }
+    return candidate;
+}
+
+void Scene::updateCamera(bool ignoreExtents) {
+    if (Environment::instance()->isFreeCameraMode()) {
+        return;
+    }
+    if (ignoreExtents) {
+        clampAndFit(mMinX, mMaxX, mMinY, mMaxY);
+    } else {
+        clampAndFit(getMinX(), getMaxX(), getMinY(), getMaxY());
+        clampAndFit(mMinX, mMaxX, mMinY, mMaxY);
+    }
+}
+
+void Scene::clampAndFit(float left, float right, float bottom, float top) {
+    // Written to refuse NaN as well: a box without inside would give an infinite or negative
+    // zoom below.
+    if (!(right > left) || !(top > bottom)) {
+        if (!mWarnedDegenerateBounds) {
+            mWarnedDegenerateBounds = true;
+            Environment::instance()->log(
+                "WARNING: Scene::updateCamera: scene \"%s\" has empty bounds (x %g to %g, y %g "
+                "to %g); the camera is left alone\n",
+                mName.c_str(), left, right, bottom, top);
+        }
+        return;
+    }
+    Camera* camera = mCamera;
+
+    // The clamped axis takes the bound; the other keeps the camera's own position, without
+    // the shake offset, so a shaking camera at an edge does not drift.
+    float hw = camera->getVisibleWidth() * 0.5f;
+    TeskLib::Vector2 c = camera->getPosition();
+    TeskLib::Vector2 own = camera->getPositionWithoutOffset();
+    bool leftOut = left > c.x - hw;
+    bool rightOut = c.x + hw > right;
+    if (leftOut && !rightOut) {
+        camera->setPosition(left + hw, own.y);
+        camera->getTarget().x = 0.0f;
+    } else if (rightOut && !leftOut) {
+        camera->setPosition(right - hw, own.y);
+        camera->getTarget().x = 0.0f;
+    }
+
+    float hh = camera->getVisibleHeight() * 0.5f;
+    c = camera->getPosition();
+    own = camera->getPositionWithoutOffset();
+    const TeskLib::Vector2& offset = camera->getOffset();
+    bool topOut = c.y + hh > top;
+    bool bottomOut = bottom > c.y - hh;
+    if (topOut && !bottomOut) {
+        camera->setPosition(own.x, top - hh - offset.y);
+        camera->getTarget().y = 0.0f;
+    } else if (bottomOut && !topOut) {
+        camera->setPosition(own.x, bottom + hh - offset.y);
+        camera->getTarget().y = 0.0f;
+    }
+
+    TeskLib::Vector2 corner0 = camera->screenToWorld(TeskLib::Vector2(0.0f, 0.0f), 0.0f);
+    TeskLib::Vector2 corner1 =
+        camera->screenToWorld(TeskLib::Vector2(static_cast<float>(Environment::getScreenWidth()),
+                                               static_cast<float>(Environment::getScreenHeight())),
+                              0.0f);
+    float visibleWidth = corner1.x - corner0.x;
+    float visibleHeight = corner0.y - corner1.y;
+    float s = camera->getScale() / camera->getBaseZoom();
+    float z = s;
+    if (right - left < visibleWidth) {
+        float zx = s * (visibleWidth / (right - left));
+        if (std::isfinite(zx) && zx > 0.0f) {
+            z = zx;
+            camera->setZoom(z);
+        }
+    }
+    if (top - bottom < visibleHeight) {
+        float zy = s * (visibleHeight / (top - bottom));
+        if (std::isfinite(zy) && zy > z) {
+            camera->setZoom(zy);
+        }
+    }
+}
+
+float Scene::getMinX() const {
+    if (mExtentsValid && mExtentMaxX > mExtentMinX) {
+        return std::max(mMinX, mExtentMinX);
+    }
+    return mMinX;
+}
+
+float Scene::getMaxX() const {
+    if (mExtentsValid && mExtentMaxX > mExtentMinX) {
+        return std::min(mMaxX, mExtentMaxX);
+    }
+    return mMaxX;
+}
+
+float Scene::getMinY() const {
+    if (mExtentsValid && mExtentMaxY > mExtentMinY) {
+        return std::max(mMinY, mExtentMinY);
+    }
+    return mMinY;
+}
+
+float Scene::getMaxY() const {
+    if (mExtentsValid && mExtentMaxY > mExtentMinY) {
+        return std::min(mMaxY, mExtentMaxY);
+    }
+    return mMaxY;
+}
+
+void Scene::setExtents(float minX, float maxX, float minY, float maxY) {
+    mExtentMinX = minX;
+    mExtentMaxX = maxX;
+    mExtentMinY = minY;
+    mExtentMaxY = maxY;
+}
+
+void Scene::expandExtents(float minX, float maxX, float minY, float maxY) {
+    mExtentMinX = std::min(mExtentMinX, minX);
+    mExtentMaxX = std::max(mExtentMaxX, maxX);
+    mExtentMinY = std::min(mExtentMinY, minY);
+    mExtentMaxY = std::max(mExtentMaxY, maxY);
+}
+
+bool Scene::contains(const TeskLib::Vector2& point) const {
+    return point.x > getMinX() && point.x < getMaxX() && point.y > getMinY() && point.y < getMaxY();
+}
+
+Scene* Scene::clone(TeskLib::CloneMap* map) {
+    Scene* copy = new Scene(mName, false);
+    copy->mMinX = mMinX;
+    copy->mMaxX = mMaxX;
+    copy->mMinY = mMinY;
+    copy->mMaxY = mMaxY;
+    copy->mExtentsValid = mExtentsValid;
+    copy->mExtentMinX = mExtentMinX;
+    copy->mExtentMinY = mExtentMinY;
+    copy->mExtentMaxX = mExtentMaxX;
+    copy->mExtentMaxY = mExtentMaxY;
+    copy->mBackgroundColor = mBackgroundColor;
+    delete copy->mCamera;
+    copy->mCamera = mCamera->clone(map);
+    if (map != nullptr) {
+        (*map)[this] = copy;
+    }
+    std::vector<SceneObject*> clones;
+    clones.reserve(mObjects.size());
+    for (SceneObject* object : mObjects) {
+        if (object->isTransient()) {
+            continue;
+        }
+        if (map != nullptr) {
+            TESK_ASSERT(map->find(object) == map->end());
+        }
+        SceneObject* clone = object->clone(map);
+        if (clone != nullptr) {
+            clones.push_back(clone);
+        }
+    }
+    if (mWorld != nullptr) {
+        copy->mWorld = mWorld->clone(map);
+    }
+    for (SceneObject* clone : clones) {
+        copy->addObject(clone);
+    }
+    return copy;
+}
+
+void Scene::remap(const TeskLib::CloneMap& map) {
+    mCamera->remap(map);
+    if (mWorld != nullptr) {
+        mWorld->remap(map);
+    }
+    for (SceneObject* object : mObjects) {
+        if (!object->isTransient()) {
+            object->remap(map);
+        }
+    }
+}
+
+bool Scene::merge(Scene* other) {
+    TESK_ASSERT(other != nullptr && other != this);
+    if (other == nullptr || other == this) {
+        return false;
+    }
+    if (mWorld == nullptr || other->mWorld == nullptr) {
+        Environment::instance()->log(
+            "WARNING: Scene::merge: scene \"%s\" or \"%s\" has no physics world; not merged\n",
+            mName.c_str(), other->mName.c_str());
+        return false;
+    }
+    while (!other->mObjects.empty()) {
+        SceneObject* object = other->mObjects.front();
+        other->removeObject(object);
+        addObject(object);
+    }
+    // Ids first, then joints (taken out before their bodies so none is deleted with them),
+    // bodies and force fields.
+    mWorld->mergeFrom(other->mWorld);
+    return true;
+}
+
+} // namespace Tesk
