@@ -49,14 +49,18 @@ uint32_t word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
 
 void buildTables() {
     Tables& t = gTables;
+    // Inverses through powers of the generator 3: inverse(3^k) = 3^(255-k).
+    uint8_t power[255];
+    uint8_t logarithm[256] = {};
+    uint8_t x = 1;
+    for (int k = 0; k < 255; ++k) {
+        power[k] = x;
+        logarithm[x] = static_cast<uint8_t>(k);
+        x = static_cast<uint8_t>(x ^ times2(x)); // x * 3
+    }
     t.inverse[0] = 0;
     for (int a = 1; a < 256; ++a) {
-        for (int b = 1; b < 256; ++b) {
-            if (multiply(static_cast<uint8_t>(a), static_cast<uint8_t>(b)) == 1) {
-                t.inverse[a] = static_cast<uint8_t>(b);
-                break;
-            }
-        }
+        t.inverse[a] = power[(255 - logarithm[a]) % 255];
     }
     for (int a = 0; a < 256; ++a) {
         // The affine map: b ^ rotl(b,1) ^ rotl(b,2) ^ rotl(b,3) ^ rotl(b,4) ^ 0x63.

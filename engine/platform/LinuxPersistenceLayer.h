@@ -1,0 +1,49 @@
+#pragma once
+// The save store in the file "pers2.dat" of the save folder, encrypted with the data key.
+//
+// The file is loaded by the constructor. A file that cannot be read whole keeps the records
+// before the damage and is copied aside first ("pers2.dat.bad", or ".bad.1" and so on when that
+// exists), so that the next save cannot destroy what the player had. Saving is atomic: the new
+// content goes to "pers2.dat.tmp", is flushed to disk and renamed over "pers2.dat", so a crash
+// or a full disk during a save leaves the old file whole.
+#include "engine/core/PersistenceLayer.h"
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+namespace Tesk {
+
+class LinuxPersistenceLayer : public PersistenceLayer {
+public:
+    static constexpr const char* FILE_NAME = "pers2.dat";
+
+    // `dataKey`: 24 bytes, not owned, must outlive the store.
+    LinuxPersistenceLayer(const std::string& saveFolder, const unsigned char* dataKey);
+    ~LinuxPersistenceLayer() override;
+
+    void setString(const std::string& key, const std::string& value, bool saveNow) override;
+    std::string getString(const std::string& key) override;
+    bool remove(const std::string& key, bool saveNow) override;
+    int getKeyCount() override;
+    std::string getKey(int i) override;
+    bool save() override;
+
+    const std::string& getPath() const { return mPath; }
+
+    // The plaintext of the file for a map (records, end mark and fill), before encryption.
+    static std::string serialize(const std::map<std::string, std::string>& values);
+
+private:
+    void load();
+    // Reads records from the plaintext into mValues; false when it stopped at damage.
+    bool parse(const unsigned char* text, size_t length);
+    void keepDamagedFile(const unsigned char* bytes, size_t length);
+
+    const unsigned char* mKey;
+    std::map<std::string, std::string> mValues;
+    std::string mFolder;
+    std::string mPath;
+};
+
+} // namespace Tesk

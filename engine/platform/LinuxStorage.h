@@ -1,0 +1,18 @@
+#pragma once
+// The file layer over the POSIX file calls: a handle is the file descriptor itself and the
+// storage keeps no table of open files. Relative paths are taken from the working directory.
+// See engine/core/Storage.h for the flags and results.
+#include "engine/core/Storage.h"
+
+namespace Tesk {
+
+class LinuxStorage : public Storage {
+public:
+    int32_t FileOpen(const char* path, int32_t flags, int32_t* handle) override;
+    int32_t FileRead(int32_t handle, void* buffer, int32_t length) override;
+    int32_t FileWrite(int32_t handle, const void* data, int32_t length) override;
+    int32_t FileClose(int32_t handle) override;
+    int32_t FileGetSize(int32_t handle) override;
+};
+
+} // namespace Tesk

@@ -1,0 +1,331 @@
+#include "engine/platform/LinuxPersistenceLayer.h"
+#include "engine/core/Crypto.h"
+#include "engine/core/DataKey.h"
+#include "support/FakeEnvironment.h"
+#include "support/TestAssert.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Values = std::map<std::string, std::string>;
+using Tesk::LinuxPersistenceLayer;
+
+const unsigned char* key() {
+    return Tesk::getBuildDataKey();
+}
+
+std::string encrypt(const std::string& plain, const unsigned char* withKey = key()) {
+    unsigned char* out = nullptr;
+    size_t size = 0;
+    Tesk::aesEncrypt(withKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                     &out, &size);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    delete[] out;
+    return bytes;
+}
+
+std::string decrypt(const std::string& cipher) {
+    unsigned char* out = nullptr;
+    size_t size = 0;
+    EXPECT_TRUE(Tesk::aesDecrypt(key(), reinterpret_cast<const unsigned char*>(cipher.data()),
+                                 cipher.size(), &out, &size));
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    delete[] out;
+    return bytes;
+}
+
+Values contents(LinuxPersistenceLayer& store) {
+    Values values;
+    for (int i = 0; i < store.getKeyCount(); ++i) {
+        values[store.getKey(i)] = store.getString(store.getKey(i));
+    }
+    return values;
+}
+
+class LinuxPersistenceLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zv-pers-XXXXXX";
+        mDir = mkdtemp(pattern);
+    }
+    // A save folder in memory where the system has one: a kill only waits for a flush to disk
+    // to end, so on a disk every round would cost a flush.
+    void useMemoryFolder() {
+        char pattern[] = "/dev/shm/zv-pers-XXXXXX";
+        if (char* made = mkdtemp(pattern)) {
+            std::system(("rm -rf '" + mDir + "'").c_str());
+            mDir = made;
+        }
+    }
+    void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
+
+    std::string path(const std::string& name = "pers2.dat") const { return mDir + "/" + name; }
+    void writeFile(const std::string& bytes, const std::string& name = "pers2.dat") const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string readFile(const std::string& name = "pers2.dat") const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool exists(const std::string& name) const {
+        struct stat info;
+        return ::stat(path(name).c_str(), &info) == 0;
+    }
+    std::unique_ptr<LinuxPersistenceLayer> open() {
+        return std::make_unique<LinuxPersistenceLayer>(mDir, key());
+    }
+
+    FakeEnvironment env;
+    std::string mDir;
+};
+
+} // namespace
+
+TEST_F(LinuxPersistenceLayerTest, GoldenBytesOfOneRecord) {
+    auto store = open();
+    store->setString("a", "1", true);
+    const std::string plain = std::string("1,a1,1,0.") + "\xFD\xFD\xFD\xFD" + std::string(3, '\0');
+    ASSERT_EQ(plain.size(), 16u);
+    EXPECT_EQ(readFile(), encrypt(plain));
+    EXPECT_TRUE(env.logContains("Saving persistent data...\n"));
+    EXPECT_FALSE(exists("pers2.dat.tmp"));
+}
+
+TEST_F(LinuxPersistenceLayerTest, FillRules) {
+    EXPECT_EQ(LinuxPersistenceLayer::serialize({}),
+              std::string(",0.") + "\xFD\xFD\xFD\xFD" + std::string(9, '\0'));
+    // Records plus end mark of exactly 32 bytes take no fill.
+    const std::string exact = LinuxPersistenceLayer::serialize({{"k", std::string(23, 'v')}});
+    EXPECT_EQ(exact, "1,k23," + std::string(23, 'v') + ",0.");
+    // Empty keys and empty values have no record.
+    EXPECT_EQ(LinuxPersistenceLayer::serialize({{"", "x"}, {"e", ""}}),
+              LinuxPersistenceLayer::serialize({}));
+}
+
+TEST_F(LinuxPersistenceLayerTest, EmptyStoreLoadsWithoutBadData) {
+    open()->save();
+    env.clearLog();
+    auto store = open();
+    EXPECT_EQ(store->getKeyCount(), 0);
+    EXPECT_EQ(env.logLines(), std::vector<std::string>{"Loading persistent data...\n"});
+    EXPECT_FALSE(exists("pers2.dat.bad"));
+}
+
+TEST_F(LinuxPersistenceLayerTest, MissingFileStartsEmpty) {
+    auto store = open();
+    EXPECT_EQ(store->getKeyCount(), 0);
+    EXPECT_TRUE(env.logContains("Failed to read persistent data from \"" + path() + "\"!\n"));
+    EXPECT_FALSE(exists("pers2.dat.bad"));
+}
+
+TEST_F(LinuxPersistenceLayerTest, KeysSurviveARestartInByteOrder) {
+    const Values values = {{"profile_0", "name,3,x\x01"}, {"mrpp", "12,34"}, {"9,9", "\xFF\xFE"}};
+    {
+        auto store = open();
+        for (const auto& entry : values) {
+            store->setString(entry.first, entry.second, false);
+        }
+        EXPECT_TRUE(store->save());
+    }
+    auto store = open();
+    EXPECT_EQ(contents(*store), values);
+    EXPECT_EQ(store->getKey(0), "9,9");
+    EXPECT_EQ(store->getKey(2), "profile_0");
+    EXPECT_EQ(store->getString("absent"), "");
+    ZV_EXPECT_ASSERT(store->getKey(3));
+}
+
+TEST_F(LinuxPersistenceLayerTest, UnchangedValueWritesNothing) {
+    auto store = open();
+    store->setString("a", "1", true);
+    struct stat before;
+    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+    env.clearLog();
+    store->setString("a", "1", true);
+    EXPECT_FALSE(store->remove("missing", true));
+    EXPECT_FALSE(env.logContains("Saving"));
+    struct stat after;
+    ASSERT_EQ(::stat(path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+
+    store->setString("a", "2", true);
+    EXPECT_EQ(env.countLogLines("Saving persistent data"), 1);
+    EXPECT_EQ(open()->getString("a"), "2");
+}
+
+TEST_F(LinuxPersistenceLayerTest, RemoveWritesOnlyWhenAsked) {
+    auto store = open();
+    store->setString("a", "1", false);
+    store->setString("b", "2", true);
+    EXPECT_TRUE(store->remove("a", false));
+    EXPECT_EQ(open()->getKeyCount(), 2);
+    EXPECT_TRUE(store->remove("b", true));
+    EXPECT_EQ(open()->getKeyCount(), 0);
+}
+
+TEST_F(LinuxPersistenceLayerTest, LaterRecordOfTheSameKeyWins) {
+    writeFile(encrypt("1,a1,11,a1,2,0."));
+    EXPECT_EQ(open()->getString("a"), "2");
+}
+
+TEST_F(LinuxPersistenceLayerTest, RegressionEmptyValueKeepsLaterKeys) {
+    writeFile(encrypt("1,a0,1,b1,2,0."));
+    auto store = open();
+    EXPECT_EQ(contents(*store), (Values{{"b", "2"}}));
+    EXPECT_FALSE(env.logContains("bad data"));
+
+    // Setting an empty value removes the key, so no empty record is ever written.
+    store->setString("b", "", true);
+    store->setString("c", "3", true);
+    EXPECT_EQ(decrypt(readFile()).substr(0, 9), "1,c1,3,0.");
+}
+
+TEST_F(LinuxPersistenceLayerTest, DamagedFilesKeepTheRecordsBeforeTheDamage) {
+    const std::string good = "5,alpha3,one4,beta3,two,0.";
+    const std::string goodFile = encrypt(good);
+    const unsigned char otherKey[24] = {1, 2, 3};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Values kept;
+        const char* log;
+    } cases[] = {
+        {"truncated", goodFile.substr(0, 16), {{"alpha", "one"}}, "(key runs past the end)"},
+        {"not whole blocks", goodFile.substr(0, 21), {{"alpha", "one"}}, "is not a multiple of 16"},
+        {"key too long",
+         encrypt("5,alpha3,one99,beta3,two,0."),
+         {{"alpha", "one"}},
+         "(key runs past the end)"},
+        {"value too long",
+         encrypt("5,alpha3,one4,beta30,two,0."),
+         {{"alpha", "one"}},
+         "(value runs past the end)"},
+        {"too many digits",
+         encrypt("5,alpha3,one4294967297,beta,0."),
+         {{"alpha", "one"}},
+         "(key length too long)"},
+        {"non-digit", encrypt("5,alpha3,oneX,beta3,two,0."), {{"alpha", "one"}}, "(not a digit)"},
+        {"no value length",
+         encrypt("5,alpha3,one4,beta,0."),
+         {{"alpha", "one"}},
+         "at position 18 (zero length value)"},
+        {"no end mark", encrypt("5,alpha3,one"), {{"alpha", "one"}}, "(not a digit)"},
+        {"wrong key", encrypt(good, otherKey), {}, "bad data in pers2.dat at position"},
+        {"empty", "", {}, "Failed to read persistent data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -f '" + mDir + "'/*").c_str());
+        writeFile(c.bytes);
+        env.clearLog();
+        auto store = open();
+        EXPECT_EQ(contents(*store), c.kept);
+        EXPECT_TRUE(env.logContains(c.log)) << env.logText();
+        EXPECT_TRUE(env.logContains("WARNING: damaged persistent data kept as")) << env.logText();
+        ASSERT_TRUE(exists("pers2.dat.bad"));
+        EXPECT_EQ(readFile("pers2.dat.bad"), c.bytes);
+        // The next save replaces the file but leaves the copy.
+        store->setString("new", "x", true);
+        EXPECT_EQ(readFile("pers2.dat.bad"), c.bytes);
+    }
+}
+
+TEST_F(LinuxPersistenceLayerTest, EarlierDamagedCopiesAreNotOverwritten) {
+    writeFile("first damage!");
+    open();
+    writeFile("second damage");
+    open();
+    EXPECT_EQ(readFile("pers2.dat.bad"), "first damage!");
+    EXPECT_EQ(readFile("pers2.dat.bad.1"), "second damage");
+}
+
+TEST_F(LinuxPersistenceLayerTest, FailedSaveLeavesTheOldFileWhole) {
+    auto store = open();
+    store->setString("a", "old", true);
+    const std::string before = readFile();
+    ASSERT_EQ(::mkdir(path("pers2.dat.tmp").c_str(), 0700), 0); // the temporary cannot be made
+    store->setString("a", "new", false);
+    EXPECT_FALSE(store->save());
+    EXPECT_TRUE(env.logContains("Failed to write persistent data to \"" + path() + "\"!\n"));
+    EXPECT_EQ(readFile(), before);
+    EXPECT_EQ(store->getString("a"), "new");
+}
+
+TEST_F(LinuxPersistenceLayerTest, KilledSaveLeavesOldOrNewContent) {
+    // Two complete contents; a child saves them alternately until it is killed at a random
+    // moment. Every reload must find one of them whole, never a mixture or damage.
+    useMemoryFolder();
+    Values oldValues, newValues;
+    for (int i = 0; i < 16; ++i) {
+        oldValues["key" + std::to_string(i)] = std::string(300, static_cast<char>('a' + i));
+        newValues["key" + std::to_string(i)] = std::string(280 + i, static_cast<char>('A' + i));
+    }
+    {
+        auto store = open();
+        for (const auto& entry : oldValues) {
+            store->setString(entry.first, entry.second, false);
+        }
+        ASSERT_TRUE(store->save());
+    }
+    // The child reports each finished save; the parent waits for a random number of them and
+    // then kills it a random moment later, somewhere in one of the next saves.
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> savesBefore(0, 3);
+    std::uniform_int_distribution<int> delayUs(0, 1500);
+    int sawOld = 0, sawNew = 0;
+    LinuxPersistenceLayer saver(mDir, key());
+    for (int round = 0; round < 200; ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::close(saved[0]);
+            for (bool useNew = true;; useNew = !useNew) {
+                for (const auto& entry : useNew ? newValues : oldValues) {
+                    saver.setString(entry.first, entry.second, false);
+                }
+                saver.save();
+                const char done = 1;
+                if (::write(saved[1], &done, 1) != 1) {
+                    _exit(1);
+                }
+            }
+        }
+        ::close(saved[1]);
+        bool heard = true;
+        for (int wait = savesBefore(random); wait > 0 && heard; --wait) {
+            char done = 0;
+            heard = ::read(saved[0], &done, 1) == 1;
+        }
+        ::usleep(static_cast<useconds_t>(delayUs(random)));
+        ::kill(child, SIGKILL); // before any assertion: a failed test must not leave it running
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(saved[0]);
+        ASSERT_TRUE(heard);
+        env.clearLog();
+        auto store = open();
+        const Values found = contents(*store);
+        ASSERT_TRUE(found == oldValues || found == newValues) << "round " << round;
+        ASSERT_FALSE(env.logContains("bad data")) << env.logText();
+        ASSERT_FALSE(exists("pers2.dat.bad"));
+        (found == oldValues ? sawOld : sawNew)++;
+    }
+    // Both outcomes occurred, so the kills did land during the saving.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+}
