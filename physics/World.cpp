@@ -409,6 +409,8 @@ void World::swallowIds(World* other) {
 void World::mergeFrom(World* other) {
     TESK_ASSERT(other != this);
     swallowIds(other);
+    // add() registers each body under its name again; the ids as swallowed are the ones to keep.
+    std::map<std::string, Body*> bodyIds(mBodyById);
     std::vector<Joint*> joints(other->mJoints);
     for (Joint* joint : joints) {
         other->removeJoint(joint);
@@ -418,9 +420,11 @@ void World::mergeFrom(World* other) {
         other->remove(body);
         if (!add(body)) {
             physicsLog("ERROR: World::mergeFrom: body \"%s\" deleted\n", body->getName().c_str());
+            eraseFirstValue(bodyIds, body);
             delete body;
         }
     }
+    mBodyById.swap(bodyIds);
     for (Joint* joint : joints) {
         bool bodiesHere = (joint->getBody0() == nullptr || joint->getBody0()->isInWorld(this)) &&
                           (joint->getBody1() == nullptr || joint->getBody1()->isInWorld(this));
