@@ -1,6 +1,9 @@
 #include "engine/core/Environment.h"
 
 #include "engine/core/Game.h"
+#include "engine/core/Graphics.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/core/SoundPlayer.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <cstdlib>
@@ -121,6 +124,63 @@ int Environment::sprintf(char* buffer, size_t bufferLenChars, const char* format
 
 int Environment::compareIgnoreCase(const char* a, const char* b) {
     return strcasecmp(a, b);
+}
+
+Image* Environment::getImage(const std::string& id) {
+    ResourceManager* resources = instance()->getResourceManager();
+    TESK_ASSERT(resources != nullptr);
+    return resources->getImage(id);
+}
+
+Image* Environment::getImageOrDefault(const std::string& id, Image* fallback) {
+    Image* image = getImage(id);
+    return image != nullptr ? image : fallback;
+}
+
+Image* Environment::getImageOrDefault(const char* id, Image* fallback) {
+    if (id == nullptr) {
+        return nullptr;
+    }
+    return getImageOrDefault(std::string(id), fallback);
+}
+
+void Environment::playSound(const std::string& id, bool loop, float volume) {
+    ResourceManager* resources = instance()->getResourceManager();
+    TESK_ASSERT(resources != nullptr);
+    playSound(resources->getSound(id), loop, volume);
+}
+
+void Environment::playSound(Sound* sound, bool loop, float volume) {
+    // Ids come from data files: an unknown one plays nothing rather than reaching the player.
+    SoundPlayer* player = instance()->getSoundPlayer();
+    if (sound != nullptr && player != nullptr) {
+        player->play(sound, loop, volume);
+    }
+}
+
+void Environment::stopSound(const std::string& id) {
+    ResourceManager* resources = instance()->getResourceManager();
+    TESK_ASSERT(resources != nullptr);
+    stopSound(resources->getSound(id));
+}
+
+void Environment::stopSound(Sound* sound) {
+    SoundPlayer* player = instance()->getSoundPlayer();
+    if (sound != nullptr && player != nullptr) {
+        player->stop(sound);
+    }
+}
+
+int Environment::getScreenWidth() {
+    Graphics* graphics = instance()->getGraphics();
+    TESK_ASSERT(graphics != nullptr);
+    return graphics->getWidth();
+}
+
+int Environment::getScreenHeight() {
+    Graphics* graphics = instance()->getGraphics();
+    TESK_ASSERT(graphics != nullptr);
+    return graphics->getHeight();
 }
 
 void Environment::notifyMouseConnected(int mouseId) {

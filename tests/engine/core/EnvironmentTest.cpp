@@ -1,6 +1,9 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Game.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/core/SoundPlayer.h"
 #include "support/FakeEnvironment.h"
+#include "support/RecordingGraphics.h"
 #include "support/TestAssert.h"
 
 #include <cstdio>
@@ -22,6 +25,23 @@ struct MouseRecordingGame : Tesk::Game {
     void mouseDisconnected(int id) override { calls.push_back("-" + std::to_string(id)); }
     void mute() override {}
     void unmute() override {}
+};
+
+struct RecordingSoundPlayer : Tesk::SoundPlayer {
+    std::vector<std::string> calls;
+    void play(Tesk::Sound*, bool loop, float volume) override {
+        calls.push_back("play " + std::to_string(loop) + " " + std::to_string(volume));
+    }
+    void playSequence(const std::vector<Tesk::Sound*>&, bool) override {}
+    void stop(Tesk::Sound*) override { calls.push_back("stop"); }
+    void stopAll() override {}
+    void setVolume(Tesk::Sound*, float) override {}
+    void setMasterVolume(float) override {}
+    float getMasterVolume() override { return 1.0f; }
+    void fadeIn(Tesk::Sound*, bool, float) override {}
+    void fadeOut(Tesk::Sound*, float) override {}
+    void update() override {}
+    bool isPlaying(Tesk::Sound*) override { return false; }
 };
 
 std::string readAll(FILE* file) {
@@ -141,4 +161,41 @@ TEST(Environment, FakeMiceAndKeyboardIndicesAreChecked) {
     EXPECT_EQ(env.getMouse(3), nullptr);
     ZV_EXPECT_ASSERT(env.getMouse(4));
     ZV_EXPECT_ASSERT(env.getKeyboard(1));
+}
+
+TEST(Environment, ImageOrDefaultWithANullIdIsNullAndAnUnknownIdTheFallback) {
+    FakeEnvironment env;
+    Tesk::ResourceManager resources(nullptr, nullptr, "", "");
+    env.setResourceManager(&resources);
+    int dummy = 0;
+    Tesk::Image* fallback = reinterpret_cast<Tesk::Image*>(&dummy);
+    EXPECT_EQ(Tesk::Environment::getImageOrDefault(static_cast<const char*>(nullptr), fallback),
+              nullptr);
+    EXPECT_EQ(Tesk::Environment::getImageOrDefault("IMAGE_NONE", fallback), fallback);
+    EXPECT_EQ(Tesk::Environment::getImageOrDefault(std::string("IMAGE_NONE"), fallback), fallback);
+    EXPECT_EQ(Tesk::Environment::getImage("IMAGE_NONE"), nullptr);
+    EXPECT_TRUE(env.logContains("image with id IMAGE_NONE not found"));
+}
+
+TEST(Environment, SoundsReachThePlayerAndUnknownIdsPlayNothing) {
+    FakeEnvironment env;
+    Tesk::ResourceManager resources(nullptr, nullptr, "", "");
+    RecordingSoundPlayer player;
+    env.setResourceManager(&resources);
+    env.setSoundPlayer(&player);
+    int dummy = 0;
+    Tesk::Sound* sound = reinterpret_cast<Tesk::Sound*>(&dummy);
+    Tesk::Environment::playSound(sound, true, 0.5f);
+    Tesk::Environment::stopSound(sound);
+    Tesk::Environment::playSound("SOUND_NONE", false, 1.0f);
+    Tesk::Environment::stopSound("SOUND_NONE");
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"play 1 0.500000", "stop"}));
+}
+
+TEST(Environment, ScreenSizeIsTheRenderersVirtualSize) {
+    FakeEnvironment env;
+    RecordingGraphics graphics(1024, 600);
+    env.setGraphics(&graphics);
+    EXPECT_EQ(Tesk::Environment::getScreenWidth(), 1024);
+    EXPECT_EQ(Tesk::Environment::getScreenHeight(), 600);
 }
