@@ -85,47 +85,39 @@ Body::Body(const Body& other)
         mAngle = static_cast<float>(other.odeAngle());
         mAngularVelocity = static_cast<float>(dBodyGetAngularVel(other.mOdeId)[2]);
     }
-    // The temporary masses of 1 only satisfy the geometry calls; the mass record is copied
-    // exactly at the end.
+    // The geometry is rebuilt in the source's order, massless: the mass record is copied
+    // exactly at the end (computing masses only to throw them away is most of a copy's cost).
+    dMass none;
+    dMassSetZero(&none);
     for (int i = 0; i < other.mGeomCount; ++i) {
         dGeomID geom = other.mGeoms[i];
+        float x = 0.0f;
+        float y = 0.0f;
+        float angle = 0.0f;
+        if (dGeomGetClass(geom) == dGeomTransformClass) {
+            geom = innerGeom(geom);
+            const dReal* p = dGeomGetPosition(geom);
+            const dReal* r = dGeomGetRotation(geom);
+            x = static_cast<float>(p[0]);
+            y = static_cast<float>(p[1]);
+            angle = static_cast<float>(std::atan2(r[4], r[0]));
+        }
         switch (dGeomGetClass(geom)) {
         case dSphereClass:
-            addCircleGeom(static_cast<float>(dGeomSphereGetRadius(geom)), 1.0f, 0, 0, 0);
+            addGeom(dCreateSphere(nullptr, dGeomSphereGetRadius(geom)), none, x, y, angle);
             break;
         case dBoxClass: {
             dVector3 lengths;
             dGeomBoxGetLengths(geom, lengths);
-            addRectangleGeom(static_cast<float>(lengths[0]), static_cast<float>(lengths[1]),
-                             static_cast<float>(lengths[2]), 1.0f, 0, 0, 0);
+            addGeom(dCreateBox(nullptr, lengths[0], lengths[1], lengths[2]), none, x, y, angle);
             break;
         }
         case dPlaneClass: {
+            // Only ever stored bare: a line has no offset.
             dVector4 params;
             dGeomPlaneGetParams(geom, params);
-            dMass none;
-            dMassSetZero(&none);
             addGeom(dCreatePlane(nullptr, params[0], params[1], params[2], params[3]), none, 0, 0,
                     0);
-            break;
-        }
-        case dGeomTransformClass: {
-            dGeomID inner = innerGeom(geom);
-            const dReal* p = dGeomGetPosition(inner);
-            const dReal* r = dGeomGetRotation(inner);
-            float x = static_cast<float>(p[0]);
-            float y = static_cast<float>(p[1]);
-            float angle = static_cast<float>(std::atan2(r[4], r[0]));
-            if (dGeomGetClass(inner) == dSphereClass) {
-                addCircleGeom(static_cast<float>(dGeomSphereGetRadius(inner)), 1.0f, x, y, angle);
-            } else if (dGeomGetClass(inner) == dBoxClass) {
-                dVector3 lengths;
-                dGeomBoxGetLengths(inner, lengths);
-                addRectangleGeom(static_cast<float>(lengths[0]), static_cast<float>(lengths[1]),
-                                 static_cast<float>(lengths[2]), 1.0f, x, y, angle);
-            } else {
-                TESK_ASSERT(false);
-            }
             break;
         }
         default:

@@ -1,0 +1,281 @@
+// The canonical physics workload: a hex-packed wall of N balls (radius 20, mass 15, 50 apart, at
+// most 12 rows) joined by springs to their right, upper-left and upper-right neighbours (rest
+// length 50, stretch and compress constants 6, damping 1.5), standing on static ground under
+// a gravity field. It is stepped through the physics layer (BM_LayerTick) and, with the same
+// space, solver, step and contact settings, directly on ODE (BM_RawOdeTick), so that the
+// layer's overhead reads as the ratio of the two. BM_WorldCopy times the whole-world copy of
+// the same scene (the undo capture), to be compared with one tick.
+#include "physics/Body.h"
+#include "physics/LinearForceField.h"
+#include "physics/Spring.h"
+#include "physics/World.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ode/ode.h>
+#include <vector>
+
+namespace {
+
+const float RADIUS = 20.0f;
+const float MASS = 15.0f;
+const float SPACING = 50.0f;
+const int MAX_ROWS = 12;
+const float REST_LENGTH = 50.0f;
+const float SPRING_K = 6.0f;
+const float DAMPING = 1.5f;
+const float MAX_FORCE = 99999.0f;
+const float GRAVITY = -10.0f;
+
+struct Slot {
+    float x, y;
+};
+
+struct Link {
+    int a, b;
+};
+
+// Ball positions and the springs between them, row by row from the ground up; odd rows are
+// shifted by half the spacing.
+void layOutWall(int n, std::vector<Slot>& balls, std::vector<Link>& links) {
+    int rows = std::min(MAX_ROWS, n);
+    int perRow = (n + rows - 1) / rows;
+    const float rowHeight = SPACING * std::sqrt(3.0f) / 2.0f;
+    std::vector<std::vector<int>> grid(rows);
+    for (int i = 0; i < n; ++i) {
+        int r = i / perRow;
+        int c = i % perRow;
+        balls.push_back(Slot{c * SPACING + (r % 2 == 1 ? SPACING / 2 : 0), RADIUS + r * rowHeight});
+        grid[r].push_back(i);
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < static_cast<int>(grid[r].size()); ++c) {
+            int i = grid[r][c];
+            if (c + 1 < static_cast<int>(grid[r].size())) {
+                links.push_back(Link{i, grid[r][c + 1]});
+            }
+            if (r + 1 < rows) {
+                int left = r % 2 == 0 ? c - 1 : c;
+                int right = r % 2 == 0 ? c : c + 1;
+                for (int k : {left, right}) {
+                    if (k >= 0 && k < static_cast<int>(grid[r + 1].size())) {
+                        links.push_back(Link{i, grid[r + 1][k]});
+                    }
+                }
+            }
+        }
+    }
+}
+
+void buildLayerWall(PhysTesk::World& world, int n) {
+    std::vector<Slot> slots;
+    std::vector<Link> links;
+    layOutWall(n, slots, links);
+    PhysTesk::Body* ground = new PhysTesk::Body("ground", 1);
+    ground->setIsStatic(true);
+    ground->addLineGeom(TeskLib::Vector2(0, 0), TeskLib::Vector2(0, 1));
+    world.add(ground);
+    world.addForceField(new PhysTesk::LinearForceField(PhysTesk::ForceField::GRAVITY,
+                                                       TeskLib::Vector2(0, GRAVITY), nullptr, 0, 0),
+                        "gravity");
+    std::vector<PhysTesk::Body*> balls;
+    for (const Slot& s : slots) {
+        PhysTesk::Body* ball = new PhysTesk::Body("", 1);
+        ball->addCircleGeom(RADIUS, MASS, 0, 0, 0);
+        ball->setPosition(s.x, s.y);
+        world.add(ball);
+        balls.push_back(ball);
+    }
+    for (const Link& l : links) {
+        world.add(new PhysTesk::Spring("", balls[l.a], balls[l.b], DAMPING, REST_LENGTH, SPRING_K,
+                                       SPRING_K, MAX_FORCE));
+    }
+}
+
+// The same scene straight on ODE: the same hash space, quick-step solver, global CFM, contact
+// surface and spring formula, and the same flattening of every body onto z = 0.
+class RawWall {
+public:
+    explicit RawWall(int n) {
+        std::vector<Slot> slots;
+        layOutWall(n, slots, mLinks);
+        mWorld = dWorldCreate();
+        dWorldSetCFM(mWorld, 1e-5);
+        mSpace = dHashSpaceCreate(nullptr);
+        mContacts = dJointGroupCreate(1024);
+        mGround = dCreatePlane(mSpace, 0, 1, 0, 0);
+        for (const Slot& s : slots) {
+            dBodyID body = dBodyCreate(mWorld);
+            dMass m;
+            dMassSetSphereTotal(&m, MASS, RADIUS);
+            dBodySetMass(body, &m);
+            dBodySetPosition(body, s.x, s.y, 0);
+            dGeomID geom = dCreateSphere(mSpace, RADIUS);
+            dGeomSetBody(geom, body);
+            mBodies.push_back(body);
+            mPositions.push_back(Slot{s.x, s.y});
+        }
+    }
+    ~RawWall() {
+        dJointGroupDestroy(mContacts);
+        dSpaceDestroy(mSpace);
+        dWorldDestroy(mWorld);
+    }
+
+    void tick() {
+        const float gravity = MASS / 40.0f * GRAVITY;
+        for (dBodyID body : mBodies) {
+            const dReal* p = dBodyGetPosition(body);
+            dBodySetPosition(body, p[0], p[1], 0);
+            const dReal* r = dBodyGetRotation(body);
+            dMatrix3 flat;
+            dRFromAxisAndAngle(flat, 0, 0, 1, std::atan2(r[4], r[0]));
+            dBodySetRotation(body, flat);
+            dBodyAddForce(body, 0, gravity, 0);
+        }
+        for (const Link& l : mLinks) {
+            applySpring(mBodies[l.a], mBodies[l.b], mPositions[l.a], mPositions[l.b]);
+        }
+        dJointGroupEmpty(mContacts);
+        dSpaceCollide(mSpace, this, &RawWall::nearCallback);
+        dWorldQuickStep(mWorld, 1.0);
+        for (size_t i = 0; i < mBodies.size(); ++i) {
+            const dReal* p = dBodyGetPosition(mBodies[i]);
+            mPositions[i] = Slot{static_cast<float>(p[0]), static_cast<float>(p[1])};
+        }
+    }
+
+    double meanHeight() const {
+        double sum = 0;
+        for (const Slot& p : mPositions) {
+            sum += p.y;
+        }
+        return sum / mPositions.size();
+    }
+
+private:
+    static void applySpring(dBodyID b0, dBodyID b1, const Slot& p0, const Slot& p1) {
+        float dx = p0.x - p1.x;
+        float dy = p0.y - p1.y;
+        float length = std::sqrt(dx * dx + dy * dy);
+        float f = (length - REST_LENGTH) * SPRING_K;
+        f = std::max(-MAX_FORCE, std::min(MAX_FORCE, f));
+        float ux = length != 0 ? dx / length : 0;
+        float uy = length != 0 ? dy / length : 0;
+        dBodyAddForce(b0, -f * ux, -f * uy, 0);
+        dBodyAddForce(b1, f * ux, f * uy, 0);
+        const dReal* v0 = dBodyGetLinearVel(b0);
+        const dReal* v1 = dBodyGetLinearVel(b1);
+        float dvx = static_cast<float>(v0[0] - v1[0]);
+        float dvy = static_cast<float>(v0[1] - v1[1]);
+        if ((dvx == 0 && dvy == 0) || length == 0) {
+            return;
+        }
+        float scale = DAMPING * std::fabs(dvx * ux + dvy * uy);
+        float Dx = dvx * scale;
+        float Dy = dvy * scale;
+        float limit = 0.15f * std::fabs(f);
+        float dl = std::sqrt(Dx * Dx + Dy * Dy);
+        if (dl > limit) {
+            float dvl = std::sqrt(dvx * dvx + dvy * dvy);
+            Dx = dvx / dvl * limit;
+            Dy = dvy / dvl * limit;
+        }
+        dBodyAddForce(b0, -Dx, -Dy, 0);
+        dBodyAddForce(b1, Dx, Dy, 0);
+    }
+
+    static void nearCallback(void* data, dGeomID o1, dGeomID o2) {
+        RawWall* self = static_cast<RawWall*>(data);
+        dContactGeom contacts[4];
+        int count = dCollide(o1, o2, 4, contacts, sizeof(dContactGeom));
+        for (int i = 0; i < count; ++i) {
+            dContact c;
+            std::memset(&c, 0, sizeof(c));
+            c.geom = contacts[i];
+            c.fdir1[0] = -contacts[i].normal[1];
+            c.fdir1[1] = contacts[i].normal[0];
+            c.surface.mode = dContactApprox1_1 | dContactApprox1_2 | dContactBounce | dContactFDir1;
+            c.surface.mu = 0;
+            c.surface.bounce = 0.4;
+            c.surface.bounce_vel = 10;
+            dJointID joint = dJointCreateContact(self->mWorld, self->mContacts, &c);
+            dJointAttach(joint, dGeomGetBody(o1), dGeomGetBody(o2));
+        }
+    }
+
+    dWorldID mWorld;
+    dSpaceID mSpace;
+    dJointGroupID mContacts;
+    dGeomID mGround;
+    std::vector<dBodyID> mBodies;
+    std::vector<Slot> mPositions;
+    std::vector<Link> mLinks;
+};
+
+struct OdeLibrary {
+    OdeLibrary() { dInitODE2(0); }
+    ~OdeLibrary() { dCloseODE(); }
+};
+OdeLibrary gOde;
+
+// Both scenes settle first, so that the timed ticks compare standing walls.
+const int SETTLE_TICKS = 200;
+
+void BM_LayerTick(benchmark::State& state) {
+    PhysTesk::World world;
+    buildLayerWall(world, static_cast<int>(state.range(0)));
+    for (int i = 0; i < SETTLE_TICKS; ++i) {
+        world.tick(true, 1.0f);
+    }
+    for (auto _ : state) {
+        world.tick(true, 1.0f);
+    }
+    // The wall's mean height: the same in both benchmarks when they simulate the same thing.
+    double sum = 0;
+    int balls = 0;
+    for (int i = 0; i < world.getBodyCount(); ++i) {
+        PhysTesk::Body* body = world.getBody(i);
+        if (!body->isSpring() && !body->isStatic()) {
+            sum += body->getPosition().y;
+            ++balls;
+        }
+    }
+    state.counters["mean_y"] = sum / balls;
+}
+BENCHMARK(BM_LayerTick)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_RawOdeTick(benchmark::State& state) {
+    RawWall wall(static_cast<int>(state.range(0)));
+    for (int i = 0; i < SETTLE_TICKS; ++i) {
+        wall.tick();
+    }
+    for (auto _ : state) {
+        wall.tick();
+    }
+    state.counters["mean_y"] = wall.meanHeight();
+}
+BENCHMARK(BM_RawOdeTick)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_WorldCopy(benchmark::State& state) {
+    PhysTesk::World world;
+    buildLayerWall(world, static_cast<int>(state.range(0)));
+    for (int i = 0; i < 10; ++i) {
+        world.tick(true, 1.0f);
+    }
+    for (auto _ : state) {
+        std::unique_ptr<PhysTesk::World> copy(world.clone(nullptr));
+        benchmark::DoNotOptimize(copy.get());
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WorldCopy)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
