@@ -213,7 +213,7 @@ TEST_F(LinuxSoundPlayerTest, AllChannelsBusyRefusesTheNextStart) {
 }
 
 TEST_F(LinuxSoundPlayerTest, FadeInStartsSilentAndRisesToFullVolume) {
-    player->fadeIn(loop.get(), true, 0.3f);
+    player->fadeIn(loop.get(), true, 1.0f);
     int channel = player->getChannel(loop.get());
     ASSERT_GE(channel, 0);
     EXPECT_EQ(Mix_FadingChannel(channel), MIX_FADING_IN);
