@@ -243,3 +243,29 @@ TEST(WorldCopyTest, MergeWithATakenIdKeepsTheExistingEntryAndWarns) {
     EXPECT_TRUE(theirs->isInWorld(&level));
     EXPECT_TRUE(env.logContains("WARNING: World::swallowIds: body id \"door\""));
 }
+
+TEST(WorldCopyTest, RegressionHingeBetweenMovedBodiesIsCopiedWhereItIsNow) {
+    World world;
+    Body* a = makeBall("a", 0, 0);
+    Body* b = makeBall("b", 40, 0);
+    world.add(a);
+    world.add(b);
+    Hinge* hinge = new Hinge(Vector2(20, 0), a, b);
+    world.addJoint(hinge, "axle");
+    a->setLinearVelocity(3, 0);
+    b->setLinearVelocity(3, 0);
+    PhysTestSupport::step(world, 10);
+    dVector3 now;
+    dJointGetHingeAnchor(hinge->getOdeId(), now);
+    ASSERT_GT(now[0], 45.0);
+    std::unique_ptr<World> copy(world.clone(nullptr));
+    Hinge* copied = static_cast<Hinge*>(copy->getJointById("axle"));
+    dVector3 anchor;
+    dJointGetHingeAnchor(copied->getOdeId(), anchor);
+    EXPECT_NEAR(anchor[0], now[0], 1e-3);
+    EXPECT_NEAR(anchor[1], now[1], 1e-3);
+    PhysTestSupport::step(*copy, 5);
+    EXPECT_NEAR(
+        (copy->getBodyById("a")->getPosition() - copy->getBodyById("b")->getPosition()).length(),
+        40.0f, 0.1f);
+}

@@ -4,6 +4,7 @@
 #include "physics/RadialForceField.h"
 #include "physics/Spring.h"
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/TestAssert.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -169,4 +170,30 @@ TEST(WorldTest, IdsResolveAndForceFieldRemovalHandsTheFieldBack) {
     EXPECT_EQ(world.getForceFieldId(suction), "");
     world.removeForceField(suction);
     delete suction;
+}
+
+namespace {
+
+// Breaks the rule: removes a body from inside the collision pass.
+class RemovingListener : public PhysTesk::CollisionListener {
+public:
+    bool collision(World* world, Body* b1, Body*, const Vector2&, const Vector2&, float) override {
+        world->remove(b1);
+        return true;
+    }
+    void postCollision(World*) override {}
+};
+
+} // namespace
+
+TEST(WorldTest, ChangingTheWorldDuringTheCollisionPassIsRefused) {
+    ZV_REQUIRE_ASSERTS();
+    ZV_EXPECT_ASSERT({
+        World world;
+        RemovingListener listener;
+        world.addCollisionListener(&listener);
+        world.add(PhysTestSupport::makeGround());
+        world.add(makeBall("ball", 0, 19));
+        world.detectCollisions();
+    });
 }
