@@ -145,7 +145,14 @@ TEST_F(LinuxPersistenceLayerTest, KeysSurviveARestartInByteOrder) {
     EXPECT_EQ(store->getKey(0), "9,9");
     EXPECT_EQ(store->getKey(2), "profile_0");
     EXPECT_EQ(store->getString("absent"), "");
-    ZV_EXPECT_ASSERT(store->getKey(3));
+}
+
+TEST_F(LinuxPersistenceLayerTest, KeyIndexOutsideTheStoreIsAPreconditionFailure) {
+    ZV_REQUIRE_ASSERTS();
+    auto store = open();
+    store->setString("a", "1", false);
+    ZV_EXPECT_ASSERT(store->getKey(1));
+    ZV_EXPECT_ASSERT(store->getKey(-1));
 }
 
 TEST_F(LinuxPersistenceLayerTest, UnchangedValueWritesNothing) {
@@ -266,66 +273,83 @@ TEST_F(LinuxPersistenceLayerTest, FailedSaveLeavesTheOldFileWhole) {
 
 TEST_F(LinuxPersistenceLayerTest, KilledSaveLeavesOldOrNewContent) {
     // Two complete contents; a child saves them alternately until it is killed at a random
-    // moment. Every reload must find one of them whole, never a mixture or damage.
+    // moment. Every reload must find one of them whole, never a mixture or damage. Four lanes,
+    // each with its own save folder and child, run side by side to keep the 200 kills quick.
     useMemoryFolder();
+    constexpr int LANES = 4, ROUNDS = 50;
     Values oldValues, newValues;
     for (int i = 0; i < 16; ++i) {
         oldValues["key" + std::to_string(i)] = std::string(300, static_cast<char>('a' + i));
         newValues["key" + std::to_string(i)] = std::string(280 + i, static_cast<char>('A' + i));
     }
-    {
-        auto store = open();
+    std::vector<std::string> folders;
+    std::vector<std::unique_ptr<LinuxPersistenceLayer>> savers;
+    for (int lane = 0; lane < LANES; ++lane) {
+        folders.push_back(path("lane" + std::to_string(lane)));
+        ASSERT_EQ(::mkdir(folders.back().c_str(), 0700), 0);
+        savers.push_back(std::make_unique<LinuxPersistenceLayer>(folders.back(), key()));
         for (const auto& entry : oldValues) {
-            store->setString(entry.first, entry.second, false);
+            savers.back()->setString(entry.first, entry.second, false);
         }
-        ASSERT_TRUE(store->save());
+        ASSERT_TRUE(savers.back()->save());
     }
-    // The child reports each finished save; the parent waits for a random number of them and
-    // then kills it a random moment later, somewhere in one of the next saves.
+    // Each child reports its finished saves; the parent waits for a random number of them and
+    // kills the child a random moment later, somewhere in one of the next saves.
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> savesBefore(0, 3);
     std::uniform_int_distribution<int> delayUs(0, 1500);
     int sawOld = 0, sawNew = 0;
-    LinuxPersistenceLayer saver(mDir, key());
-    for (int round = 0; round < 200; ++round) {
-        int saved[2];
-        ASSERT_EQ(::pipe(saved), 0);
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            ::close(saved[0]);
-            for (bool useNew = true;; useNew = !useNew) {
-                for (const auto& entry : useNew ? newValues : oldValues) {
-                    saver.setString(entry.first, entry.second, false);
-                }
-                saver.save();
-                const char done = 1;
-                if (::write(saved[1], &done, 1) != 1) {
-                    _exit(1);
+    for (int round = 0; round < ROUNDS; ++round) {
+        pid_t children[LANES];
+        int reports[LANES];
+        for (int lane = 0; lane < LANES; ++lane) {
+            int saved[2];
+            ASSERT_EQ(::pipe(saved), 0);
+            children[lane] = fork();
+            ASSERT_NE(children[lane], -1);
+            if (children[lane] == 0) {
+                ::close(saved[0]);
+                LinuxPersistenceLayer& saver = *savers[static_cast<size_t>(lane)];
+                for (bool useNew = true;; useNew = !useNew) {
+                    for (const auto& entry : useNew ? newValues : oldValues) {
+                        saver.setString(entry.first, entry.second, false);
+                    }
+                    saver.save();
+                    const char done = 1;
+                    if (::write(saved[1], &done, 1) != 1) {
+                        _exit(1);
+                    }
                 }
             }
+            ::close(saved[1]);
+            reports[lane] = saved[0];
         }
-        ::close(saved[1]);
-        bool heard = true;
-        for (int wait = savesBefore(random); wait > 0 && heard; --wait) {
-            char done = 0;
-            heard = ::read(saved[0], &done, 1) == 1;
+        for (int lane = 0; lane < LANES; ++lane) {
+            bool heard = true;
+            for (int wait = savesBefore(random); wait > 0 && heard; --wait) {
+                char done = 0;
+                heard = ::read(reports[lane], &done, 1) == 1;
+            }
+            ::usleep(static_cast<useconds_t>(delayUs(random)));
+            // Before any assertion: a failed test must not leave children running.
+            ::kill(children[lane], SIGKILL);
+            int status = 0;
+            ::waitpid(children[lane], &status, 0);
+            ::close(reports[lane]);
+            EXPECT_TRUE(heard);
         }
-        ::usleep(static_cast<useconds_t>(delayUs(random)));
-        ::kill(child, SIGKILL); // before any assertion: a failed test must not leave it running
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ::close(saved[0]);
-        ASSERT_TRUE(heard);
-        env.clearLog();
-        auto store = open();
-        const Values found = contents(*store);
-        ASSERT_TRUE(found == oldValues || found == newValues) << "round " << round;
-        ASSERT_FALSE(env.logContains("bad data")) << env.logText();
-        ASSERT_FALSE(exists("pers2.dat.bad"));
-        (found == oldValues ? sawOld : sawNew)++;
+        for (int lane = 0; lane < LANES; ++lane) {
+            env.clearLog();
+            LinuxPersistenceLayer store(folders[static_cast<size_t>(lane)], key());
+            const Values found = contents(store);
+            ASSERT_TRUE(found == oldValues || found == newValues) << "round " << round;
+            ASSERT_FALSE(env.logContains("bad data")) << env.logText();
+            ASSERT_FALSE(exists("lane" + std::to_string(lane) + "/pers2.dat.bad"));
+            (found == oldValues ? sawOld : sawNew)++;
+        }
     }
-    // Both outcomes occurred, so the kills did land during the saving.
+    EXPECT_EQ(sawOld + sawNew, 200);
+    // Both outcomes occurred, so the kills did land while saving.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
 }
