@@ -18,7 +18,7 @@ Scene::Scene(const std::string& name, bool withPhysics)
     : mName(name), mCamera(new Camera("")), mWorld(withPhysics ? new PhysTesk::World() : nullptr),
       mMinX(-FLT_MAX), mMaxX(FLT_MAX), mMinY(-FLT_MAX), mMaxY(FLT_MAX), mExtentsValid(false),
       mExtentMinX(1e8f), mExtentMinY(1e8f), mExtentMaxX(-1e8f), mExtentMaxY(-1e8f),
-      mBackgroundColor(0), mListener(nullptr), mWarnedDegenerateBounds(false) {
+      mBackgroundColor(0), mListener(nullptr), mWarnedDegenerateBounds(false), mTicking(false) {
 }
 
 Scene::~Scene() {
@@ -88,6 +88,9 @@ void Scene::addObject(SceneObject* object) {
     }
     mObjects.push_back(object);
     mMembers.insert(object);
+    if (mTicking) {
+        mAddedWhileTicking.insert(object);
+    }
     insertSorted();
     object->handleAdd(this);
     if (mListener != nullptr) {
@@ -158,10 +161,14 @@ void Scene::tick(bool quickStep, float stepSize) {
     }
     TeskLib::PerfTimer::begin("Scene::tick (tick objs)");
     // A tick may add or remove objects; walk a copy and skip whatever has left meanwhile.
+    // Objects added during the walk wait for the next tick, also one that a new object now
+    // stands for at the address of one deleted during the walk.
     const std::vector<SceneObject*> snapshot(mObjects);
+    mAddedWhileTicking.clear();
+    mTicking = true;
     for (size_t i = snapshot.size(); i-- > 0;) {
         SceneObject* object = snapshot[i];
-        if (mMembers.count(object) == 0) {
+        if (mMembers.count(object) == 0 || mAddedWhileTicking.count(object) != 0) {
             continue;
         }
         if (object->tick() && mMembers.count(object) != 0) {
@@ -171,6 +178,8 @@ void Scene::tick(bool quickStep, float stepSize) {
             }
         }
     }
+    mTicking = false;
+    mAddedWhileTicking.clear();
     TeskLib::PerfTimer::end("Scene::tick (tick objs)");
 }
 

@@ -117,6 +117,9 @@ private:
     SceneListener* mListener;
     // The degenerate-bounds warning is logged once per scene, not at every update.
     bool mWarnedDegenerateBounds;
+    // While the objects are ticked: what was added meanwhile (not ticked before the next tick).
+    bool mTicking;
+    std::unordered_set<const SceneObject*> mAddedWhileTicking;
 };
 
 } // namespace Tesk

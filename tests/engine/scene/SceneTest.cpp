@@ -32,6 +32,21 @@ PhysTesk::Body* ball(const char* name) {
     return body;
 }
 
+// A body that counts its world's steps.
+class CountingBody : public PhysTesk::Body {
+public:
+    explicit CountingBody(int* ticks) : PhysTesk::Body("counter", 1), mTicks(ticks) {
+        addCircleGeom(5.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    bool tick() override {
+        ++*mTicks;
+        return PhysTesk::Body::tick();
+    }
+
+private:
+    int* mTicks;
+};
+
 // A scene object that records its ticks and draws in a shared journal and can run a hook from
 // its tick or destructor.
 class Probe : public Tesk::SceneObject {
@@ -230,6 +245,21 @@ TEST_F(SceneTest, ObjectsMayAddAndRemoveOthersDuringTheTick) {
     journal.clear();
     scene.tick(true, 1.0f);
     EXPECT_EQ(journal, (std::vector<std::string>{"tick high", "tick mid", "tick new"}));
+}
+
+TEST_F(SceneTest, StepsItsWorldOncePerTickUnlessTheStepIsZero) {
+    int bodyTicks = 0;
+    std::vector<std::string> journal;
+    Tesk::Scene scene("s", true);
+    scene.getWorld()->add(new CountingBody(&bodyTicks));
+    scene.addObject(new Probe("p", 0.0f, &journal));
+    scene.tick(true, 0.0f);
+    EXPECT_EQ(bodyTicks, 0);
+    EXPECT_TRUE(journal.empty());
+    scene.tick(true, 1.0f);
+    scene.tick(true, 0.5f);
+    EXPECT_EQ(bodyTicks, 2);
+    EXPECT_EQ(journal.size(), 2u);
 }
 
 TEST_F(SceneTest, DuplicateIdsGoToTheLaterObject) {
