@@ -1,12 +1,15 @@
 #include "engine/platform/LinuxEnvironment.h"
 
 #include "engine/core/Game.h"
+#include "engine/core/Image.h"
 #include "engine/core/Md5.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/Storage.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/InhibitGnomeScreensaver.h"
 #include "engine/platform/LinuxGraphics.h"
+#include "engine/platform/LinuxImage.h"
 #include "engine/platform/LinuxManyMouse.h"
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
@@ -138,7 +141,8 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     }
 
     mResourceLoader = new LinuxResourceLoader(mPrimaryLanguage, mSecondaryLanguage);
-    // TODO(resource manager): created here with the loader, the data key and the languages.
+    mResourceManager =
+        new ResourceManager(mResourceLoader, mDataKey, mPrimaryLanguage, mSecondaryLanguage);
     mNetwork = new LinuxNetworkInterface();
 
     SDL_WM_SetCaption(title != nullptr ? title : "", title != nullptr ? title : "");
@@ -231,7 +235,8 @@ void LinuxEnvironment::destroy() {
     delete mManyMouseKit;
     mManyMouseKit = nullptr;
     mManyMouse = false;
-    // TODO(resource manager): deleted here, first.
+    delete mResourceManager;
+    mResourceManager = nullptr;
     for (Mouse*& mouse : mMice) {
         delete mouse;
         mouse = nullptr;
@@ -386,8 +391,20 @@ void LinuxEnvironment::chooseLanguages(const std::string& list, const char* loca
 }
 
 void LinuxEnvironment::setWindowIcon() {
-    // TODO(resource manager): the icon image "icons/128x128" by path, thresholded at 192 and
-    // handed to SDL_WM_SetIcon as a 32-bit surface before the window opens.
+    Image* image = mResourceManager->getImageByPath("icons/128x128");
+    if (image == nullptr) {
+        return;
+    }
+    LinuxImage* icon = dynamic_cast<LinuxImage*>(image);
+    if (icon != nullptr && icon->getPixels() != nullptr) {
+        // The window manager shows the icon without blending: hard edges look better.
+        icon->applyAlphaThreshold(192);
+        if (SDL_Surface* surface = icon->createSurface()) {
+            SDL_WM_SetIcon(surface, nullptr);
+            SDL_FreeSurface(surface);
+        }
+    }
+    image->release();
 }
 
 bool LinuxEnvironment::getStringParam(const char* name, std::string& value) const {

@@ -2,11 +2,14 @@
 
 #include "engine/core/Game.h"
 #include "engine/core/Graphics.h"
+#include "engine/core/Resource.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxManyMouse.h"
 #include "engine/scene/Keyboard.h"
 #include "engine/scene/KeyboardListener.h"
 #include "engine/scene/Mouse.h"
 #include "engine/scene/MouseListener.h"
+#include "support/PngWriter.h"
 #include "support/TestAssert.h"
 
 #include <SDL.h>
@@ -645,6 +648,17 @@ TEST_F(LinuxEnvironmentTest, MissingScreensaverCommandChangesNothingElse) {
     EXPECT_EQ("quit", mGame.calls.back());
     EXPECT_EQ(1, countLog("InhibitGnomeScreensaver constructor: couldn't execute "
                           "\"gnome-screensaver-command\"!"));
+}
+
+TEST_F(LinuxEnvironmentTest, WindowIconIsLoadedAndReleased) {
+    mkdir((mGameDir + "/icons").c_str(), 0755);
+    std::vector<uint32_t> pixels(128 * 128, 0x336699ffu);
+    pixels[0] = 0x33669900u;
+    ASSERT_TRUE(PngWriter::writeRgba(mGameDir + "/icons/128x128.png", 128, 128, pixels));
+    init();
+    Tesk::Resource* icon = environment().getResourceManager()->findByPath("icons/128x128");
+    ASSERT_NE(nullptr, icon);
+    EXPECT_EQ(0, icon->getRefCount());
 }
 
 TEST_F(LinuxEnvironmentTest, HardwareIdIsThirtyTwoHexDigits) {
