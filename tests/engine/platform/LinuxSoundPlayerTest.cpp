@@ -230,6 +230,8 @@ TEST_F(LinuxSoundPlayerTest, FadeOutEndsTheSoundAndStartsItsSuccessor) {
     EXPECT_EQ(Mix_FadingChannel(player->getChannel(loop.get())), MIX_FADING_OUT);
     ASSERT_TRUE(waitFor([&] { return player->isPlaying(shortSound.get()); }));
     EXPECT_FALSE(player->isPlaying(loop.get()));
+    // The successor takes the stored volume, not the faded one.
+    EXPECT_EQ(mixerVolumeOf(shortSound.get()), 128);
 }
 
 TEST_F(LinuxSoundPlayerTest, RegressionFadeOutWhileMutedStillEndsTheSound) {
