@@ -7,8 +7,10 @@
 #include "support/TestAssert.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -198,4 +200,26 @@ TEST(Environment, ScreenSizeIsTheRenderersVirtualSize) {
     env.setGraphics(&graphics);
     EXPECT_EQ(Tesk::Environment::getScreenWidth(), 1024);
     EXPECT_EQ(Tesk::Environment::getScreenHeight(), 600);
+}
+
+TEST(Environment, ErrorMessageGoesToStandardOutput) {
+    FakeEnvironment env;
+    testing::internal::CaptureStdout();
+    env.showErrorMessage("disk full");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: disk full\n");
+}
+
+TEST(Environment, ReplacingTheLogFileClosesTheOldOneButNotTheStandardStreams) {
+    FakeEnvironment env;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FILE* first = fdopen(fds[1], "w");
+    ASSERT_NE(first, nullptr);
+    env.setLogFile(first);
+    env.setLogFile(stderr); // closes the pipe's writing end: the reader sees its end
+    char byte;
+    EXPECT_EQ(read(fds[0], &byte, 1), 0);
+    close(fds[0]);
+    env.setLogFile(nullptr); // leaves stderr open
+    EXPECT_NE(fcntl(fileno(stderr), F_GETFD), -1);
 }
