@@ -129,7 +129,6 @@ TEST(Environment, SprintfIsBoundedAndReportsTheFullLength) {
     char buffer[5];
     EXPECT_EQ(env.sprintf(buffer, sizeof buffer, "%s", "abcdefgh"), 8);
     EXPECT_STREQ(buffer, "abcd");
-    ZV_EXPECT_ASSERT(env.sprintf(buffer, 0, "x"));
 }
 
 TEST(Environment, CompareIgnoreCaseFollowsAsciiCase) {
@@ -157,9 +156,11 @@ TEST(Environment, ScreenshotIsLoggedAsNotImplemented) {
     EXPECT_EQ(env.logText(), "Saving screenshot to file \"shot.png\" -- NOT IMPLEMENTED\n");
 }
 
-TEST(Environment, FakeMiceAndKeyboardIndicesAreChecked) {
+TEST(Environment, PreconditionsAreChecked) {
     ZV_REQUIRE_ASSERTS();
     FakeEnvironment env;
+    char buffer[4];
+    ZV_EXPECT_ASSERT(env.sprintf(buffer, 0, "x"));
     EXPECT_EQ(env.getMouse(3), nullptr);
     ZV_EXPECT_ASSERT(env.getMouse(4));
     ZV_EXPECT_ASSERT(env.getKeyboard(1));
