@@ -4,7 +4,9 @@
 // a gravity field. It is stepped through the physics layer (BM_LayerTick) and, with the same
 // space, solver, step and contact settings, directly on ODE (BM_RawOdeTick), so that the
 // layer's overhead reads as the ratio of the two. BM_WorldCopy times the whole-world copy of
-// the same scene (the undo capture), to be compared with one tick.
+// the same scene (the undo capture) in fresh memory, BM_WorldCopyKeepingUndoPoints the same
+// copy as the game makes it, replacing the oldest of five undo points; both are to be compared
+// with one tick.
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
 #include "physics/Spring.h"
@@ -125,7 +127,8 @@ public:
         dWorldDestroy(mWorld);
     }
 
-    void tick() {
+    // Kept out of line so that profilers show the raw step on its own.
+    __attribute__((noinline)) void tick() {
         const float gravity = MASS / 40.0f * GRAVITY;
         for (dBodyID body : mBodies) {
             const dReal* p = dBodyGetPosition(body);
@@ -222,6 +225,12 @@ struct OdeLibrary {
 };
 OdeLibrary gOde;
 
+// On a shared machine the fastest of several repetitions (--benchmark_repetitions) is the
+// steadiest figure: other load only ever adds time.
+double fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
 // Both scenes settle first, so that the timed ticks compare standing walls.
 const int SETTLE_TICKS = 200;
 
@@ -246,7 +255,12 @@ void BM_LayerTick(benchmark::State& state) {
     }
     state.counters["mean_y"] = sum / balls;
 }
-BENCHMARK(BM_LayerTick)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerTick)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RawOdeTick(benchmark::State& state) {
     RawWall wall(static_cast<int>(state.range(0)));
@@ -258,7 +272,12 @@ void BM_RawOdeTick(benchmark::State& state) {
     }
     state.counters["mean_y"] = wall.meanHeight();
 }
-BENCHMARK(BM_RawOdeTick)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOdeTick)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WorldCopy(benchmark::State& state) {
     PhysTesk::World world;
@@ -274,7 +293,33 @@ void BM_WorldCopy(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_WorldCopy)->Arg(1000)->Unit(benchmark::kMillisecond);
+// The game keeps at most five undo points and drops the oldest for a new one: in that steady
+// state a copy reuses the memory of the one it replaces instead of taking fresh pages.
+void BM_WorldCopyKeepingUndoPoints(benchmark::State& state) {
+    PhysTesk::World world;
+    buildLayerWall(world, static_cast<int>(state.range(0)));
+    for (int i = 0; i < 10; ++i) {
+        world.tick(true, 1.0f);
+    }
+    std::unique_ptr<PhysTesk::World> points[5];
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        points[next].reset();
+        state.ResumeTiming();
+        points[next].reset(world.clone(nullptr));
+        next = (next + 1) % 5;
+    }
+}
+BENCHMARK(BM_WorldCopyKeepingUndoPoints)
+    ->Arg(1000)
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_WorldCopy)
+    ->Arg(1000)
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

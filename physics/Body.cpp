@@ -47,37 +47,36 @@ dGeomID innerGeom(dGeomID transform) {
 } // namespace
 
 Body::Body(const char* name, int maxGeoms)
-    : TeskLib::Tickable(true), mOdeId(nullptr), mName(name != nullptr ? name : ""), mWorld(nullptr),
-      mRemove(false), mGeoms(nullptr), mGeomMax(maxGeoms), mGeomCount(0), mIsStatic(false),
-      mYield(false), mMaterial(nullptr), mAntigravFactor(0.0f), mAntigravActive(false), mDrag(0.0f),
-      mSoftCFM(-1.0f), mSoftERP(-1.0f), mCanBeStuckTo(true), mCanStick(true), mHostBody(nullptr),
-      mRelativeAngle(0.0f), mBreakForce(0.0f), mRenderer(nullptr), mAngle(0.0f),
-      mAngularVelocity(0.0f), mRotationSpeed(0.0f), mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS),
-      mCollide(true), mContactsEnabled(true) {
+    : TeskLib::Tickable(true), mOdeId(nullptr), mWorld(nullptr), mHostBody(nullptr),
+      mBreakForce(0.0f), mRemove(false), mIsStatic(false), mYield(false), mCollide(true),
+      mContactsEnabled(true), mAntigravActive(false), mCanBeStuckTo(true), mCanStick(true),
+      mAntigravFactor(0.0f), mDrag(0.0f), mRotationSpeed(0.0f), mSoftCFM(-1.0f), mSoftERP(-1.0f),
+      mMaterial(nullptr), mAngle(0.0f), mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms),
+      mGeomCount(0), mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS), mRelativeAngle(0.0f),
+      mRenderer(nullptr), mName(name != nullptr ? name : "") {
     TESK_ASSERT(maxGeoms > 0);
     if (mGeomMax < 1) {
         mGeomMax = 1;
     }
-    mGeoms = new dGeomID[mGeomMax];
+    allocateGeoms();
     dMassSetZero(&mMass);
 }
 
 Body::Body(const Body& other)
-    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr), mName(other.mName),
-      mWorld(nullptr), mRemove(other.mRemove), mGeoms(nullptr), mGeomMax(other.mGeomMax),
-      mGeomCount(0), mIsStatic(other.mIsStatic), mYield(other.mYield),
-      mCenterOfMassOffset(other.mCenterOfMassOffset), mMaterial(other.mMaterial),
-      mAntigravFactor(other.mAntigravFactor), mAntigravActive(other.mAntigravActive),
-      mDrag(other.mDrag), mSoftCFM(other.mSoftCFM), mSoftERP(other.mSoftERP),
-      mCanBeStuckTo(other.mCanBeStuckTo), mCanStick(other.mCanStick), mHostBody(other.mHostBody),
-      mRelativeAngle(other.mRelativeAngle), mRelativePosition(other.mRelativePosition),
-      mBreakForce(other.mBreakForce), mRenderer(other.mRenderer),
-      mLinearVelocity(other.mLinearVelocity), mAngle(other.mAngle),
-      mAngularVelocity(other.mAngularVelocity), mRotationSpeed(other.mRotationSpeed),
-      mCollideBits(other.mCollideBits), mCategoryBits(other.mCategoryBits),
-      mCollide(other.mCollide), mContactsEnabled(other.mContactsEnabled),
-      mProperties(other.mProperties) {
-    mGeoms = new dGeomID[mGeomMax];
+    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr), mWorld(nullptr),
+      mHostBody(other.mHostBody), mBreakForce(other.mBreakForce), mRemove(other.mRemove),
+      mIsStatic(other.mIsStatic), mYield(other.mYield), mCollide(other.mCollide),
+      mContactsEnabled(other.mContactsEnabled), mAntigravActive(other.mAntigravActive),
+      mCanBeStuckTo(other.mCanBeStuckTo), mCanStick(other.mCanStick),
+      mAntigravFactor(other.mAntigravFactor), mDrag(other.mDrag),
+      mRotationSpeed(other.mRotationSpeed), mSoftCFM(other.mSoftCFM), mSoftERP(other.mSoftERP),
+      mMaterial(other.mMaterial), mLinearVelocity(other.mLinearVelocity), mAngle(other.mAngle),
+      mAngularVelocity(other.mAngularVelocity), mGeoms(nullptr), mGeomMax(other.mGeomMax),
+      mGeomCount(0), mCollideBits(other.mCollideBits), mCategoryBits(other.mCategoryBits),
+      mRelativePosition(other.mRelativePosition), mRelativeAngle(other.mRelativeAngle),
+      mCenterOfMassOffset(other.mCenterOfMassOffset), mRenderer(other.mRenderer),
+      mName(other.mName), mProperties(other.mProperties) {
+    allocateGeoms();
     dMassSetZero(&mMass);
     if (other.mOdeId != nullptr) {
         const dReal* v = dBodyGetLinearVel(other.mOdeId);
@@ -133,7 +132,14 @@ Body::~Body() {
     for (int i = 0; i < mGeomCount; ++i) {
         dGeomDestroy(mGeoms[i]);
     }
-    delete[] mGeoms;
+    if (mGeoms != mInlineGeoms) {
+        delete[] mGeoms;
+    }
+}
+
+void Body::allocateGeoms() {
+    const int inlineCount = static_cast<int>(sizeof(mInlineGeoms) / sizeof(mInlineGeoms[0]));
+    mGeoms = mGeomMax <= inlineCount ? mInlineGeoms : new dGeomID[mGeomMax];
 }
 
 bool Body::tick() {

@@ -186,40 +186,45 @@ private:
     void applyCategoryBits();
     void applyCollideBits();
     void shiftGeometry(int index, double dx, double dy);
+    void allocateGeoms();
 
+    // Fields read every step come first, so that a step touches few cache lines per body.
     dBodyID mOdeId;
-    std::string mName;
     World* mWorld;
-    bool mRemove;
-    dGeomID* mGeoms;
-    int mGeomMax;
-    int mGeomCount;
-    bool mIsStatic;
-    bool mYield;
-    dMass mMass;
-    TeskLib::Vector2 mCenterOfMassOffset;
-    Material* mMaterial;
-    float mAntigravFactor;
-    bool mAntigravActive;
-    float mDrag;
-    float mSoftCFM;
-    float mSoftERP;
-    bool mCanBeStuckTo;
-    bool mCanStick;
     Body* mHostBody;
-    float mRelativeAngle;
-    TeskLib::Vector2 mRelativePosition;
     TeskLib::Vector2 mAccumulatedForce;
     float mBreakForce;
-    BodyRenderer* mRenderer;
+    bool mRemove;
+    bool mIsStatic;
+    bool mYield;
+    bool mCollide;
+    bool mContactsEnabled;
+    bool mAntigravActive;
+    bool mCanBeStuckTo;
+    bool mCanStick;
+    float mAntigravFactor;
+    float mDrag;
+    float mRotationSpeed;
+    float mSoftCFM;
+    float mSoftERP;
+    Material* mMaterial;
     TeskLib::Vector2 mLinearVelocity;
     float mAngle;
     float mAngularVelocity;
-    float mRotationSpeed;
+    dGeomID* mGeoms;
+    int mGeomMax;
+    int mGeomCount;
+    // Most bodies hold one or two geometries: they live here instead of on the heap, which
+    // saves an allocation per body and per copy.
+    dGeomID mInlineGeoms[2];
     unsigned long mCollideBits;
     unsigned long mCategoryBits;
-    bool mCollide;
-    bool mContactsEnabled;
+    dMass mMass;
+    TeskLib::Vector2 mRelativePosition;
+    float mRelativeAngle;
+    TeskLib::Vector2 mCenterOfMassOffset;
+    BodyRenderer* mRenderer;
+    std::string mName;
     std::map<std::string, std::string> mProperties;
 };
 

@@ -40,8 +40,10 @@ void LinearForceField::apply(Body* body) {
     float antigrav = body->isAntigravActive() ? body->getAntigravFactor() : 0.0f;
     float scale = mType == GRAVITY ? body->getMass() / 40.0f : 1.0f;
     if (antigrav != 0.0f && mAntigrav) {
-        body->addForce(mForce * (-antigrav * scale));
-    } else {
+        scale *= -antigrav;
+    }
+    // A massless body (a spring) under gravity gets nothing: spare it the call.
+    if (scale != 0.0f) {
         body->addForce(mForce * scale);
     }
     if (mDampening != 0.0f) {

@@ -70,8 +70,12 @@ float Spring::applyForce() {
     if (!mEnabled) {
         return 0.0f;
     }
-    TeskLib::Vector2 d = mBody0->getPosition() - mBody1->getPosition();
-    float length = d.length();
+    // Plain floats rather than vector temporaries: every spring runs this every step.
+    const TeskLib::Vector2& p0 = mBody0->getPosition();
+    const TeskLib::Vector2& p1 = mBody1->getPosition();
+    float dx = p0.x - p1.x;
+    float dy = p0.y - p1.y;
+    float length = std::sqrt(dx * dx + dy * dy);
     float x = length - mRestLength;
     float force = x > 0.0f ? x * mStretchConstant : x * mCompressConstant;
     // The upper bound is tested first: with a negative maximum every result is +-maximum.
@@ -80,25 +84,35 @@ float Spring::applyForce() {
     } else {
         force = std::max(force, -mMaxForce);
     }
-    TeskLib::Vector2 u = length != 0.0f ? d / length : d;
-    mBody0->addForce(-force * u.x, -force * u.y);
-    mBody1->addForce(force * u.x, force * u.y);
+    // Without length there is no direction: u stays (0, 0).
+    float ux = length != 0.0f ? dx / length : dx;
+    float uy = length != 0.0f ? dy / length : dy;
+    mBody0->addForce(-force * ux, -force * uy);
+    mBody1->addForce(force * ux, force * uy);
 
-    TeskLib::Vector2 dv = mBody0->getLinearVelocity() - mBody1->getLinearVelocity();
-    if (dv == TeskLib::Vector2() || u == TeskLib::Vector2()) {
+    TeskLib::Vector2 v0 = mBody0->getLinearVelocity();
+    TeskLib::Vector2 v1 = mBody1->getLinearVelocity();
+    float dvx = v0.x - v1.x;
+    float dvy = v0.y - v1.y;
+    if ((dvx == 0.0f && dvy == 0.0f) || (ux == 0.0f && uy == 0.0f)) {
         return force;
     }
-    // Along the relative velocity, not along the spring.
-    TeskLib::Vector2 damping = dv * (mDamping * std::fabs(dv.dot(u)));
+    // Along the relative velocity, not along the spring, and at most 0.15 times the spring
+    // force.
+    float scale = mDamping * std::fabs(dvx * ux + dvy * uy);
+    float dampX = dvx * scale;
+    float dampY = dvy * scale;
     float limit = 0.15f * std::fabs(force);
-    if (damping.length() > limit) {
-        damping = dv.normalized() * limit;
+    if (std::sqrt(dampX * dampX + dampY * dampY) > limit) {
+        float speed = std::sqrt(dvx * dvx + dvy * dvy);
+        dampX = dvx / speed * limit;
+        dampY = dvy / speed * limit;
     }
-    if (damping == TeskLib::Vector2()) {
+    if (dampX == 0.0f && dampY == 0.0f) {
         return force;
     }
-    mBody0->addForce(-damping);
-    mBody1->addForce(damping);
+    mBody0->addForce(TeskLib::Vector2(-dampX, -dampY));
+    mBody1->addForce(TeskLib::Vector2(dampX, dampY));
     return force;
 }
 

@@ -95,6 +95,8 @@ bool World::isColliding() const {
 
 void World::tick(bool quickStep, float stepSize) {
     const std::string& section = forceFieldSection();
+    // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
+    const bool profiling = TeskLib::PerfTimer::isEnabled();
     for (int i = mBodyCount - 1; i >= 0; --i) {
         // A body's tick may have removed others behind it.
         if (i >= mBodyCount) {
@@ -102,7 +104,9 @@ void World::tick(bool quickStep, float stepSize) {
         }
         Body* body = mBodies[i];
         body->resetAccumulatedForce();
-        TeskLib::PerfTimer::begin(section);
+        if (profiling) {
+            TeskLib::PerfTimer::begin(section);
+        }
         for (int f = 0; f < mForceFieldCount; ++f) {
             ForceField* field = mForceFields[f];
             field->apply(body);
@@ -119,7 +123,9 @@ void World::tick(bool quickStep, float stepSize) {
                 break;
             }
         }
-        TeskLib::PerfTimer::end(section);
+        if (profiling) {
+            TeskLib::PerfTimer::end(section);
+        }
         if (i >= mBodyCount || mBodies[i] != body) {
             continue;
         }
