@@ -56,6 +56,9 @@ void Hinge::createOdeJoint(World* world) {
     dJointSetHingeAnchor(mId, mAnchor.x, mAnchor.y, 0);
     if (mAngleOffset != 0.0f) {
         dJointSetHingeAxisOffset(mId, 0, 0, 1, mAngleOffset);
+        // Only the copy's first world continues the source's angle; a later re-entry (a merge)
+        // starts from the pose it finds, as an original hinge does.
+        mAngleOffset = 0.0f;
     } else {
         dJointSetHingeAxis(mId, 0, 0, 1);
     }

@@ -45,7 +45,7 @@ private:
     float mBounce;
     float mStopERP;
     float mStopCFM;
-    // The angle the hinge starts at when it enters a world (a copy's source angle).
+    // The angle a copy starts at when it first enters a world (its source's angle), then 0.
     float mAngleOffset;
 };
 
