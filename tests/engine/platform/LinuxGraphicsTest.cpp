@@ -515,3 +515,23 @@ TEST_F(LinuxGraphicsTest, WrongKindsAndRangesAreProgrammingErrors) {
     ZV_EXPECT_ASSERT(g.setZFunction(static_cast<Graphics::CompareFunc>(8)));
     ZV_EXPECT_ASSERT(g.setDrawMode(static_cast<Graphics::DrawMode>(2)));
 }
+
+TEST_F(LinuxGraphicsTest, SwitchingToFullScreenAndBackKeepsTexturesAndViewport) {
+    LinuxGraphics& g = open(1024, 768);
+    Tesk::LinuxImage* pic = solid(10, 10, PIC_GREEN);
+    g.beginFrame();
+    g.drawImage(pic);
+    g.endFrame();
+    g.setWindowed(false);
+    EXPECT_FALSE(g.isWindowed());
+    g.setWindowed(true);
+    EXPECT_TRUE(g.isWindowed());
+    EXPECT_EQ(g.getSurfaceWidth(), 1024);
+    EXPECT_EQ(g.getWidth(), 800);
+    g.beginFrame();
+    g.translate(50, 50);
+    g.drawImage(pic);
+    g.endFrame();
+    // Virtual (50, 50) at a scale of 1.28.
+    EXPECT_EQ(pixel(64, 64), GREEN);
+}
