@@ -1,5 +1,6 @@
 #include "engine/platform/LinuxGraphics.h"
 
+#include "LinuxGraphicsFixture.h"
 #include "LinuxImageFixture.h"
 #include "engine/lib/Rect.h"
 #include "engine/platform/LinuxTriStrip.h"
@@ -29,27 +30,12 @@ const uint32_t PIC_GREEN = 0x00ff00ff;
 const uint32_t PIC_BLUE = 0x0000ffff;
 const uint32_t PIC_WHITE = 0xffffffff;
 
-// Xvfb resets itself when its last client leaves (unless started with -noreset), as between
-// two test processes, and refuses connections for a moment meanwhile.
-bool initVideo() {
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            return true;
-        }
-        SDL_Delay(25);
-    }
-    return false;
-}
-
-// Opens real windows through SDL 1.2 on the X server the test runs under (Xvfb, llvmpipe).
-// SDL's video stays up from the first test to the end of the program and each test sets a new
-// video mode: quitting it would unload Mesa's driver, whose leftovers LeakSanitizer then
-// reports from an unknown module, and would let Xvfb reset and refuse the next connection.
+// Opens real windows through SDL 1.2 on the X server the test runs under (Xvfb, llvmpipe);
+// SDL's video stays up to the end of the program (see LinuxGraphicsFixture.h).
 class LinuxGraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ASSERT_TRUE(initVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
+        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
     }
     void TearDown() override {
         mImages.clear(); // textures go while the context still exists
@@ -71,16 +57,7 @@ protected:
         return image(width, height, std::vector<uint32_t>(size_t(width) * height, rgba));
     }
 
-    // The last frame's pixel at window coordinates from the top left, as 0xAARRGGBB with alpha
-    // forced opaque (the window has no alpha to speak of). Read from the back buffer after the
-    // swap: Mesa's software GL keeps it, while the front of an Xvfb window reads back black.
-    uint32_t pixel(int x, int y) {
-        unsigned char p[4] = {0, 0, 0, 0};
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, mGraphics->getSurfaceHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return 0xff000000 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
+    uint32_t pixel(int x, int y) { return readPixel(*mGraphics, x, y); }
 
     FakeEnvironment mEnvironment;
     LinuxImageFixtureLoader mLoader;

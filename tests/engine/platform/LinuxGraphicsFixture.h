@@ -1,0 +1,39 @@
+#pragma once
+// Helpers for tests that open a real window through SDL 1.2 and read its pixels back.
+//
+// Rules of use:
+// - Call initTestVideo() in SetUp and never quit SDL's video in the test program: quitting
+//   unloads Mesa's driver, whose leftovers LeakSanitizer then reports from an unknown module
+//   (no suppression can name it). Open a new LinuxGraphics per test instead; setting a new
+//   video mode is cheap.
+// - readPixel reads the back buffer after LinuxGraphics::endFrame: Mesa's software GL keeps it
+//   after the swap, while the front of an Xvfb window reads back black.
+#include "engine/platform/LinuxGraphics.h"
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <cstdint>
+#include <cstdlib>
+
+// Xvfb resets itself when its last client leaves (unless started with -noreset), as between
+// two test processes, and refuses connections for a moment meanwhile: retry for up to a second.
+inline bool initTestVideo() {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        SDL_Delay(25);
+    }
+    return false;
+}
+
+// The last frame's pixel at window coordinates from the top left, as 0xAARRGGBB with alpha
+// forced opaque (the window keeps no alpha worth reading).
+inline uint32_t readPixel(Tesk::LinuxGraphics& graphics, int x, int y) {
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, graphics.getSurfaceHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return 0xff000000 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
