@@ -24,6 +24,9 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -212,6 +215,12 @@ protected:
 
     void frame() {
         mScene->tick(true, 1.0f);
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's software renderer keeps two small blocks per process for some of these draws
+        // and unloads itself before the leak check, so no suppression can name it. The scene's
+        // own allocations are checked by the window-less tests.
+        __lsan::ScopedDisabler glDriverAllocations;
+#endif
         mGraphics->beginFrame();
         mScene->draw(mGraphics.get(), true, -1e9f, 1e9f);
         mScene->drawTopLayer(mGraphics.get());
@@ -228,7 +237,9 @@ protected:
         return 0xff000000 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
 
-    void moveTo(int x, int y) { mMouse.move(x, y); }
+    void moveTo(int x, int y) {
+        mMouse.move(x, y);
+    }
     void click(int x, int y) {
         moveTo(x, y);
         mMouse.buttonDown(Tesk::Mouse::BUTTON_LEFT, 1);
