@@ -181,11 +181,12 @@ void AesCipher::startDecryption(const unsigned char* key) {
     std::memcpy(mRoundKeys, reversed, sizeof(uint32_t) * size_t(nb) * size_t(mRounds + 1));
 }
 
-void AesCipher::encryptBlock(const unsigned char* in, unsigned char* out) const {
-    const Tables& t = gTables;
+// The table-driven rounds shared by both directions: the first round key, then per round one
+// table look-up per row, row r taking its byte from `columns[r]` columns ahead, and the next
+// round key. The last round uses the tables without the column mix.
+void AesCipher::runRounds(const RoundTable& inner, const RoundTable& last, const int columns[4],
+                          const unsigned char* in, unsigned char* out) const {
     const int nb = mBlockWords;
-    int shift[4];
-    shiftOffsets(nb, shift);
     uint32_t state[MAX_WORDS], next[MAX_WORDS];
     const uint32_t* rk = mRoundKeys;
     for (int c = 0; c < nb; ++c) {
@@ -193,12 +194,12 @@ void AesCipher::encryptBlock(const unsigned char* in, unsigned char* out) const 
     }
     for (int round = 1; round <= mRounds; ++round) {
         rk += nb;
-        const auto& table = round == mRounds ? t.encryptLast : t.encrypt;
+        const RoundTable& table = round == mRounds ? last : inner;
         for (int c = 0; c < nb; ++c) {
             next[c] = table[0][state[c] >> 24] ^
-                      table[1][(state[(c + shift[1]) % nb] >> 16) & 0xff] ^
-                      table[2][(state[(c + shift[2]) % nb] >> 8) & 0xff] ^
-                      table[3][state[(c + shift[3]) % nb] & 0xff] ^ rk[c];
+                      table[1][(state[(c + columns[1]) % nb] >> 16) & 0xff] ^
+                      table[2][(state[(c + columns[2]) % nb] >> 8) & 0xff] ^
+                      table[3][state[(c + columns[3]) % nb] & 0xff] ^ rk[c];
         }
         std::memcpy(state, next, sizeof(uint32_t) * size_t(nb));
     }
@@ -207,30 +208,20 @@ void AesCipher::encryptBlock(const unsigned char* in, unsigned char* out) const 
     }
 }
 
+void AesCipher::encryptBlock(const unsigned char* in, unsigned char* out) const {
+    int columns[4];
+    shiftOffsets(mBlockWords, columns);
+    runRounds(gTables.encrypt, gTables.encryptLast, columns, in, out);
+}
+
 void AesCipher::decryptBlock(const unsigned char* in, unsigned char* out) const {
-    const Tables& t = gTables;
-    const int nb = mBlockWords;
-    int shift[4];
-    shiftOffsets(nb, shift);
-    uint32_t state[MAX_WORDS], next[MAX_WORDS];
-    const uint32_t* rk = mRoundKeys;
-    for (int c = 0; c < nb; ++c) {
-        state[c] = load(in + 4 * c) ^ rk[c];
+    // The inverse row shift takes its bytes from as many columns behind.
+    int columns[4];
+    shiftOffsets(mBlockWords, columns);
+    for (int& column : columns) {
+        column = (mBlockWords - column) % mBlockWords;
     }
-    for (int round = 1; round <= mRounds; ++round) {
-        rk += nb;
-        const auto& table = round == mRounds ? t.decryptLast : t.decrypt;
-        for (int c = 0; c < nb; ++c) {
-            next[c] = table[0][state[c] >> 24] ^
-                      table[1][(state[(c + nb - shift[1]) % nb] >> 16) & 0xff] ^
-                      table[2][(state[(c + nb - shift[2]) % nb] >> 8) & 0xff] ^
-                      table[3][state[(c + nb - shift[3]) % nb] & 0xff] ^ rk[c];
-        }
-        std::memcpy(state, next, sizeof(uint32_t) * size_t(nb));
-    }
-    for (int c = 0; c < nb; ++c) {
-        store(state[c], out + 4 * c);
-    }
+    runRounds(gTables.decrypt, gTables.decryptLast, columns, in, out);
 }
 
 void AesCipher::encrypt(const unsigned char* in, unsigned char* out, size_t numBlocks, int mode) {

@@ -32,6 +32,10 @@ public:
     int getRounds() const { return mRounds; }
 
 private:
+    typedef uint32_t RoundTable[4][256];
+
+    void runRounds(const RoundTable& inner, const RoundTable& last, const int columns[4],
+                   const unsigned char* in, unsigned char* out) const;
     void encryptBlock(const unsigned char* in, unsigned char* out) const;
     void decryptBlock(const unsigned char* in, unsigned char* out) const;
     void expandKey(const unsigned char* key);
