@@ -3,6 +3,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/platform/LinuxStorage.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,21 +30,6 @@ bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-bool writeAll(int fd, const unsigned char* data, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::write(fd, data + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Writes `path` whole through a temporary file flushed to disk and renamed over it.
 bool writeFileAtomically(const std::string& folder, const std::string& path,
                          const unsigned char* data, size_t length) {
@@ -52,7 +38,7 @@ bool writeFileAtomically(const std::string& folder, const std::string& path,
     if (fd < 0) {
         return false;
     }
-    bool ok = writeAll(fd, data, length) && ::fsync(fd) == 0;
+    bool ok = LinuxStorage::writeAll(fd, data, length) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
         // The rename itself must reach the disk before the old content counts as replaced.
@@ -137,6 +123,29 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
     size_t pos = 0;
     const char* damage = nullptr;
     size_t damageAt = 0;
+    // A key or value field: its length (at least `shortest`), a comma and that many bytes. The
+    // damage is placed at the field's start, a missing comma where it is missing.
+    auto readField = [&](const char* tooShort, const char* tooLong, const char* runsPast,
+                         long shortest, size_t& fieldLength) {
+        damageAt = pos;
+        const long n = readLength(text, length, pos);
+        if (n == -2 || n < shortest) {
+            damage = n == -2 ? tooLong : tooShort;
+            return false;
+        }
+        if (pos >= length || text[pos] != ',') {
+            damageAt = pos;
+            damage = "missing comma";
+            return false;
+        }
+        ++pos;
+        if (static_cast<size_t>(n) > length - pos) {
+            damage = runsPast;
+            return false;
+        }
+        fieldLength = static_cast<size_t>(n);
+        return true;
+    };
     while (damage == nullptr) {
         damageAt = pos;
         if (pos >= length) {
@@ -169,51 +178,25 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
             }
             break;
         }
-        const long keyLength = readLength(text, length, pos);
-        if (keyLength <= 0) {
-            damage = keyLength == 0 ? "zero length key" : "key length too long";
+        size_t keyLength = 0;
+        if (!readField("zero length key", "key length too long", "key runs past the end", 1,
+                       keyLength)) {
             break;
         }
-        if (pos >= length || text[pos] != ',') {
-            damageAt = pos;
-            damage = "missing comma";
-            break;
-        }
-        ++pos;
-        if (static_cast<size_t>(keyLength) > length - pos) {
-            damage = "key runs past the end";
-            break;
-        }
-        std::string key(reinterpret_cast<const char*>(text) + pos, static_cast<size_t>(keyLength));
-        pos += static_cast<size_t>(keyLength);
-        damageAt = pos;
-        if (pos >= length || !isDigit(text[pos])) {
-            damage = "zero length value";
-            break;
-        }
-        const long valueLength = readLength(text, length, pos);
-        if (valueLength < 0) {
-            damage = "value length too long";
-            break;
-        }
-        if (pos >= length || text[pos] != ',') {
-            damageAt = pos;
-            damage = "missing comma";
-            break;
-        }
-        ++pos;
-        if (static_cast<size_t>(valueLength) > length - pos) {
-            damage = "value runs past the end";
+        std::string key(reinterpret_cast<const char*>(text) + pos, keyLength);
+        pos += keyLength;
+        size_t valueLength = 0;
+        if (!readField("zero length value", "value length too long", "value runs past the end", 0,
+                       valueLength)) {
             break;
         }
         // An empty value is a removed key: skip the record and read on.
         if (valueLength > 0) {
-            mValues[key].assign(reinterpret_cast<const char*>(text) + pos,
-                                static_cast<size_t>(valueLength));
+            mValues[key].assign(reinterpret_cast<const char*>(text) + pos, valueLength);
         } else {
             mValues.erase(key);
         }
-        pos += static_cast<size_t>(valueLength);
+        pos += valueLength;
     }
     if (damage != nullptr) {
         env()->log("bad data in %s at position %d (%s)\n", FILE_NAME, static_cast<int>(damageAt),

@@ -35,6 +35,23 @@ int posixFlags(int32_t flags) {
     return -1;
 }
 
+// Moves exactly `length` bytes with read or write. A regular file moves everything in one call,
+// but a signal or a pipe may split it: keep going until the length is complete or the file ends.
+template <class Byte, class Call> bool transferAll(int fd, Byte* bytes, size_t length, Call call) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = call(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t LinuxStorage::FileOpen(const char* path, int32_t flags, int32_t* handle) {
@@ -60,21 +77,7 @@ int32_t LinuxStorage::FileOpen(const char* path, int32_t flags, int32_t* handle)
 }
 
 int32_t LinuxStorage::FileRead(int32_t handle, void* buffer, int32_t length) {
-    // A regular file hands out everything in one read, but a signal or a pipe may split it;
-    // keep reading until the length is complete or the file ends.
-    int32_t done = 0;
-    while (length >= 0 && done < length) {
-        ssize_t n =
-            ::read(handle, static_cast<char*>(buffer) + done, static_cast<size_t>(length - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<int32_t>(n);
-    }
-    if (length < 0 || done != length) {
+    if (length < 0 || !readAll(handle, buffer, static_cast<size_t>(length))) {
         Environment::instance()->log("FileRead(%d, %p, %d) failed!\n", handle, buffer, length);
         return STORAGE_ERROR;
     }
@@ -82,23 +85,19 @@ int32_t LinuxStorage::FileRead(int32_t handle, void* buffer, int32_t length) {
 }
 
 int32_t LinuxStorage::FileWrite(int32_t handle, const void* data, int32_t length) {
-    int32_t done = 0;
-    while (length >= 0 && done < length) {
-        ssize_t n = ::write(handle, static_cast<const char*>(data) + done,
-                            static_cast<size_t>(length - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<int32_t>(n);
-    }
-    if (length < 0 || done != length) {
+    if (length < 0 || !writeAll(handle, data, static_cast<size_t>(length))) {
         Environment::instance()->log("FileWrite(%d, %p, %d) failed!\n", handle, data, length);
         return STORAGE_ERROR;
     }
     return STORAGE_OK;
+}
+
+bool LinuxStorage::readAll(int fd, void* buffer, size_t length) {
+    return transferAll(fd, static_cast<char*>(buffer), length, ::read);
+}
+
+bool LinuxStorage::writeAll(int fd, const void* data, size_t length) {
+    return transferAll(fd, static_cast<const char*>(data), length, ::write);
 }
 
 int32_t LinuxStorage::FileClose(int32_t handle) {

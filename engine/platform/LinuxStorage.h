@@ -4,6 +4,8 @@
 // See engine/core/Storage.h for the flags and results.
 #include "engine/core/Storage.h"
 
+#include <cstddef>
+
 namespace Tesk {
 
 class LinuxStorage : public Storage {
@@ -13,6 +15,11 @@ public:
     int32_t FileWrite(int32_t handle, const void* data, int32_t length) override;
     int32_t FileClose(int32_t handle) override;
     int32_t FileGetSize(int32_t handle) override;
+
+    // Exactly `length` bytes from or to a descriptor, resumed after signals and short counts;
+    // false when the file ends first or the call fails. No log line.
+    static bool readAll(int fd, void* buffer, size_t length);
+    static bool writeAll(int fd, const void* data, size_t length);
 };
 
 } // namespace Tesk
