@@ -80,7 +80,11 @@ TEST_F(ButtonGroupTest, MaximumScaleOneMeansNoMagnification) {
     EXPECT_TRUE(group->hasMagnification());
     scene.tick(true, 1.0f);
     EXPECT_FLOAT_EQ(buttons[0]->getGroupScaleX(), 1.5f);
+}
+
+TEST_F(ButtonGroupTest, SecondMagnificationIsCaught) {
     ZV_REQUIRE_ASSERTS();
+    group->setOsxParams(100.0f, 1.5f);
     ZV_EXPECT_ASSERT(group->setOsxParams(50.0f, 2.0f));
 }
 

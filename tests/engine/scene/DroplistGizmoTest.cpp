@@ -212,6 +212,9 @@ TEST_F(DroplistGizmoTest, TransientListStaysOutOfSceneCopiesWithItsEntries) {
     copy->remap(map);
     ASSERT_EQ(copy->getObjects().size(), 1u);
     EXPECT_EQ(copy->getObjects()[0]->getId(), "other");
+}
+
+TEST_F(DroplistGizmoTest, CopyingAListIsCaught) {
     ZV_REQUIRE_ASSERTS();
     ZV_EXPECT_ASSERT(list->clone(nullptr));
 }

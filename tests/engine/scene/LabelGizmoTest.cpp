@@ -199,7 +199,12 @@ TEST_F(LabelGizmoTest, WorldLabelsAreProjectedAndRotated) {
     // the screen (y down): (10, -5).
     EXPECT_NEAR(centres[0].first, 510.0f, 1e-3f);
     EXPECT_NEAR(centres[0].second, 195.0f, 1e-3f);
+}
+
+TEST_F(LabelGizmoTest, WorldLabelWithoutCameraIsCaught) {
     ZV_REQUIRE_ASSERTS();
+    Tesk::LabelGizmo label("l", font.get(), 0.0f);
+    label.setText("a");
     ZV_EXPECT_ASSERT(label.draw(&graphics, nullptr));
 }
 
