@@ -85,6 +85,26 @@ bool loadIntList(UStringStream& stream, std::vector<int32_t>& values) {
     }
 }
 
+// Reads a list of integer tuples of N numbers each, "((1,2), (3,4))", handing each to `add`.
+template <int N, class Add> bool loadTupleList(UStringStream& stream, Add add) {
+    stream.skipPast('(');
+    for (;;) {
+        if (stream.skipPast(UString("(")) != '(')
+            return false;
+        int32_t values[N] = {};
+        for (int i = 0; i < N; ++i) {
+            if (!readInt(stream, UString(i + 1 < N ? "," : ")"), values[i]))
+                return false;
+        }
+        add(values);
+        const int32_t separator = stream.skipPast(UString(",)"));
+        if (separator == ')')
+            return endList(stream);
+        if (separator != ',')
+            return false;
+    }
+}
+
 } // namespace
 
 Font::Font(ResourceLoader* loader, const std::string& path)
@@ -300,39 +320,16 @@ bool Font::loadKerningValues(UStringStream& stream, std::vector<int32_t>& values
 }
 
 bool Font::loadRectList(UStringStream& stream, std::vector<TeskLib::Rect>& rects) {
-    stream.skipPast('(');
-    for (;;) {
-        if (stream.skipPast(UString("(")) != '(')
-            return false;
-        int32_t x = 0, y = 0, w = 0, h = 0;
-        if (!readInt(stream, UString(","), x) || !readInt(stream, UString(","), y) ||
-            !readInt(stream, UString(","), w) || !readInt(stream, UString(")"), h))
-            return false;
-        rects.push_back(TeskLib::Rect(false, static_cast<float>(x), static_cast<float>(y),
-                                      static_cast<float>(w), static_cast<float>(h)));
-        const int32_t separator = stream.skipPast(UString(",)"));
-        if (separator == ')')
-            return endList(stream);
-        if (separator != ',')
-            return false;
-    }
+    return loadTupleList<4>(stream, [&](const int32_t* v) {
+        rects.push_back(TeskLib::Rect(false, static_cast<float>(v[0]), static_cast<float>(v[1]),
+                                      static_cast<float>(v[2]), static_cast<float>(v[3])));
+    });
 }
 
 bool Font::loadOffsetList(UStringStream& stream, std::vector<TeskLib::Vector2>& offsets) {
-    stream.skipPast('(');
-    for (;;) {
-        if (stream.skipPast(UString("(")) != '(')
-            return false;
-        int32_t x = 0, y = 0;
-        if (!readInt(stream, UString(","), x) || !readInt(stream, UString(")"), y))
-            return false;
-        offsets.push_back(TeskLib::Vector2(static_cast<float>(x), static_cast<float>(y)));
-        const int32_t separator = stream.skipPast(UString(",)"));
-        if (separator == ')')
-            return endList(stream);
-        if (separator != ',')
-            return false;
-    }
+    return loadTupleList<2>(stream, [&](const int32_t* v) {
+        offsets.push_back(TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1])));
+    });
 }
 
 bool Font::loadKerningPairs(UStringStream& stream, std::vector<UString>& pairs) {
