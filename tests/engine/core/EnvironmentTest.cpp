@@ -159,7 +159,7 @@ TEST(Environment, ScreenshotIsLoggedAsNotImplemented) {
 TEST(Environment, PreconditionsAreChecked) {
     ZV_REQUIRE_ASSERTS();
     FakeEnvironment env;
-    char buffer[4];
+    [[maybe_unused]] char buffer[4]; // only used where assertions are compiled in
     ZV_EXPECT_ASSERT(env.sprintf(buffer, 0, "x"));
     EXPECT_EQ(env.getMouse(3), nullptr);
     ZV_EXPECT_ASSERT(env.getMouse(4));

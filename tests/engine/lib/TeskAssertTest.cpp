@@ -2,7 +2,9 @@
 #include "support/TestAssert.h"
 
 namespace {
-void requirePositive(int value) { TESK_ASSERT(value > 0); }
+void requirePositive(int value) {
+    TESK_ASSERT(value > 0);
+}
 } // namespace
 
 TEST(TeskAssertDeathTest, NamesExpressionFileAndFunction) {
@@ -10,4 +12,6 @@ TEST(TeskAssertDeathTest, NamesExpressionFileAndFunction) {
     EXPECT_DEATH(requirePositive(0), "TeskAssertTest.cpp:[0-9]+: .*requirePositive.*value > 0");
 }
 
-TEST(TeskAssert, PassesWhenTrue) { requirePositive(1); }
+TEST(TeskAssert, PassesWhenTrue) {
+    requirePositive(1);
+}
