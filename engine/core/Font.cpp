@@ -21,9 +21,8 @@ namespace {
 
 // Descriptors are short text files; anything larger is not one.
 const int32_t kMaxDescriptorBytes = 4 * 1024 * 1024;
-// Every number of a descriptor is a pixel size or position inside an image of at most
-// 8192 by 8192 pixels, or a kerning adjustment; this bound keeps all later arithmetic in range.
-const long kMaxMagnitude = 65536;
+// The bound on descriptor numbers keeps all later arithmetic in range.
+const long kMaxMagnitude = Font::MAX_DESCRIPTOR_NUMBER;
 const float kMaxScale = 1000.0f;
 
 int32_t truncateToInt(float value) {

@@ -43,6 +43,10 @@ class UStringStream;
 
 class Font : public Resource {
 public:
+    // The largest magnitude of any number in a descriptor: every one is a pixel size or
+    // position inside an image of at most 8192 by 8192 pixels, or a kerning adjustment.
+    static constexpr int32_t MAX_DESCRIPTOR_NUMBER = 65536;
+
     struct Glyph {
         int32_t width = -1; // advance in image pixels
         TeskLib::Rect subrect;

@@ -11,6 +11,7 @@
 // Each glyph's rectangle is its advance width plus the same margin on both sides, as tall as
 // the font's line, so that a glyph drawn centred on the pen sits on the common baseline and
 // overhangs (j, f, italics) are not cut off.
+#include "engine/core/Font.h"
 #include "engine/core/UString.h"
 
 #include <ft2build.h>
@@ -18,6 +19,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +48,23 @@ int usage() {
     std::fprintf(stderr, "usage: zvfont <font.ttf> <pixel size> <output path> [--chars TEXT] "
                          "[--spacing N] [--scale F] [--kern XY=N]... [--no-kerning]\n");
     return 2;
+}
+
+// A whole decimal number filling the whole text, within [lowest, highest].
+bool parseWhole(const char* text, long lowest, long highest, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || value < lowest || value > highest)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+// Numbers that go into the descriptor must stay within what Tesk::Font accepts.
+bool parseDescriptorNumber(const char* text, int& out) {
+    return parseWhole(text, -Tesk::Font::MAX_DESCRIPTOR_NUMBER, Tesk::Font::MAX_DESCRIPTOR_NUMBER,
+                      out);
 }
 
 int roundPixels(FT_Pos value26d6) {
@@ -82,6 +101,11 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     return std::fclose(file) == 0;
 }
 
+// True when a length in 26.6 fixed point is at most the side of the largest image.
+bool withinImage(FT_Pos value26d6) {
+    return value26d6 >= -64L * kMaxImageSide && value26d6 <= 64L * kMaxImageSide;
+}
+
 // A listed character in the character list: the code point between apostrophes. The list's
 // reader takes the code point after the opening quote as it is, so nothing is escaped.
 std::string charEntry(int32_t ch) {
@@ -105,9 +129,9 @@ int main(int argc, char** argv) {
     if (argc < 4)
         return usage();
     const std::string fontPath = argv[1];
-    const int pixelSize = std::atoi(argv[2]);
+    int pixelSize = 0;
     const std::string outPath = argv[3];
-    if (pixelSize < 4 || pixelSize > 512) {
+    if (!parseWhole(argv[2], 4, 512, pixelSize)) {
         std::fprintf(stderr, "zvfont: the pixel size must be between 4 and 512\n");
         return 2;
     }
@@ -128,7 +152,11 @@ int main(int argc, char** argv) {
             Tesk::UString text(argv[++i]);
             chars.assign(text.getChars(), text.getChars() + text.length());
         } else if (option == "--spacing" && hasValue) {
-            spacing = std::atoi(argv[++i]);
+            if (!parseDescriptorNumber(argv[++i], spacing)) {
+                std::fprintf(stderr, "zvfont: --spacing takes a whole number of at most %d\n",
+                             Tesk::Font::MAX_DESCRIPTOR_NUMBER);
+                return 2;
+            }
         } else if (option == "--scale" && hasValue) {
             const double value = std::strtod(argv[++i], nullptr);
             if (!(value > 0.0 && value <= 1000.0)) {
@@ -140,11 +168,16 @@ int main(int argc, char** argv) {
             scale = buffer;
         } else if (option == "--kern" && hasValue) {
             Tesk::UString pair(argv[++i]);
-            if (pair.length() < 4 || pair[2] != '=') {
-                std::fprintf(stderr, "zvfont: --kern takes two characters, '=' and a number\n");
+            int value = 0;
+            if (pair.length() < 4 || pair[2] != '=' ||
+                !parseDescriptorNumber(pair.substr(3).toUtf8(), value)) {
+                std::fprintf(stderr,
+                             "zvfont: --kern takes two characters, '=' and a whole number "
+                             "of at most %d\n",
+                             Tesk::Font::MAX_DESCRIPTOR_NUMBER);
                 return 2;
             }
-            extraKerning[{pair[0], pair[1]}] = std::atoi(pair.substr(3).toUtf8());
+            extraKerning[{pair[0], pair[1]}] = value;
         } else if (option == "--no-kerning") {
             fontKerning = false;
         } else {
@@ -171,8 +204,17 @@ int main(int argc, char** argv) {
         FT_Done_FreeType(library);
         return 1;
     }
-    const int ascender = roundPixels(face->size->metrics.ascender);
-    const int lineHeight = ascender - roundPixels(face->size->metrics.descender);
+    // The font file is outside input: every metric is checked before any arithmetic on it.
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    if (!withinImage(metrics.ascender) || !withinImage(metrics.descender) ||
+        roundPixels(metrics.ascender) - roundPixels(metrics.descender) < 1) {
+        std::fprintf(stderr, "zvfont: %s has no usable line height\n", fontPath.c_str());
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        return 1;
+    }
+    const int ascender = roundPixels(metrics.ascender);
+    const int lineHeight = ascender - roundPixels(metrics.descender);
 
     // First pass: advances and margins; characters the font lacks are left out.
     std::vector<Cell> cells;
@@ -189,6 +231,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         const FT_GlyphSlot slot = face->glyph;
+        if (!withinImage(slot->advance.x) || slot->bitmap_left < -kMaxImageSide ||
+            slot->bitmap_left > kMaxImageSide || slot->bitmap.width > kMaxImageSide) {
+            std::fprintf(stderr, "zvfont: the glyph for U+%04X is larger than %d pixels\n",
+                         static_cast<unsigned>(ch), kMaxImageSide);
+            FT_Done_Face(face);
+            FT_Done_FreeType(library);
+            return 1;
+        }
         Cell cell;
         cell.ch = ch;
         cell.advance = std::max(1, roundPixels(slot->advance.x));
@@ -264,7 +314,8 @@ int main(int argc, char** argv) {
             for (const Cell& second : cells) {
                 const FT_UInt right = FT_Get_Char_Index(face, static_cast<FT_ULong>(second.ch));
                 FT_Vector delta;
-                if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &delta) != 0)
+                if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &delta) != 0 ||
+                    std::labs(delta.x) > 64L * Tesk::Font::MAX_DESCRIPTOR_NUMBER)
                     continue;
                 const int value = roundPixels(delta.x);
                 if (value != 0)

@@ -18,6 +18,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Tesk::Font;
@@ -349,16 +350,24 @@ protected:
             std::filesystem::remove_all(mDir);
     }
 
+    // Runs the tool on a DejaVu font, writing mDir/font.png and mDir/font.txt; its exit status.
+    int runTool(const std::string& ttf, const std::string& size, const std::string& options) {
+#if defined(ZVFONT_PATH)
+        const std::string command = std::string(ZVFONT_PATH) +
+                                    " /usr/share/fonts/truetype/dejavu/" + ttf + " " + size + " " +
+                                    mDir + "/font " + options + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+#else
+        return -1;
+#endif
+    }
+
     // Runs the tool and hands its descriptor to the fake storage; the image stays on disk.
     std::unique_ptr<Font> toolFont(const std::string& ttf, int size, const std::string& options) {
         std::unique_ptr<Font> font;
 #if defined(ZVFONT_PATH)
-        const std::string out = mDir + "/font";
-        const std::string command =
-            std::string(ZVFONT_PATH) + " /usr/share/fonts/truetype/dejavu/" + ttf + " " +
-            std::to_string(size) + " " + out + " " + options + " >/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::ifstream in(out + ".txt", std::ios::binary);
+        EXPECT_EQ(runTool(ttf, std::to_string(size), options), 0) << options;
+        std::ifstream in(mDir + "/font.txt", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         font = makeFont(text.str());
@@ -440,6 +449,21 @@ TEST_F(ToolFontTest, ImageHoldsEachGlyphInsideItsRectangle) {
     EXPECT_GT(inkIn('A'), 0);
     EXPECT_GT(inkIn('W'), inkIn('.'));
     std::free(picture.pixels);
+}
+
+// The tool once read its numbers with atoi: "3px" became 3 and 70000 went into the descriptor,
+// which the font then refused to load.
+TEST_F(ToolFontTest, RegressionNumbersTheFontCannotReadAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"20px", ""},
+        {"20", "--spacing 70000"},
+        {"20", "--spacing 3px"},
+        {"20", "--kern AB=-70000"},
+        {"20", "--kern AB=x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(runTool("DejaVuSans.ttf", c.first, c.second), 0) << c.first << " " << c.second;
+    EXPECT_EQ(runTool("DejaVuSans.ttf", "20", "--spacing -65536 --kern AB=65536"), 0);
 }
 
 } // namespace
