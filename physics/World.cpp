@@ -36,6 +36,40 @@ template <class T> void eraseFirstValue(std::map<std::string, T*>& ids, T* value
     }
 }
 
+template <class T> T* findById(const std::map<std::string, T*>& ids, const std::string& id) {
+    typename std::map<std::string, T*>::const_iterator it = ids.find(id);
+    return it != ids.end() ? it->second : nullptr;
+}
+
+// Adds every entry of from that to lacks; an id that to has already keeps its entry and is
+// reported (kind names the id, object what it names).
+template <class T>
+void swallowEntries(const std::map<std::string, T*>& from, std::map<std::string, T*>& to,
+                    const char* kind, const char* object) {
+    for (typename std::map<std::string, T*>::const_iterator it = from.begin(); it != from.end();
+         ++it) {
+        if (!to.insert(*it).second) {
+            physicsLog("WARNING: World::swallowIds: %s id \"%s\" is taken; the merged %s keeps "
+                       "no id\n",
+                       kind, it->first.c_str(), object);
+        }
+    }
+}
+
+// Registers under each id of from the copy of its object, which must be in the map.
+template <class T>
+void copyEntries(const std::map<std::string, T*>& from, std::map<std::string, T*>& to,
+                 const TeskLib::CloneMap& map) {
+    to.clear();
+    for (typename std::map<std::string, T*>::const_iterator it = from.begin(); it != from.end();
+         ++it) {
+        T* dupe = TeskLib::Cloneable::remapped<T>(map, it->second);
+        if (dupe != nullptr) {
+            to[it->first] = dupe;
+        }
+    }
+}
+
 } // namespace
 
 World::World()
@@ -309,18 +343,15 @@ void World::removeForceField(ForceField* field) {
 }
 
 Body* World::getBodyById(const std::string& id) const {
-    std::map<std::string, Body*>::const_iterator it = mBodyById.find(id);
-    return it != mBodyById.end() ? it->second : nullptr;
+    return findById(mBodyById, id);
 }
 
 Joint* World::getJointById(const std::string& id) const {
-    std::map<std::string, Joint*>::const_iterator it = mJointById.find(id);
-    return it != mJointById.end() ? it->second : nullptr;
+    return findById(mJointById, id);
 }
 
 ForceField* World::getForceFieldById(const std::string& id) const {
-    std::map<std::string, ForceField*>::const_iterator it = mForceFieldById.find(id);
-    return it != mForceFieldById.end() ? it->second : nullptr;
+    return findById(mForceFieldById, id);
 }
 
 std::string World::getForceFieldId(ForceField* field) const {
@@ -386,30 +417,9 @@ void World::createContactJoint(Body* a, Body* b, const dContact& contact) {
 }
 
 void World::swallowIds(World* other) {
-    for (std::map<std::string, Body*>::const_iterator it = other->mBodyById.begin();
-         it != other->mBodyById.end(); ++it) {
-        if (!mBodyById.insert(*it).second) {
-            physicsLog("WARNING: World::swallowIds: body id \"%s\" is taken; the merged body "
-                       "keeps no id\n",
-                       it->first.c_str());
-        }
-    }
-    for (std::map<std::string, Joint*>::const_iterator it = other->mJointById.begin();
-         it != other->mJointById.end(); ++it) {
-        if (!mJointById.insert(*it).second) {
-            physicsLog("WARNING: World::swallowIds: joint id \"%s\" is taken; the merged joint "
-                       "keeps no id\n",
-                       it->first.c_str());
-        }
-    }
-    for (std::map<std::string, ForceField*>::const_iterator it = other->mForceFieldById.begin();
-         it != other->mForceFieldById.end(); ++it) {
-        if (!mForceFieldById.insert(*it).second) {
-            physicsLog("WARNING: World::swallowIds: force field id \"%s\" is taken; the merged "
-                       "field keeps no id\n",
-                       it->first.c_str());
-        }
-    }
+    swallowEntries(other->mBodyById, mBodyById, "body", "body");
+    swallowEntries(other->mJointById, mJointById, "joint", "joint");
+    swallowEntries(other->mForceFieldById, mForceFieldById, "force field", "field");
 }
 
 void World::mergeFrom(World* other) {
@@ -549,35 +559,9 @@ World* World::clone(TeskLib::CloneMap* map) {
     }
 
     // The ids mirror the source's exactly, including a named body whose entry was taken over.
-    copy->mBodyById.clear();
-    for (std::map<std::string, Body*>::const_iterator it = mBodyById.begin(); it != mBodyById.end();
-         ++it) {
-        TeskLib::CloneMap::const_iterator found = map->find(it->second);
-        Body* dupe = found != map->end() ? dynamic_cast<Body*>(found->second) : nullptr;
-        TESK_ASSERT(dupe != nullptr);
-        if (dupe != nullptr) {
-            copy->mBodyById[it->first] = dupe;
-        }
-    }
-    for (std::map<std::string, Joint*>::const_iterator it = mJointById.begin();
-         it != mJointById.end(); ++it) {
-        TeskLib::CloneMap::const_iterator found = map->find(it->second);
-        Joint* dupe = found != map->end() ? dynamic_cast<Joint*>(found->second) : nullptr;
-        TESK_ASSERT(dupe != nullptr);
-        if (dupe != nullptr) {
-            copy->mJointById[it->first] = dupe;
-        }
-    }
-    copy->mForceFieldById.clear();
-    for (std::map<std::string, ForceField*>::const_iterator it = mForceFieldById.begin();
-         it != mForceFieldById.end(); ++it) {
-        TeskLib::CloneMap::const_iterator found = map->find(it->second);
-        ForceField* dupe = found != map->end() ? dynamic_cast<ForceField*>(found->second) : nullptr;
-        TESK_ASSERT(dupe != nullptr);
-        if (dupe != nullptr) {
-            copy->mForceFieldById[it->first] = dupe;
-        }
-    }
+    copyEntries(mBodyById, copy->mBodyById, *map);
+    copyEntries(mJointById, copy->mJointById, *map);
+    copyEntries(mForceFieldById, copy->mForceFieldById, *map);
     TESK_ASSERT(mForceFieldCount >= copy->mForceFieldCount);
     TESK_ASSERT(mBodyCount == copy->mBodyCount);
     return copy;
