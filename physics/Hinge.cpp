@@ -75,42 +75,31 @@ void Hinge::addedToWorld(World* world) {
 
 void Hinge::setLoStop(float angle) {
     TESK_ASSERT(validStop(angle));
-    mLoStop = angle;
-    if (mId != nullptr) {
-        dJointSetHingeParam(mId, dParamLoStop, angle);
-    }
+    setParam(mLoStop, dParamLoStop, angle);
 }
 
 void Hinge::setHiStop(float angle) {
     TESK_ASSERT(validStop(angle));
-    mHiStop = angle;
-    if (mId != nullptr) {
-        dJointSetHingeParam(mId, dParamHiStop, angle);
-    }
+    setParam(mHiStop, dParamHiStop, angle);
 }
 
 void Hinge::setBounce(float bounce) {
     TESK_ASSERT(bounce >= 0 && bounce <= 1);
-    mBounce = bounce;
-    if (mId != nullptr) {
-        dJointSetHingeParam(mId, dParamBounce, bounce);
-    }
+    setParam(mBounce, dParamBounce, bounce);
 }
 
 void Hinge::setStopERP(float erp) {
     TESK_ASSERT(erp >= 0 && erp <= 1);
-    mStopERP = erp;
-    if (mId != nullptr) {
-        dJointSetHingeParam(mId, dParamStopERP, erp);
-    }
+    setParam(mStopERP, dParamStopERP, erp);
 }
 
 void Hinge::setStopCFM(float cfm) {
     TESK_ASSERT(cfm >= 0 && cfm <= 1);
-    mStopCFM = cfm;
-    if (mId != nullptr) {
-        dJointSetHingeParam(mId, dParamStopCFM, cfm);
-    }
+    setParam(mStopCFM, dParamStopCFM, cfm);
+}
+
+void Hinge::applyParam(int param, float value) {
+    dJointSetHingeParam(mId, param, value);
 }
 
 void Hinge::addTorque(float torque) {

@@ -37,6 +37,7 @@ public:
 protected:
     Hinge(const Hinge& other);
     void createOdeJoint(World* world) override;
+    void applyParam(int param, float value) override;
 
 private:
     TeskLib::Vector2 mAnchor;

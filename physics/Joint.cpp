@@ -94,40 +94,37 @@ void Joint::setFeedbackEnabled(bool enabled) {
     }
 }
 
-const TeskLib::Vector2& Joint::getBody1Force() {
+void Joint::setParam(float& field, int param, float value) {
+    field = value;
+    if (mId != nullptr) {
+        applyParam(param, value);
+    }
+}
+
+const TeskLib::Vector2& Joint::readFeedback(dReal (dJointFeedback::*vector)[4],
+                                            TeskLib::Vector2& cache) {
     TESK_ASSERT(mId != 0 && mFeedback != nullptr);
     if (mFeedback != nullptr) {
-        mBody1Force = TeskLib::Vector2(static_cast<float>(mFeedback->f1[0]),
-                                       static_cast<float>(mFeedback->f1[1]));
+        const dReal* v = mFeedback->*vector;
+        cache = TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
     }
-    return mBody1Force;
+    return cache;
+}
+
+const TeskLib::Vector2& Joint::getBody1Force() {
+    return readFeedback(&dJointFeedback::f1, mBody1Force);
 }
 
 const TeskLib::Vector2& Joint::getBody2Force() {
-    TESK_ASSERT(mId != 0 && mFeedback != nullptr);
-    if (mFeedback != nullptr) {
-        mBody2Force = TeskLib::Vector2(static_cast<float>(mFeedback->f2[0]),
-                                       static_cast<float>(mFeedback->f2[1]));
-    }
-    return mBody2Force;
+    return readFeedback(&dJointFeedback::f2, mBody2Force);
 }
 
 const TeskLib::Vector2& Joint::getBody1Torque() {
-    TESK_ASSERT(mId != 0 && mFeedback != nullptr);
-    if (mFeedback != nullptr) {
-        mBody1Torque = TeskLib::Vector2(static_cast<float>(mFeedback->t1[0]),
-                                        static_cast<float>(mFeedback->t1[1]));
-    }
-    return mBody1Torque;
+    return readFeedback(&dJointFeedback::t1, mBody1Torque);
 }
 
 const TeskLib::Vector2& Joint::getBody2Torque() {
-    TESK_ASSERT(mId != 0 && mFeedback != nullptr);
-    if (mFeedback != nullptr) {
-        mBody2Torque = TeskLib::Vector2(static_cast<float>(mFeedback->t2[0]),
-                                        static_cast<float>(mFeedback->t2[1]));
-    }
-    return mBody2Torque;
+    return readFeedback(&dJointFeedback::t2, mBody2Torque);
 }
 
 } // namespace PhysTesk

@@ -47,6 +47,10 @@ protected:
     // Makes mId in the world's ODE world and attaches it to the bodies.
     virtual void createOdeJoint(World* world) = 0;
     void attachBodies();
+    // Stores the value in field and, while the joint is in a world, hands it to the solver as
+    // param (an ODE dParam value) through applyParam.
+    void setParam(float& field, int param, float value);
+    virtual void applyParam(int param, float value) = 0;
 
     dJointID mId;
     Body* mBody0;
@@ -54,6 +58,10 @@ protected:
     dJointFeedback* mFeedback;
 
 private:
+    // The x and y of one vector of the feedback record, kept in cache.
+    const TeskLib::Vector2& readFeedback(dReal (dJointFeedback::*vector)[4],
+                                         TeskLib::Vector2& cache);
+
     TeskLib::Vector2 mBody1Force;
     TeskLib::Vector2 mBody2Force;
     TeskLib::Vector2 mBody1Torque;

@@ -41,17 +41,15 @@ void Motor::addedToWorld(World* world) {
 }
 
 void Motor::setVelocity(float velocity) {
-    mVelocity = velocity;
-    if (mId != nullptr) {
-        dJointSetAMotorParam(mId, dParamVel, velocity);
-    }
+    setParam(mVelocity, dParamVel, velocity);
 }
 
 void Motor::setMaxForce(float maxTorque) {
-    mMaxForce = maxTorque;
-    if (mId != nullptr) {
-        dJointSetAMotorParam(mId, dParamFMax, maxTorque);
-    }
+    setParam(mMaxForce, dParamFMax, maxTorque);
+}
+
+void Motor::applyParam(int param, float value) {
+    dJointSetAMotorParam(mId, param, value);
 }
 
 } // namespace PhysTesk

@@ -23,6 +23,7 @@ public:
 protected:
     Motor(const Motor& other);
     void createOdeJoint(World* world) override;
+    void applyParam(int param, float value) override;
 
 private:
     float mVelocity;

@@ -47,41 +47,30 @@ void Slider::addedToWorld(World* world) {
 }
 
 void Slider::setLoStop(float position) {
-    mLoStop = position;
-    if (mId != nullptr) {
-        dJointSetSliderParam(mId, dParamLoStop, position);
-    }
+    setParam(mLoStop, dParamLoStop, position);
 }
 
 void Slider::setHiStop(float position) {
-    mHiStop = position;
-    if (mId != nullptr) {
-        dJointSetSliderParam(mId, dParamHiStop, position);
-    }
+    setParam(mHiStop, dParamHiStop, position);
 }
 
 void Slider::setBounce(float bounce) {
     TESK_ASSERT(bounce >= 0 && bounce <= 1);
-    mBounce = bounce;
-    if (mId != nullptr) {
-        dJointSetSliderParam(mId, dParamBounce, bounce);
-    }
+    setParam(mBounce, dParamBounce, bounce);
 }
 
 void Slider::setStopERP(float erp) {
     TESK_ASSERT(erp >= 0 && erp <= 1);
-    mStopERP = erp;
-    if (mId != nullptr) {
-        dJointSetSliderParam(mId, dParamStopERP, erp);
-    }
+    setParam(mStopERP, dParamStopERP, erp);
 }
 
 void Slider::setStopCFM(float cfm) {
     TESK_ASSERT(cfm >= 0 && cfm <= 1);
-    mStopCFM = cfm;
-    if (mId != nullptr) {
-        dJointSetSliderParam(mId, dParamStopCFM, cfm);
-    }
+    setParam(mStopCFM, dParamStopCFM, cfm);
+}
+
+void Slider::applyParam(int param, float value) {
+    dJointSetSliderParam(mId, param, value);
 }
 
 void Slider::addForce(float force) {

@@ -32,6 +32,7 @@ public:
 protected:
     Slider(const Slider& other);
     void createOdeJoint(World* world) override;
+    void applyParam(int param, float value) override;
 
 private:
     TeskLib::Vector2 mAxis;
