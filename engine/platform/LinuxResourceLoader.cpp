@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <cstdio>
 
 namespace Tesk {
 
@@ -38,6 +37,22 @@ Sound* LinuxResourceLoader::createSound(const std::string& path) {
     return new LinuxSound(this, path);
 }
 
+void LinuxResourceLoader::warnBadFile(const char* kind, const std::string& file,
+                                      const char* reason) {
+    if (mBadFiles.insert(file).second) {
+        Environment::instance()->log("WARNING: bad %s file \"%s\": %s\n", kind, file.c_str(),
+                                     reason);
+    }
+}
+
+bool LinuxResourceLoader::notLoaded(std::set<std::string>& failedPaths, const char* kind,
+                                    const std::string& path) {
+    if (failedPaths.insert(path).second) {
+        Environment::instance()->log("could not load %s \"%s\"\n", kind, path.c_str());
+    }
+    return false;
+}
+
 bool LinuxResourceLoader::loadImage(Image* image) {
     LinuxImage* linuxImage = dynamic_cast<LinuxImage*>(image);
     TESK_ASSERT(linuxImage != nullptr);
@@ -53,15 +68,11 @@ bool LinuxResourceLoader::loadImage(Image* image) {
                                  picture.pixels);
             return true;
         }
-        if (result == PngDecoder::PNG_BAD_FILE && mBadFiles.insert(file).second) {
-            Environment::instance()->log("WARNING: bad image file \"%s\": %s\n", file.c_str(),
-                                         error.c_str());
+        if (result == PngDecoder::PNG_BAD_FILE) {
+            warnBadFile("image", file, error.c_str());
         }
     }
-    if (mFailedImagePaths.insert(image->getPath()).second) {
-        Environment::instance()->log("could not load image \"%s\"\n", image->getPath().c_str());
-    }
-    return false;
+    return notLoaded(mFailedImagePaths, "image", image->getPath());
 }
 
 bool LinuxResourceLoader::loadSound(Sound* sound) {
@@ -71,36 +82,23 @@ bool LinuxResourceLoader::loadSound(Sound* sound) {
         return false;
     }
     // Chunks are converted to the open device's format: without an open mixer none can be made.
-    bool mixerOpen = Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
-    for (const std::string& file : candidates(sound->getPath(), ".ogg")) {
-        if (!mixerOpen) {
-            break;
-        }
-        // A missing file is a normal miss; only a file that exists but does not decode is worth
-        // a line.
-        std::FILE* probe = std::fopen(file.c_str(), "rb");
-        if (probe == nullptr) {
-            continue;
-        }
-        std::fclose(probe);
-        SDL_RWops* reader = SDL_RWFromFile(file.c_str(), "rb");
-        if (reader == nullptr) {
-            continue;
-        }
-        Mix_Chunk* chunk = Mix_LoadWAV_RW(reader, 1); // frees the reader
-        if (chunk != nullptr) {
-            linuxSound->setChunk(chunk);
-            return true;
-        }
-        if (mBadFiles.insert(file).second) {
-            Environment::instance()->log("WARNING: bad sound file \"%s\": %s\n", file.c_str(),
-                                         Mix_GetError());
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
+        for (const std::string& file : candidates(sound->getPath(), ".ogg")) {
+            // A file that cannot be opened is a normal miss; only one that does not decode is
+            // worth a line.
+            SDL_RWops* reader = SDL_RWFromFile(file.c_str(), "rb");
+            if (reader == nullptr) {
+                continue;
+            }
+            Mix_Chunk* chunk = Mix_LoadWAV_RW(reader, 1); // frees the reader
+            if (chunk != nullptr) {
+                linuxSound->setChunk(chunk);
+                return true;
+            }
+            warnBadFile("sound", file, Mix_GetError());
         }
     }
-    if (mFailedSoundPaths.insert(sound->getPath()).second) {
-        Environment::instance()->log("could not load sound \"%s\"\n", sound->getPath().c_str());
-    }
-    return false;
+    return notLoaded(mFailedSoundPaths, "sound", sound->getPath());
 }
 
 } // namespace Tesk

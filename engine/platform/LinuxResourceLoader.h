@@ -30,6 +30,11 @@ public:
                                         const std::string& extension) const;
 
 private:
+    // Logs a file that exists but does not decode, once per file.
+    void warnBadFile(const char* kind, const std::string& file, const char* reason);
+    // Logs that no candidate of the path loaded, once per path and kind; always false.
+    bool notLoaded(std::set<std::string>& failedPaths, const char* kind, const std::string& path);
+
     std::set<std::string> mFailedImagePaths;
     std::set<std::string> mFailedSoundPaths;
     std::set<std::string> mBadFiles;
