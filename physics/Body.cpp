@@ -449,9 +449,7 @@ void Body::remap(const TeskLib::CloneMap& map) {
 bool Body::addCircleGeom(float radius, float mass, float x, float y, float angle) {
     TESK_ASSERT(mOdeId == 0);
     TESK_ASSERT(mass > 0 || mIsStatic);
-    if (mGeomCount >= mGeomMax) {
-        physicsLog("ERROR: Body::addCircleGeom: body \"%s\" holds %d geometries already\n",
-                   mName.c_str(), mGeomMax);
+    if (!hasRoomFor("Body::addCircleGeom")) {
         return false;
     }
     dMass m;
@@ -466,9 +464,7 @@ bool Body::addRectangleGeom(float width, float height, float depth, float mass, 
                             float angle) {
     TESK_ASSERT(mOdeId == 0);
     TESK_ASSERT(mass > 0 || mIsStatic);
-    if (mGeomCount >= mGeomMax) {
-        physicsLog("ERROR: Body::addRectangleGeom: body \"%s\" holds %d geometries already\n",
-                   mName.c_str(), mGeomMax);
+    if (!hasRoomFor("Body::addRectangleGeom")) {
         return false;
     }
     dMass m;
@@ -482,9 +478,7 @@ bool Body::addRectangleGeom(float width, float height, float depth, float mass, 
 bool Body::addLineGeom(const TeskLib::Vector2& point, const TeskLib::Vector2& normal) {
     TESK_ASSERT(mOdeId == 0);
     TESK_ASSERT(mIsStatic);
-    if (mGeomCount >= mGeomMax) {
-        physicsLog("ERROR: Body::addLineGeom: body \"%s\" holds %d geometries already\n",
-                   mName.c_str(), mGeomMax);
+    if (!hasRoomFor("Body::addLineGeom")) {
         return false;
     }
     TeskLib::Vector2 n = normal.normalized();
@@ -492,6 +486,15 @@ bool Body::addLineGeom(const TeskLib::Vector2& point, const TeskLib::Vector2& no
     dMassSetZero(&none);
     return addGeom(dCreatePlane(nullptr, n.x, n.y, 0, n.x * point.x + n.y * point.y), none, 0, 0,
                    0);
+}
+
+bool Body::hasRoomFor(const char* operation) const {
+    if (mGeomCount < mGeomMax) {
+        return true;
+    }
+    physicsLog("ERROR: %s: body \"%s\" holds %d geometries already\n", operation, mName.c_str(),
+               mGeomMax);
+    return false;
 }
 
 bool Body::addCapsuleGeom(float, float, float, float, float, float) {
@@ -502,9 +505,7 @@ bool Body::addCapsuleGeom(float, float, float, float, float, float) {
 
 bool Body::addGeom(dGeomID geom, const dMass& mass, float x, float y, float angle) {
     TESK_ASSERT(mOdeId == 0);
-    if (mGeomCount >= mGeomMax) {
-        physicsLog("ERROR: Body::addGeom: body \"%s\" holds %d geometries already\n", mName.c_str(),
-                   mGeomMax);
+    if (!hasRoomFor("Body::addGeom")) {
         dGeomDestroy(geom);
         return false;
     }
@@ -578,44 +579,25 @@ Joint* Body::getJoint(int index) {
 }
 
 bool Body::isInContact() {
-    TESK_ASSERT(mOdeId != 0);
-    if (mOdeId == nullptr) {
-        return false;
-    }
-    int count = dBodyGetNumJoints(mOdeId);
-    for (int i = 0; i < count; ++i) {
-        if (dJointGetType(dBodyGetJoint(mOdeId, i)) == dJointTypeContact) {
-            return true;
-        }
-    }
-    return false;
+    return hasJointWhere(dJointTypeContact, true);
 }
 
 bool Body::hasJoints() {
-    TESK_ASSERT(mOdeId != 0);
-    if (mOdeId == nullptr) {
-        return false;
-    }
-    int count = dBodyGetNumJoints(mOdeId);
-    for (int i = 0; i < count; ++i) {
-        if (dJointGetType(dBodyGetJoint(mOdeId, i)) != dJointTypeContact) {
-            return true;
-        }
-    }
-    return false;
+    return hasJointWhere(dJointTypeContact, false);
 }
 
 bool Body::isFixed() {
-    if (mIsStatic) {
-        return true;
-    }
+    return mIsStatic || hasJointWhere(dJointTypeFixed, true);
+}
+
+bool Body::hasJointWhere(int type, bool ofType) {
     TESK_ASSERT(mOdeId != 0);
     if (mOdeId == nullptr) {
         return false;
     }
     int count = dBodyGetNumJoints(mOdeId);
     for (int i = 0; i < count; ++i) {
-        if (dJointGetType(dBodyGetJoint(mOdeId, i)) == dJointTypeFixed) {
+        if ((dJointGetType(dBodyGetJoint(mOdeId, i)) == type) == ofType) {
             return true;
         }
     }
@@ -635,19 +617,18 @@ void Body::setCollideBits(unsigned long bits) {
 }
 
 void Body::applyCategoryBits() {
-    for (int i = 0; i < mGeomCount; ++i) {
-        dGeomSetCategoryBits(mGeoms[i], mCategoryBits);
-        if (dGeomGetClass(mGeoms[i]) == dGeomTransformClass) {
-            dGeomSetCategoryBits(innerGeom(mGeoms[i]), mCategoryBits);
-        }
-    }
+    applyBits(dGeomSetCategoryBits, mCategoryBits);
 }
 
 void Body::applyCollideBits() {
+    applyBits(dGeomSetCollideBits, mCollideBits);
+}
+
+void Body::applyBits(void (*set)(dGeomID, unsigned long), unsigned long bits) {
     for (int i = 0; i < mGeomCount; ++i) {
-        dGeomSetCollideBits(mGeoms[i], mCollideBits);
+        set(mGeoms[i], bits);
         if (dGeomGetClass(mGeoms[i]) == dGeomTransformClass) {
-            dGeomSetCollideBits(innerGeom(mGeoms[i]), mCollideBits);
+            set(innerGeom(mGeoms[i]), bits);
         }
     }
 }

@@ -185,6 +185,11 @@ private:
     void setOdeRotation(double angle);
     void applyCategoryBits();
     void applyCollideBits();
+    void applyBits(void (*set)(dGeomID, unsigned long), unsigned long bits);
+    // Whether a joint of that ODE type (ofType) or of another type (!ofType) is attached.
+    bool hasJointWhere(int type, bool ofType);
+    // Whether the geometry array has room; logs the refusal of the operation when it has not.
+    bool hasRoomFor(const char* operation) const;
     void shiftGeometry(int index, double dx, double dy);
     void allocateGeoms();
 
