@@ -41,6 +41,18 @@ inline dGeomID innerGeom(dGeomID transform) {
 }
 #pragma GCC diagnostic pop
 
+// A ball of radius 20 and mass 10 that tells when it is deleted.
+class WatchedBody : public PhysTesk::Body {
+public:
+    WatchedBody(const char* name, bool* deleted) : Body(name, 1), mDeleted(deleted) {
+        addCircleGeom(20, 10, 0, 0, 0);
+    }
+    ~WatchedBody() override { *mDeleted = true; }
+
+private:
+    bool* mDeleted;
+};
+
 inline void step(PhysTesk::World& world, int ticks) {
     for (int i = 0; i < ticks; ++i) {
         world.tick(true, 1.0f);

@@ -7,20 +7,23 @@ using PhysTesk::Body;
 using PhysTesk::Spring;
 using PhysTesk::World;
 using PhysTestSupport::makeBall;
+using PhysTestSupport::WatchedBody;
 using TeskLib::Vector2;
 
 namespace {
 
-// Tells when it is deleted.
-class WatchedBody : public Body {
-public:
-    WatchedBody(bool* deleted) : Body("watched", 1), mDeleted(deleted) {
-        addCircleGeom(5, 10, 0, 0, 0);
+// Two balls of radius 5 and mass 10 in a world, the first at (distance, 0), the second at the
+// origin.
+struct Pair {
+    explicit Pair(float distance) {
+        b0 = makeBall("b0", distance, 0, 5, 10);
+        b1 = makeBall("b1", 0, 0, 5, 10);
+        world.add(b0);
+        world.add(b1);
     }
-    ~WatchedBody() override { *mDeleted = true; }
-
-private:
-    bool* mDeleted;
+    World world;
+    Body* b0;
+    Body* b1;
 };
 
 } // namespace
@@ -44,11 +47,10 @@ TEST(SpringTest, ForceFollowsStretchCompressionLimitAndEnabling) {
         {"coincident", 0, 50, 6, 2, 99999, true, -100, 0},
     };
     for (const Case& c : cases) {
-        World world;
-        Body* b0 = makeBall("b0", c.distance, 0, 5, 10);
-        Body* b1 = makeBall("b1", 0, 0, 5, 10);
-        world.add(b0);
-        world.add(b1);
+        Pair pair(c.distance);
+        World& world = pair.world;
+        Body* b0 = pair.b0;
+        Body* b1 = pair.b1;
         // A spring without geometry keeps out of ODE but sits in the body table.
         Spring* spring = new Spring("s", b0, b1, 0, c.rest, c.stretch, c.compress, c.maxForce);
         spring->setEnabled(c.enabled);
@@ -61,11 +63,9 @@ TEST(SpringTest, ForceFollowsStretchCompressionLimitAndEnabling) {
 }
 
 TEST(SpringTest, DampingActsAlongRelativeVelocityCappedByTheSpringForce) {
-    World world;
-    Body* b0 = makeBall("b0", 60, 0, 5, 10);
-    Body* b1 = makeBall("b1", 0, 0, 5, 10);
-    world.add(b0);
-    world.add(b1);
+    Pair pair(60);
+    Body* b0 = pair.b0;
+    Body* b1 = pair.b1;
     b0->setLinearVelocity(1, 1);
     // Damping 1 would give |(1,1)| * 1 * 1 = 1.41, under the cap of 0.15 * 60 = 9.
     Spring spring("s", b0, b1, 1.0f, 50, 6, 6, 99999);
@@ -82,13 +82,11 @@ TEST(SpringTest, DampingActsAlongRelativeVelocityCappedByTheSpringForce) {
 }
 
 TEST(SpringTest, StretchedSpringPullsTwoBallsBackToItsRestLength) {
-    World world;
-    Body* b0 = makeBall("b0", 80, 0, 5, 10);
-    Body* b1 = makeBall("b1", 0, 0, 5, 10);
-    world.add(b0);
-    world.add(b1);
-    world.add(new Spring("s", b0, b1, 1.5f, 50, 0.5f, 0.5f, 99999));
-    PhysTestSupport::step(world, 300);
+    Pair pair(80);
+    Body* b0 = pair.b0;
+    Body* b1 = pair.b1;
+    pair.world.add(new Spring("s", b0, b1, 1.5f, 50, 0.5f, 0.5f, 99999));
+    PhysTestSupport::step(pair.world, 300);
     EXPECT_NEAR((b0->getPosition() - b1->getPosition()).length(), 50.0f, 1.0f);
     EXPECT_NEAR(b0->getPosition().x + b1->getPosition().x, 80.0f, 1e-2);
 }
@@ -97,7 +95,7 @@ TEST(SpringTest, RegressionFinishedBodyStillNamedByASpringIsNotDeletedUnderIt) {
     World world;
     bool deleted = false;
     Body* anchor = makeBall("anchor", 0, 0, 5, 10);
-    WatchedBody* doomed = new WatchedBody(&deleted);
+    WatchedBody* doomed = new WatchedBody("watched", &deleted);
     doomed->setPosition(60, 0);
     world.add(anchor);
     // In an earlier slot than the body, the spring is ticked after it.

@@ -12,6 +12,7 @@
 using PhysTesk::Body;
 using PhysTesk::World;
 using PhysTestSupport::makeBall;
+using PhysTestSupport::WatchedBody;
 using TeskLib::Vector2;
 
 namespace {
@@ -25,18 +26,6 @@ public:
     }
     void postCollision(World*) override {}
     std::vector<Body*> bodies;
-};
-
-// Tells when it is deleted.
-class WatchedBody : public Body {
-public:
-    WatchedBody(const char* name, bool* deleted) : Body(name, 1), mDeleted(deleted) {
-        addCircleGeom(20, 10, 0, 0, 0);
-    }
-    ~WatchedBody() override { *mDeleted = true; }
-
-private:
-    bool* mDeleted;
 };
 
 } // namespace
