@@ -2,6 +2,7 @@
 // synthetic mouse and key events reach the widgets the way the game's input controller routes
 // them: the object under the mouse hears enter, leave, move, press and release; focused fields
 // hear the keyboard.
+#include "LinuxGraphicsFixture.h"
 #include "LinuxImageFixture.h"
 #include "engine/core/Font.h"
 #include "engine/lib/MessageListener.h"
@@ -22,12 +23,7 @@
 #include "engine/scene/Scene.h"
 #include "support/FakeEnvironment.h"
 
-#include <GL/gl.h>
 #include <SDL/SDL.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -108,9 +104,8 @@ public:
 class SceneDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0)
-            << "no X display (run under xvfb-run): " << SDL_GetError();
+        // Video stays open until the program ends (see LinuxGraphicsFixture.h).
+        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         mGraphics.reset(new Tesk::LinuxGraphics(800, 600, true, 0));
         mEnvironment.setGraphics(mGraphics.get());
         mEnvironment.setKeyboard(&mKeyboard);
@@ -133,7 +128,6 @@ protected:
         mImages.clear(); // textures go while the context still exists
         mGraphics.reset();
         TeskLib::Messenger::destroy();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     Tesk::LinuxImage* solid(int width, int height, uint32_t rgba) {
@@ -215,12 +209,6 @@ protected:
 
     void frame() {
         mScene->tick(true, 1.0f);
-#if defined(__SANITIZE_ADDRESS__)
-        // Mesa's software renderer keeps two small blocks per process for some of these draws
-        // and unloads itself before the leak check, so no suppression can name it. The scene's
-        // own allocations are checked by the window-less tests.
-        __lsan::ScopedDisabler glDriverAllocations;
-#endif
         mGraphics->beginFrame();
         mScene->draw(mGraphics.get(), true, -1e9f, 1e9f);
         mScene->drawTopLayer(mGraphics.get());
@@ -229,17 +217,9 @@ protected:
     }
 
     // The last frame's pixel (virtual = window coordinates here), as 0xFFRRGGBB.
-    uint32_t pixel(int x, int y) {
-        unsigned char p[4] = {0, 0, 0, 0};
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, mGraphics->getSurfaceHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return 0xff000000 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
+    uint32_t pixel(int x, int y) { return readPixel(*mGraphics, x, y); }
 
-    void moveTo(int x, int y) {
-        mMouse.move(x, y);
-    }
+    void moveTo(int x, int y) { mMouse.move(x, y); }
     void click(int x, int y) {
         moveTo(x, y);
         mMouse.buttonDown(Tesk::Mouse::BUTTON_LEFT, 1);
