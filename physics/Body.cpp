@@ -448,8 +448,8 @@ void Body::remap(const TeskLib::CloneMap& map) {
 
 bool Body::addCircleGeom(float radius, float mass, float x, float y, float angle) {
     TESK_ASSERT(mOdeId == 0);
-    TESK_ASSERT(mass > 0 || mIsStatic);
-    if (!hasRoomFor("Body::addCircleGeom")) {
+    if (!hasRoomFor("Body::addCircleGeom") ||
+        !acceptsGeometry("Body::addCircleGeom", radius, radius, radius, mass, x, y, angle)) {
         return false;
     }
     dMass m;
@@ -463,8 +463,8 @@ bool Body::addCircleGeom(float radius, float mass, float x, float y, float angle
 bool Body::addRectangleGeom(float width, float height, float depth, float mass, float x, float y,
                             float angle) {
     TESK_ASSERT(mOdeId == 0);
-    TESK_ASSERT(mass > 0 || mIsStatic);
-    if (!hasRoomFor("Body::addRectangleGeom")) {
+    if (!hasRoomFor("Body::addRectangleGeom") ||
+        !acceptsGeometry("Body::addRectangleGeom", width, height, depth, mass, x, y, angle)) {
         return false;
     }
     dMass m;
@@ -494,6 +494,23 @@ bool Body::hasRoomFor(const char* operation) const {
     }
     physicsLog("ERROR: %s: body \"%s\" holds %d geometries already\n", operation, mName.c_str(),
                mGeomMax);
+    return false;
+}
+
+bool Body::acceptsGeometry(const char* operation, float width, float height, float depth,
+                           float mass, float x, float y, float angle) const {
+    // Sizes and masses come from scene files; ODE ends the program on a negative size or on a
+    // body whose mass has no inertia, and NaN spreads through the whole world.
+    bool sizesOk = width > 0 && height > 0 && depth > 0 && std::isfinite(width) &&
+                   std::isfinite(height) && std::isfinite(depth);
+    bool massOk = std::isfinite(mass) && (mass > 0 || (mIsStatic && mass >= 0));
+    bool placementOk = std::isfinite(x) && std::isfinite(y) && std::isfinite(angle);
+    if (sizesOk && massOk && placementOk) {
+        return true;
+    }
+    physicsLog("ERROR: %s: body \"%s\" refuses a geometry of %g x %g x %g with mass %g at (%g, %g) "
+               "turned by %g\n",
+               operation, mName.c_str(), width, height, depth, mass, x, y, angle);
     return false;
 }
 

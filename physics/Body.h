@@ -86,8 +86,9 @@ public:
     Body* clone(TeskLib::CloneMap* map) override;
     void remap(const TeskLib::CloneMap& map) override;
 
-    // Geometry, only while there is no ODE body. A full geometry array refuses the geometry
-    // with a log line and answers false (the geometry is not made).
+    // Geometry, only while there is no ODE body. A full geometry array, a size that is not
+    // positive, a mass that is negative (or not positive on a dynamic body) or a value that is
+    // not finite refuses the geometry with a log line and answers false (nothing is made).
     bool addCircleGeom(float radius, float mass, float x, float y, float angle);
     bool addRectangleGeom(float width, float height, float depth, float mass, float x, float y,
                           float angle);
@@ -190,6 +191,9 @@ private:
     bool hasJointWhere(int type, bool ofType);
     // Whether the geometry array has room; logs the refusal of the operation when it has not.
     bool hasRoomFor(const char* operation) const;
+    // Whether the values make a geometry ODE can simulate; logs the refusal when they do not.
+    bool acceptsGeometry(const char* operation, float width, float height, float depth, float mass,
+                         float x, float y, float angle) const;
     void shiftGeometry(int index, double dx, double dy);
     void allocateGeoms();
 

@@ -175,6 +175,39 @@ TEST(BodyTest, FullGeometryArrayRefusesWithLogLine) {
     EXPECT_TRUE(env.logContains("\"crate\""));
 }
 
+TEST(BodyTest, RegressionGeometryThatOdeCannotSimulateIsRefusedWithALogLine) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* what;
+        bool circle, isStatic;
+        float size, mass, x;
+    } cases[] = {
+        {"negative radius", true, false, -5, 1, 0},
+        {"zero radius", true, false, 0, 1, 0},
+        {"radius not a number", true, true, nan, 1, 0},
+        {"negative width", false, true, -5, 1, 0},
+        {"infinite width", false, false, inf, 1, 0},
+        {"negative mass", true, false, 5, -1, 0},
+        {"dynamic without mass", false, false, 5, 0, 0},
+        {"mass not a number", true, false, 5, nan, 0},
+        {"offset not a number", false, false, 5, 1, nan},
+    };
+    for (const Case& c : cases) {
+        FakeEnvironment env;
+        Body body("bad", 1);
+        body.setIsStatic(c.isStatic);
+        bool added = c.circle ? body.addCircleGeom(c.size, c.mass, c.x, 0, 0)
+                              : body.addRectangleGeom(c.size, 10, 10, c.mass, c.x, 0, 0);
+        EXPECT_FALSE(added) << c.what;
+        EXPECT_EQ(body.getGeomCount(), 0) << c.what;
+        EXPECT_EQ(env.countLogLines("ERROR: Body::add"), 1) << c.what;
+    }
+    Body wall("wall", 1);
+    wall.setIsStatic(true);
+    EXPECT_TRUE(wall.addRectangleGeom(10, 10, 10, 0, 0, 0, 0));
+}
+
 TEST(BodyTest, RegressionStaticPlacementSkipsTheUnplaceableLine) {
     World world;
     Body* wall = new Body("wall", 2);
