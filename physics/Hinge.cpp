@@ -1,7 +1,7 @@
 #include "physics/Hinge.h"
 
-#include "engine/lib/TeskAssert.h"
 #include "physics/Body.h"
+#include "physics/PhysicsLog.h"
 #include "physics/World.h"
 
 #include <cmath>
@@ -14,8 +14,15 @@ namespace {
 const float INF = std::numeric_limits<float>::infinity();
 const float PI = 3.14159265358979323846f;
 
-bool validStop(float angle) {
-    return angle == INF || angle == -INF || (angle > -PI && angle < PI);
+// Stops come from scene files: a stop outside the solver's range is refused, not asserted.
+bool acceptsStop(const char* operation, float angle) {
+    if (angle == INF || angle == -INF || (angle > -PI && angle < PI)) {
+        return true;
+    }
+    physicsLog("WARNING: %s: %g is neither infinite nor strictly between -pi and pi; the stop is "
+               "kept\n",
+               operation, angle);
+    return false;
 }
 
 } // namespace
@@ -74,28 +81,33 @@ void Hinge::addedToWorld(World* world) {
 }
 
 void Hinge::setLoStop(float angle) {
-    TESK_ASSERT(validStop(angle));
-    setParam(mLoStop, dParamLoStop, angle);
+    if (acceptsStop("Hinge::setLoStop", angle)) {
+        setParam(mLoStop, dParamLoStop, angle);
+    }
 }
 
 void Hinge::setHiStop(float angle) {
-    TESK_ASSERT(validStop(angle));
-    setParam(mHiStop, dParamHiStop, angle);
+    if (acceptsStop("Hinge::setHiStop", angle)) {
+        setParam(mHiStop, dParamHiStop, angle);
+    }
 }
 
 void Hinge::setBounce(float bounce) {
-    TESK_ASSERT(bounce >= 0 && bounce <= 1);
-    setParam(mBounce, dParamBounce, bounce);
+    if (acceptsUnitValue("Hinge::setBounce", bounce)) {
+        setParam(mBounce, dParamBounce, bounce);
+    }
 }
 
 void Hinge::setStopERP(float erp) {
-    TESK_ASSERT(erp >= 0 && erp <= 1);
-    setParam(mStopERP, dParamStopERP, erp);
+    if (acceptsUnitValue("Hinge::setStopERP", erp)) {
+        setParam(mStopERP, dParamStopERP, erp);
+    }
 }
 
 void Hinge::setStopCFM(float cfm) {
-    TESK_ASSERT(cfm >= 0 && cfm <= 1);
-    setParam(mStopCFM, dParamStopCFM, cfm);
+    if (acceptsUnitValue("Hinge::setStopCFM", cfm)) {
+        setParam(mStopCFM, dParamStopCFM, cfm);
+    }
 }
 
 void Hinge::applyParam(int param, float value) {

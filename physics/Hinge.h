@@ -1,9 +1,10 @@
 #pragma once
 // Hinge: rotation about the z axis through an anchor point (world coordinates at the moment the
 // hinge enters a world), with optional angle stops. Stops are plus or minus infinity (none) or
-// angles strictly between -pi and pi; bounce, stop ERP and stop CFM lie in [0, 1]. Setters
-// store the value and pass it to the solver at once while the hinge is in a world; stored values
-// reach the solver when it is added.
+// angles strictly between -pi and pi; bounce, stop ERP and stop CFM lie in [0, 1]: a setter
+// refuses any other value with a log line and keeps the stored one. Setters store the value and
+// pass it to the solver at once while the hinge is in a world; stored values reach the solver
+// when it is added.
 #include "physics/Joint.h"
 
 namespace PhysTesk {

@@ -1,8 +1,9 @@
 #include "physics/Slider.h"
 
-#include "engine/lib/TeskAssert.h"
+#include "physics/PhysicsLog.h"
 #include "physics/World.h"
 
+#include <cmath>
 #include <limits>
 
 namespace PhysTesk {
@@ -10,6 +11,15 @@ namespace PhysTesk {
 namespace {
 
 const float INF = std::numeric_limits<float>::infinity();
+
+// Stops come from scene files: any position or infinity is a stop, NaN is refused.
+bool acceptsPosition(const char* operation, float position) {
+    if (!std::isnan(position)) {
+        return true;
+    }
+    physicsLog("WARNING: %s: the stop is not a number; the stop is kept\n", operation);
+    return false;
+}
 
 } // namespace
 
@@ -47,26 +57,33 @@ void Slider::addedToWorld(World* world) {
 }
 
 void Slider::setLoStop(float position) {
-    setParam(mLoStop, dParamLoStop, position);
+    if (acceptsPosition("Slider::setLoStop", position)) {
+        setParam(mLoStop, dParamLoStop, position);
+    }
 }
 
 void Slider::setHiStop(float position) {
-    setParam(mHiStop, dParamHiStop, position);
+    if (acceptsPosition("Slider::setHiStop", position)) {
+        setParam(mHiStop, dParamHiStop, position);
+    }
 }
 
 void Slider::setBounce(float bounce) {
-    TESK_ASSERT(bounce >= 0 && bounce <= 1);
-    setParam(mBounce, dParamBounce, bounce);
+    if (acceptsUnitValue("Slider::setBounce", bounce)) {
+        setParam(mBounce, dParamBounce, bounce);
+    }
 }
 
 void Slider::setStopERP(float erp) {
-    TESK_ASSERT(erp >= 0 && erp <= 1);
-    setParam(mStopERP, dParamStopERP, erp);
+    if (acceptsUnitValue("Slider::setStopERP", erp)) {
+        setParam(mStopERP, dParamStopERP, erp);
+    }
 }
 
 void Slider::setStopCFM(float cfm) {
-    TESK_ASSERT(cfm >= 0 && cfm <= 1);
-    setParam(mStopCFM, dParamStopCFM, cfm);
+    if (acceptsUnitValue("Slider::setStopCFM", cfm)) {
+        setParam(mStopCFM, dParamStopCFM, cfm);
+    }
 }
 
 void Slider::applyParam(int param, float value) {

@@ -2,9 +2,11 @@
 #include "physics/Hinge.h"
 #include "physics/Motor.h"
 #include "physics/Slider.h"
+#include "tests/support/FakeEnvironment.h"
 #include "tests/support/TestAssert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -153,6 +155,35 @@ TEST(JointTest, RemovingADynamicBodyDeletesItsJointsButNotOthers) {
     EXPECT_EQ(world.getJointById("ha"), nullptr);
     EXPECT_NE(world.getJointById("hb"), nullptr);
     delete a;
+}
+
+TEST(JointTest, RegressionOutOfRangeSettingFromDataIsRefusedWithALogLineNotAsserted) {
+    FakeEnvironment env;
+    Pendulum p;
+    p.world.addJoint(p.hinge, nullptr);
+    p.hinge->setLoStop(-0.5f);
+    p.hinge->setLoStop(-4.0f);
+    p.hinge->setHiStop(std::nanf(""));
+    p.hinge->setBounce(2.0f);
+    p.hinge->setStopERP(-0.1f);
+    p.hinge->setStopCFM(std::nanf(""));
+    dJointID id = p.hinge->getOdeId();
+    EXPECT_FLOAT_EQ(p.hinge->getLoStop(), -0.5f);
+    EXPECT_FLOAT_EQ(dJointGetHingeParam(id, dParamLoStop), -0.5f);
+    EXPECT_EQ(p.hinge->getHiStop(), std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ(dJointGetHingeParam(id, dParamBounce), 1.0f);
+    EXPECT_FLOAT_EQ(p.hinge->getStopERP(), 0.2f);
+    EXPECT_FLOAT_EQ(p.hinge->getStopCFM(), 0.000001f);
+    EXPECT_EQ(env.countLogLines("WARNING: Hinge::set"), 5);
+
+    Slider slider(Vector2(1, 0), p.ball, nullptr);
+    slider.setLoStop(std::nanf(""));
+    slider.setBounce(1.5f);
+    EXPECT_EQ(slider.getLoStop(), -std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ(slider.getBounce(), 1.0f);
+    EXPECT_EQ(env.countLogLines("WARNING: Slider::set"), 2);
+    PhysTestSupport::step(p.world, 5);
+    EXPECT_FALSE(std::isnan(p.ball->getPosition().x));
 }
 
 TEST(JointTest, DeletingAJointInAWorldIsRefused) {
