@@ -441,9 +441,7 @@ Body* Body::clone(TeskLib::CloneMap* map) {
 
 void Body::remap(const TeskLib::CloneMap& map) {
     TeskLib::Positionable::remap(map);
-    if (mHostBody != nullptr) {
-        mHostBody = TeskLib::Cloneable::remapped<Body>(map, mHostBody);
-    }
+    mHostBody = TeskLib::Cloneable::remapped<Body>(map, mHostBody);
 }
 
 bool Body::addCircleGeom(float radius, float mass, float x, float y, float angle) {

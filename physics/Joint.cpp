@@ -29,14 +29,9 @@ Joint::~Joint() {
 }
 
 void Joint::remap(const TeskLib::CloneMap& map) {
-    if (mBody0 != nullptr) {
-        TESK_ASSERT(map.find(mBody0) != map.end());
-        mBody0 = TeskLib::Cloneable::remapped<Body>(map, mBody0);
-    }
-    if (mBody1 != nullptr) {
-        TESK_ASSERT(map.find(mBody1) != map.end());
-        mBody1 = TeskLib::Cloneable::remapped<Body>(map, mBody1);
-    }
+    // A null body stays null; a missing copy is asserted.
+    mBody0 = TeskLib::Cloneable::remapped<Body>(map, mBody0);
+    mBody1 = TeskLib::Cloneable::remapped<Body>(map, mBody1);
 }
 
 void Joint::addedToWorld(World* world) {

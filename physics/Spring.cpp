@@ -37,14 +37,8 @@ Spring* Spring::clone(TeskLib::CloneMap* map) {
 
 void Spring::remap(const TeskLib::CloneMap& map) {
     Body::remap(map);
-    if (mBody0 != nullptr) {
-        mBody0 = TeskLib::Cloneable::remapped<Body>(map, mBody0);
-        TESK_ASSERT(mBody0 != nullptr);
-    }
-    if (mBody1 != nullptr) {
-        mBody1 = TeskLib::Cloneable::remapped<Body>(map, mBody1);
-        TESK_ASSERT(mBody1 != nullptr);
-    }
+    mBody0 = TeskLib::Cloneable::remapped<Body>(map, mBody0);
+    mBody1 = TeskLib::Cloneable::remapped<Body>(map, mBody1);
 }
 
 void Spring::addedToWorld(World* world) {

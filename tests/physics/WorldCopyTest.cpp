@@ -6,6 +6,7 @@
 #include "physics/RadialForceField.h"
 #include "physics/Spring.h"
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/TestAssert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,4 +269,25 @@ TEST(WorldCopyTest, RegressionHingeBetweenMovedBodiesIsCopiedWhereItIsNow) {
     EXPECT_NEAR(
         (copy->getBodyById("a")->getPosition() - copy->getBodyById("b")->getPosition()).length(),
         40.0f, 0.1f);
+}
+
+TEST(WorldCopyTest, RemappingACopyWhoseBodyHasNoCopyIsRefused) {
+    ZV_REQUIRE_ASSERTS();
+    World world;
+    Body* a = makeBall("a", 0, 0);
+    Body* b = makeBall("b", 100, 0);
+    world.add(a);
+    world.add(b);
+    Vector2 at(0, 30);
+    b->setHostBody(a, &at, 100);
+    Hinge hinge(Vector2(50, 0), a, b);
+    Spring spring("s", a, b, 0, 50, 1, 1, 99999);
+    // Only b has a copy: every reference to a is missing from the map.
+    TeskLib::CloneMap map;
+    std::unique_ptr<Body> bCopy(b->clone(&map));
+    std::unique_ptr<PhysTesk::Joint> hingeCopy(hinge.clone(nullptr));
+    std::unique_ptr<Body> springCopy(spring.clone(nullptr));
+    ZV_EXPECT_ASSERT(bCopy->remap(map));
+    ZV_EXPECT_ASSERT(hingeCopy->remap(map));
+    ZV_EXPECT_ASSERT(springCopy->remap(map));
 }
