@@ -31,6 +31,7 @@
 #include <cctype>
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -50,6 +51,17 @@ const char kHardwareIdPrefix[] = "ZvHwKey1";
 const char kNoLocale[] = "(none)";
 
 long gPageSize = 0;
+
+// SDL 1.2's own handler for these signals pushes a quit event under the event queue's lock,
+// which deadlocks when the signal lands while the main thread holds that lock. Ours only sets
+// a flag that the main loop reads once per pass.
+volatile std::sig_atomic_t gQuitSignal = 0;
+struct sigaction gPreviousTerm;
+struct sigaction gPreviousInt;
+
+void onQuitSignal(int) {
+    gQuitSignal = 1;
+}
 
 } // namespace
 
@@ -116,6 +128,14 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
         std::abort();
     }
     mSdlStarted = true;
+    gQuitSignal = 0;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = &onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, &gPreviousTerm);
+    sigaction(SIGINT, &action, &gPreviousInt);
     SDL_EnableKeyRepeat(500, 30);
     SDL_EnableUNICODE(1);
 
@@ -258,6 +278,8 @@ void LinuxEnvironment::destroy() {
     setLogFile(nullptr); // closes the log file; standard streams stay open
     mLogStream = nullptr;
     if (mSdlStarted) {
+        sigaction(SIGTERM, &gPreviousTerm, nullptr);
+        sigaction(SIGINT, &gPreviousInt, nullptr);
         SDL_Quit();
         mSdlStarted = false;
     }
@@ -636,6 +658,11 @@ void LinuxEnvironment::run() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             handleEvent(event);
+        }
+        if (gQuitSignal != 0) {
+            gQuitSignal = 0;
+            log("Quit requested.\n");
+            mQuitting.store(true);
         }
         if (mManyMouse) {
             pollManyMouse();

@@ -84,7 +84,9 @@ int LinuxManyMouse::init() {
     quit();
     std::vector<std::pair<long, std::string>> names;
     if (DIR* dir = opendir(mFolder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
+        // readdir64: the 32-bit readdir fails outright when a directory offset does not fit in
+        // 32 bits (64-bit hash offsets of ext4 seen through an emulated i386 system).
+        while (dirent64* entry = readdir64(dir)) {
             const long number = eventNumber(entry->d_name);
             if (number >= 0) {
                 names.emplace_back(number, entry->d_name);

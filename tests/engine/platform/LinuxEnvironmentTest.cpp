@@ -609,11 +609,17 @@ TEST_F(LinuxEnvironmentTest, WithoutHomeTheSaveFolderIsInTheWorkingDirectory) {
     ASSERT_EQ(0, stat((mGameDir + "/.Zorvale/LastRun.txt").c_str(), &info));
 }
 
+// Regression: SDL's own handler pushed the quit event under the event queue's lock and hung
+// for good when the signal arrived while the main thread held that lock (seen every time under
+// the emulated i386 build, where the signal lands at the next poll).
 TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
     mGame.script[5] = [] { kill(getpid(), SIGTERM); };
     init();
     environment().run();
     environment().destroy();
+    struct sigaction after;
+    ASSERT_EQ(0, sigaction(SIGTERM, nullptr, &after));
+    EXPECT_EQ(SIG_DFL, after.sa_handler); // nothing of ours outlives the environment
     EXPECT_LT(mGame.ticks, 100);
     EXPECT_EQ("quit", mGame.calls.back());
     EXPECT_EQ(1, countLog("Quit requested."));
