@@ -66,12 +66,7 @@ ButtonGizmo::~ButtonGizmo() {
 }
 
 ButtonGizmo* ButtonGizmo::clone(TeskLib::CloneMap* map) {
-    TESK_ASSERT(!isTransient());
-    ButtonGizmo* copy = new ButtonGizmo(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new ButtonGizmo(*this));
 }
 
 void ButtonGizmo::setPosition(float x, float y) {

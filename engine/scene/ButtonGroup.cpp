@@ -31,12 +31,7 @@ ButtonGroup::~ButtonGroup() {
 }
 
 ButtonGroup* ButtonGroup::clone(TeskLib::CloneMap* map) {
-    TESK_ASSERT(!isTransient());
-    ButtonGroup* copy = new ButtonGroup(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new ButtonGroup(*this));
 }
 
 void ButtonGroup::remap(const TeskLib::CloneMap& map) {

@@ -18,11 +18,7 @@ Camera::Camera(const Camera& other)
 }
 
 Camera* Camera::clone(TeskLib::CloneMap* map) {
-    Camera* copy = new Camera(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new Camera(*this));
 }
 
 const TeskLib::Vector2& Camera::getPosition() {

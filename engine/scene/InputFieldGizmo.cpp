@@ -36,12 +36,7 @@ InputFieldGizmo::InputFieldGizmo(const InputFieldGizmo& other)
 InputFieldGizmo::~InputFieldGizmo() = default;
 
 InputFieldGizmo* InputFieldGizmo::clone(TeskLib::CloneMap* map) {
-    TESK_ASSERT(!isTransient());
-    InputFieldGizmo* copy = new InputFieldGizmo(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new InputFieldGizmo(*this));
 }
 
 void InputFieldGizmo::handleAdd(Scene* scene) {

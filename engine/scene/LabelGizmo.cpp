@@ -22,12 +22,7 @@ LabelGizmo::LabelGizmo(const LabelGizmo& other)
 }
 
 LabelGizmo* LabelGizmo::clone(TeskLib::CloneMap* map) {
-    TESK_ASSERT(!isTransient());
-    LabelGizmo* copy = new LabelGizmo(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new LabelGizmo(*this));
 }
 
 void LabelGizmo::setText(const UString& text) {

@@ -401,9 +401,12 @@ Scene* Scene::clone(TeskLib::CloneMap* map) {
             TESK_ASSERT(map->find(object) == map->end());
         }
         SceneObject* clone = object->clone(map);
-        if (clone != nullptr) {
-            clones.push_back(clone);
+        if (clone == nullptr) {
+            continue;
         }
+        // References to the object (parents, group members) are re-pointed through the map.
+        TESK_ASSERT(map == nullptr || (map->count(object) != 0 && (*map)[object] == clone));
+        clones.push_back(clone);
     }
     if (mWorld != nullptr) {
         copy->mWorld = mWorld->clone(map);

@@ -41,12 +41,7 @@ SceneObject::~SceneObject() {
 }
 
 SceneObject* SceneObject::clone(TeskLib::CloneMap* map) {
-    TESK_ASSERT(!mTransient);
-    SceneObject* copy = new SceneObject(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new SceneObject(*this));
 }
 
 void SceneObject::remap(const TeskLib::CloneMap& map) {

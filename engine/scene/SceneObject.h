@@ -20,6 +20,7 @@
 // - The mouse hooks are empty here; the game's input controller calls them on the object under
 //   each mouse, and widgets override them.
 #include "engine/lib/Positionable.h"
+#include "engine/lib/TeskAssert.h"
 #include "engine/lib/Tickable.h"
 
 #include <string>
@@ -88,6 +89,16 @@ public:
     bool usesCamera() const { return mUseCamera != 0; }
 
 protected:
+    // Ends every clone(): copying a transient object is a programming error, and the copy is
+    // recorded in the map when one is given.
+    template <class T> T* recordCopy(TeskLib::CloneMap* map, T* copy) {
+        TESK_ASSERT(!isTransient());
+        if (map != nullptr) {
+            (*map)[this] = copy;
+        }
+        return copy;
+    }
+
     std::string mId;
     float mDepth;
     bool mTopLayer;

@@ -522,6 +522,22 @@ TEST_F(SceneTest, CloningAnObjectTwiceIntoOneMapIsCaught) {
     ZV_EXPECT_ASSERT(delete scene.clone(&map));
 }
 
+// A scene object whose clone forgets to record its copy: references to it could not be
+// re-pointed.
+class Unrecorded : public Tesk::SceneObject {
+public:
+    Unrecorded() : Tesk::SceneObject("u", 0.0f) {}
+    Tesk::SceneObject* clone(TeskLib::CloneMap*) override { return new Unrecorded(); }
+};
+
+TEST_F(SceneTest, CopyThatWasNotRecordedIsCaught) {
+    ZV_REQUIRE_ASSERTS();
+    Tesk::Scene scene("s", false);
+    scene.addObject(new Unrecorded());
+    TeskLib::CloneMap map;
+    ZV_EXPECT_ASSERT(delete scene.clone(&map));
+}
+
 TEST_F(SceneTest, RegressionMergeWithoutWorldsIsRefused) {
     Tesk::Scene target("target", false);
     Tesk::Scene other("other", false);
