@@ -509,6 +509,21 @@ TEST_F(LinuxEnvironmentTest, AltShortcutsActAndStillReachTheKeyboard) {
     EXPECT_LT(mGame.ticks, 100);
 }
 
+TEST_F(LinuxEnvironmentTest, FullScreenToggleSwitchesTheWindowAndTellsTheGame) {
+    init();
+    LinuxEnvironment& env = environment();
+    ASSERT_FALSE(env.isFullScreen());
+    env.toggleFullScreen();
+    EXPECT_TRUE(env.isFullScreen());
+    env.toggleFullScreen();
+    EXPECT_FALSE(env.isFullScreen());
+    env.destroy();
+    EXPECT_TRUE(inOrder(mGame.calls, {"fullScreenToggled 0", "fullScreenToggled 1"}))
+        << joined(mGame.calls);
+    EXPECT_TRUE(inOrder(logLines(), {"Changing display to full screen mode...",
+                                     "Changing display to windowed mode..."}));
+}
+
 TEST_F(LinuxEnvironmentTest, DeactivationPausesTheClockOnce) {
     std::thread resumer;
     mGame.script[10] = [&] {
