@@ -100,6 +100,11 @@ public:
     // The virtual viewport: 800 to 1095 wide, 600 high.
     virtual int getWidth() = 0;
     virtual int getHeight() = 0;
+
+protected:
+    // setAlpha's arithmetic: alpha clamped to [0, 1] (a rounding step outside must not wrap the
+    // byte), times 255, truncated.
+    static uint32_t replaceAlpha(uint32_t argb, float alpha);
 };
 
 } // namespace Tesk

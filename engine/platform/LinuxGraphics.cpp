@@ -8,7 +8,6 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
-#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -43,31 +42,6 @@ void glColorArgb(uint32_t argb) {
 }
 
 } // namespace
-
-LinuxGraphics::Affine LinuxGraphics::Affine::operator*(const Affine& o) const {
-    Affine r;
-    r.a = a * o.a + c * o.b;
-    r.b = b * o.a + d * o.b;
-    r.c = a * o.c + c * o.d;
-    r.d = b * o.c + d * o.d;
-    r.tx = a * o.tx + c * o.ty + tx;
-    r.ty = b * o.tx + d * o.ty + ty;
-    return r;
-}
-
-LinuxGraphics::Affine LinuxGraphics::rotation(float degrees) {
-    // y points down, so turning counter-clockwise on the screen is OpenGL's rotation by the
-    // negated angle.
-    const double radians = degrees * (M_PI / 180.0);
-    const float cs = static_cast<float>(std::cos(radians));
-    const float sn = static_cast<float>(std::sin(radians));
-    Affine r;
-    r.a = cs;
-    r.b = -sn;
-    r.c = sn;
-    r.d = cs;
-    return r;
-}
 
 LinuxGraphics::LinuxGraphics(int width, int height, bool windowed, int bitsPerPixel)
     : mSurface(nullptr), mWindowed(windowed), mBitsPerPixel(bitsPerPixel), mWidth(0),
@@ -210,7 +184,7 @@ void LinuxGraphics::beginFrame() {
     glOrtho(-halfExtraWidth, mWidth + halfExtraWidth, mHeight + halfExtraHeight, -halfExtraHeight,
             -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
-    mTransform = Affine();
+    mTransform = GraphicsTransform();
     loadTransform(mTransform);
 }
 
@@ -248,7 +222,7 @@ void LinuxGraphics::endFrame() {
     SDL_GL_SwapBuffers();
 }
 
-void LinuxGraphics::loadTransform(const Affine& t) {
+void LinuxGraphics::loadTransform(const GraphicsTransform& t) {
     const GLfloat m[16] = {t.a, t.b, 0, 0, t.c, t.d, 0, 0, 0, 0, 1, 0, t.tx, t.ty, 0, 1};
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m);
@@ -302,7 +276,7 @@ void LinuxGraphics::drawImage(Image* image, int x, int y, int w, int h) {
 }
 
 void LinuxGraphics::drawLine(int x0, int y0, int x1, int y1) {
-    loadTransform(Affine());
+    loadTransform(GraphicsTransform());
     glDisable(GL_TEXTURE_2D);
     const GLboolean smooth = glIsEnabled(GL_LINE_SMOOTH);
     glEnable(GL_LINE_SMOOTH);
@@ -319,7 +293,7 @@ void LinuxGraphics::drawLine(int x0, int y0, int x1, int y1) {
 }
 
 void LinuxGraphics::fillRect(int x, int y, int w, int h) {
-    loadTransform(Affine());
+    loadTransform(GraphicsTransform());
     glDisable(GL_TEXTURE_2D);
     glColorArgb(mColor);
     const float left = static_cast<float>(x);
@@ -342,7 +316,7 @@ void LinuxGraphics::drawTriStrip(TriStrip* strip) {
     if (!s) {
         return;
     }
-    loadTransform(Affine());
+    loadTransform(GraphicsTransform());
     glDisable(GL_TEXTURE_2D);
     const OSXTriStrip::Vertex* vertices = s->getVertices();
     glBegin(GL_TRIANGLE_STRIP);
@@ -356,47 +330,35 @@ void LinuxGraphics::drawTriStrip(TriStrip* strip) {
 }
 
 void LinuxGraphics::preScale(float sx, float sy) {
-    Affine op;
-    op.a = sx;
-    op.d = sy;
-    pre(op);
+    pre(GraphicsTransform::scaling(sx, sy));
 }
 
 void LinuxGraphics::preRotateDegrees(float degrees) {
-    pre(rotation(degrees));
+    pre(GraphicsTransform::rotation(degrees));
 }
 
 void LinuxGraphics::preRotate(float radians) {
-    pre(rotation(radians * 57.29578f));
+    pre(GraphicsTransform::rotation(radians * GraphicsTransform::DEGREES_PER_RADIAN));
 }
 
 void LinuxGraphics::preTranslate(float x, float y) {
-    Affine op;
-    op.tx = x;
-    op.ty = y;
-    pre(op);
+    pre(GraphicsTransform::translation(x, y));
 }
 
 void LinuxGraphics::scale(float sx, float sy) {
-    Affine op;
-    op.a = sx;
-    op.d = sy;
-    post(op);
+    post(GraphicsTransform::scaling(sx, sy));
 }
 
 void LinuxGraphics::rotateDegrees(float degrees) {
-    post(rotation(degrees));
+    post(GraphicsTransform::rotation(degrees));
 }
 
 void LinuxGraphics::rotate(float radians) {
-    post(rotation(radians * 57.29578f));
+    post(GraphicsTransform::rotation(radians * GraphicsTransform::DEGREES_PER_RADIAN));
 }
 
 void LinuxGraphics::translate(float x, float y) {
-    Affine op;
-    op.tx = x;
-    op.ty = y;
-    post(op);
+    post(GraphicsTransform::translation(x, y));
 }
 
 void LinuxGraphics::pushTransform() {
@@ -418,10 +380,7 @@ void LinuxGraphics::setColor(uint32_t argb) {
 }
 
 void LinuxGraphics::setAlpha(float alpha) {
-    // Clamped so that a value a rounding step outside [0, 1] cannot wrap the byte.
-    const float clamped = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
-    const uint32_t byte = static_cast<uint32_t>(clamped * 255.0f);
-    mColor = (mColor & 0x00FFFFFF) | (byte << 24);
+    mColor = replaceAlpha(mColor, alpha);
 }
 
 void LinuxGraphics::setZEnabled(bool enabled) {

@@ -11,6 +11,7 @@
 // The transform stack is kept here, not in OpenGL, so its depth is not limited by the GL
 // matrix stack.
 #include "engine/core/Graphics.h"
+#include "engine/core/GraphicsTransform.h"
 
 #include <cstdint>
 #include <vector>
@@ -94,19 +95,12 @@ public:
     int getHeight() override { return mHeight; }
 
 private:
-    // A 2D affine transform: x' = a x + c y + tx, y' = b x + d y + ty.
-    struct Affine {
-        float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-        Affine operator*(const Affine& o) const;
-    };
-
     void openWindow(int width, int height, int bitsPerPixel);
     void computeViewport();
     void initGlState();
-    void loadTransform(const Affine& transform);
-    void pre(const Affine& op) { mTransform = op * mTransform; }
-    void post(const Affine& op) { mTransform = mTransform * op; }
-    static Affine rotation(float degrees);
+    void loadTransform(const GraphicsTransform& transform);
+    void pre(const GraphicsTransform& op) { mTransform = op * mTransform; }
+    void post(const GraphicsTransform& op) { mTransform = mTransform * op; }
 
     SDL_Surface* mSurface;
     bool mWindowed;
@@ -126,8 +120,8 @@ private:
     bool mZEnabled;
     bool mZWriteEnabled;
     int mTransformDepth;
-    Affine mTransform;
-    std::vector<Affine> mTransformStack;
+    GraphicsTransform mTransform;
+    std::vector<GraphicsTransform> mTransformStack;
 };
 
 } // namespace Tesk

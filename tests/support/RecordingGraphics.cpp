@@ -3,34 +3,7 @@
 #include "engine/core/Image.h"
 #include "engine/core/OSXTriStrip.h"
 
-#include <cmath>
 #include <cstdio>
-
-RecordingGraphics::Transform RecordingGraphics::Transform::operator*(const Transform& o) const {
-    Transform r;
-    r.a = a * o.a + c * o.b;
-    r.b = b * o.a + d * o.b;
-    r.c = a * o.c + c * o.d;
-    r.d = b * o.c + d * o.d;
-    r.tx = a * o.tx + c * o.ty + tx;
-    r.ty = b * o.tx + d * o.ty + ty;
-    return r;
-}
-
-std::pair<float, float> RecordingGraphics::Transform::apply(float x, float y) const {
-    return {a * x + c * y + tx, b * x + d * y + ty};
-}
-
-RecordingGraphics::Transform RecordingGraphics::rotation(float degrees) {
-    // Same convention as the real renderer: positive turns counter-clockwise on the screen.
-    const double radians = degrees * (M_PI / 180.0);
-    Transform r;
-    r.a = static_cast<float>(std::cos(radians));
-    r.b = static_cast<float>(-std::sin(radians));
-    r.c = static_cast<float>(std::sin(radians));
-    r.d = r.a;
-    return r;
-}
 
 RecordingGraphics::RecordingGraphics(int width, int height) : mWidth(width), mHeight(height) {
 }
@@ -130,54 +103,42 @@ void RecordingGraphics::drawTriStrip(Tesk::TriStrip* strip) {
 }
 
 void RecordingGraphics::preScale(float sx, float sy) {
-    Transform op;
-    op.a = sx;
-    op.d = sy;
-    mTransform = op * mTransform;
+    mTransform = Transform::scaling(sx, sy) * mTransform;
     record("preScale", {sx, sy});
 }
 
 void RecordingGraphics::preRotateDegrees(float degrees) {
-    mTransform = rotation(degrees) * mTransform;
+    mTransform = Transform::rotation(degrees) * mTransform;
     record("preRotateDegrees", {degrees});
 }
 
 void RecordingGraphics::preRotate(float radians) {
-    mTransform = rotation(radians * 57.29578f) * mTransform;
+    mTransform = Transform::rotation(radians * Transform::DEGREES_PER_RADIAN) * mTransform;
     record("preRotate", {radians});
 }
 
 void RecordingGraphics::preTranslate(float x, float y) {
-    Transform op;
-    op.tx = x;
-    op.ty = y;
-    mTransform = op * mTransform;
+    mTransform = Transform::translation(x, y) * mTransform;
     record("preTranslate", {x, y});
 }
 
 void RecordingGraphics::scale(float sx, float sy) {
-    Transform op;
-    op.a = sx;
-    op.d = sy;
-    mTransform = mTransform * op;
+    mTransform = mTransform * Transform::scaling(sx, sy);
     record("scale", {sx, sy});
 }
 
 void RecordingGraphics::rotateDegrees(float degrees) {
-    mTransform = mTransform * rotation(degrees);
+    mTransform = mTransform * Transform::rotation(degrees);
     record("rotateDegrees", {degrees});
 }
 
 void RecordingGraphics::rotate(float radians) {
-    mTransform = mTransform * rotation(radians * 57.29578f);
+    mTransform = mTransform * Transform::rotation(radians * Transform::DEGREES_PER_RADIAN);
     record("rotate", {radians});
 }
 
 void RecordingGraphics::translate(float x, float y) {
-    Transform op;
-    op.tx = x;
-    op.ty = y;
-    mTransform = mTransform * op;
+    mTransform = mTransform * Transform::translation(x, y);
     record("translate", {x, y});
 }
 
@@ -203,8 +164,7 @@ void RecordingGraphics::setColor(uint32_t argb) {
 }
 
 void RecordingGraphics::setAlpha(float alpha) {
-    const float clamped = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
-    mColor = (mColor & 0x00FFFFFF) | (static_cast<uint32_t>(clamped * 255.0f) << 24);
+    mColor = replaceAlpha(mColor, alpha);
     record("setAlpha", {alpha});
 }
 

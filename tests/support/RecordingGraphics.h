@@ -16,19 +16,14 @@
 //   ASSERT_EQ(g.count("drawImage"), 1);
 //   EXPECT_EQ(g.named("drawImage")[0]->transform.apply(0, 0), std::make_pair(400.f, 300.f));
 #include "engine/core/Graphics.h"
+#include "engine/core/GraphicsTransform.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 class RecordingGraphics : public Tesk::Graphics {
 public:
-    // x' = a x + c y + tx, y' = b x + d y + ty (virtual pixels, y down).
-    struct Transform {
-        float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-        Transform operator*(const Transform& o) const;
-        std::pair<float, float> apply(float x, float y) const;
-    };
+    using Transform = Tesk::GraphicsTransform;
 
     struct Call {
         std::string name;
@@ -107,7 +102,6 @@ public:
 private:
     void record(const char* name, std::vector<double> args, const void* object = nullptr,
                 const std::string& objectText = std::string(), bool hexFirst = false);
-    static Transform rotation(float degrees);
 
     std::vector<Call> mCalls;
     int mWidth;
