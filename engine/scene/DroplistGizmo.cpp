@@ -12,7 +12,6 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace Tesk {
 
@@ -126,14 +125,7 @@ bool DroplistGizmo::contains(const TeskLib::Vector2& point) {
     if (mBoundary == nullptr) {
         return false;
     }
-    TeskLib::Vector2 v = point - getPosition();
-    float r = getRotation();
-    if (r != 0.0f) {
-        double c = std::cos(-static_cast<double>(r));
-        double s = std::sin(-static_cast<double>(r));
-        v = TeskLib::Vector2(static_cast<float>(v.x * c - v.y * s),
-                             static_cast<float>(v.x * s + v.y * c));
-    }
+    const TeskLib::Vector2 v = toLocalFrame(point);
     const TeskLib::Rect* rect = dynamic_cast<const TeskLib::Rect*>(mBoundary);
     if (rect == nullptr) {
         return mBoundary->contains(v);

@@ -73,9 +73,10 @@ void SceneObject::handleRemove(Scene* scene) {
 }
 
 bool SceneObject::contains(const TeskLib::Vector2& point) {
-    if (mBoundary == nullptr) {
-        return false;
-    }
+    return mBoundary != nullptr && mBoundary->contains(toLocalFrame(point));
+}
+
+TeskLib::Vector2 SceneObject::toLocalFrame(const TeskLib::Vector2& point) {
     TeskLib::Vector2 v = point - getPosition();
     float r = getRotation();
     if (r != 0.0f) {
@@ -84,7 +85,7 @@ bool SceneObject::contains(const TeskLib::Vector2& point) {
         v = TeskLib::Vector2(static_cast<float>(v.x * c - v.y * s),
                              static_cast<float>(v.x * s + v.y * c));
     }
-    return mBoundary->contains(v);
+    return v;
 }
 
 void SceneObject::setDrawable(Drawable* drawable, bool owns) {

@@ -98,6 +98,9 @@ protected:
         }
         return copy;
     }
+    // A point in the space of the position, seen from the object: relative to its absolute
+    // position and turned back by its rotation (the frame of the boundary).
+    TeskLib::Vector2 toLocalFrame(const TeskLib::Vector2& point);
 
     std::string mId;
     float mDepth;
