@@ -44,6 +44,38 @@ void releaseState(DecodeState& state) {
     state = DecodeState();
 }
 
+// Replaces the index at the start of each row by its RGBA colour, from the right so that no
+// index is overwritten before it is read; an index beyond the palette fails the picture.
+bool expandPalette(DecodeState& state, png_uint_32 width, png_uint_32 height) {
+    png_colorp palette = nullptr;
+    int paletteSize = 0;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (!png_get_PLTE(state.png, state.info, &palette, &paletteSize)) {
+        paletteSize = 0;
+    }
+    if (!png_get_tRNS(state.png, state.info, &alphas, &alphaCount, nullptr)) {
+        alphaCount = 0;
+    }
+    for (png_uint_32 y = 0; y < height; ++y) {
+        unsigned char* row = state.rows[y];
+        for (png_uint_32 x = width; x-- > 0;) {
+            const int index = row[x];
+            if (index >= paletteSize) {
+                std::snprintf(state.error, sizeof(state.error),
+                              "palette index %d beyond the %d colours", index, paletteSize);
+                return false;
+            }
+            unsigned char* out = row + static_cast<size_t>(x) * 4;
+            out[0] = palette[index].red;
+            out[1] = palette[index].green;
+            out[2] = palette[index].blue;
+            out[3] = index < alphaCount ? alphas[index] : 0xFF;
+        }
+    }
+    return true;
+}
+
 // Returns false with state.error set; the caller releases the state either way. Kept free of
 // objects with destructors because libpng errors longjmp back into it.
 bool decode(DecodeState& state, PngDecoder::Picture& out) {
@@ -80,34 +112,39 @@ bool decode(DecodeState& state, PngDecoder::Picture& out) {
         return false;
     }
 
+    // Palette pictures are read as one index a byte and expanded here, where every index is
+    // checked: libpng would quietly read an index beyond the palette as black.
+    const bool paletted = colorType == PNG_COLOR_TYPE_PALETTE;
     const bool hasTrns = png_get_valid(state.png, state.info, PNG_INFO_tRNS) != 0;
-    if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_palette_to_rgb(state.png);
-    }
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
-        png_set_expand_gray_1_2_4_to_8(state.png);
-    }
-    if (hasTrns) {
-        png_set_tRNS_to_alpha(state.png);
-    }
-    if (bitDepth == 16) {
-        png_set_strip_16(state.png);
-    }
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        png_set_gray_to_rgb(state.png);
-    }
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTrns) {
-        png_set_filler(state.png, 0xFF, PNG_FILLER_AFTER);
+    if (paletted) {
+        png_set_packing(state.png);
+    } else {
+        if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+            png_set_expand_gray_1_2_4_to_8(state.png);
+        }
+        if (hasTrns) {
+            png_set_tRNS_to_alpha(state.png);
+        }
+        if (bitDepth == 16) {
+            png_set_strip_16(state.png);
+        }
+        if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+            png_set_gray_to_rgb(state.png);
+        }
+        if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTrns) {
+            png_set_filler(state.png, 0xFF, PNG_FILLER_AFTER);
+        }
     }
     if (interlace != PNG_INTERLACE_NONE) {
         png_set_interlace_handling(state.png);
     }
     png_read_update_info(state.png, state.info);
 
-    // Every transformation above must end in 4 bytes a pixel; anything else would overrun the
-    // rows below.
+    // The transformations above must end in 4 bytes a pixel (1 for palette indexes); anything
+    // else would overrun the rows below.
+    const size_t pixelBytes = paletted ? 1 : 4;
     const size_t rowBytes = png_get_rowbytes(state.png, state.info);
-    if (rowBytes != static_cast<size_t>(width) * 4) {
+    if (rowBytes != static_cast<size_t>(width) * pixelBytes) {
         std::snprintf(state.error, sizeof(state.error), "unexpected row size %lu for width %u",
                       static_cast<unsigned long>(rowBytes), static_cast<unsigned>(width));
         return false;
@@ -131,6 +168,9 @@ bool decode(DecodeState& state, PngDecoder::Picture& out) {
     }
     png_read_image(state.png, state.rows);
     png_read_end(state.png, nullptr);
+    if (paletted && !expandPalette(state, width, height)) {
+        return false;
+    }
 
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);

@@ -7,7 +7,8 @@
 // red first), the picture in the top-left corner, the margin zero (transparent black).
 //
 // The file is outside input: pictures wider or taller than MAX_SIZE are refused before any
-// buffer is allocated, and corrupt data fails cleanly. The caller owns the returned buffer and
+// buffer is allocated, and corrupt data, short rows or a palette index beyond the palette fail
+// cleanly. The caller owns the returned buffer and
 // frees it with free(). Thread-safe: no shared state.
 #include <cstddef>
 #include <string>

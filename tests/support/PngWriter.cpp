@@ -27,6 +27,8 @@ bool writeWith(WriteState& s, int width, int height, int colorType, int bitDepth
         return false;
     }
     png_init_io(s.png, s.file);
+    // Palette indexes beyond the palette are written as given, so tests can make such files.
+    png_set_check_for_invalid_index(s.png, 0);
     png_set_IHDR(s.png, s.info, width, height, bitDepth, colorType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -271,6 +271,21 @@ TEST_F(PngDecoderTest, BadFilesFailCleanly) {
     }
 }
 
+TEST_F(PngDecoderTest, RegressionPaletteIndexBeyondThePaletteIsRefused) {
+    // Two colours, 2-bit indexes: index 3 (in the last pixel) names no colour.
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+        PngWriter png(path("p.png"), 4, 2, PNG_COLOR_TYPE_PALETTE, 2);
+        png.palette = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+        png.rows = {{0x10}, {0x13}};
+        png.interlaced = interlaced;
+        ASSERT_TRUE(png.write());
+        EXPECT_EQ(decode(path("p.png")), PngDecoder::PNG_BAD_FILE);
+        EXPECT_EQ(mPicture.pixels, nullptr);
+        EXPECT_NE(mError.find("palette"), std::string::npos) << mError;
+    }
+}
+
 TEST_F(PngDecoderTest, HeadersBeyondTheSizeCapAreRefusedBeforeAllocating) {
     ASSERT_TRUE(PngWriter::writeRgba(path("small.png"), 2, 2, std::vector<uint32_t>(4, 1)));
     const std::vector<uint8_t> small = readAll(path("small.png"));
