@@ -80,6 +80,39 @@ void patchHeaderSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height)
     }
 }
 
+// A PNG chunk: length, type, data and CRC.
+void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    const uint32_t length = static_cast<uint32_t>(data.size());
+    for (int i = 0; i < 4; ++i) {
+        png.push_back(uint8_t(length >> (24 - 8 * i)));
+    }
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const uint32_t crc = crc32Of(&png[start], png.size() - start);
+    for (int i = 0; i < 4; ++i) {
+        png.push_back(uint8_t(crc >> (24 - 8 * i)));
+    }
+}
+
+// A zlib stream holding the bytes in one stored (uncompressed) block.
+std::vector<uint8_t> storedZlib(const std::vector<uint8_t>& bytes) {
+    const uint16_t n = static_cast<uint16_t>(bytes.size());
+    std::vector<uint8_t> z = {
+        0x78, 0x01, 0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
+    z.insert(z.end(), bytes.begin(), bytes.end());
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : bytes) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t adler = b << 16 | a;
+    for (int i = 0; i < 4; ++i) {
+        z.push_back(uint8_t(adler >> (24 - 8 * i)));
+    }
+    return z;
+}
+
 } // namespace
 
 TEST(PngDecoderTextureSize, SmallestPowerOfTwoFrom64) {
@@ -284,6 +317,18 @@ TEST_F(PngDecoderTest, RegressionPaletteIndexBeyondThePaletteIsRefused) {
         EXPECT_EQ(mPicture.pixels, nullptr);
         EXPECT_NE(mError.find("palette"), std::string::npos) << mError;
     }
+}
+
+TEST_F(PngDecoderTest, ImageDataShorterThanThePictureIsRefused) {
+    // A well-formed 2 by 3 grey file whose image data holds only its first row.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    appendChunk(png, "IHDR", {0, 0, 0, 2, 0, 0, 0, 3, 8, PNG_COLOR_TYPE_GRAY, 0, 0, 0});
+    appendChunk(png, "IDAT", storedZlib({0, 0x40, 0x80}));
+    appendChunk(png, "IEND", {});
+    writeAll(path("short.png"), png);
+    EXPECT_EQ(decode(path("short.png")), PngDecoder::PNG_BAD_FILE);
+    EXPECT_EQ(mPicture.pixels, nullptr);
+    EXPECT_FALSE(mError.empty());
 }
 
 TEST_F(PngDecoderTest, HeadersBeyondTheSizeCapAreRefusedBeforeAllocating) {
