@@ -1,5 +1,6 @@
 #include "physics/Slider.h"
 
+#include "physics/Body.h"
 #include "physics/PhysicsLog.h"
 #include "physics/World.h"
 
@@ -25,12 +26,13 @@ bool acceptsPosition(const char* operation, float position) {
 
 Slider::Slider(const TeskLib::Vector2& axis, Body* body0, Body* body1)
     : Joint(body0, body1), mAxis(axis), mLoStop(-INF), mHiStop(INF), mBounce(1.0f), mStopERP(0.2f),
-      mStopCFM(0.000001f) {
+      mStopCFM(0.000001f), mPositionOffset(0.0f) {
 }
 
 Slider::Slider(const Slider& other)
     : Joint(other), mAxis(other.mAxis), mLoStop(other.mLoStop), mHiStop(other.mHiStop),
-      mBounce(other.mBounce), mStopERP(other.mStopERP), mStopCFM(other.mStopCFM) {
+      mBounce(other.mBounce), mStopERP(other.mStopERP), mStopCFM(other.mStopCFM),
+      mPositionOffset(other.getPosition()) {
 }
 
 Slider* Slider::clone(TeskLib::CloneMap* map) {
@@ -44,7 +46,27 @@ Slider* Slider::clone(TeskLib::CloneMap* map) {
 void Slider::createOdeJoint(World* world) {
     mId = dJointCreateSlider(world->getOdeWorld(), nullptr);
     attachBodies();
+    if (mPositionOffset == 0.0f) {
+        dJointSetSliderAxis(mId, mAxis.x, mAxis.y, 0);
+        return;
+    }
+    // ODE counts the position from the pose in which the axis is set. Setting it with the
+    // leading body moved back along the axis by the source's position makes the copy continue
+    // that position. Without a first body ODE leads with the second and counts the other way.
+    dBodyID first = mBody0 != nullptr ? mBody0->getOdeId() : nullptr;
+    dBodyID lead = first != nullptr ? first : mBody1->getOdeId();
+    double back = first != nullptr ? mPositionOffset : -mPositionOffset;
+    double length = std::sqrt(mAxis.x * mAxis.x + mAxis.y * mAxis.y);
+    const dReal* p = dBodyGetPosition(lead);
+    dReal x = p[0];
+    dReal y = p[1];
+    dReal z = p[2];
+    dBodySetPosition(lead, x - back * mAxis.x / length, y - back * mAxis.y / length, z);
     dJointSetSliderAxis(mId, mAxis.x, mAxis.y, 0);
+    dBodySetPosition(lead, x, y, z);
+    // Only the copy's first world continues the source's position; a later re-entry (a merge)
+    // starts from the pose it finds, as an original slider does.
+    mPositionOffset = 0.0f;
 }
 
 void Slider::addedToWorld(World* world) {
@@ -88,6 +110,14 @@ void Slider::setStopCFM(float cfm) {
 
 void Slider::applyParam(int param, float value) {
     dJointSetSliderParam(mId, param, value);
+}
+
+float Slider::getPosition() const {
+    // ODE measures from the first attached body; a slider without any has no position.
+    if (mId == nullptr || (dJointGetBody(mId, 0) == nullptr && dJointGetBody(mId, 1) == nullptr)) {
+        return 0.0f;
+    }
+    return static_cast<float>(dJointGetSliderPosition(mId));
 }
 
 void Slider::addForce(float force) {

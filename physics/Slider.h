@@ -13,6 +13,7 @@ public:
     Slider(const TeskLib::Vector2& axis, Body* body0, Body* body1);
     ~Slider() override = default;
 
+    // The copy keeps the joint's current position, so its stops keep their meaning.
     Slider* clone(TeskLib::CloneMap* map) override;
     void addedToWorld(World* world) override;
 
@@ -29,6 +30,9 @@ public:
     float getBounce() const { return mBounce; }
     float getStopERP() const { return mStopERP; }
     float getStopCFM() const { return mStopCFM; }
+    // The solver's position along the axis (0 where the slider entered its world); 0 outside a
+    // world.
+    float getPosition() const;
 
 protected:
     Slider(const Slider& other);
@@ -42,6 +46,8 @@ private:
     float mBounce;
     float mStopERP;
     float mStopCFM;
+    // The position a copy starts at when it first enters a world (its source's), then 0.
+    float mPositionOffset;
 };
 
 } // namespace PhysTesk

@@ -4,6 +4,7 @@
 #include "physics/Material.h"
 #include "physics/Motor.h"
 #include "physics/RadialForceField.h"
+#include "physics/Slider.h"
 #include "physics/Spring.h"
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/TestAssert.h"
@@ -290,4 +291,43 @@ TEST(WorldCopyTest, RemappingACopyWhoseBodyHasNoCopyIsRefused) {
     ZV_EXPECT_ASSERT(bCopy->remap(map));
     ZV_EXPECT_ASSERT(hingeCopy->remap(map));
     ZV_EXPECT_ASSERT(springCopy->remap(map));
+}
+
+TEST(WorldCopyTest, RegressionSliderCopyKeepsItsStopsWhereTheSourceHasThem) {
+    struct Case {
+        bool twoBodies;
+        bool blockFirst;
+    } cases[] = {{false, true}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        World world;
+        Body* block = makeBall("block", 0, 0);
+        Body* base = makeBall("base", -100, 0);
+        world.add(block);
+        world.add(base);
+        Body* other = c.twoBodies ? base : nullptr;
+        PhysTesk::Slider* slider = c.blockFirst ? new PhysTesk::Slider(Vector2(1, 0), block, other)
+                                                : new PhysTesk::Slider(Vector2(1, 0), other, block);
+        slider->setLoStop(-10);
+        slider->setHiStop(10);
+        slider->setBounce(0.0f);
+        world.addJoint(slider, "rail");
+        if (c.twoBodies) {
+            world.addJoint(new PhysTesk::Slider(Vector2(1, 0), base, nullptr), nullptr);
+        }
+        block->setLinearVelocity(0.8f, 0);
+        PhysTestSupport::step(world, 10);
+        block->setLinearVelocity(0, 0);
+        ASSERT_NEAR(block->getPosition().x, 8.0f, 0.5f);
+        std::unique_ptr<World> copy(world.clone(nullptr));
+        Body* copied = copy->getBodyById("block");
+        Body* copiedBase = copy->getBodyById("base");
+        float furthest = 0.0f;
+        for (int i = 0; i < 30; ++i) {
+            copied->setLinearVelocity(2, 0);
+            copy->tick(true, 1.0f);
+            float from = c.twoBodies ? copiedBase->getPosition().x + 100 : 0.0f;
+            furthest = std::max(furthest, copied->getPosition().x - from);
+        }
+        EXPECT_LT(furthest, 11.0f) << c.twoBodies << c.blockFirst;
+    }
 }
