@@ -126,16 +126,11 @@ void ButtonGizmo::draw(Graphics* graphics, Camera* camera) {
     if (!isVisible()) {
         return;
     }
-    TeskLib::Vector2 p = getPosition();
-    float cameraScale = 1.0f;
-    if (usesCamera()) {
-        TESK_ASSERT(camera != nullptr);
-        if (camera == nullptr) {
-            return;
-        }
-        p = camera->worldToScreen(p, mDepth);
-        cameraScale = camera->getScale();
+    TeskLib::Vector2 p;
+    if (!getScreenPosition(camera, &p)) {
+        return;
     }
+    const float cameraScale = usesCamera() ? camera->getScale() : 1.0f;
     graphics->pushTransform();
     if (usesCamera()) {
         graphics->preScale(cameraScale, cameraScale);

@@ -219,11 +219,9 @@ void DroplistGizmo::draw(Graphics* graphics, Camera* camera) {
     if (boundary == nullptr) {
         return; // its creator has not given it its size yet
     }
-    if (usesCamera()) {
-        TESK_ASSERT(camera != nullptr);
-        if (camera == nullptr) {
-            return;
-        }
+    TeskLib::Vector2 p;
+    if (!getScreenPosition(camera, &p)) {
+        return;
     }
     TeskLib::Rect r(*boundary);
     int total = 0;
@@ -255,10 +253,6 @@ void DroplistGizmo::draw(Graphics* graphics, Camera* camera) {
     if (!mOpen && selected == nullptr && mCaretImage != nullptr) {
         float t = Environment::instance()->getTime();
         if (static_cast<int>(2.0f * t) % 2 == 0) {
-            TeskLib::Vector2 p = getPosition();
-            if (usesCamera()) {
-                p = camera->worldToScreen(p, mDepth);
-            }
             graphics->pushTransform();
             graphics->translate(p.x + 5.0f, p.y + getHeight() / 2.0f - 2.0f);
             graphics->drawImage(mCaretImage);

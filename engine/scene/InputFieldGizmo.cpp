@@ -6,7 +6,6 @@
 #include "engine/core/Graphics.h"
 #include "engine/core/Image.h"
 #include "engine/lib/TeskAssert.h"
-#include "engine/scene/Camera.h"
 #include "engine/scene/Keyboard.h"
 
 #include <climits>
@@ -131,13 +130,9 @@ void InputFieldGizmo::draw(Graphics* graphics, Camera* camera) {
     if (!isVisible()) {
         return;
     }
-    TeskLib::Vector2 p = getPosition();
-    if (usesCamera()) {
-        TESK_ASSERT(camera != nullptr);
-        if (camera == nullptr) {
-            return;
-        }
-        p = camera->worldToScreen(p, mDepth);
+    TeskLib::Vector2 p;
+    if (!getScreenPosition(camera, &p)) {
+        return;
     }
     graphics->setColorizationEnabled(true);
     graphics->pushTransform();

@@ -4,7 +4,6 @@
 #include "engine/core/Font.h"
 #include "engine/core/Graphics.h"
 #include "engine/lib/TeskAssert.h"
-#include "engine/scene/Camera.h"
 
 namespace Tesk {
 
@@ -141,15 +140,10 @@ int LabelGizmo::getHeight() const {
 }
 
 void LabelGizmo::draw(Graphics* graphics, Camera* camera) {
-    TeskLib::Vector2 p = getPosition();
-    if (usesCamera()) {
-        TESK_ASSERT(camera != nullptr);
-        if (camera == nullptr) {
-            return;
-        }
-        p = camera->worldToScreen(p, mDepth);
+    TeskLib::Vector2 p;
+    if (getScreenPosition(camera, &p)) {
+        drawAt(graphics, p.x, p.y);
     }
-    drawAt(graphics, p.x, p.y);
 }
 
 void LabelGizmo::drawAt(Graphics* graphics, float x, float y) {

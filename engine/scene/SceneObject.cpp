@@ -2,6 +2,7 @@
 
 #include "engine/lib/Boundary.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Drawable.h"
 #include "engine/scene/Scene.h"
 
@@ -86,6 +87,18 @@ TeskLib::Vector2 SceneObject::toLocalFrame(const TeskLib::Vector2& point) {
                              static_cast<float>(v.x * s + v.y * c));
     }
     return v;
+}
+
+bool SceneObject::getScreenPosition(Camera* camera, TeskLib::Vector2* position) {
+    *position = getPosition();
+    if (usesCamera()) {
+        TESK_ASSERT(camera != nullptr);
+        if (camera == nullptr) {
+            return false;
+        }
+        *position = camera->worldToScreen(*position, mDepth);
+    }
+    return true;
 }
 
 void SceneObject::setDrawable(Drawable* drawable, bool owns) {

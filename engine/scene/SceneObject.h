@@ -101,6 +101,10 @@ protected:
     // A point in the space of the position, seen from the object: relative to its absolute
     // position and turned back by its rotation (the frame of the boundary).
     TeskLib::Vector2 toLocalFrame(const TeskLib::Vector2& point);
+    // Where the object is drawn: its absolute position, projected through the camera at its
+    // depth when it uses the camera. False when it uses the camera and none is given (a
+    // programming error); then nothing is to be drawn.
+    bool getScreenPosition(Camera* camera, TeskLib::Vector2* position);
 
     std::string mId;
     float mDepth;
