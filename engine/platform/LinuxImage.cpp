@@ -58,39 +58,39 @@ void LinuxImage::freePixels() {
     mPixels = nullptr;
 }
 
-void LinuxImage::bleedEdges() {
-    unsigned char* const pixels = mPixels;
-    const size_t stride = static_cast<size_t>(mTexWidth) * 4;
-    auto at = [pixels, stride](int x, int y) {
-        return pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
-    };
+unsigned char* LinuxImage::pixelAt(int x, int y) const {
+    return mPixels + (static_cast<size_t>(y) * mTexWidth + x) * 4;
+}
 
-    // Transparent pixels take the colour of the first opaque pixel found next to one, so that
-    // filtering towards them blends into that colour rather than black.
-    if (mHeight >= 2) {
-        const unsigned char* source = nullptr;
-        for (int y = 1; y < mHeight && !source; ++y) {
-            for (int x = 1; x < mWidth && !source; ++x) {
-                if (at(x, y)[3] != 0) {
-                    continue;
-                }
-                if (at(x - 1, y)[3] != 0) {
-                    source = at(x - 1, y);
-                } else if (at(x, y - 1)[3] != 0) {
-                    source = at(x, y - 1);
-                }
+const unsigned char* LinuxImage::findTransparentColour() const {
+    for (int y = 1; y < mHeight; ++y) {
+        for (int x = 1; x < mWidth; ++x) {
+            if (pixelAt(x, y)[3] != 0) {
+                continue;
+            }
+            if (pixelAt(x - 1, y)[3] != 0) {
+                return pixelAt(x - 1, y);
+            }
+            if (pixelAt(x, y - 1)[3] != 0) {
+                return pixelAt(x, y - 1);
             }
         }
-        if (source) {
-            const unsigned char r = source[0], g = source[1], b = source[2];
-            for (int y = 0; y < mHeight; ++y) {
-                for (int x = 0; x < mWidth; ++x) {
-                    unsigned char* p = at(x, y);
-                    if (p[3] == 0) {
-                        p[0] = r;
-                        p[1] = g;
-                        p[2] = b;
-                    }
+    }
+    return nullptr;
+}
+
+void LinuxImage::bleedEdges() {
+    // Transparent pixels take the colour of the first opaque pixel found next to one, so that
+    // filtering towards them blends into that colour rather than black.
+    if (const unsigned char* source = findTransparentColour()) {
+        const unsigned char r = source[0], g = source[1], b = source[2];
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                unsigned char* p = pixelAt(x, y);
+                if (p[3] == 0) {
+                    p[0] = r;
+                    p[1] = g;
+                    p[2] = b;
                 }
             }
         }
@@ -99,14 +99,14 @@ void LinuxImage::bleedEdges() {
     // The first margin row and column repeat the picture's edge, so filtering at the edge
     // does not sample the empty margin.
     if (mTexHeight > mHeight) {
-        std::memcpy(at(0, mHeight), at(0, mHeight - 1), static_cast<size_t>(mWidth) * 4);
+        std::memcpy(pixelAt(0, mHeight), pixelAt(0, mHeight - 1), static_cast<size_t>(mWidth) * 4);
     }
     if (mTexWidth > mWidth) {
         for (int y = 0; y < mHeight; ++y) {
-            std::memcpy(at(mWidth, y), at(mWidth - 1, y), 4);
+            std::memcpy(pixelAt(mWidth, y), pixelAt(mWidth - 1, y), 4);
         }
         if (mTexHeight > mHeight) {
-            std::memcpy(at(mWidth, mHeight), at(mWidth - 1, mHeight - 1), 4);
+            std::memcpy(pixelAt(mWidth, mHeight), pixelAt(mWidth - 1, mHeight - 1), 4);
         }
     }
 }
@@ -123,7 +123,6 @@ unsigned int LinuxImage::getTexture() {
         }
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, mTexWidth);
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -133,7 +132,6 @@ unsigned int LinuxImage::getTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, mTexWidth, mTexHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  mPixels);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     mTexture = name;
     // The texture is now the only copy; a scene costs texture memory only.
     freePixels();
@@ -152,11 +150,9 @@ void LinuxImage::applyAlphaThreshold(int threshold) {
     if (!mPixels) {
         return;
     }
-    const size_t stride = static_cast<size_t>(mTexWidth) * 4;
     for (int y = 0; y < mHeight; ++y) {
-        unsigned char* row = mPixels + static_cast<size_t>(y) * stride;
         for (int x = 0; x < mWidth; ++x) {
-            unsigned char& alpha = row[static_cast<size_t>(x) * 4 + 3];
+            unsigned char& alpha = pixelAt(x, y)[3];
             alpha = alpha < threshold ? 0 : 255;
         }
     }

@@ -47,6 +47,10 @@ public:
     const unsigned char* getPixels() const { return mPixels; }
 
 private:
+    unsigned char* pixelAt(int x, int y) const;
+    // The colour for the transparent pixels: scanning rows and columns from 1, the left (else
+    // the upper) opaque neighbour of the first transparent pixel that has one; null when none.
+    const unsigned char* findTransparentColour() const;
     void bleedEdges();
     void freePixels();
 
