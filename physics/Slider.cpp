@@ -27,6 +27,12 @@ bool acceptsPosition(const char* operation, float position) {
 Slider::Slider(const TeskLib::Vector2& axis, Body* body0, Body* body1)
     : Joint(body0, body1), mAxis(axis), mLoStop(-INF), mHiStop(INF), mBounce(1.0f), mStopERP(0.2f),
       mStopCFM(0.000001f), mPositionOffset(0.0f) {
+    // The axis comes from scene files; ODE ends the program on an axis without direction.
+    if (!(std::isfinite(axis.x) && std::isfinite(axis.y) && (axis.x != 0 || axis.y != 0))) {
+        physicsLog("WARNING: Slider: the axis (%g, %g) has no direction; the slider runs along x\n",
+                   axis.x, axis.y);
+        mAxis = TeskLib::Vector2(1, 0);
+    }
 }
 
 Slider::Slider(const Slider& other)

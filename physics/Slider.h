@@ -1,9 +1,10 @@
 #pragma once
 // Slider: translation along an in-plane axis (world coordinates when the slider enters a
 // world), with optional position stops. Bounce, stop ERP and stop CFM lie in [0, 1]; a setter
-// refuses a value outside that range, or a stop that is not a number, with a log line. Setters
-// store the value and pass it to the solver at once while the slider is in a world; all stored
-// values, stop ERP and stop CFM included, reach the solver when it is added.
+// refuses a value outside that range, or a stop that is not a number, with a log line; an axis
+// without direction is replaced by the x axis, with a log line. Setters store the value and
+// pass it to the solver at once while the slider is in a world; all stored values, stop ERP and
+// stop CFM included, reach the solver when it is added.
 #include "physics/Joint.h"
 
 namespace PhysTesk {

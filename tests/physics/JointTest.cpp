@@ -182,6 +182,11 @@ TEST(JointTest, RegressionOutOfRangeSettingFromDataIsRefusedWithALogLineNotAsser
     EXPECT_EQ(slider.getLoStop(), -std::numeric_limits<float>::infinity());
     EXPECT_FLOAT_EQ(slider.getBounce(), 1.0f);
     EXPECT_EQ(env.countLogLines("WARNING: Slider::set"), 2);
+
+    Slider* pointless = new Slider(Vector2(0, 0), p.ball, nullptr);
+    EXPECT_EQ(pointless->getAxis(), Vector2(1, 0));
+    EXPECT_TRUE(env.logContains("WARNING: Slider: the axis (0, 0) has no direction"));
+    p.world.addJoint(pointless, nullptr);
     PhysTestSupport::step(p.world, 5);
     EXPECT_FALSE(std::isnan(p.ball->getPosition().x));
 }
