@@ -19,6 +19,10 @@
 // Subclasses (balls, strands, explosions) override the hooks below; an override of tick must
 // run Body::tick as part of its own, and an override of removedFromWorld must take the joints
 // it keeps out of the world before Body::removedFromWorld deletes every joint still attached.
+// collided and the sticking and yielding predicates run inside the collision pass, during which
+// nothing may change the space: they must not add or remove anything (asserted), nor move or
+// turn a body or change its category or collide bits (ODE ends the program); record what
+// happened and act after the pass.
 #include "engine/lib/Positionable.h"
 #include "engine/lib/Tickable.h"
 #include "engine/lib/Vector2.h"

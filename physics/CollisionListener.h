@@ -3,8 +3,9 @@
 // World::detectCollisions); answering false vetoes that one contact (no contact joint, no
 // collided hooks), and every listener is asked even after one has said false. postCollision
 // follows each pass. collision() runs inside ODE's space traversal: it must not add or remove
-// bodies, joints or fields, nor change the space; record what it needs and act in postCollision
-// or after the step. Listeners are not owned and must unregister before their world is
+// bodies, joints or fields, nor change the space, which includes moving or turning a body and
+// changing its category or collide bits; record what it needs and act in postCollision or after
+// the step. Listeners are not owned and must unregister before their world is
 // destroyed.
 #include "engine/lib/Vector2.h"
 
