@@ -231,8 +231,11 @@ double fastest(const std::vector<double>& times) {
     return *std::min_element(times.begin(), times.end());
 }
 
-// Both scenes settle first, so that the timed ticks compare standing walls.
+// Both scenes settle first, and both time the same number of ticks after that: the wall never
+// quite stops moving, so only equal tick counts compare the same states (the mean_y counters
+// then agree).
 const int SETTLE_TICKS = 200;
+const int TIMED_TICKS = 200;
 
 void BM_LayerTick(benchmark::State& state) {
     PhysTesk::World world;
@@ -256,6 +259,7 @@ void BM_LayerTick(benchmark::State& state) {
     state.counters["mean_y"] = sum / balls;
 }
 BENCHMARK(BM_LayerTick)
+    ->Iterations(TIMED_TICKS)
     ->Arg(100)
     ->Arg(300)
     ->Arg(1000)
@@ -273,6 +277,7 @@ void BM_RawOdeTick(benchmark::State& state) {
     state.counters["mean_y"] = wall.meanHeight();
 }
 BENCHMARK(BM_RawOdeTick)
+    ->Iterations(TIMED_TICKS)
     ->Arg(100)
     ->Arg(300)
     ->Arg(1000)
