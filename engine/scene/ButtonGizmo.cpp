@@ -16,7 +16,7 @@ ButtonGizmo::ButtonGizmo(const std::string& id, Image* up, Image* over, Image* a
                          Image* downArmed, Image* downDisabled)
     : SceneObject(id, depth), mEnabled(true), mLatch(false), mClickOnPress(false), mScaleX(1.0f),
       mScaleY(1.0f), mGroupScaleX(1.0f), mGroupScaleY(1.0f), mHighlight(0.0f), mPressed(false),
-      mOver(false), mLatched(false), mPickableWhenDisabled(false), mFont(nullptr), mLabel(nullptr),
+      mOver(false), mLatched(false), mPickableWhenDisabled(false), mLabel(nullptr),
       mLabelOffsetX(0.0f), mTextScale(1.0f) {
     mImages[STATE_UP] = up;
     mImages[STATE_OVER] = over != nullptr ? over : up;
@@ -39,9 +39,8 @@ ButtonGizmo::ButtonGizmo(const ButtonGizmo& other)
       mHighlight(other.mHighlight), mPressed(other.mPressed), mOver(other.mOver),
       mLatched(other.mLatched), mEnterMessage(other.mEnterMessage),
       mLeaveMessage(other.mLeaveMessage), mClickMessage(other.mClickMessage),
-      mParams(other.mParams), mPickableWhenDisabled(other.mPickableWhenDisabled), mFont(nullptr),
-      mLabel(nullptr), mLabelOffsetX(other.mLabelOffsetX), mTextScale(other.mTextScale),
-      mTooltip(other.mTooltip) {
+      mParams(other.mParams), mPickableWhenDisabled(other.mPickableWhenDisabled), mLabel(nullptr),
+      mLabelOffsetX(other.mLabelOffsetX), mTextScale(other.mTextScale), mTooltip(other.mTooltip) {
     for (int i = 0; i < NUM_STATES; ++i) {
         mImages[i] = other.mImages[i];
         mTextColors[i] = other.mTextColors[i];
@@ -49,7 +48,7 @@ ButtonGizmo::ButtonGizmo(const ButtonGizmo& other)
     if (mBoundary == nullptr) {
         updateBoundary();
     }
-    setFont(other.mFont);
+    setFont(other.getFont());
     setText(other.mText);
     if (mLabel != nullptr && other.mLabel != nullptr) {
         // The label's layout as the source had it (drop-down entries and buttons whose
@@ -156,7 +155,7 @@ void ButtonGizmo::draw(Graphics* graphics, Camera* camera) {
     }
     graphics->popTransform();
 
-    if (mFont != nullptr && mLabel != nullptr && mText.length() > 0) {
+    if (mLabel != nullptr && mText.length() > 0) {
         float labelScale = mLabel->usesCamera() ? cameraScale : 1.0f;
         mLabel->setScale(labelScale * mScaleX * mGroupScaleX * mTextScale);
         mLabel->setColor(getCurrentTextColor());
@@ -244,7 +243,6 @@ void ButtonGizmo::setParams(const Params* params) {
 void ButtonGizmo::setFont(Font* font) {
     delete mLabel;
     mLabel = nullptr;
-    mFont = font;
     if (font != nullptr) {
         mLabel = new LabelGizmo("", font, 0.0f);
         mLabel->setAlignment(LabelGizmo::ALIGN_CENTER, LabelGizmo::ALIGN_MIDDLE);
@@ -252,6 +250,10 @@ void ButtonGizmo::setFont(Font* font) {
         mLabel->setUseCamera(getUseCamera());
         mLabel->setText(mText);
     }
+}
+
+Font* ButtonGizmo::getFont() const {
+    return mLabel != nullptr ? mLabel->getFont() : nullptr;
 }
 
 void ButtonGizmo::setText(const UString& text) {
@@ -322,7 +324,7 @@ int ButtonGizmo::getHeight() const {
 }
 
 int ButtonGizmo::getTextHeight() const {
-    if (mFont != nullptr && mLabel != nullptr && mText.length() > 0) {
+    if (mLabel != nullptr && mText.length() > 0) {
         return mLabel->getHeight();
     }
     return 0;

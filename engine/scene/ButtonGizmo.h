@@ -103,7 +103,7 @@ public:
     void setTextScale(float scale) { mTextScale = scale; }
     // Replaces the label (null removes it); the new one is centred both ways on the button.
     void setFont(Font* font);
-    Font* getFont() const { return mFont; }
+    Font* getFont() const;
     void setText(const UString& text);
     // The label's laid-out text; empty without a font.
     UString getText() const;
@@ -156,8 +156,8 @@ private:
     std::string mClickMessage;
     Params mParams;
     bool mPickableWhenDisabled;
-    Font* mFont;
     UString mText;
+    // Present exactly when a font is set (the label holds the font); mText outlives it.
     LabelGizmo* mLabel;
     float mLabelOffsetX;
     float mTextScale;
