@@ -164,7 +164,6 @@ void Scene::tick(bool quickStep, float stepSize) {
     // Objects added during the walk wait for the next tick, also one that a new object now
     // stands for at the address of one deleted during the walk.
     const std::vector<SceneObject*> snapshot(mObjects);
-    mAddedWhileTicking.clear();
     mTicking = true;
     for (size_t i = snapshot.size(); i-- > 0;) {
         SceneObject* object = snapshot[i];
@@ -328,32 +327,24 @@ void Scene::clampAndFit(float left, float right, float bottom, float top) {
     }
 }
 
+bool Scene::extentsNarrow(float extentMin, float extentMax) const {
+    return mExtentsValid && extentMax > extentMin;
+}
+
 float Scene::getMinX() const {
-    if (mExtentsValid && mExtentMaxX > mExtentMinX) {
-        return std::max(mMinX, mExtentMinX);
-    }
-    return mMinX;
+    return extentsNarrow(mExtentMinX, mExtentMaxX) ? std::max(mMinX, mExtentMinX) : mMinX;
 }
 
 float Scene::getMaxX() const {
-    if (mExtentsValid && mExtentMaxX > mExtentMinX) {
-        return std::min(mMaxX, mExtentMaxX);
-    }
-    return mMaxX;
+    return extentsNarrow(mExtentMinX, mExtentMaxX) ? std::min(mMaxX, mExtentMaxX) : mMaxX;
 }
 
 float Scene::getMinY() const {
-    if (mExtentsValid && mExtentMaxY > mExtentMinY) {
-        return std::max(mMinY, mExtentMinY);
-    }
-    return mMinY;
+    return extentsNarrow(mExtentMinY, mExtentMaxY) ? std::max(mMinY, mExtentMinY) : mMinY;
 }
 
 float Scene::getMaxY() const {
-    if (mExtentsValid && mExtentMaxY > mExtentMinY) {
-        return std::min(mMaxY, mExtentMaxY);
-    }
-    return mMaxY;
+    return extentsNarrow(mExtentMinY, mExtentMaxY) ? std::min(mMaxY, mExtentMaxY) : mMaxY;
 }
 
 void Scene::setExtents(float minX, float maxX, float minY, float maxY) {

@@ -94,6 +94,8 @@ private:
     // Moves the last object of the list down past every object of greater depth.
     void insertSorted();
     void clampAndFit(float left, float right, float bottom, float top);
+    // Whether valid extents along one axis are non-empty and so narrow the bounds.
+    bool extentsNarrow(float extentMin, float extentMax) const;
     void destroyObjects();
 
     std::string mName;
@@ -118,6 +120,7 @@ private:
     // The degenerate-bounds warning is logged once per scene, not at every update.
     bool mWarnedDegenerateBounds;
     // While the objects are ticked: what was added meanwhile (not ticked before the next tick).
+    // Empty between ticks.
     bool mTicking;
     std::unordered_set<const SceneObject*> mAddedWhileTicking;
 };
