@@ -26,6 +26,15 @@ bool endsInSeparator(const std::string& folder) {
     return !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
 }
 
+// Keeps the full-screen toggle off while resources are loaded or freed.
+class FullScreenToggleOff {
+public:
+    FullScreenToggleOff() { Environment::instance()->disableFullScreenToggle(); }
+    ~FullScreenToggleOff() { Environment::instance()->enableFullScreenToggle(); }
+    FullScreenToggleOff(const FullScreenToggleOff&) = delete;
+    FullScreenToggleOff& operator=(const FullScreenToggleOff&) = delete;
+};
+
 } // namespace
 
 ResourceManager::ResourceManager(ResourceLoader* loader, const unsigned char* dataKey,
@@ -227,15 +236,13 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
     ResourceGroup* old = existing->second;
     int loads = old->getLoadCount();
     if (loads > 0) {
-        Environment::instance()->disableFullScreenToggle();
-        bool ignored = true;
+        FullScreenToggleOff toggleOff;
         for (int i = 0; i < loads; ++i) {
-            loadPaths(group, ignored);
+            loadPaths(group);
         }
         for (int i = 0; i < loads; ++i) {
             releasePaths(old);
         }
-        Environment::instance()->enableFullScreenToggle();
     }
     group->setLoadCount(loads);
     delete old;
@@ -270,26 +277,24 @@ void ResourceManager::addExistingResource(const std::string& id, const std::stri
     mResourcesById[id] = mResourcesByPath[path];
 }
 
-void ResourceManager::loadPaths(ResourceGroup* group, bool& result) {
+bool ResourceManager::loadPaths(ResourceGroup* group) {
+    bool result = true;
     for (const std::string& path : group->getPaths()) {
-        auto found = mResourcesByPath.find(path);
-        TESK_ASSERT(found != mResourcesByPath.end() && found->second != nullptr);
-        if (found == mResourcesByPath.end() || found->second == nullptr) {
-            result = false;
-            continue;
-        }
-        if (!found->second->load()) {
+        Resource* resource = findByPath(path);
+        TESK_ASSERT(resource != nullptr);
+        if (resource == nullptr || !resource->load()) {
             result = false;
         }
     }
+    return result;
 }
 
 void ResourceManager::releasePaths(ResourceGroup* group) {
     for (const std::string& path : group->getPaths()) {
-        auto found = mResourcesByPath.find(path);
-        TESK_ASSERT(found != mResourcesByPath.end() && found->second != nullptr);
-        if (found != mResourcesByPath.end() && found->second != nullptr) {
-            found->second->release();
+        Resource* resource = findByPath(path);
+        TESK_ASSERT(resource != nullptr);
+        if (resource != nullptr) {
+            resource->release();
         }
     }
 }
@@ -302,11 +307,9 @@ bool ResourceManager::loadResourceGroup(const std::string& groupId) {
         return false;
     }
     ResourceGroup* group = found->second;
-    Environment::instance()->disableFullScreenToggle();
-    bool result = true;
-    loadPaths(group, result);
+    FullScreenToggleOff toggleOff;
+    const bool result = loadPaths(group);
     group->setLoadCount(group->getLoadCount() + 1);
-    Environment::instance()->enableFullScreenToggle();
     return result;
 }
 
@@ -321,39 +324,34 @@ void ResourceManager::unloadResourceGroup(const std::string& groupId) {
     if (group->getLoadCount() <= 0) {
         return;
     }
-    Environment::instance()->disableFullScreenToggle();
+    FullScreenToggleOff toggleOff;
     releasePaths(group);
     group->setLoadCount(group->getLoadCount() - 1);
-    Environment::instance()->enableFullScreenToggle();
 }
 
 void ResourceManager::reloadAll() {
-    Environment::instance()->disableFullScreenToggle();
+    FullScreenToggleOff toggleOff;
     for (auto& entry : mResourcesByPath) {
         entry.second->reload();
     }
-    Environment::instance()->enableFullScreenToggle();
 }
 
 void ResourceManager::destroyAll(bool full) {
-    Environment::instance()->disableFullScreenToggle();
+    FullScreenToggleOff toggleOff;
     for (auto& entry : mResourcesByPath) {
         entry.second->destroy(full);
     }
-    Environment::instance()->enableFullScreenToggle();
 }
 
 void ResourceManager::initAll(bool full) {
-    Environment::instance()->disableFullScreenToggle();
+    FullScreenToggleOff toggleOff;
     for (auto& entry : mResourcesByPath) {
         entry.second->init(full);
     }
-    Environment::instance()->enableFullScreenToggle();
 }
 
 Image* ResourceManager::getImage(const std::string& id) {
-    auto found = mResourcesById.find(id);
-    Image* image = found == mResourcesById.end() ? nullptr : dynamic_cast<Image*>(found->second);
+    Image* image = dynamic_cast<Image*>(findById(id));
     if (image == nullptr) {
         Environment::instance()->log(
             "[WARNING: ResourceManager::getImage] image with id %s not found\n", id.c_str());
@@ -364,22 +362,15 @@ Image* ResourceManager::getImage(const std::string& id) {
 }
 
 Sound* ResourceManager::getSound(const std::string& id) {
-    auto found = mResourcesById.find(id);
-    if (found == mResourcesById.end()) {
-        return nullptr;
-    }
-    Sound* sound = dynamic_cast<Sound*>(found->second);
+    Sound* sound = dynamic_cast<Sound*>(findById(id));
     TESK_ASSERT(sound == nullptr || sound->isLoaded());
     return sound;
 }
 
 Font* ResourceManager::getFont(const std::string& id) {
-    auto found = mResourcesById.find(id);
-    TESK_ASSERT(found != mResourcesById.end());
-    if (found == mResourcesById.end()) {
-        return nullptr;
-    }
-    Font* font = dynamic_cast<Font*>(found->second);
+    Resource* resource = findById(id);
+    TESK_ASSERT(resource != nullptr);
+    Font* font = dynamic_cast<Font*>(resource);
     TESK_ASSERT(font != nullptr && font->isLoaded());
     return font;
 }
@@ -398,9 +389,8 @@ UString ResourceManager::getString(const std::string& id) {
 }
 
 Image* ResourceManager::getImageByPath(const std::string& path) {
-    auto found = mResourcesByPath.find(path);
-    if (found != mResourcesByPath.end()) {
-        Image* image = dynamic_cast<Image*>(found->second);
+    if (Resource* known = findByPath(path)) {
+        Image* image = dynamic_cast<Image*>(known);
         if (image == nullptr) {
             return nullptr;
         }

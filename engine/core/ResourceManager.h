@@ -91,7 +91,8 @@ private:
     // file is missing, with an "ERROR: " line when it does not parse.
     bool readDocument(TiXmlDocument& document, const std::string& plainPath,
                       const std::string& encryptedPath, const unsigned char* dataKey);
-    void loadPaths(ResourceGroup* group, bool& result);
+    // Loads every resource of the group once; true when all of them loaded.
+    bool loadPaths(ResourceGroup* group);
     void releasePaths(ResourceGroup* group);
     std::string checkedLanguage(const std::string& code);
 
