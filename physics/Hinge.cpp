@@ -14,28 +14,13 @@ namespace {
 const float INF = std::numeric_limits<float>::infinity();
 const float PI = 3.14159265358979323846f;
 
-// Stops come from scene files: a stop outside the solver's range is refused, not asserted.
-bool acceptsStop(const char* operation, float angle) {
-    if (angle == INF || angle == -INF || (angle > -PI && angle < PI)) {
-        return true;
-    }
-    physicsLog("WARNING: %s: %g is neither infinite nor strictly between -pi and pi; the stop is "
-               "kept\n",
-               operation, angle);
-    return false;
-}
-
 } // namespace
 
 Hinge::Hinge(const TeskLib::Vector2& anchor, Body* body0, Body* body1)
-    : Joint(body0, body1), mAnchor(anchor), mLoStop(-INF), mHiStop(INF), mBounce(1.0f),
-      mStopERP(0.2f), mStopCFM(0.000001f), mAngleOffset(0.0f) {
+    : LimitedJoint(body0, body1, "Hinge"), mAnchor(anchor), mAngleOffset(0.0f) {
 }
 
-Hinge::Hinge(const Hinge& other)
-    : Joint(other), mAnchor(other.mAnchor), mLoStop(other.mLoStop), mHiStop(other.mHiStop),
-      mBounce(other.mBounce), mStopERP(other.mStopERP), mStopCFM(other.mStopCFM),
-      mAngleOffset(0.0f) {
+Hinge::Hinge(const Hinge& other) : LimitedJoint(other), mAnchor(other.mAnchor), mAngleOffset(0.0f) {
     if (other.mId != nullptr) {
         mAngleOffset = other.getAngle();
         // Both sides move: the anchor given at construction is no longer where the bodies
@@ -71,43 +56,14 @@ void Hinge::createOdeJoint(World* world) {
     }
 }
 
-void Hinge::addedToWorld(World* world) {
-    Joint::addedToWorld(world);
-    setBounce(mBounce);
-    setHiStop(mHiStop);
-    setLoStop(mLoStop);
-    setStopERP(mStopERP);
-    setStopCFM(mStopCFM);
-}
-
-void Hinge::setLoStop(float angle) {
-    if (acceptsStop("Hinge::setLoStop", angle)) {
-        setParam(mLoStop, dParamLoStop, angle);
+bool Hinge::acceptsStop(const char* setter, float angle) const {
+    if (angle == INF || angle == -INF || (angle > -PI && angle < PI)) {
+        return true;
     }
-}
-
-void Hinge::setHiStop(float angle) {
-    if (acceptsStop("Hinge::setHiStop", angle)) {
-        setParam(mHiStop, dParamHiStop, angle);
-    }
-}
-
-void Hinge::setBounce(float bounce) {
-    if (acceptsUnitValue("Hinge::setBounce", bounce)) {
-        setParam(mBounce, dParamBounce, bounce);
-    }
-}
-
-void Hinge::setStopERP(float erp) {
-    if (acceptsUnitValue("Hinge::setStopERP", erp)) {
-        setParam(mStopERP, dParamStopERP, erp);
-    }
-}
-
-void Hinge::setStopCFM(float cfm) {
-    if (acceptsUnitValue("Hinge::setStopCFM", cfm)) {
-        setParam(mStopCFM, dParamStopCFM, cfm);
-    }
+    physicsLog("WARNING: Hinge::%s: %g is neither infinite nor strictly between -pi and pi; the "
+               "stop is kept\n",
+               setter, angle);
+    return false;
 }
 
 void Hinge::applyParam(int param, float value) {

@@ -2,7 +2,6 @@
 
 #include "engine/lib/TeskAssert.h"
 #include "physics/Body.h"
-#include "physics/PhysicsLog.h"
 
 namespace PhysTesk {
 
@@ -95,15 +94,6 @@ void Joint::setParam(float& field, int param, float value) {
     if (mId != nullptr) {
         applyParam(param, value);
     }
-}
-
-bool Joint::acceptsUnitValue(const char* operation, float value) {
-    // The settings come from scene files: refuse rather than hand the solver a wild value.
-    if (value >= 0 && value <= 1) {
-        return true;
-    }
-    physicsLog("WARNING: %s: %g is not between 0 and 1; the setting is kept\n", operation, value);
-    return false;
 }
 
 const TeskLib::Vector2& Joint::readFeedback(dReal (dJointFeedback::*vector)[4],

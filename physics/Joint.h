@@ -51,9 +51,6 @@ protected:
     // param (an ODE dParam value) through applyParam.
     void setParam(float& field, int param, float value);
     virtual void applyParam(int param, float value) = 0;
-    // Whether value lies in [0, 1] (bounce, stop ERP, stop CFM); a value from outside is
-    // refused with a log line naming the operation.
-    static bool acceptsUnitValue(const char* operation, float value);
 
     dJointID mId;
     Body* mBody0;

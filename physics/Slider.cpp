@@ -5,28 +5,11 @@
 #include "physics/World.h"
 
 #include <cmath>
-#include <limits>
 
 namespace PhysTesk {
 
-namespace {
-
-const float INF = std::numeric_limits<float>::infinity();
-
-// Stops come from scene files: any position or infinity is a stop, NaN is refused.
-bool acceptsPosition(const char* operation, float position) {
-    if (!std::isnan(position)) {
-        return true;
-    }
-    physicsLog("WARNING: %s: the stop is not a number; the stop is kept\n", operation);
-    return false;
-}
-
-} // namespace
-
 Slider::Slider(const TeskLib::Vector2& axis, Body* body0, Body* body1)
-    : Joint(body0, body1), mAxis(axis), mLoStop(-INF), mHiStop(INF), mBounce(1.0f), mStopERP(0.2f),
-      mStopCFM(0.000001f), mPositionOffset(0.0f) {
+    : LimitedJoint(body0, body1, "Slider"), mAxis(axis), mPositionOffset(0.0f) {
     // The axis comes from scene files; ODE ends the program on an axis without direction.
     if (!(std::isfinite(axis.x) && std::isfinite(axis.y) && (axis.x != 0 || axis.y != 0))) {
         physicsLog("WARNING: Slider: the axis (%g, %g) has no direction; the slider runs along x\n",
@@ -36,9 +19,7 @@ Slider::Slider(const TeskLib::Vector2& axis, Body* body0, Body* body1)
 }
 
 Slider::Slider(const Slider& other)
-    : Joint(other), mAxis(other.mAxis), mLoStop(other.mLoStop), mHiStop(other.mHiStop),
-      mBounce(other.mBounce), mStopERP(other.mStopERP), mStopCFM(other.mStopCFM),
-      mPositionOffset(other.getPosition()) {
+    : LimitedJoint(other), mAxis(other.mAxis), mPositionOffset(other.getPosition()) {
 }
 
 Slider* Slider::clone(TeskLib::CloneMap* map) {
@@ -75,43 +56,12 @@ void Slider::createOdeJoint(World* world) {
     mPositionOffset = 0.0f;
 }
 
-void Slider::addedToWorld(World* world) {
-    Joint::addedToWorld(world);
-    setBounce(mBounce);
-    setHiStop(mHiStop);
-    setLoStop(mLoStop);
-    setStopERP(mStopERP);
-    setStopCFM(mStopCFM);
-}
-
-void Slider::setLoStop(float position) {
-    if (acceptsPosition("Slider::setLoStop", position)) {
-        setParam(mLoStop, dParamLoStop, position);
+bool Slider::acceptsStop(const char* setter, float position) const {
+    if (!std::isnan(position)) {
+        return true;
     }
-}
-
-void Slider::setHiStop(float position) {
-    if (acceptsPosition("Slider::setHiStop", position)) {
-        setParam(mHiStop, dParamHiStop, position);
-    }
-}
-
-void Slider::setBounce(float bounce) {
-    if (acceptsUnitValue("Slider::setBounce", bounce)) {
-        setParam(mBounce, dParamBounce, bounce);
-    }
-}
-
-void Slider::setStopERP(float erp) {
-    if (acceptsUnitValue("Slider::setStopERP", erp)) {
-        setParam(mStopERP, dParamStopERP, erp);
-    }
-}
-
-void Slider::setStopCFM(float cfm) {
-    if (acceptsUnitValue("Slider::setStopCFM", cfm)) {
-        setParam(mStopCFM, dParamStopCFM, cfm);
-    }
+    physicsLog("WARNING: Slider::%s: the stop is not a number; the stop is kept\n", setter);
+    return false;
 }
 
 void Slider::applyParam(int param, float value) {
