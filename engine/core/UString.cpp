@@ -155,12 +155,6 @@ int32_t UString::fromUtf8(const char* utf8) {
             p += 3;
         // A UTF-16 or UTF-32 byte-order mark needs no case of its own: FE and FF are not
         // UTF-8 and decode as replacement characters, and the text ends at its first 0 byte.
-        size_t count = 0;
-        for (const unsigned char* q = p; *q != 0;) {
-            decodeOne(q);
-            ++count;
-        }
-        chars.reserve(count + 1);
         while (*p != 0)
             chars.push_back(decodeOne(p));
     }
@@ -368,16 +362,8 @@ void UString::setChars(std::vector<int32_t>&& chars) {
 }
 
 void UString::rebuildCache() {
-    size_t bytes = 0;
-    bool ascii = true;
-    for (int32_t i = 0; i < mLength; ++i) {
-        const uint32_t ch = encodable(mChars[i]);
-        bytes += encodedSize(ch);
-        if (ch > 0x7F)
-            ascii = false;
-    }
     std::string utf8;
-    utf8.reserve(bytes);
+    utf8.reserve(static_cast<size_t>(mLength));
     for (int32_t i = 0; i < mLength; ++i) {
         const uint32_t ch = encodable(mChars[i]);
         const int size = encodedSize(ch);
@@ -390,8 +376,9 @@ void UString::rebuildCache() {
         for (int k = size - 2; k >= 0; --k)
             utf8.push_back(static_cast<char>(0x80 | ((ch >> (6 * k)) & 0x3F)));
     }
+    // One byte per code point exactly when every one is ASCII.
+    mAsciiOnly = utf8.size() == static_cast<size_t>(mLength);
     mUtf8 = std::move(utf8);
-    mAsciiOnly = ascii;
 }
 
 } // namespace Tesk
