@@ -11,8 +11,7 @@ namespace TeskLib {
 namespace {
 typedef std::map<std::string, PerfTimerEntry*> EntryMap;
 
-bool gEnabled = false;
-// Exists only while the profiler is on.
+// Exists exactly while the profiler is on.
 EntryMap* gEntries = nullptr;
 
 int64_t now() {
@@ -36,15 +35,14 @@ void PerfTimer::setEnabled(bool on) {
     if (on) {
         gEntries = new EntryMap();
     }
-    gEnabled = on;
 }
 
 bool PerfTimer::isEnabled() {
-    return gEnabled;
+    return gEntries != nullptr;
 }
 
 void PerfTimer::begin(const std::string& name) {
-    if (!gEnabled) {
+    if (gEntries == nullptr) {
         return;
     }
     PerfTimerEntry*& entry = (*gEntries)[name];
@@ -57,7 +55,7 @@ void PerfTimer::begin(const std::string& name) {
 }
 
 void PerfTimer::end(const std::string& name) {
-    if (!gEnabled) {
+    if (gEntries == nullptr) {
         return;
     }
     EntryMap::iterator it = gEntries->find(name);
