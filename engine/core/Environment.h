@@ -38,7 +38,6 @@ class Sound;
 class Environment {
 public:
     static constexpr int NUM_MICE = 4;
-    static constexpr int DATA_KEY_SIZE = 24;
 
     Environment();
     virtual ~Environment();
