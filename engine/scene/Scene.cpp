@@ -53,13 +53,9 @@ void Scene::destroyObjects() {
 
     // The rest from the front, but never before a parent that is still in the scene.
     while (!mObjects.empty()) {
-        std::unordered_set<const TeskLib::Positionable*> live;
-        for (SceneObject* object : mObjects) {
-            live.insert(static_cast<TeskLib::Positionable*>(object));
-        }
         SceneObject* next = mObjects.front();
         for (SceneObject* object : mObjects) {
-            if (live.count(object->getParent()) == 0) {
+            if (mMembers.count(object->getParent()) == 0) {
                 next = object;
                 break;
             }

@@ -30,6 +30,10 @@ namespace PhysTesk {
 class World;
 }
 
+namespace TeskLib {
+class Positionable;
+}
+
 namespace Tesk {
 
 class Camera;
@@ -102,8 +106,9 @@ private:
     Camera* mCamera;
     std::vector<SceneObject*> mObjects;
     // Membership of mObjects by address, so that walks over a snapshot never touch an object
-    // that has left the scene (and may already be deleted).
-    std::unordered_set<const SceneObject*> mMembers;
+    // that has left the scene (and may already be deleted). Kept as positionables so that a
+    // parent can be looked up without being dereferenced.
+    std::unordered_set<const TeskLib::Positionable*> mMembers;
     std::map<std::string, SceneObject*> mIdMap;
     PhysTesk::World* mWorld;
     float mMinX;
