@@ -12,15 +12,17 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Tesk {
+
+static_assert(DroplistGizmo::NUM_HOVER_SLOTS == Environment::NUM_MICE, "one hover flag per mouse");
 
 DroplistGizmo::DroplistGizmo(const std::string& id, Image* normalImage, Image* overImage,
                              Image* caretImage, float margin, float depth)
     : SceneObject(id, depth), mCaretImage(caretImage), mNormalImage(normalImage),
-      mOverImage(overImage), mSelectedIndex(-1), mOpen(false),
-      mOpenMode(OPEN_DOWN), mHover{false, false, false, false}, mMargin(margin), mOpenTime(-1.0f),
-      mClickDelay(0.0f) {
+      mOverImage(overImage), mSelectedIndex(-1), mOpen(false), mOpenMode(OPEN_DOWN), mHover{},
+      mMargin(margin), mOpenTime(-1.0f), mClickDelay(0.0f) {
 }
 
 DroplistGizmo::~DroplistGizmo() {
@@ -102,19 +104,21 @@ float DroplistGizmo::getHeight() const {
 }
 
 bool DroplistGizmo::isHovered() const {
-    return mHover[0] || mHover[1] || mHover[2] || mHover[3];
+    return std::find(std::begin(mHover), std::end(mHover), true) != std::end(mHover);
+}
+
+void DroplistGizmo::setHover(bool (&hover)[NUM_HOVER_SLOTS], Mouse* mouse, bool on) {
+    if (mouse != nullptr && mouse->getIndex() >= 0 && mouse->getIndex() < NUM_HOVER_SLOTS) {
+        hover[mouse->getIndex()] = on;
+    }
 }
 
 void DroplistGizmo::mouseEnter(Mouse* mouse) {
-    if (mouse != nullptr && mouse->getIndex() >= 0 && mouse->getIndex() < 4) {
-        mHover[mouse->getIndex()] = true;
-    }
+    setHover(mHover, mouse, true);
 }
 
 void DroplistGizmo::mouseLeave(Mouse* mouse) {
-    if (mouse != nullptr && mouse->getIndex() >= 0 && mouse->getIndex() < 4) {
-        mHover[mouse->getIndex()] = false;
-    }
+    setHover(mHover, mouse, false);
 }
 
 void DroplistGizmo::mouseDown(Mouse*, const TeskLib::Vector2&, int) {
@@ -171,21 +175,23 @@ bool DroplistGizmo::itemClicked(DroplistItem* item) {
     return true;
 }
 
+bool DroplistGizmo::isListed(size_t index) const {
+    return mOpen || static_cast<int>(index) != mSelectedIndex;
+}
+
 void DroplistGizmo::layout() {
     const float w = getWidth();
     int sum = 0;
     int lastH = 0;
-    std::vector<bool> listed(mItems.size(), false);
     for (size_t i = 0; i < mItems.size(); ++i) {
         DroplistItem* item = mItems[i];
         item->setLabelWrapWidth(static_cast<int>(w));
         const int h = item->getTextHeight() + ITEM_PADDING;
-        if (mOpen || static_cast<int>(i) != mSelectedIndex) {
+        if (isListed(i)) {
             item->setPosition(0.0f, static_cast<float>(sum));
             sum += h;
             item->setVisible(mOpen);
             item->setEnabled(true);
-            listed[i] = true;
         } else {
             // The closed list shows its selection; disabled, it lets clicks reach the list.
             item->setPosition(0.0f, 0.0f);
@@ -203,7 +209,7 @@ void DroplistGizmo::layout() {
     }
     if (offset != 0) {
         for (size_t i = 0; i < mItems.size(); ++i) {
-            if (listed[i]) {
+            if (isListed(i)) {
                 mItems[i]->translate(TeskLib::Vector2(0.0f, static_cast<float>(offset)));
             }
         }

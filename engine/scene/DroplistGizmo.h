@@ -35,6 +35,10 @@ public:
     enum OpenMode { OPEN_UP = 0, OPEN_CENTERED = 1, OPEN_DOWN = 2 };
     // Every entry is this much taller than its text.
     static constexpr int ITEM_PADDING = 15;
+    // Hover flags, one per mouse, for the list and its entries.
+    static constexpr int NUM_HOVER_SLOTS = 4;
+    // Sets or clears the mouse's flag; a mouse without a slot is ignored.
+    static void setHover(bool (&hover)[NUM_HOVER_SLOTS], Mouse* mouse, bool on);
 
     DroplistGizmo(const std::string& id, Image* normalImage, Image* overImage, Image* caretImage,
                   float margin, float depth);
@@ -78,6 +82,9 @@ public:
     float getMargin() const { return mMargin; }
 
 private:
+    // Whether the entry takes a place in the list: all do while open, all but the selection
+    // while closed.
+    bool isListed(size_t index) const;
     void layout();
     void drawFrame(Graphics* graphics, Camera* camera, const TeskLib::Rect& r);
 
@@ -88,7 +95,7 @@ private:
     int mSelectedIndex;
     bool mOpen;
     int mOpenMode;
-    bool mHover[4];
+    bool mHover[NUM_HOVER_SLOTS];
     std::string mSelectionMessage;
     float mMargin;
     float mOpenTime;

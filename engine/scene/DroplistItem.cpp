@@ -1,24 +1,12 @@
 #include "engine/scene/DroplistItem.h"
 
-#include "engine/scene/DroplistGizmo.h"
 #include "engine/scene/LabelGizmo.h"
-#include "engine/scene/Mouse.h"
 
 namespace Tesk {
 
-namespace {
-int mouseSlot(Mouse* mouse) {
-    if (mouse == nullptr || mouse->getIndex() < 0 || mouse->getIndex() >= 4) {
-        return -1;
-    }
-    return mouse->getIndex();
-}
-} // namespace
-
 DroplistItem::DroplistItem(const std::string& id, DroplistGizmo* list, const UString& text,
                            Font* font)
-    : ButtonGizmo(id, nullptr, nullptr, nullptr, nullptr, list->getDepth()),
-      mList(list), mHover{false, false, false, false} {
+    : ButtonGizmo(id, nullptr, nullptr, nullptr, nullptr, list->getDepth()), mList(list), mHover{} {
     setFont(font);
     setText(text);
     setUseCamera(list->getUseCamera());
@@ -34,18 +22,12 @@ bool DroplistItem::isTransient() const {
 
 void DroplistItem::mouseEnter(Mouse* mouse) {
     ButtonGizmo::mouseEnter(mouse);
-    int slot = mouseSlot(mouse);
-    if (slot >= 0) {
-        mHover[slot] = true;
-    }
+    DroplistGizmo::setHover(mHover, mouse, true);
 }
 
 void DroplistItem::mouseLeave(Mouse* mouse) {
     ButtonGizmo::mouseLeave(mouse);
-    int slot = mouseSlot(mouse);
-    if (slot >= 0) {
-        mHover[slot] = false;
-    }
+    DroplistGizmo::setHover(mHover, mouse, false);
 }
 
 void DroplistItem::mouseDown(Mouse*, const TeskLib::Vector2&, int) {
@@ -55,7 +37,7 @@ void DroplistItem::mouseDown(Mouse*, const TeskLib::Vector2&, int) {
 }
 
 bool DroplistItem::isHovered(int mouseIndex) const {
-    return mouseIndex >= 0 && mouseIndex < 4 && mHover[mouseIndex];
+    return mouseIndex >= 0 && mouseIndex < DroplistGizmo::NUM_HOVER_SLOTS && mHover[mouseIndex];
 }
 
 } // namespace Tesk

@@ -5,10 +5,9 @@
 // armed, so a release over one does nothing. An entry follows its list's transient flag, so a
 // scene copy leaves both out together.
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/DroplistGizmo.h"
 
 namespace Tesk {
-
-class DroplistGizmo;
 
 class DroplistItem : public ButtonGizmo {
 public:
@@ -28,7 +27,7 @@ public:
 
 private:
     DroplistGizmo* mList;
-    bool mHover[4];
+    bool mHover[DroplistGizmo::NUM_HOVER_SLOTS];
 };
 
 } // namespace Tesk
