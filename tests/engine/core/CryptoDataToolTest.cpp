@@ -2,6 +2,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/DataKey.h"
 #include "support/FakeEnvironment.h"
+#include "support/TempDir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,28 +22,6 @@
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/zv-zvdata-XXXXXX";
-        mPath = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string file(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
@@ -61,7 +40,7 @@ const char* const kBallsXml =
 
 TEST(CryptoDataTool, EncryptedFileReadsBackThroughReadFileAndTinyXml) {
     FakeEnvironment env;
-    TempDir dir;
+    TempDir dir("zvdata");
     writeFile(dir.file("balls.xml"), kBallsXml);
     ASSERT_EQ(run("encrypt " + dir.file("balls.xml") + " " + dir.file("balls.xml.bin")), 0);
     EXPECT_EQ(readBytes(dir.file("balls.xml.bin")).size() % 16, 0u);
@@ -80,7 +59,7 @@ TEST(CryptoDataTool, EncryptedFileReadsBackThroughReadFileAndTinyXml) {
 }
 
 TEST(CryptoDataTool, DecryptPrintsThePlainTextWithoutTheFill) {
-    TempDir dir;
+    TempDir dir("zvdata");
     writeFile(dir.file("a.xml"), kBallsXml);
     ASSERT_EQ(run("encrypt " + dir.file("a.xml") + " " + dir.file("a.xml.bin")), 0);
     ASSERT_EQ(run("decrypt " + dir.file("a.xml.bin") + " > " + dir.file("out")), 0);
@@ -88,7 +67,7 @@ TEST(CryptoDataTool, DecryptPrintsThePlainTextWithoutTheFill) {
 }
 
 TEST(CryptoDataTool, BadInputsFailWithoutOutput) {
-    TempDir dir;
+    TempDir dir("zvdata");
     writeFile(dir.file("cut.bin"), std::string(20, 'x'));
     EXPECT_EQ(run("decrypt " + dir.file("cut.bin") + " > " + dir.file("out") + " 2>/dev/null"), 1);
     EXPECT_EQ(readBytes(dir.file("out")), "");
@@ -98,7 +77,7 @@ TEST(CryptoDataTool, BadInputsFailWithoutOutput) {
 }
 
 TEST(CryptoDataTool, BuildMakesTheGameDirectory) {
-    TempDir dir;
+    TempDir dir("zvdata");
     const std::string data = dir.file("data"), game = dir.file("game");
     ASSERT_EQ(std::system(("mkdir -p " + data + "/res/balls/common " + data + "/properties " +
                            data + "/res/levels/x")
@@ -128,7 +107,7 @@ TEST(CryptoDataTool, BuildMakesTheGameDirectory) {
 }
 
 TEST(CryptoDataTool, BuildCopesWithAMissingDataFolder) {
-    TempDir dir;
+    TempDir dir("zvdata");
     EXPECT_EQ(run("build " + dir.file("nothing") + " " + dir.file("game") + " 2>/dev/null"), 0);
     EXPECT_TRUE(exists(dir.file("game")));
 }

@@ -1,6 +1,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/DataKey.h"
 #include "support/FakeEnvironment.h"
+#include "support/TempDir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,29 +18,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/zv-crypto-XXXXXX";
-        mPath = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string file(const std::string& name) const { return mPath + "/" + name; }
-    const std::string& path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Bytes encrypt(const Bytes& plain, const unsigned char* key) {
     unsigned char* out = nullptr;
@@ -118,7 +96,7 @@ TEST(Crypto, EqualsOpenSslAes192Cbc) {
     if (std::system("openssl version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no openssl command";
     }
-    TempDir dir;
+    TempDir dir("crypto");
     const Bytes dataKey = randomBytes(24, 3);
     const Bytes plain = randomBytes(16 * 7, 4);
     writeFile(dir.file("plain"), std::string(plain.begin(), plain.end()));
@@ -133,7 +111,7 @@ TEST(Crypto, EqualsOpenSslAes192Cbc) {
 
 TEST(Crypto, ReadFileDecryptsAndTerminates) {
     FakeEnvironment env;
-    TempDir dir;
+    TempDir dir("crypto");
     const std::string text = "<data value=\"1\"/>";
     const Bytes cipher = encrypt(Bytes(text.begin(), text.end()), key());
     writeFile(dir.file("a.xml.bin"), std::string(cipher.begin(), cipher.end()));
@@ -148,7 +126,7 @@ TEST(Crypto, ReadFileDecryptsAndTerminates) {
 
 TEST(Crypto, ReadFileWithoutKeyGivesTheRawBytes) {
     FakeEnvironment env;
-    TempDir dir;
+    TempDir dir("crypto");
     writeFile(dir.file("plain.txt"), std::string("ab\0c", 4));
     char* data = nullptr;
     size_t size = 0;
@@ -160,7 +138,7 @@ TEST(Crypto, ReadFileWithoutKeyGivesTheRawBytes) {
 
 TEST(Crypto, ReadFileOfAnEmptyFileGivesJustTheZeroByte) {
     FakeEnvironment env;
-    TempDir dir;
+    TempDir dir("crypto");
     writeFile(dir.file("empty.bin"), "");
     char* data = nullptr;
     size_t size = 7;
@@ -172,7 +150,7 @@ TEST(Crypto, ReadFileOfAnEmptyFileGivesJustTheZeroByte) {
 
 TEST(Crypto, ReadFileFailuresLeaveTheOutputsAlone) {
     FakeEnvironment env;
-    TempDir dir;
+    TempDir dir("crypto");
     writeFile(dir.file("cut.bin"), std::string(33, 'x'));
     struct Case {
         std::string path;
@@ -192,7 +170,7 @@ TEST(Crypto, ReadFileFailuresLeaveTheOutputsAlone) {
 
 TEST(Crypto, WrongKeyGivesTerminatedBytesOfTheRightSize) {
     FakeEnvironment env;
-    TempDir dir;
+    TempDir dir("crypto");
     const std::string text = "<root><child/></root>";
     const Bytes cipher = encrypt(Bytes(text.begin(), text.end()), key());
     writeFile(dir.file("x.bin"), std::string(cipher.begin(), cipher.end()));

@@ -2,6 +2,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/DataKey.h"
 #include "support/FakeEnvironment.h"
+#include "support/TempDir.h"
 #include "support/TestAssert.h"
 
 #include <csignal>
@@ -58,38 +59,36 @@ Values contents(LinuxPersistenceLayer& store) {
 class LinuxPersistenceLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zv-pers-XXXXXX";
-        mDir = mkdtemp(pattern);
+        mTemp = std::make_unique<TempDir>("pers");
+        ASSERT_TRUE(mTemp->made());
     }
     // A save folder in memory where the system has one: a kill only waits for a flush to disk
     // to end, so on a disk every round would cost a flush.
     void useMemoryFolder() {
-        char pattern[] = "/dev/shm/zv-pers-XXXXXX";
-        if (char* made = mkdtemp(pattern)) {
-            std::system(("rm -rf '" + mDir + "'").c_str());
-            mDir = made;
+        auto memory = std::make_unique<TempDir>("pers", "/dev/shm");
+        if (memory->made()) {
+            mTemp = std::move(memory);
         }
     }
-    void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
 
-    std::string path(const std::string& name = "pers2.dat") const { return mDir + "/" + name; }
+    const std::string& dir() const { return mTemp->path(); }
+    std::string path(const std::string& name = "pers2.dat") const { return mTemp->file(name); }
     void writeFile(const std::string& bytes, const std::string& name = "pers2.dat") const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
+        ::writeFile(path(name), bytes);
     }
     std::string readFile(const std::string& name = "pers2.dat") const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return readBytes(path(name));
     }
     bool exists(const std::string& name) const {
         struct stat info;
         return ::stat(path(name).c_str(), &info) == 0;
     }
     std::unique_ptr<LinuxPersistenceLayer> open() {
-        return std::make_unique<LinuxPersistenceLayer>(mDir, key());
+        return std::make_unique<LinuxPersistenceLayer>(dir(), key());
     }
 
     FakeEnvironment env;
-    std::string mDir;
+    std::unique_ptr<TempDir> mTemp;
 };
 
 } // namespace
@@ -235,7 +234,7 @@ TEST_F(LinuxPersistenceLayerTest, DamagedFilesKeepTheRecordsBeforeTheDamage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::system(("rm -f '" + mDir + "'/*").c_str());
+        std::system(("rm -f '" + dir() + "'/*").c_str());
         writeFile(c.bytes);
         env.clearLog();
         auto store = open();

@@ -1,6 +1,7 @@
 #include "engine/platform/LinuxStorage.h"
 #include "engine/core/XmlFileHooks.h"
 #include "support/FakeEnvironment.h"
+#include "support/TempDir.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -21,23 +22,14 @@ using Tesk::Storage;
 class LinuxStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zv-storage-XXXXXX";
-        mDir = mkdtemp(pattern);
+        ASSERT_TRUE(mDir.made());
         env.setStorage(&storage);
     }
-    void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
 
-    std::string file(const std::string& name) const { return mDir + "/" + name; }
-    static void write(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    std::string file(const std::string& name) const { return mDir.file(name); }
     static bool exists(const std::string& path) {
         struct stat info;
         return ::stat(path.c_str(), &info) == 0;
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static int openDescriptors() {
         int count = 0;
@@ -52,7 +44,7 @@ protected:
 
     FakeEnvironment env;
     Tesk::LinuxStorage storage;
-    std::string mDir;
+    TempDir mDir{"storage"};
 };
 
 struct FlagCase {
@@ -89,7 +81,7 @@ TEST_F(LinuxStorageTest, OpenFollowsTheFlagTable) {
         SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
         const std::string path = file("f" + std::to_string(n++));
         if (c.existsBefore) {
-            write(path, "data");
+            writeFile(path, "data");
         }
         env.clearLog();
         int32_t handle = -7;
@@ -105,7 +97,7 @@ TEST_F(LinuxStorageTest, OpenFollowsTheFlagTable) {
             << env.logText();
         EXPECT_EQ(exists(path), c.existsAfter);
         if (c.existsAfter) {
-            EXPECT_EQ(read(path), c.contentAfter);
+            EXPECT_EQ(readBytes(path), c.contentAfter);
         }
     }
 }
@@ -122,7 +114,7 @@ TEST_F(LinuxStorageTest, CreatedFileTakesTheUmask) {
 }
 
 TEST_F(LinuxStorageTest, MissingHandlePointerFailsSilently) {
-    write(file("a"), "x");
+    writeFile(file("a"), "x");
     EXPECT_EQ(storage.FileOpen(file("a").c_str(), 0x11, nullptr), Storage::STORAGE_ERROR);
     EXPECT_EQ(env.logText(), "");
 }
@@ -141,7 +133,7 @@ TEST_F(LinuxStorageTest, WriteThenReadBackAndSize) {
 }
 
 TEST_F(LinuxStorageTest, ShortReadFailsAndKeepsWhatWasRead) {
-    write(file("r"), "abc");
+    writeFile(file("r"), "abc");
     int32_t handle = -1;
     ASSERT_EQ(storage.FileOpen(file("r").c_str(), 0x11, &handle), Storage::STORAGE_OK);
     char buffer[8] = {};
@@ -153,7 +145,7 @@ TEST_F(LinuxStorageTest, ShortReadFailsAndKeepsWhatWasRead) {
 }
 
 TEST_F(LinuxStorageTest, FailuresOnBadHandlesAreLogged) {
-    write(file("r"), "abc");
+    writeFile(file("r"), "abc");
     int32_t handle = -1;
     ASSERT_EQ(storage.FileOpen(file("r").c_str(), 0x11, &handle), Storage::STORAGE_OK);
     EXPECT_EQ(storage.FileWrite(handle, "x", 1), Storage::STORAGE_ERROR);
@@ -167,7 +159,7 @@ TEST_F(LinuxStorageTest, FailuresOnBadHandlesAreLogged) {
 }
 
 TEST_F(LinuxStorageTest, SizeOfFileOpensAndClosesEvenWithoutASizeVariable) {
-    write(file("s"), "12345");
+    writeFile(file("s"), "12345");
     const int before = openDescriptors();
     int32_t size = -1;
     EXPECT_EQ(storage.getSizeOfFile(file("s").c_str(), &size), Storage::STORAGE_OK);
@@ -178,8 +170,8 @@ TEST_F(LinuxStorageTest, SizeOfFileOpensAndClosesEvenWithoutASizeVariable) {
 }
 
 TEST_F(LinuxStorageTest, XmlDocumentLoadsByPathWithStandardInputClosed) {
-    write(file("doc.xml"), "<root><a v=\"2\"/></root>");
-    write(file("empty.xml"), "");
+    writeFile(file("doc.xml"), "<root><a v=\"2\"/></root>");
+    writeFile(file("empty.xml"), "");
     Tesk::Environment::installXmlFileHooks();
     // In a child, so that closing descriptor 0 does not disturb the test program: the
     // document's file then gets descriptor 0.
