@@ -5,8 +5,7 @@
 // follows each pass. collision() runs inside ODE's space traversal: it must not add or remove
 // bodies, joints or fields, nor change the space, which includes moving or turning a body and
 // changing its category or collide bits; record what it needs and act in postCollision or after
-// the step. Listeners are not owned and must unregister before their world is
-// destroyed.
+// the step. Listeners are not owned and must unregister before their world is destroyed.
 #include "engine/lib/Vector2.h"
 
 namespace PhysTesk {
