@@ -14,7 +14,20 @@ namespace Tesk {
 
 namespace {
 std::atomic<Environment*> gInstance{nullptr};
+
+// The services behind the static look-ups; the current environment must have them.
+ResourceManager* resources() {
+    ResourceManager* resources = Environment::instance()->getResourceManager();
+    TESK_ASSERT(resources != nullptr);
+    return resources;
 }
+
+Graphics* graphics() {
+    Graphics* graphics = Environment::instance()->getGraphics();
+    TESK_ASSERT(graphics != nullptr);
+    return graphics;
+}
+} // namespace
 
 Environment::Environment() = default;
 
@@ -127,9 +140,7 @@ int Environment::compareIgnoreCase(const char* a, const char* b) {
 }
 
 Image* Environment::getImage(const std::string& id) {
-    ResourceManager* resources = instance()->getResourceManager();
-    TESK_ASSERT(resources != nullptr);
-    return resources->getImage(id);
+    return resources()->getImage(id);
 }
 
 Image* Environment::getImageOrDefault(const std::string& id, Image* fallback) {
@@ -145,9 +156,7 @@ Image* Environment::getImageOrDefault(const char* id, Image* fallback) {
 }
 
 void Environment::playSound(const std::string& id, bool loop, float volume) {
-    ResourceManager* resources = instance()->getResourceManager();
-    TESK_ASSERT(resources != nullptr);
-    playSound(resources->getSound(id), loop, volume);
+    playSound(resources()->getSound(id), loop, volume);
 }
 
 void Environment::playSound(Sound* sound, bool loop, float volume) {
@@ -159,9 +168,7 @@ void Environment::playSound(Sound* sound, bool loop, float volume) {
 }
 
 void Environment::stopSound(const std::string& id) {
-    ResourceManager* resources = instance()->getResourceManager();
-    TESK_ASSERT(resources != nullptr);
-    stopSound(resources->getSound(id));
+    stopSound(resources()->getSound(id));
 }
 
 void Environment::stopSound(Sound* sound) {
@@ -172,15 +179,11 @@ void Environment::stopSound(Sound* sound) {
 }
 
 int Environment::getScreenWidth() {
-    Graphics* graphics = instance()->getGraphics();
-    TESK_ASSERT(graphics != nullptr);
-    return graphics->getWidth();
+    return graphics()->getWidth();
 }
 
 int Environment::getScreenHeight() {
-    Graphics* graphics = instance()->getGraphics();
-    TESK_ASSERT(graphics != nullptr);
-    return graphics->getHeight();
+    return graphics()->getHeight();
 }
 
 void Environment::notifyMouseConnected(int mouseId) {
