@@ -37,10 +37,7 @@ ButtonGroup* ButtonGroup::clone(TeskLib::CloneMap* map) {
 void ButtonGroup::remap(const TeskLib::CloneMap& map) {
     SceneObject::remap(map);
     for (ButtonGizmo*& button : mButtons) {
-        TeskLib::CloneMap::const_iterator it = map.find(button);
-        ButtonGizmo* clone = it == map.end() ? nullptr : dynamic_cast<ButtonGizmo*>(it->second);
-        TESK_ASSERT(clone != nullptr);
-        button = clone;
+        button = remapped(map, button);
     }
     // Where assertions are compiled out, a member without a copy is dropped rather than kept
     // as a pointer into the source scene.

@@ -148,4 +148,11 @@ TEST_F(ButtonGroupTest, SceneCopyCarriesTheGroupWithItsButtons) {
     EXPECT_FLOAT_EQ(buttons[0]->getGroupScaleX(), 1.0f);
 }
 
+TEST_F(ButtonGroupTest, CopyRemappedWithoutItsButtonsIsCaught) {
+    ZV_REQUIRE_ASSERTS();
+    TeskLib::CloneMap map;
+    std::unique_ptr<Tesk::ButtonGroup> copy(group->clone(&map));
+    ZV_EXPECT_ASSERT(copy->remap(map));
+}
+
 } // namespace
