@@ -54,8 +54,11 @@ Body::Body(const char* name, int maxGeoms)
       mMaterial(nullptr), mAngle(0.0f), mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms),
       mGeomCount(0), mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS), mRelativeAngle(0.0f),
       mRenderer(nullptr), mName(name != nullptr ? name : "") {
-    TESK_ASSERT(maxGeoms > 0);
+    // The capacity of a composite comes from a scene file, which may hold an empty one.
     if (mGeomMax < 1) {
+        physicsLog("WARNING: Body: body \"%s\" asks for room for %d geometries; it gets room for "
+                   "one\n",
+                   mName.c_str(), maxGeoms);
         mGeomMax = 1;
     }
     allocateGeoms();

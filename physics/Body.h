@@ -42,7 +42,7 @@ class World;
 
 class Body : public TeskLib::Tickable, public TeskLib::Positionable {
 public:
-    // maxGeoms (> 0) is the fixed capacity of the geometry array.
+    // maxGeoms is the fixed capacity of the geometry array; below 1 it is 1, with a log line.
     Body(const char* name, int maxGeoms);
     // A copy outside any world with the same geometry, mass, motion, material, filters,
     // properties and host (until remapped); see World::clone.

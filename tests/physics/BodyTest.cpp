@@ -208,6 +208,14 @@ TEST(BodyTest, RegressionGeometryThatOdeCannotSimulateIsRefusedWithALogLine) {
     EXPECT_TRUE(wall.addRectangleGeom(10, 10, 10, 0, 0, 0, 0));
 }
 
+TEST(BodyTest, RegressionEmptyCompositeGetsRoomForOneGeometryWithALogLine) {
+    FakeEnvironment env;
+    Body body("empty", 0);
+    EXPECT_EQ(body.getGeomMax(), 1);
+    EXPECT_TRUE(env.logContains("WARNING: Body: body \"empty\" asks for room for 0 geometries"));
+    EXPECT_TRUE(body.addCircleGeom(5, 1, 0, 0, 0));
+}
+
 TEST(BodyTest, RegressionStaticPlacementSkipsTheUnplaceableLine) {
     World world;
     Body* wall = new Body("wall", 2);
