@@ -21,6 +21,8 @@ namespace {
 constexpr int MAX_LENGTH_DIGITS = 9;
 constexpr const char* END_MARK = ",0.";
 constexpr size_t MAX_FILE_BYTES = size_t(64) << 20;
+// ".bad" and ".bad.1" to ".bad.99".
+constexpr int MAX_DAMAGED_COPIES = 100;
 
 Environment* env() {
     return Environment::instance();
@@ -207,13 +209,16 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
 }
 
 void LinuxPersistenceLayer::keepDamagedFile(const unsigned char* bytes, size_t length) {
-    // Never overwrite an earlier copy: each may hold something the player had.
+    // Never overwrite an earlier copy: each may hold something the player had. After the
+    // last name of the series, the damaged file is not kept at all.
     std::string target = mPath + ".bad";
     struct stat info;
-    for (int n = 1; ::stat(target.c_str(), &info) == 0 && n < 100; ++n) {
+    bool taken = ::stat(target.c_str(), &info) == 0;
+    for (int n = 1; taken && n < MAX_DAMAGED_COPIES; ++n) {
         target = mPath + ".bad." + std::to_string(n);
+        taken = ::stat(target.c_str(), &info) == 0;
     }
-    if (writeFileAtomically(mFolder, target, bytes, length)) {
+    if (!taken && writeFileAtomically(mFolder, target, bytes, length)) {
         env()->log("WARNING: damaged persistent data kept as \"%s\"\n", target.c_str());
     } else {
         env()->log("ERROR: could not keep damaged persistent data as \"%s\"\n", target.c_str());

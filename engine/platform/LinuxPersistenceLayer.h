@@ -2,8 +2,9 @@
 // The save store in the file "pers2.dat" of the save folder, encrypted with the data key.
 //
 // The file is loaded by the constructor. A file that cannot be read whole keeps the records
-// before the damage and is copied aside first ("pers2.dat.bad", or ".bad.1" and so on when that
-// exists), so that the next save cannot destroy what the player had. Saving is atomic: the new
+// before the damage and is copied aside first ("pers2.dat.bad", or ".bad.1" and so on up to
+// ".bad.99" when that exists; never over an earlier copy), so that the next save cannot destroy
+// what the player had. Saving is atomic: the new
 // content goes to "pers2.dat.tmp", is flushed to disk and renamed over "pers2.dat", so a crash
 // or a full disk during a save leaves the old file whole.
 #include "engine/core/PersistenceLayer.h"

@@ -258,6 +258,18 @@ TEST_F(LinuxPersistenceLayerTest, EarlierDamagedCopiesAreNotOverwritten) {
     EXPECT_EQ(readFile("pers2.dat.bad.1"), "second damage");
 }
 
+TEST_F(LinuxPersistenceLayerTest, RegressionLastDamagedCopyIsNotOverwritten) {
+    writeFile("kept", "pers2.dat.bad");
+    for (int n = 1; n < 100; ++n) {
+        writeFile("kept", "pers2.dat.bad." + std::to_string(n));
+    }
+    writeFile("new damage");
+    open();
+    EXPECT_EQ(readFile("pers2.dat.bad.99"), "kept");
+    EXPECT_FALSE(exists("pers2.dat.bad.100"));
+    EXPECT_TRUE(env.logContains("ERROR: could not keep damaged persistent data"));
+}
+
 TEST_F(LinuxPersistenceLayerTest, FailedSaveLeavesTheOldFileWhole) {
     auto store = open();
     store->setString("a", "old", true);
