@@ -34,13 +34,15 @@ void RadialForceField::apply(Body* body) {
     }
     TeskLib::Vector2 d = body->getPosition() - mCentre;
     float distance = d.length();
-    float t = distance / mRadius;
-    if (t > 1.0f || !mEnabled) {
+    // The same test as contains(): a radius from a scene file that is negative or not a number
+    // makes a field that acts nowhere, not one that acts everywhere.
+    if (!(distance <= mRadius) || !mEnabled) {
         return;
     }
     // At the centre the direction is undefined; dividing by the zero distance would hand NaN
     // to the solver.
     if (distance > 0.0f) {
+        float t = distance / mRadius;
         float mass = body->getMass();
         float magnitude =
             mForceAtEdge + mass * (1.0f - t) * (mForceAtCentre - mForceAtEdge) / 40.0f;

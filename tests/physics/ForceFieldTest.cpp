@@ -108,6 +108,14 @@ TEST(ForceFieldTest, RegressionRadialFieldGivesNoForceAtItsCentre) {
     EXPECT_FALSE(std::isnan(probe.body->getPosition().x));
 }
 
+TEST(ForceFieldTest, RegressionRadialFieldWithANegativeRadiusActsNowhere) {
+    RadialForceField field(ForceField::FORCE, Vector2(0, 0), -100, -100, 0, 0.5f, 0);
+    Probe probe(40, 50, 0);
+    probe.body->setLinearVelocity(2, 0);
+    EXPECT_FALSE(field.contains(probe.body->getPosition()));
+    EXPECT_EQ(probe.forceFrom(field), Vector2());
+}
+
 TEST(ForceFieldTest, RegionIncludesItsEdgesAndNoRegionMeansEverywhere) {
     TeskLib::Rect region(false, 0, 0, 100, 50);
     LinearForceField inRegion(ForceField::FORCE, Vector2(1, 0), &region, 0, 0);
