@@ -21,6 +21,12 @@ void rotationAboutZ(dMatrix3 r, double angle) {
     dRFromAxisAndAngle(r, 0, 0, 1, angle);
 }
 
+// The x and y of the ODE body's linear velocity.
+TeskLib::Vector2 planarVelocity(dBodyID body) {
+    const dReal* v = dBodyGetLinearVel(body);
+    return TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+}
+
 bool isPlane(dGeomID geom) {
     return dGeomGetClass(geom) == dPlaneClass;
 }
@@ -82,8 +88,7 @@ Body::Body(const Body& other)
     allocateGeoms();
     dMassSetZero(&mMass);
     if (other.mOdeId != nullptr) {
-        const dReal* v = dBodyGetLinearVel(other.mOdeId);
-        mLinearVelocity = TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+        mLinearVelocity = planarVelocity(other.mOdeId);
         mAngle = static_cast<float>(other.odeAngle());
         mAngularVelocity = static_cast<float>(dBodyGetAngularVel(other.mOdeId)[2]);
     }
@@ -366,8 +371,7 @@ void Body::removedFromWorld() {
     TESK_ASSERT(dBodyGetNumJoints(mOdeId) == jointIndex);
     const TeskLib::Vector2 p = getPosition();
     setPosition(p.x, p.y);
-    const dReal* v = dBodyGetLinearVel(mOdeId);
-    mLinearVelocity = TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+    mLinearVelocity = planarVelocity(mOdeId);
     mAngle = static_cast<float>(odeAngle());
     mAngularVelocity = static_cast<float>(dBodyGetAngularVel(mOdeId)[2]);
     // setPosition above ends in the ODE body; the geometries and the position must not.
@@ -652,11 +656,9 @@ void Body::applyBits(void (*set)(dGeomID, unsigned long), unsigned long bits) {
 }
 
 TeskLib::Vector2 Body::getLinearVelocity() {
-    if (mOdeId != nullptr) {
-        const dReal* v = dBodyGetLinearVel(mOdeId);
-        mLinearVelocity = TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
-    }
-    return mLinearVelocity;
+    // The stored velocity serves only while there is no ODE body: removedFromWorld saves the
+    // ODE body's, so refreshing it here would be a write per call for nothing.
+    return mOdeId != nullptr ? planarVelocity(mOdeId) : mLinearVelocity;
 }
 
 void Body::setLinearVelocity(float vx, float vy) {
