@@ -111,25 +111,10 @@ UString::UString(const int32_t* chars) : mLength(0), mAsciiOnly(true) {
     setChars(std::move(copy));
 }
 
-UString::UString(const UString& other)
-    : mChars(other.mChars), mUtf8(other.mUtf8), mLength(other.mLength),
-      mAsciiOnly(other.mAsciiOnly) {
-}
-
 UString::UString(UString&& other) noexcept
     : mChars(std::move(other.mChars)), mUtf8(std::move(other.mUtf8)), mLength(other.mLength),
       mAsciiOnly(other.mAsciiOnly) {
     other.clear();
-}
-
-UString& UString::operator=(const UString& other) {
-    if (this != &other) {
-        mChars = other.mChars;
-        mUtf8 = other.mUtf8;
-        mLength = other.mLength;
-        mAsciiOnly = other.mAsciiOnly;
-    }
-    return *this;
 }
 
 UString& UString::operator=(UString&& other) noexcept {

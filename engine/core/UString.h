@@ -31,9 +31,9 @@ public:
     UString(const char* utf8);
     // 0-terminated array of code points; copied up to the terminator.
     explicit UString(const int32_t* chars);
-    UString(const UString& other);
+    UString(const UString& other) = default;
     UString(UString&& other) noexcept;
-    UString& operator=(const UString& other);
+    UString& operator=(const UString& other) = default;
     UString& operator=(UString&& other) noexcept;
     ~UString();
 
