@@ -146,7 +146,10 @@ void DroplistGizmo::handleAdd(Scene* scene) {
     TESK_ASSERT(mScene == nullptr);
     SceneObject::handleAdd(scene);
     for (DroplistItem* item : mItems) {
-        scene->addObject(item);
+        // A merge may have moved entries that came before the list in its old scene already.
+        if (!scene->hasObject(item)) {
+            scene->addObject(item);
+        }
     }
 }
 

@@ -8,7 +8,8 @@
 // Rules of use:
 // - The list's origin is its top-left corner. Give it its boundary first: a Rect from (0, 0) to
 //   (width, closed height); the width is read from it. Layout replaces it afterwards.
-// - Entries are owned by the list and join and leave its scene with it.
+// - Entries are owned by the list and join and leave its scene with it (also when a merge
+//   moves them first).
 // - Open modes: 0 the open list extends upward so that its last entry takes the closed list's
 //   place, 1 it is centred on the closed list, 2 (default) it extends downward.
 // - Lists cannot be copied (cloning one is a programming error): mark a list transient when

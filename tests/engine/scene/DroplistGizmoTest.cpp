@@ -204,6 +204,24 @@ TEST_F(DroplistGizmoTest, HitAreaIncludesTheMargin) {
     EXPECT_FALSE(list->contains(Vector2(89.0f, 100.0f)));
 }
 
+TEST_F(DroplistGizmoTest, RegressionMergeMovesAListWhoseEntriesComeBeforeIt) {
+    // Moved nearer the camera after its entries were made, the list follows them in its scene,
+    // so a merge moves the entries on their own before the list brings them along.
+    list->setDepth(10.0f);
+    Tesk::Scene from("from", true);
+    Tesk::Scene into("into", true);
+    scene.removeObject(list);
+    from.addObject(list);
+    ASSERT_EQ(from.getObjects().back(), list);
+    EXPECT_TRUE(into.merge(&from));
+    EXPECT_TRUE(from.getObjects().empty());
+    EXPECT_EQ(into.getObjects().size(), 4u);
+    EXPECT_EQ(list->getScene(), &into);
+    for (Tesk::DroplistItem* item : list->getItems()) {
+        EXPECT_EQ(item->getScene(), &into);
+    }
+}
+
 TEST_F(DroplistGizmoTest, TransientListStaysOutOfSceneCopiesWithItsEntries) {
     list->setTransient(true);
     scene.addObject(new Tesk::SceneObject("other", 0.0f));
