@@ -33,14 +33,6 @@ Rect* Rect::clone() const {
     return new Rect(*this);
 }
 
-Rect& Rect::operator=(const Rect& other) {
-    left = other.left;
-    top = other.top;
-    right = other.right;
-    bottom = other.bottom;
-    return *this;
-}
-
 Rect Rect::getIntersection(const Rect& o) const {
     Rect r;
     r.left = std::max(left, o.left);

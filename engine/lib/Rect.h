@@ -28,7 +28,7 @@ public:
 
     bool contains(const Vector2& point) const override;
     Rect* clone() const override;
-    virtual Rect& operator=(const Rect& other);
+    virtual Rect& operator=(const Rect& other) = default;
     // Rectangles that do not overlap give all four edges 0; rectangles that only touch give a
     // rectangle of zero width or height.
     virtual Rect getIntersection(const Rect& other) const;
