@@ -84,13 +84,12 @@ void FakeEnvironment::setMouse(int mouseId, Tesk::Mouse* mouse) {
 }
 
 Tesk::Mouse* FakeEnvironment::getMouse(int mouseId) {
-    TESK_ASSERT(mouseId >= 0 && mouseId < 4);
+    TESK_ASSERT(mouseId >= 0 && mouseId < NUM_MICE);
     return mMice[static_cast<size_t>(mouseId)];
 }
 
 Tesk::Keyboard* FakeEnvironment::getKeyboard(int i) {
     TESK_ASSERT(i == 0);
-    (void)i;
     return mKeyboard;
 }
 
