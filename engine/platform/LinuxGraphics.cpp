@@ -185,7 +185,6 @@ void LinuxGraphics::beginFrame() {
             -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     mTransform = GraphicsTransform();
-    loadTransform(mTransform);
 }
 
 void LinuxGraphics::endFrame() {
@@ -228,35 +227,36 @@ void LinuxGraphics::loadTransform(const GraphicsTransform& t) {
     glLoadMatrixf(m);
 }
 
-void LinuxGraphics::drawImage(Image* image) {
+LinuxImage* LinuxGraphics::bindTexture(Image* image) {
     LinuxImage* linuxImage = dynamic_cast<LinuxImage*>(image);
     TESK_ASSERT(linuxImage != nullptr);
-    if (!linuxImage) {
-        return;
+    const GLuint texture = linuxImage ? linuxImage->getTexture() : 0;
+    if (texture == 0) {
+        return nullptr;
     }
-    // Reloads an image whose pixels and texture are gone, so that its size below is valid.
-    if (linuxImage->getTexture() == 0) {
-        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    return linuxImage;
+}
+
+void LinuxGraphics::drawImage(Image* image) {
+    // Binding first reloads an image whose pixels and texture are gone, so its size is valid.
+    if (LinuxImage* linuxImage = bindTexture(image)) {
+        drawQuad(*linuxImage, 0, 0, linuxImage->getWidth(), linuxImage->getHeight());
     }
-    drawImage(image, 0, 0, linuxImage->getWidth(), linuxImage->getHeight());
 }
 
 void LinuxGraphics::drawImage(Image* image, int x, int y, int w, int h) {
-    LinuxImage* linuxImage = dynamic_cast<LinuxImage*>(image);
-    TESK_ASSERT(linuxImage != nullptr);
-    if (!linuxImage) {
-        return;
+    if (LinuxImage* linuxImage = bindTexture(image)) {
+        drawQuad(*linuxImage, x, y, w, h);
     }
-    const GLuint texture = linuxImage->getTexture();
-    if (texture == 0) {
-        return;
-    }
-    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void LinuxGraphics::drawQuad(const LinuxImage& image, int x, int y, int w, int h) {
     glColorArgb(mColorization ? mColor : 0xFFFFFFFF);
     loadTransform(mTransform);
 
-    const float texWidth = static_cast<float>(linuxImage->getTextureWidth());
-    const float texHeight = static_cast<float>(linuxImage->getTextureHeight());
+    const float texWidth = static_cast<float>(image.getTextureWidth());
+    const float texHeight = static_cast<float>(image.getTextureHeight());
     const float u0 = x / texWidth;
     const float u1 = (x + w) / texWidth;
     const float v0 = y / texHeight;
@@ -275,9 +275,17 @@ void LinuxGraphics::drawImage(Image* image, int x, int y, int w, int h) {
     glEnd();
 }
 
-void LinuxGraphics::drawLine(int x0, int y0, int x1, int y1) {
+void LinuxGraphics::beginViewportDrawing() {
     loadTransform(GraphicsTransform());
     glDisable(GL_TEXTURE_2D);
+}
+
+void LinuxGraphics::endViewportDrawing() {
+    glEnable(GL_TEXTURE_2D);
+}
+
+void LinuxGraphics::drawLine(int x0, int y0, int x1, int y1) {
+    beginViewportDrawing();
     const GLboolean smooth = glIsEnabled(GL_LINE_SMOOTH);
     glEnable(GL_LINE_SMOOTH);
     glColorArgb(mColor);
@@ -288,13 +296,11 @@ void LinuxGraphics::drawLine(int x0, int y0, int x1, int y1) {
     if (!smooth) {
         glDisable(GL_LINE_SMOOTH);
     }
-    glEnable(GL_TEXTURE_2D);
-    loadTransform(mTransform);
+    endViewportDrawing();
 }
 
 void LinuxGraphics::fillRect(int x, int y, int w, int h) {
-    loadTransform(GraphicsTransform());
-    glDisable(GL_TEXTURE_2D);
+    beginViewportDrawing();
     glColorArgb(mColor);
     const float left = static_cast<float>(x);
     const float top = static_cast<float>(y);
@@ -306,8 +312,7 @@ void LinuxGraphics::fillRect(int x, int y, int w, int h) {
     glVertex3f(right, bottom, mZ);
     glVertex3f(right, top, mZ);
     glEnd();
-    glEnable(GL_TEXTURE_2D);
-    loadTransform(mTransform);
+    endViewportDrawing();
 }
 
 void LinuxGraphics::drawTriStrip(TriStrip* strip) {
@@ -316,8 +321,7 @@ void LinuxGraphics::drawTriStrip(TriStrip* strip) {
     if (!s) {
         return;
     }
-    loadTransform(GraphicsTransform());
-    glDisable(GL_TEXTURE_2D);
+    beginViewportDrawing();
     const OSXTriStrip::Vertex* vertices = s->getVertices();
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i < s->getVertexCount(); ++i) {
@@ -325,8 +329,7 @@ void LinuxGraphics::drawTriStrip(TriStrip* strip) {
         glVertex3f(vertices[i].x, vertices[i].y, vertices[i].z);
     }
     glEnd();
-    glEnable(GL_TEXTURE_2D);
-    loadTransform(mTransform);
+    endViewportDrawing();
 }
 
 void LinuxGraphics::preScale(float sx, float sy) {

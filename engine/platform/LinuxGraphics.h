@@ -20,6 +20,8 @@ struct SDL_Surface;
 
 namespace Tesk {
 
+class LinuxImage;
+
 class LinuxGraphics : public Graphics {
 public:
     static const int VIRTUAL_HEIGHT = 600;
@@ -98,7 +100,15 @@ private:
     void openWindow(int width, int height, int bitsPerPixel);
     void computeViewport();
     void initGlState();
+    // The GL model-view matrix is loaded per draw, never kept in step with mTransform: images
+    // load mTransform before their quad, lines, rectangles and strips load the identity.
     void loadTransform(const GraphicsTransform& transform);
+    // The image as a LinuxImage with its texture bound; null (draw nothing) without a texture.
+    LinuxImage* bindTexture(Image* image);
+    void drawQuad(const LinuxImage& image, int x, int y, int w, int h);
+    // Around lines, rectangles and strips: viewport coordinates, no texture.
+    void beginViewportDrawing();
+    void endViewportDrawing();
     void pre(const GraphicsTransform& op) { mTransform = op * mTransform; }
     void post(const GraphicsTransform& op) { mTransform = mTransform * op; }
 
@@ -119,6 +129,8 @@ private:
     CompareFunc mZFunction;
     bool mZEnabled;
     bool mZWriteEnabled;
+    // Pushes minus pops: unlike the stack's size it goes below 0 on an unmatched pop, which the
+    // environment's depth check then sees.
     int mTransformDepth;
     GraphicsTransform mTransform;
     std::vector<GraphicsTransform> mTransformStack;
