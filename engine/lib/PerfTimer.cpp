@@ -75,6 +75,18 @@ void PerfTimer::end(const std::string& name) {
     entry->startTime = -1;
 }
 
+void PerfTimer::begin(const char* name) {
+    if (gEntries != nullptr) {
+        begin(std::string(name));
+    }
+}
+
+void PerfTimer::end(const char* name) {
+    if (gEntries != nullptr) {
+        end(std::string(name));
+    }
+}
+
 int PerfTimer::getEntryCount() {
     return gEntries == nullptr ? 0 : static_cast<int>(gEntries->size());
 }

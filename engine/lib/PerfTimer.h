@@ -16,6 +16,10 @@ public:
     static bool isEnabled();
     static void begin(const std::string& name);
     static void end(const std::string& name);
+    // The same for literal names: no text is built while the profiler is off, so a call on a
+    // per-tick path costs nothing then.
+    static void begin(const char* name);
+    static void end(const char* name);
     static int getEntryCount();
     // The entry at that position in name order; index < getEntryCount() is required.
     static const PerfTimerEntry* getEntry(int index);
