@@ -28,28 +28,17 @@ int32_t decodeOne(const unsigned char*& p) {
         ++p;
         return lead;
     }
-    int continuations;
-    uint32_t value;
-    if ((lead & 0xE0) == 0xC0) {
-        continuations = 1;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        continuations = 2;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        continuations = 3;
-        value = lead & 0x07;
-    } else if ((lead & 0xFC) == 0xF8) {
-        continuations = 4;
-        value = lead & 0x03;
-    } else if ((lead & 0xFE) == 0xFC) {
-        continuations = 5;
-        value = lead & 0x01;
-    } else {
+    // The number of leading one bits gives the length of the sequence: two to six bytes.
+    int ones = 0;
+    while (ones < 8 && (lead & (0x80 >> ones)) != 0)
+        ++ones;
+    if (ones == 1 || ones > 6) {
         // a stray continuation byte, FE or FF
         ++p;
         return UString::kReplacementChar;
     }
+    const int continuations = ones - 1;
+    uint32_t value = lead & (0x7Fu >> ones);
     for (int i = 1; i <= continuations; ++i) {
         const unsigned char c = p[i];
         if ((c & 0xC0) != 0x80) {
