@@ -104,6 +104,14 @@ template <int N, class Add> bool loadTupleList(UStringStream& stream, Add add) {
     }
 }
 
+// The adjustment between the glyph drawn before (null at the start) and the code point ch.
+float kerningAfter(const Font::Glyph* previous, int32_t ch) {
+    if (previous == nullptr)
+        return 0.0f;
+    const auto it = previous->kerning.find(ch);
+    return it != previous->kerning.end() ? static_cast<float>(it->second) : 0.0f;
+}
+
 } // namespace
 
 Font::Font(ResourceLoader* loader, const std::string& path)
@@ -381,12 +389,7 @@ float Font::drawString(Graphics* graphics, const UString& text, float scale) {
         const Glyph* glyph = getGlyph(ch);
         if (glyph == nullptr)
             continue;
-        float kerning = 0.0f;
-        if (previous != nullptr) {
-            const auto it = previous->kerning.find(ch);
-            if (it != previous->kerning.end())
-                kerning = static_cast<float>(it->second);
-        }
+        const float kerning = kerningAfter(previous, ch);
         // The pen moves from the centre of one glyph to the centre of the next; the kerning
         // adjustment is not scaled.
         const float step = glyph->width * 0.5f * s + kerning + carry;
@@ -411,12 +414,7 @@ int32_t Font::getStringWidth(const UString& text) const {
         const Glyph* glyph = getGlyph(ch);
         if (glyph == nullptr)
             continue;
-        float sum = static_cast<float>(total);
-        if (previous != nullptr) {
-            const auto it = previous->kerning.find(ch);
-            if (it != previous->kerning.end())
-                sum += static_cast<float>(it->second);
-        }
+        const float sum = static_cast<float>(total) + kerningAfter(previous, ch);
         total = truncateToInt(sum + static_cast<float>(glyph->width) + mSpacing);
         previous = glyph;
     }
