@@ -1,5 +1,6 @@
 #include "engine/scene/DroplistItem.h"
 
+#include "engine/lib/TeskAssert.h"
 #include "engine/scene/LabelGizmo.h"
 
 namespace Tesk {
@@ -14,6 +15,12 @@ DroplistItem::DroplistItem(const std::string& id, DroplistGizmo* list, const USt
     setLabelAlignment(LabelGizmo::ALIGN_LEFT, LabelGizmo::ALIGN_MIDDLE, 5.0f);
     setTextColors(COLOR_NORMAL, COLOR_HIGHLIGHT, COLOR_HIGHLIGHT, COLOR_NORMAL, COLOR_HIGHLIGHT,
                   COLOR_HIGHLIGHT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHT);
+}
+
+ButtonGizmo* DroplistItem::clone(TeskLib::CloneMap*) {
+    // A plain button copy would stay parented to the source's list.
+    TESK_ASSERT(false);
+    return nullptr;
 }
 
 bool DroplistItem::isTransient() const {

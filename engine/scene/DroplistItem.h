@@ -3,7 +3,7 @@
 // is its top-left corner; the list positions it and gives it its boundary. A press on an entry
 // asks the list to select it (which closes the list when the click counts); entries are never
 // armed, so a release over one does nothing. An entry follows its list's transient flag, so a
-// scene copy leaves both out together.
+// scene copy leaves both out together; copying one on its own is a programming error.
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/DroplistGizmo.h"
 
@@ -17,6 +17,8 @@ public:
     DroplistItem(const std::string& id, DroplistGizmo* list, const UString& text, Font* font);
     ~DroplistItem() override = default;
 
+    // Entries are never copied, like their list: a programming error answered with null.
+    ButtonGizmo* clone(TeskLib::CloneMap* map) override;
     bool isTransient() const override;
     void mouseEnter(Mouse* mouse) override;
     void mouseLeave(Mouse* mouse) override;

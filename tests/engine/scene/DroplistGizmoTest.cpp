@@ -232,6 +232,19 @@ TEST_F(DroplistGizmoTest, TransientListStaysOutOfSceneCopiesWithItsEntries) {
     EXPECT_EQ(copy->getObjects()[0]->getId(), "other");
 }
 
+TEST_F(DroplistGizmoTest, RegressionEntriesAreNotCopiedAsPlainButtons) {
+#if defined(TESK_ASSERTS_ENABLED)
+    ZV_EXPECT_ASSERT(list->getItems()[0]->clone(nullptr));
+#else
+    // A list left non-transient by mistake: its scene's copy gets neither the list nor stray
+    // buttons made from its entries.
+    TeskLib::CloneMap map;
+    std::unique_ptr<Tesk::Scene> copy(scene.clone(&map));
+    copy->remap(map);
+    EXPECT_TRUE(copy->getObjects().empty());
+#endif
+}
+
 TEST_F(DroplistGizmoTest, CopyingAListIsCaught) {
     ZV_REQUIRE_ASSERTS();
     ZV_EXPECT_ASSERT(list->clone(nullptr));
