@@ -40,7 +40,7 @@ public:
 ResourceManager::ResourceManager(ResourceLoader* loader, const unsigned char* dataKey,
                                  const std::string& primaryLanguage,
                                  const std::string& secondaryLanguage)
-    : mLoader(nullptr), mPrimaryLanguage(checkedLanguage(primaryLanguage)),
+    : mLoader(loader), mPrimaryLanguage(checkedLanguage(primaryLanguage)),
       mSecondaryLanguage(checkedLanguage(secondaryLanguage)) {
     for (const char* table : STRING_TABLES) {
         loadStrings(table, std::string(table) + ".bin", dataKey);
@@ -49,7 +49,6 @@ ResourceManager::ResourceManager(ResourceLoader* loader, const unsigned char* da
         std::string table = "properties/text." + mPrimaryLanguage + ".xml";
         loadStrings(table, table + ".bin", dataKey);
     }
-    mLoader = loader;
 }
 
 ResourceManager::~ResourceManager() {
