@@ -28,6 +28,14 @@ protected:
         owned.emplace_back(button);
         return button;
     }
+    // The same, handed to a scene, which owns it from then on.
+    Tesk::ButtonGizmo* fullIn(Tesk::Scene& scene) {
+        Tesk::ButtonGizmo* button = full();
+        owned.back().release();
+        owned.pop_back();
+        scene.addObject(button);
+        return button;
+    }
     void press(Tesk::ButtonGizmo* b, int button = 0) {
         b->mouseDown(mice[0].get(), Vector2(), button);
     }
@@ -163,10 +171,7 @@ TEST_F(ButtonGizmoTest, LatchFlipsOnEveryClickUnlessDisabled) {
 
 TEST_F(ButtonGizmoTest, DisabledButtonsAreTransparentToPickingUnlessAsked) {
     Tesk::Scene scene("s", false);
-    Tesk::ButtonGizmo* b = full();
-    owned.back().release();
-    owned.pop_back();
-    scene.addObject(b);
+    Tesk::ButtonGizmo* b = fullIn(scene);
     EXPECT_EQ(scene.pick(Vector2(100.0f, 100.0f)), b);
     b->setEnabled(false);
     EXPECT_EQ(scene.pick(Vector2(100.0f, 100.0f)), nullptr);
@@ -176,10 +181,7 @@ TEST_F(ButtonGizmoTest, DisabledButtonsAreTransparentToPickingUnlessAsked) {
 
 TEST_F(ButtonGizmoTest, RemovalFromTheSceneResetsHoverPressAndLatch) {
     Tesk::Scene scene("s", false);
-    Tesk::ButtonGizmo* b = full();
-    owned.back().release();
-    owned.pop_back();
-    scene.addObject(b);
+    Tesk::ButtonGizmo* b = fullIn(scene);
     b->mouseEnter(mice[0].get());
     press(b);
     b->setToggled(true);

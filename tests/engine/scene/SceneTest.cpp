@@ -123,6 +123,13 @@ Probe* boxed(const std::string& id, float depth, float x, float y, float size,
     return probe;
 }
 
+void setBounds(Tesk::Scene& scene, float minX, float maxX, float minY, float maxY) {
+    scene.setMinX(minX);
+    scene.setMaxX(maxX);
+    scene.setMinY(minY);
+    scene.setMaxY(maxY);
+}
+
 class SceneTest : public scenetest::SceneTest {};
 
 TEST_F(SceneTest, KeepsObjectsInDepthOrderStableForEqualDepths) {
@@ -325,10 +332,7 @@ TEST_F(SceneTest, RegressionDestructionSurvivesObjectsThatTakeOthersWithThem) {
 
 TEST_F(SceneTest, EffectiveBoundsNarrowToValidExtents) {
     Tesk::Scene scene("s", false);
-    scene.setMinX(-100.0f);
-    scene.setMaxX(100.0f);
-    scene.setMinY(-50.0f);
-    scene.setMaxY(50.0f);
+    setBounds(scene, -100.0f, 100.0f, -50.0f, 50.0f);
     scene.setExtents(-20.0f, 300.0f, 10.0f, 5.0f); // y extents empty
     EXPECT_FLOAT_EQ(scene.getMinX(), -100.0f);     // not valid yet
     scene.setExtentsValid(true);
@@ -348,10 +352,7 @@ TEST_F(SceneTest, CameraIsPushedBackInsideTheBounds) {
     Tesk::Scene scene("s", false);
     Tesk::Camera* camera = scene.getCamera();
     camera->setZoom(1.0f);
-    scene.setMinX(0.0f);
-    scene.setMaxX(2000.0f);
-    scene.setMinY(0.0f);
-    scene.setMaxY(1000.0f);
+    setBounds(scene, 0.0f, 2000.0f, 0.0f, 1000.0f);
     camera->setPosition(100.0f, 900.0f);
     camera->setTarget(Vector2(-3.0f, 2.0f));
     scene.updateCamera(false);
@@ -369,10 +370,7 @@ TEST_F(SceneTest, RegressionClampDoesNotAccumulateTheShakeOffset) {
     Tesk::Scene scene("s", false);
     Tesk::Camera* camera = scene.getCamera();
     camera->setZoom(1.0f);
-    scene.setMinX(0.0f);
-    scene.setMaxX(2000.0f);
-    scene.setMinY(0.0f);
-    scene.setMaxY(1000.0f);
+    setBounds(scene, 0.0f, 2000.0f, 0.0f, 1000.0f);
     camera->setPosition(100.0f, 500.0f);
     camera->setOffset(-6.0f, 7.0f);
     for (int i = 0; i < 10; ++i) {
@@ -392,10 +390,7 @@ TEST_F(SceneTest, NarrowBoundsZoomTheCameraInUntilTheViewFits) {
     Tesk::Scene scene("s", false);
     Tesk::Camera* camera = scene.getCamera();
     camera->setZoom(1.0f);
-    scene.setMinX(0.0f);
-    scene.setMaxX(400.0f); // half the visible width
-    scene.setMinY(0.0f);
-    scene.setMaxY(1000.0f);
+    setBounds(scene, 0.0f, 400.0f, 0.0f, 1000.0f); // x: half the visible width
     camera->setPosition(200.0f, 500.0f);
     scene.updateCamera(false);
     EXPECT_NEAR(camera->getZoom(), 2.0f, 1e-4f);
@@ -404,10 +399,7 @@ TEST_F(SceneTest, NarrowBoundsZoomTheCameraInUntilTheViewFits) {
     // Height decides when it needs more zoom than the width.
     Tesk::Scene tall("t", false);
     tall.getCamera()->setZoom(1.0f);
-    tall.setMinX(-1000.0f);
-    tall.setMaxX(1000.0f);
-    tall.setMinY(0.0f);
-    tall.setMaxY(200.0f);
+    setBounds(tall, -1000.0f, 1000.0f, 0.0f, 200.0f);
     tall.updateCamera(true);
     EXPECT_NEAR(tall.getCamera()->getZoom(), 3.0f, 1e-4f);
 
@@ -444,10 +436,7 @@ TEST_F(SceneTest, RegressionDegenerateBoundsAreRefused) {
         Tesk::Scene scene("s", false);
         scene.getCamera()->setZoom(1.0f);
         scene.getCamera()->setPosition(-300.0f, 700.0f);
-        scene.setMinX(c.minX);
-        scene.setMaxX(c.maxX);
-        scene.setMinY(c.minY);
-        scene.setMaxY(c.maxY);
+        setBounds(scene, c.minX, c.maxX, c.minY, c.maxY);
         scene.updateCamera(false);
         scene.updateCamera(false);
         EXPECT_FLOAT_EQ(scene.getCamera()->getZoom(), 1.0f);
@@ -458,10 +447,7 @@ TEST_F(SceneTest, RegressionDegenerateBoundsAreRefused) {
     // apply in the second pass.
     Tesk::Scene scene("s", false);
     scene.getCamera()->setZoom(1.0f);
-    scene.setMinX(0.0f);
-    scene.setMaxX(1000.0f);
-    scene.setMinY(0.0f);
-    scene.setMaxY(1000.0f);
+    setBounds(scene, 0.0f, 1000.0f, 0.0f, 1000.0f);
     scene.setExtents(2000.0f, 3000.0f, 0.0f, 1000.0f);
     scene.setExtentsValid(true);
     scene.getCamera()->setPosition(0.0f, 500.0f);
