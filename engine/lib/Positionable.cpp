@@ -25,9 +25,6 @@ Positionable* Positionable::clone(CloneMap* map) {
 void Positionable::remap(const CloneMap& map) {
     TESK_ASSERT(!mIsRemapped);
     mIsRemapped = true;
-    if (mParent == nullptr) {
-        return;
-    }
     mParent = remapped(map, mParent);
 }
 
