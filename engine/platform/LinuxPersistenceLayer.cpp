@@ -82,6 +82,16 @@ LinuxPersistenceLayer::LinuxPersistenceLayer(const std::string& saveFolder,
 LinuxPersistenceLayer::~LinuxPersistenceLayer() = default;
 
 void LinuxPersistenceLayer::load() {
+    // A file far beyond any save is not read at all (on the 32-bit build it could exhaust the
+    // address space): it is moved aside whole instead of copied.
+    struct stat info;
+    if (::stat(mPath.c_str(), &info) == 0 &&
+        static_cast<unsigned long long>(info.st_size) > MAX_FILE_BYTES) {
+        env()->log("bad data in %s at position %d (file too large)\n", FILE_NAME, 0);
+        const std::string target = damagedCopyName();
+        reportDamagedCopy(target, !target.empty() && ::rename(mPath.c_str(), target.c_str()) == 0);
+        return;
+    }
     char* raw = nullptr;
     size_t size = 0;
     if (!readFile(nullptr, mPath.c_str(), &raw, &size)) {
@@ -92,11 +102,6 @@ void LinuxPersistenceLayer::load() {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(raw);
     if (size == 0) {
         env()->log("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
-        keepDamagedFile(bytes, size);
-        return;
-    }
-    if (size > MAX_FILE_BYTES) {
-        env()->log("bad data in %s at position %d (file too large)\n", FILE_NAME, 0);
         keepDamagedFile(bytes, size);
         return;
     }
@@ -208,21 +213,33 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
     return true;
 }
 
-void LinuxPersistenceLayer::keepDamagedFile(const unsigned char* bytes, size_t length) {
+std::string LinuxPersistenceLayer::damagedCopyName() const {
     // Never overwrite an earlier copy: each may hold something the player had. After the
     // last name of the series, the damaged file is not kept at all.
     std::string target = mPath + ".bad";
     struct stat info;
-    bool taken = ::stat(target.c_str(), &info) == 0;
-    for (int n = 1; taken && n < MAX_DAMAGED_COPIES; ++n) {
+    for (int n = 1; ::stat(target.c_str(), &info) == 0; ++n) {
+        if (n == MAX_DAMAGED_COPIES) {
+            return std::string();
+        }
         target = mPath + ".bad." + std::to_string(n);
-        taken = ::stat(target.c_str(), &info) == 0;
     }
-    if (!taken && writeFileAtomically(mFolder, target, bytes, length)) {
+    return target;
+}
+
+void LinuxPersistenceLayer::reportDamagedCopy(const std::string& target, bool kept) {
+    if (kept) {
         env()->log("WARNING: damaged persistent data kept as \"%s\"\n", target.c_str());
     } else {
-        env()->log("ERROR: could not keep damaged persistent data as \"%s\"\n", target.c_str());
+        env()->log("ERROR: could not keep damaged persistent data as \"%s\"\n",
+                   target.empty() ? (mPath + ".bad.*").c_str() : target.c_str());
     }
+}
+
+void LinuxPersistenceLayer::keepDamagedFile(const unsigned char* bytes, size_t length) {
+    const std::string target = damagedCopyName();
+    reportDamagedCopy(target,
+                      !target.empty() && writeFileAtomically(mFolder, target, bytes, length));
 }
 
 std::string LinuxPersistenceLayer::serialize(const std::map<std::string, std::string>& values) {

@@ -4,9 +4,9 @@
 // The file is loaded by the constructor. A file that cannot be read whole keeps the records
 // before the damage and is copied aside first ("pers2.dat.bad", or ".bad.1" and so on up to
 // ".bad.99" when that exists; never over an earlier copy), so that the next save cannot destroy
-// what the player had. Saving is atomic: the new
-// content goes to "pers2.dat.tmp", is flushed to disk and renamed over "pers2.dat", so a crash
-// or a full disk during a save leaves the old file whole.
+// what the player had. A file larger than any save (64 MiB) is moved aside unread. Saving is
+// atomic: the new content goes to "pers2.dat.tmp", is flushed to disk and renamed over "pers2.dat",
+// so a crash or a full disk during a save leaves the old file whole.
 #include "engine/core/PersistenceLayer.h"
 
 #include <cstddef>
@@ -39,6 +39,9 @@ private:
     void load();
     // Reads records from the plaintext into mValues; false when it stopped at damage.
     bool parse(const unsigned char* text, size_t length);
+    // The first free name of the series of damaged copies; empty when all are taken.
+    std::string damagedCopyName() const;
+    void reportDamagedCopy(const std::string& target, bool kept);
     void keepDamagedFile(const unsigned char* bytes, size_t length);
 
     const unsigned char* mKey;

@@ -270,6 +270,21 @@ TEST_F(LinuxPersistenceLayerTest, RegressionLastDamagedCopyIsNotOverwritten) {
     EXPECT_TRUE(env.logContains("ERROR: could not keep damaged persistent data"));
 }
 
+// The size was checked only after the whole file had been read into memory.
+TEST_F(LinuxPersistenceLayerTest, RegressionHugeFileIsMovedAsideUnread) {
+    writeFile("x");
+    ASSERT_EQ(::truncate(path().c_str(), (off_t(64) << 20) + 1), 0); // sparse: no disk used
+    auto store = open();
+    EXPECT_EQ(store->getKeyCount(), 0);
+    EXPECT_TRUE(env.logContains("bad data in pers2.dat at position 0 (file too large)"));
+    EXPECT_TRUE(env.logContains("WARNING: damaged persistent data kept as"));
+    EXPECT_FALSE(exists("pers2.dat"));
+    struct stat info;
+    ASSERT_EQ(::stat(path("pers2.dat.bad").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, (off_t(64) << 20) + 1);
+    EXPECT_TRUE(store->save());
+}
+
 TEST_F(LinuxPersistenceLayerTest, FailedSaveLeavesTheOldFileWhole) {
     auto store = open();
     store->setString("a", "old", true);
