@@ -299,28 +299,25 @@ void ButtonGizmo::setGroupScale(float gx, float gy) {
     updateBoundary();
 }
 
-int ButtonGizmo::getWidth() const {
+TeskLib::Vector2 ButtonGizmo::getUnscaledSize() const {
     Image* image = getCurrentImage();
     if (image != nullptr) {
-        return static_cast<int>(static_cast<float>(image->getWidth()) * mScaleX);
+        return TeskLib::Vector2(static_cast<float>(image->getWidth()),
+                                static_cast<float>(image->getHeight()));
     }
     const TeskLib::Rect* rect = dynamic_cast<const TeskLib::Rect*>(mBoundary);
     if (rect != nullptr) {
-        return static_cast<int>(rect->getWidth() * mScaleX);
+        return TeskLib::Vector2(rect->getWidth(), rect->getHeight());
     }
-    return 0;
+    return TeskLib::Vector2();
+}
+
+int ButtonGizmo::getWidth() const {
+    return static_cast<int>(getUnscaledSize().x * mScaleX);
 }
 
 int ButtonGizmo::getHeight() const {
-    Image* image = getCurrentImage();
-    if (image != nullptr) {
-        return static_cast<int>(static_cast<float>(image->getHeight()) * mScaleY);
-    }
-    const TeskLib::Rect* rect = dynamic_cast<const TeskLib::Rect*>(mBoundary);
-    if (rect != nullptr) {
-        return static_cast<int>(rect->getHeight() * mScaleY);
-    }
-    return 0;
+    return static_cast<int>(getUnscaledSize().y * mScaleY);
 }
 
 int ButtonGizmo::getTextHeight() const {

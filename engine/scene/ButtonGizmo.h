@@ -135,6 +135,8 @@ protected:
 
 private:
     int currentState() const;
+    // The current image's size, else a Rect boundary's, else zero.
+    TeskLib::Vector2 getUnscaledSize() const;
     void updateBoundary();
     void layoutLabel();
 
