@@ -104,13 +104,20 @@ void Scene::insertSorted() {
     mObjects[i] = object;
 }
 
-void Scene::removeObject(SceneObject* object) {
+bool Scene::takeOutOfList(SceneObject* object) {
     std::vector<SceneObject*>::iterator iter = std::find(mObjects.begin(), mObjects.end(), object);
     TESK_ASSERT(iter != mObjects.end());
     if (iter == mObjects.end()) {
-        return;
+        return false;
     }
     mObjects.erase(iter);
+    return true;
+}
+
+void Scene::removeObject(SceneObject* object) {
+    if (!takeOutOfList(object)) {
+        return;
+    }
     mMembers.erase(object);
     object->handleRemove(this);
     for (std::map<std::string, SceneObject*>::iterator it = mIdMap.begin(); it != mIdMap.end();
@@ -136,12 +143,9 @@ bool Scene::hasObject(const SceneObject* object) const {
 
 void Scene::handleDepthChanged(SceneObject* obj) {
     TESK_ASSERT(obj->getScene() == this);
-    std::vector<SceneObject*>::iterator iter = std::find(mObjects.begin(), mObjects.end(), obj);
-    TESK_ASSERT(iter != mObjects.end());
-    if (iter == mObjects.end()) {
+    if (!takeOutOfList(obj)) {
         return;
     }
-    mObjects.erase(iter);
     mObjects.push_back(obj);
     insertSorted();
 }

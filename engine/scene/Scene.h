@@ -97,6 +97,9 @@ public:
 private:
     // Moves the last object of the list down past every object of greater depth.
     void insertSorted();
+    // Erases the object from the list, keeping the others' order; false (after an assertion)
+    // when it is not there.
+    bool takeOutOfList(SceneObject* object);
     void clampAndFit(float left, float right, float bottom, float top);
     // Whether valid extents along one axis are non-empty and so narrow the bounds.
     bool extentsNarrow(float extentMin, float extentMax) const;
