@@ -1,5 +1,6 @@
 #pragma once
-// The triangle strip the Linux environment creates and LinuxGraphics draws.
+// The triangle strip the Linux environment creates (Environment::createTriStrip) and
+// LinuxGraphics draws; the renderer refuses strips of any other kind.
 #include "engine/core/OSXTriStrip.h"
 
 namespace Tesk {

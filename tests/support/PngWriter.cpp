@@ -87,17 +87,22 @@ bool PngWriter::write() const {
     return ok;
 }
 
-bool PngWriter::writeRgba(const std::string& path, int width, int height,
-                          const std::vector<uint32_t>& rgba) {
-    PngWriter png(path, width, height, PNG_COLOR_TYPE_RGBA, 8);
-    for (int y = 0; y < height; ++y) {
+void PngWriter::setRgba(const std::vector<uint32_t>& rgba) {
+    rows.clear();
+    for (int y = 0; y < mHeight; ++y) {
         std::vector<uint8_t> row;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = rgba.at(static_cast<size_t>(y) * width + x);
+        for (int x = 0; x < mWidth; ++x) {
+            const uint32_t p = rgba.at(static_cast<size_t>(y) * mWidth + x);
             row.insert(row.end(),
                        {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
         }
-        png.rows.push_back(row);
+        rows.push_back(row);
     }
+}
+
+bool PngWriter::writeRgba(const std::string& path, int width, int height,
+                          const std::vector<uint32_t>& rgba) {
+    PngWriter png(path, width, height, PNG_COLOR_TYPE_RGBA, 8);
+    png.setRgba(rgba);
     return png.write();
 }

@@ -26,6 +26,9 @@ public:
     // False (with a gtest failure) when libpng refuses.
     bool write() const;
 
+    // The rows of an 8-bit RGBA picture from words 0xRRGGBBAA, row by row.
+    void setRgba(const std::vector<uint32_t>& rgba);
+
     // An 8-bit RGBA picture from words 0xRRGGBBAA, row by row.
     static bool writeRgba(const std::string& path, int width, int height,
                           const std::vector<uint32_t>& rgba);

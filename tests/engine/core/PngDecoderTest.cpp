@@ -259,15 +259,7 @@ TEST_F(PngDecoderTest, InterlacedDecodesLikeProgressive) {
         rgba.push_back(static_cast<uint32_t>(rand()) * 2654435761u);
     }
     PngWriter png(path("i.png"), 13, 9, PNG_COLOR_TYPE_RGBA, 8);
-    for (int y = 0; y < 9; ++y) {
-        std::vector<uint8_t> row;
-        for (int x = 0; x < 13; ++x) {
-            const uint32_t p = rgba[y * 13 + x];
-            row.insert(row.end(),
-                       {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-        }
-        png.rows.push_back(row);
-    }
+    png.setRgba(rgba);
     png.interlaced = true;
     ASSERT_TRUE(png.write());
     ASSERT_EQ(decode(path("i.png")), PngDecoder::PNG_OK) << mError;

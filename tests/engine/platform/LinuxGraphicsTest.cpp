@@ -56,6 +56,16 @@ protected:
     Tesk::LinuxImage* solid(int width, int height, uint32_t rgba) {
         return image(width, height, std::vector<uint32_t>(size_t(width) * height, rgba));
     }
+    // An image whose pixel (x, y) is colour(x, y).
+    Tesk::LinuxImage* pattern(int width, int height, uint32_t (*colour)(int x, int y)) {
+        std::vector<uint32_t> rgba;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                rgba.push_back(colour(x, y));
+            }
+        }
+        return image(width, height, rgba);
+    }
 
     uint32_t pixel(int x, int y) { return readPixel(*mGraphics, x, y); }
 
@@ -157,7 +167,7 @@ TEST_F(LinuxGraphicsTest, WindowsShowTheViewportWithBlackBarsBeyond) {
     }
 }
 
-TEST_F(LinuxGraphicsTest, StartsWithTheDataModelsStateAndAlwaysFunctions) {
+TEST_F(LinuxGraphicsTest, StartsWithTheDefaultStateAndAlwaysFunctions) {
     LinuxGraphics& g = open(800, 600);
     GLint depthFunc = 0, alphaFunc = 0;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
@@ -193,13 +203,8 @@ TEST_F(LinuxGraphicsTest, RegressionImagesAtTheSameDepthBothShow) {
 TEST_F(LinuxGraphicsTest, ImagesLandCentredWithTheTopRowUp) {
     LinuxGraphics& g = open(800, 600);
     // 20 by 10: the top 5 rows green, below them red on the left and blue on the right.
-    std::vector<uint32_t> rgba;
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 20; ++x) {
-            rgba.push_back(y < 5 ? PIC_GREEN : (x < 10 ? PIC_RED : PIC_BLUE));
-        }
-    }
-    Tesk::LinuxImage* pic = image(20, 10, rgba);
+    Tesk::LinuxImage* pic = pattern(
+        20, 10, [](int x, int y) { return y < 5 ? PIC_GREEN : (x < 10 ? PIC_RED : PIC_BLUE); });
     g.beginFrame();
     g.translate(100, 100);
     g.drawImage(pic);
@@ -222,13 +227,7 @@ TEST_F(LinuxGraphicsTest, ImagesLandCentredWithTheTopRowUp) {
 
 TEST_F(LinuxGraphicsTest, SourceRectanglesPickPartOfTheImage) {
     LinuxGraphics& g = open(800, 600);
-    std::vector<uint32_t> rgba;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            rgba.push_back(x < 8 ? PIC_RED : PIC_BLUE);
-        }
-    }
-    Tesk::LinuxImage* pic = image(16, 8, rgba);
+    Tesk::LinuxImage* pic = pattern(16, 8, [](int x, int) { return x < 8 ? PIC_RED : PIC_BLUE; });
     g.beginFrame();
     g.translate(100, 100);
     Graphics& base = g;
@@ -369,14 +368,8 @@ TEST_F(LinuxGraphicsTest, TransformsComposeAsLocalAndParentOperations) {
          },
          395, 300, 405, 300},
     };
-    std::vector<uint32_t> rgba;
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 20; ++x) {
-            rgba.push_back(x < 10 ? PIC_RED : PIC_BLUE);
-        }
-    }
     LinuxGraphics& g = open(800, 600);
-    Tesk::LinuxImage* pic = image(20, 10, rgba);
+    Tesk::LinuxImage* pic = pattern(20, 10, [](int x, int) { return x < 10 ? PIC_RED : PIC_BLUE; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g.beginFrame();

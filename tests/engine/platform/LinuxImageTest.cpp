@@ -11,23 +11,6 @@ using Tesk::LinuxImage;
 
 namespace {
 
-// A zeroed texWidth x texHeight buffer with the picture's pixels (0xRRGGBBAA) top-left.
-unsigned char* makeBuffer(int width, int height, int texWidth, int texHeight,
-                          uint32_t (*colour)(int x, int y)) {
-    unsigned char* data = static_cast<unsigned char*>(std::calloc(size_t(texWidth) * texHeight, 4));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = colour(x, y);
-            unsigned char* out = data + (size_t(y) * texWidth + x) * 4;
-            out[0] = uint8_t(p >> 24);
-            out[1] = uint8_t(p >> 16);
-            out[2] = uint8_t(p >> 8);
-            out[3] = uint8_t(p);
-        }
-    }
-    return data;
-}
-
 uint32_t pixelOf(const LinuxImage& image, int x, int y) {
     const unsigned char* p = image.getPixels() + (size_t(y) * image.getTextureWidth() + x) * 4;
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -38,7 +21,7 @@ uint32_t pixelOf(const LinuxImage& image, int x, int y) {
 TEST(LinuxImage, MarginRepeatsTheEdgeRowColumnAndCorner) {
     LinuxImage image(nullptr, "a");
     // Every pixel opaque and distinct, so the transparent-colour step changes nothing.
-    image.setImage(100, 50, 128, 64, makeBuffer(100, 50, 128, 64, [](int x, int y) {
+    image.setImage(100, 50, 128, 64, makeImageBuffer(100, 50, 128, 64, [](int x, int y) {
                        return uint32_t(x) << 24 | uint32_t(y) << 16 | 0x77ff;
                    }));
     for (int x = 0; x < 100; ++x) {
@@ -58,7 +41,7 @@ TEST(LinuxImage, MarginRepeatsTheEdgeRowColumnAndCorner) {
 
 TEST(LinuxImage, PictureFillingItsTextureHasNoMarginToBleed) {
     LinuxImage image(nullptr, "a");
-    image.setImage(64, 64, 64, 64, makeBuffer(64, 64, 64, 64, [](int x, int y) {
+    image.setImage(64, 64, 64, 64, makeImageBuffer(64, 64, 64, 64, [](int x, int y) {
                        return uint32_t(x + y) << 8 | 0xff;
                    }));
     EXPECT_EQ(pixelOf(image, 63, 63), uint32_t(126) << 8 | 0xff);
@@ -98,7 +81,7 @@ TEST(LinuxImage, TransparentPixelsTakeTheFirstOpaqueNeighboursColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LinuxImage image(nullptr, "a");
-        image.setImage(5, 4, 64, 64, makeBuffer(5, 4, 64, 64, c.colour));
+        image.setImage(5, 4, 64, 64, makeImageBuffer(5, 4, 64, 64, c.colour));
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 5; ++x) {
                 const uint32_t original = c.colour(x, y);
@@ -111,7 +94,7 @@ TEST(LinuxImage, TransparentPixelsTakeTheFirstOpaqueNeighboursColour) {
 
 TEST(LinuxImage, AlphaThresholdMakesPicturePixelsBinary) {
     LinuxImage image(nullptr, "a");
-    image.setImage(3, 1, 64, 64, makeBuffer(3, 1, 64, 64, [](int x, int) -> uint32_t {
+    image.setImage(3, 1, 64, 64, makeImageBuffer(3, 1, 64, 64, [](int x, int) -> uint32_t {
                        const uint32_t alphas[] = {191, 192, 0};
                        return 0x10203000 | alphas[x];
                    }));
@@ -163,8 +146,9 @@ TEST(LinuxImage, SurfaceSharesThePixelsWithTextureRowLength) {
     EXPECT_EQ(empty.createSurface(), nullptr);
 
     LinuxImage image(nullptr, "a");
-    image.setImage(100, 50, 128, 64,
-                   makeBuffer(100, 50, 128, 64, [](int, int) -> uint32_t { return 0x11223344; }));
+    image.setImage(100, 50, 128, 64, makeImageBuffer(100, 50, 128, 64, [](int, int) -> uint32_t {
+                       return 0x11223344;
+                   }));
     SDL_Surface* surface = image.createSurface();
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->w, 100);
