@@ -90,20 +90,27 @@ void ButtonGroup::setOsxParams(float range, float maxScale) {
 
 bool ButtonGroup::tick() {
     SceneObject::tick();
-    Environment* environment = Environment::instance();
-    for (ButtonGizmo* button : mButtons) {
-        if (mScaleFunc == nullptr || !mEnabled) {
+    if (mScaleFunc == nullptr || !mEnabled) {
+        for (ButtonGizmo* button : mButtons) {
             button->setGroupScale(1.0f, 1.0f);
             button->setHighlight(0.0f);
-            continue;
         }
+        return false;
+    }
+    // The active mice, read once for all members.
+    TeskLib::Vector2 mice[Environment::NUM_MICE];
+    int activeMice = 0;
+    Environment* environment = Environment::instance();
+    for (int i = 0; i < Environment::NUM_MICE; ++i) {
+        Mouse* mouse = environment->getMouse(i);
+        if (mouse != nullptr && mouse->isActive()) {
+            mice[activeMice++] = mouse->getPosition();
+        }
+    }
+    for (ButtonGizmo* button : mButtons) {
         float d = FLT_MAX;
-        for (int i = 0; i < Environment::NUM_MICE; ++i) {
-            Mouse* mouse = environment->getMouse(i);
-            if (mouse == nullptr || !mouse->isActive()) {
-                continue;
-            }
-            TeskLib::Vector2 m = mouse->getPosition();
+        for (int i = 0; i < activeMice; ++i) {
+            TeskLib::Vector2 m = mice[i];
             if (button->usesCamera() && mScene != nullptr) {
                 m = mScene->getCamera()->screenToWorld(m, button->getDepth());
             }
