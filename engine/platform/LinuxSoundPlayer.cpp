@@ -39,6 +39,18 @@ LinuxSoundPlayer::LinuxSoundPlayer(int wantedChannels, int bufferSize)
     : mChannelCount(0), mMasterVolume(1.0f), mPauseCount(0), mStartingChannel(-1) {
     TESK_ASSERT(gInstance == nullptr);
     gInstance = this;
+    if (wantedChannels > MAX_CHANNELS) {
+        Environment::instance()->log("WARNING: LinuxSoundPlayer: %d channels asked for, using %d\n",
+                                     wantedChannels, MAX_CHANNELS);
+        wantedChannels = MAX_CHANNELS;
+    }
+    if (bufferSize < 1 || bufferSize > MAX_BUFFER_SIZE) {
+        const int bounded = bufferSize < 1 ? 1 : MAX_BUFFER_SIZE;
+        Environment::instance()->log(
+            "WARNING: LinuxSoundPlayer: a buffer of %d samples asked for, using %d\n", bufferSize,
+            bounded);
+        bufferSize = bounded;
+    }
 
     char driver[128];
     if (SDL_AudioDriverName(driver, sizeof driver) == nullptr) {

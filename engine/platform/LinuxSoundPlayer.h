@@ -24,6 +24,11 @@ class LinuxSoundPlayer : public SoundPlayer {
 public:
     static constexpr int MIXER_FREQUENCY = 44100;
     static constexpr int MIXER_FULL_VOLUME = 128;
+    // The counts come from the configuration file: more channels than this, or a buffer outside
+    // 1 to MAX_BUFFER_SIZE samples (SDL keeps the size in 16 bits), are brought into range with
+    // a warning.
+    static constexpr int MAX_CHANNELS = 256;
+    static constexpr int MAX_BUFFER_SIZE = 32768;
 
     LinuxSoundPlayer(int wantedChannels, int bufferSize);
     ~LinuxSoundPlayer() override;

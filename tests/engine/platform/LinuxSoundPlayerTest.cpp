@@ -289,6 +289,24 @@ TEST_F(LinuxSoundPlayerTest, RegressionSoundTheMixerRefusesIsNotRecordedOnAChann
     EXPECT_EQ(player->getChannel(loop.get()), 0);
 }
 
+// The configuration's counts went to SDL_mixer unchecked: a huge channel count made it allocate
+// without limit, and a buffer size above 16 bits was cut short by SDL.
+TEST(LinuxSoundPlayerLimitsTest, RegressionConfiguredCountsAreBoundedWithAWarning) {
+    FakeEnvironment env;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    {
+        LinuxSoundPlayer player(1 << 30, 1 << 20);
+        EXPECT_EQ(player.getChannelCount(), LinuxSoundPlayer::MAX_CHANNELS);
+        EXPECT_EQ(env.countLogLines("WARNING: LinuxSoundPlayer: 1073741824 channels asked for, "
+                                    "using 256"),
+                  1);
+        EXPECT_EQ(env.countLogLines("WARNING: LinuxSoundPlayer: a buffer of 1048576 samples"), 1);
+        EXPECT_NE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 TEST(LinuxSoundPlayerNoDriverTest, WithoutAudioDriverItLogsAndKeepsGoing) {
     FakeEnvironment env;
     // A chunk made while a mixer was open stays usable as data after it closed.
