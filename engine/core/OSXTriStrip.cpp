@@ -4,37 +4,31 @@
 
 namespace Tesk {
 
-OSXTriStrip::OSXTriStrip(int vertexCount)
-    : mVertexCount(vertexCount > 0 ? vertexCount : 0),
-      mVertices(new Vertex[mVertexCount > 0 ? mVertexCount : 1]()) {
+OSXTriStrip::OSXTriStrip(int vertexCount) : mVertices(vertexCount > 0 ? vertexCount : 0) {
     TESK_ASSERT(vertexCount >= 0);
 }
 
-OSXTriStrip::~OSXTriStrip() {
-    delete[] mVertices;
-}
-
 void OSXTriStrip::setColor(uint32_t argb) {
-    for (int i = 0; i < mVertexCount; ++i) {
-        mVertices[i].color = argb;
+    for (Vertex& vertex : mVertices) {
+        vertex.color = argb;
     }
 }
 
 void OSXTriStrip::setPosition(int index, float x, float y, float z) {
-    TESK_ASSERT(index >= 0 && index < mVertexCount);
+    TESK_ASSERT(index >= 0 && index < getVertexCount());
     mVertices[index].x = x;
     mVertices[index].y = y;
     mVertices[index].z = z;
 }
 
 void OSXTriStrip::setTexCoord(int index, float u, float v) {
-    TESK_ASSERT(index >= 0 && index < mVertexCount);
+    TESK_ASSERT(index >= 0 && index < getVertexCount());
     mVertices[index].u = u;
     mVertices[index].v = v;
 }
 
 void OSXTriStrip::setColor(int index, uint32_t argb) {
-    TESK_ASSERT(index >= 0 && index < mVertexCount);
+    TESK_ASSERT(index >= 0 && index < getVertexCount());
     mVertices[index].color = argb;
 }
 

@@ -6,6 +6,8 @@
 // checked by assertion only, since callers are the game's own code.
 #include "engine/core/TriStrip.h"
 
+#include <vector>
+
 namespace Tesk {
 
 class OSXTriStrip : public TriStrip {
@@ -17,7 +19,6 @@ public:
     };
 
     explicit OSXTriStrip(int vertexCount);
-    ~OSXTriStrip() override;
     OSXTriStrip(const OSXTriStrip&) = delete;
     OSXTriStrip& operator=(const OSXTriStrip&) = delete;
 
@@ -26,12 +27,11 @@ public:
     void setTexCoord(int index, float u, float v) override;
     void setColor(int index, uint32_t argb) override;
 
-    int getVertexCount() const { return mVertexCount; }
-    const Vertex* getVertices() const { return mVertices; }
+    int getVertexCount() const { return static_cast<int>(mVertices.size()); }
+    const Vertex* getVertices() const { return mVertices.data(); }
 
 private:
-    int mVertexCount;
-    Vertex* mVertices;
+    std::vector<Vertex> mVertices;
 };
 
 } // namespace Tesk
