@@ -73,7 +73,8 @@ public:
     float getHeight() const;
     bool isHovered() const;
     // True (and the entry selected, the message sent) when the list has been open longer than
-    // the click delay and the entry is one of its own.
+    // the click delay and the entry is one of its own. Listeners of the selection message may
+    // clear and refill the entries; the list itself must outlive the message.
     bool itemClicked(DroplistItem* item);
 
     void setSelectionMessage(const std::string& message) { mSelectionMessage = message; }

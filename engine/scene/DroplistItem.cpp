@@ -38,8 +38,11 @@ void DroplistItem::mouseLeave(Mouse* mouse) {
 }
 
 void DroplistItem::mouseDown(Mouse*, const TeskLib::Vector2&, int) {
-    if (mList->itemClicked(this)) {
-        mList->setOpen(false);
+    // A listener of the selection message may replace the entries, this one included: nothing
+    // of this entry is read after the message.
+    DroplistGizmo* list = mList;
+    if (list->itemClicked(this)) {
+        list->setOpen(false);
     }
 }
 

@@ -106,6 +106,37 @@ TEST_F(DroplistGizmoTest, ClicksWithinTheDelayAreIgnored) {
     EXPECT_EQ(list->getSelectedIndex(), 2);
 }
 
+// Replaces the list's entries when it hears the selection, as a question list does that offers
+// new questions after each answer.
+class Refresher : public TeskLib::MessageListener {
+public:
+    explicit Refresher(Tesk::DroplistGizmo* list, Tesk::Font* font) : mList(list), mFont(font) {
+        TeskLib::Messenger::instance()->addListener(this);
+    }
+    void handleMessage(const std::string& message, TeskLib::MessageSource*, void*) override {
+        if (message == "askmom") {
+            mList->clearItems();
+            mList->addItem("next", "next", mFont, 1.0f);
+        }
+    }
+
+private:
+    Tesk::DroplistGizmo* mList;
+    Tesk::Font* mFont;
+};
+
+TEST_F(DroplistGizmoTest, RegressionSelectionHandlerMayReplaceTheEntries) {
+    Refresher refresher(list, font.get());
+    env.setTimeMs(3000);
+    list->setOpen(true);
+    env.setTimeMs(4000);
+    clickItem(1); // the entry is deleted while its press is handled
+    EXPECT_FALSE(list->isOpen());
+    ASSERT_EQ(list->getItems().size(), 1u);
+    EXPECT_EQ(list->getSelectedIndex(), -1);
+    EXPECT_TRUE(scene.hasObject(list->getItems()[0]));
+}
+
 TEST_F(DroplistGizmoTest, LaysEntriesOutByOpenMode) {
     // Each entry is its text height (20) plus 15; together 105.
     list->setOpen(true);
