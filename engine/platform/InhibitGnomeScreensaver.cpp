@@ -13,6 +13,10 @@ InhibitGnomeScreensaver::InhibitGnomeScreensaver(const char* applicationName, co
     : mPid(-1) {
     const pid_t pid = fork();
     if (pid == 0) {
+        // The command must be stoppable with the terminate signal whatever the parent blocks.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         // The child: no shell, so the application name and reason are never interpreted.
         execlp(COMMAND, COMMAND, "-i", "-n", applicationName, "-r", reason,
                static_cast<char*>(nullptr));

@@ -36,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 #include <net/if.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,6 +62,18 @@ struct sigaction gPreviousInt;
 
 void onQuitSignal(int) {
     gQuitSignal = 1;
+}
+
+// The quit signals go to the main thread only: every thread made during start-up (SDL's audio
+// thread, the renderer's helper threads, the network worker) and the loader thread is born with
+// them blocked. A signal taken by a thread that is waiting inside a system call has been seen to
+// leave that thread spinning at exit on the emulated i386 build.
+void blockQuitSignals(sigset_t* previous) {
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGTERM);
+    sigaddset(&quitSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &quitSignals, previous);
 }
 
 } // namespace
@@ -114,6 +127,9 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     mInputFocus = true;
     mLogStream = stderr;
     setLogFile(stderr);
+
+    sigset_t previousMask;
+    blockQuitSignals(&previousMask);
 
     mStorage = new LinuxStorage();
     loadConfig();
@@ -235,6 +251,8 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     mKeyboard->setConnected(true);
 
     setUpdatesPerSecond(50);
+    // A quit signal that came during start-up is taken now, by our handler.
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (mGame != nullptr) {
         mGame->resize(width, height, mGraphics->getWidth(), mGraphics->getHeight());
     }
@@ -639,7 +657,10 @@ void LinuxEnvironment::run() {
     mGame->initSystems();
 
     mLoaderSem = SDL_CreateSemaphore(0);
+    sigset_t previousMask;
+    blockQuitSignals(&previousMask);
     mLoaderThread = SDL_CreateThread(&LinuxEnvironment::loaderThread, this);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (mLoaderThread == nullptr) {
         // Without a thread the loading runs here; the loop then completes it at once.
         log("ERROR: could not start the loader thread: %s\n", SDL_GetError());

@@ -625,19 +625,25 @@ TEST_F(LinuxEnvironmentTest, WithoutHomeTheSaveFolderIsInTheWorkingDirectory) {
 }
 
 // Regression: SDL's own handler pushed the quit event under the event queue's lock and hung
-// for good when the signal arrived while the main thread held that lock (seen every time under
-// the emulated i386 build, where the signal lands at the next poll).
+// for good when the signal arrived while the main thread held that lock (seen under the
+// emulated i386 build, where the signal lands at the next poll). The run happens in a child
+// process that ends with _exit: under that emulator a process that took a signal may spin in
+// the libraries' exit handlers, which are not ours to test.
 TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
-    mGame.script[5] = [] { kill(getpid(), SIGTERM); };
-    init();
-    environment().run();
-    environment().destroy();
-    struct sigaction after;
-    ASSERT_EQ(0, sigaction(SIGTERM, nullptr, &after));
-    EXPECT_EQ(SIG_DFL, after.sa_handler); // nothing of ours outlives the environment
-    EXPECT_LT(mGame.ticks, 100);
-    EXPECT_EQ("quit", mGame.calls.back());
-    EXPECT_EQ(1, countLog("Quit requested."));
+    mGame.script[5] = [] { raise(SIGTERM); };
+    EXPECT_EXIT(
+        {
+            init();
+            environment().run();
+            environment().destroy();
+            struct sigaction after;
+            sigaction(SIGTERM, nullptr, &after);
+            // Nothing of ours outlives the environment.
+            const bool clean = mGame.ticks < 100 && mGame.calls.back() == "quit" &&
+                               countLog("Quit requested.") == 1 && after.sa_handler == SIG_DFL;
+            _exit(clean ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LinuxEnvironmentTest, ScreensaverInhibitorRunsTheCommandAndStopsIt) {
