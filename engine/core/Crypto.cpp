@@ -13,9 +13,6 @@ namespace Tesk {
 
 namespace {
 
-// Far above any data file of the game; guards the size arithmetic on the 32-bit build.
-constexpr size_t MAX_FILE_BYTES = size_t(1) << 30;
-
 // The data tool uses these functions without an environment.
 Environment* logger() {
     return Environment::hasInstance() ? Environment::instance() : nullptr;
@@ -62,7 +59,7 @@ bool readFile(const unsigned char* key, const char* path, char** data, size_t* s
     }
     struct stat info;
     if (fstat(fileno(file), &info) != 0 || info.st_size < 0 ||
-        static_cast<unsigned long long>(info.st_size) > MAX_FILE_BYTES) {
+        static_cast<unsigned long long>(info.st_size) > MAX_DATA_FILE_BYTES) {
         std::fclose(file);
         if (Environment* env = logger()) {
             env->log("ERROR: readFile(\"%s\"): cannot take its size\n", path);

@@ -14,12 +14,15 @@
 namespace Tesk {
 
 constexpr size_t AES_BLOCK_BYTES = 16;
+// Far above any data file of the game, and small enough that the file and its plaintext fit
+// the 32-bit build's address space side by side; readFile refuses larger files unread.
+constexpr size_t MAX_DATA_FILE_BYTES = size_t(1) << 28;
 
 // Reads the whole file at `path` (used unchanged) and, when `key` is given, decrypts it.
 // False when the file cannot be opened (no log line: the caller reports it in its own words),
-// and also, with an "ERROR: " line, when it cannot be read whole or, with a key, its size is not
-// a whole number of blocks. On false the outputs are untouched. A 0-byte file gives true, size 0
-// and a buffer holding just the zero byte.
+// and also, with an "ERROR: " line, when it is larger than MAX_DATA_FILE_BYTES, cannot be read
+// whole or, with a key, its size is not a whole number of blocks. On false the outputs are
+// untouched. A 0-byte file gives true, size 0 and a buffer holding just the zero byte.
 bool readFile(const unsigned char* key, const char* path, char** data, size_t* size);
 
 // Decrypts `size` bytes; false (outputs untouched) when size is not a multiple of 16.

@@ -168,6 +168,20 @@ TEST(Crypto, ReadFileFailuresLeaveTheOutputsAlone) {
     }
 }
 
+// The limit was 1 GiB: on the 32-bit build the file and its plaintext did not fit side by side,
+// and the failed allocation ended the program.
+TEST(Crypto, RegressionFileLargerThanAnyDataFileIsRefusedUnread) {
+    FakeEnvironment env;
+    TempDir dir("crypto");
+    const std::string path = dir.file("huge.bin");
+    writeFile(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), off_t(Tesk::MAX_DATA_FILE_BYTES + 16)), 0); // sparse
+    char* data = nullptr;
+    size_t size = 0;
+    EXPECT_FALSE(Tesk::readFile(key(), path.c_str(), &data, &size));
+    EXPECT_TRUE(env.logContains("ERROR: readFile")) << env.logText();
+}
+
 TEST(Crypto, WrongKeyGivesTerminatedBytesOfTheRightSize) {
     FakeEnvironment env;
     TempDir dir("crypto");
