@@ -80,19 +80,19 @@ void patchHeaderSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height)
     }
 }
 
+void appendBigEndian32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(uint8_t(value >> (24 - 8 * i)));
+    }
+}
+
 // A PNG chunk: length, type, data and CRC.
 void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-    const uint32_t length = static_cast<uint32_t>(data.size());
-    for (int i = 0; i < 4; ++i) {
-        png.push_back(uint8_t(length >> (24 - 8 * i)));
-    }
+    appendBigEndian32(png, static_cast<uint32_t>(data.size()));
     const size_t start = png.size();
     png.insert(png.end(), type, type + 4);
     png.insert(png.end(), data.begin(), data.end());
-    const uint32_t crc = crc32Of(&png[start], png.size() - start);
-    for (int i = 0; i < 4; ++i) {
-        png.push_back(uint8_t(crc >> (24 - 8 * i)));
-    }
+    appendBigEndian32(png, crc32Of(&png[start], png.size() - start));
 }
 
 // A zlib stream holding the bytes in one stored (uncompressed) block.
@@ -106,10 +106,7 @@ std::vector<uint8_t> storedZlib(const std::vector<uint8_t>& bytes) {
         a = (a + byte) % 65521;
         b = (b + a) % 65521;
     }
-    const uint32_t adler = b << 16 | a;
-    for (int i = 0; i < 4; ++i) {
-        z.push_back(uint8_t(adler >> (24 - 8 * i)));
-    }
+    appendBigEndian32(z, b << 16 | a);
     return z;
 }
 
