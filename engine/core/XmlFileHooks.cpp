@@ -1,5 +1,6 @@
 #include "engine/core/XmlFileHooks.h"
 
+#include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Storage.h"
 
@@ -85,6 +86,11 @@ bool loadXmlDocument(TiXmlDocument& document, const char* path) {
         xmlFileClose(file);
         document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr,
                           TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    if (static_cast<size_t>(length) > MAX_DATA_FILE_BYTES) {
+        xmlFileClose(file);
+        document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
     std::vector<char> text(static_cast<size_t>(length) + 1);

@@ -62,5 +62,8 @@ int32_t FakeStorage::FileGetSize(int32_t handle) {
     if (it == mOpen.end()) {
         return -1;
     }
+    if (mReportedSize >= 0) {
+        return mReportedSize;
+    }
     return static_cast<int32_t>(mFiles[it->second.path].size());
 }

@@ -19,6 +19,9 @@ public:
     const std::string& fileBytes(const std::string& path) const { return mFiles.at(path); }
     // Makes every FileRead fail (as a disk error would).
     void setFailReads(bool fail) { mFailReads = fail; }
+    // Makes FileGetSize report this size for every file (as a damaged file system might); -1
+    // turns it off.
+    void setReportedSize(int32_t size) { mReportedSize = size; }
 
     int openCount() const { return mOpens; }
     int readCount() const { return mReads; }
@@ -40,5 +43,6 @@ private:
     std::map<int32_t, OpenFile> mOpen;
     int32_t mNextHandle = 0;
     bool mFailReads = false;
+    int32_t mReportedSize = -1;
     int mOpens = 0, mReads = 0, mCloses = 0;
 };

@@ -2,6 +2,7 @@
 #include "support/FakeEnvironment.h"
 #include "support/FakeStorage.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -61,6 +62,18 @@ TEST_F(XmlFileHooks, FailedReadReportsTheOpenFailureAndCloses) {
     TiXmlDocument document;
     EXPECT_FALSE(Tesk::loadXmlDocument(document, "a.xml"));
     EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
+    EXPECT_EQ(storage.openHandles(), 0);
+}
+
+// The size the storage reported was allocated as it was: up to 2 GiB, which the 32-bit build
+// cannot hold.
+TEST_F(XmlFileHooks, RegressionFileLargerThanAnyDataFileIsRefusedUnread) {
+    storage.addFile("huge.xml", "<a/>");
+    storage.setReportedSize(INT32_MAX);
+    TiXmlDocument document;
+    EXPECT_FALSE(Tesk::loadXmlDocument(document, "huge.xml"));
+    EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR);
+    EXPECT_EQ(storage.readCount(), 0);
     EXPECT_EQ(storage.openHandles(), 0);
 }
 
