@@ -5,8 +5,8 @@
 // virtual viewport: 600 high, the width following the window's aspect ratio between 800 and
 // 1095; the window's spare width or height shows black bars. The environment frames every
 // drawn frame with beginFrame/endFrame and owns the renderer. Main thread only: the GL context
-// belongs to it. Reopening the window (setWindowed) creates a new GL context, so textures made
-// before are gone; callers delete them (LinuxImage::deleteTexture) before switching.
+// belongs to it. setWindowed toggles in place where SDL can and otherwise sets a new video mode;
+// SDL 1.2's X11 driver keeps the GL context, and with it every texture, across video modes.
 //
 // The transform stack is kept here, not in OpenGL, so its depth is not limited by the GL
 // matrix stack.
