@@ -16,8 +16,8 @@ ButtonGizmo::ButtonGizmo(const std::string& id, Image* up, Image* over, Image* a
                          Image* downArmed, Image* downDisabled)
     : SceneObject(id, depth), mEnabled(true), mLatch(false), mClickOnPress(false), mScaleX(1.0f),
       mScaleY(1.0f), mGroupScaleX(1.0f), mGroupScaleY(1.0f), mHighlight(0.0f), mPressed(false),
-      mOver(false), mLatched(false), mPickableWhenDisabled(false), mLabel(nullptr),
-      mLabelOffsetX(0.0f), mTextScale(1.0f) {
+      mOver(false), mLatched(false), mParams(std::make_shared<Params>()),
+      mPickableWhenDisabled(false), mLabel(nullptr), mLabelOffsetX(0.0f), mTextScale(1.0f) {
     mImages[STATE_UP] = up;
     mImages[STATE_OVER] = over != nullptr ? over : up;
     mImages[STATE_ARMED] = armed != nullptr ? armed : up;
@@ -229,15 +229,13 @@ void ButtonGizmo::click() {
         mLatched = !mLatched;
     }
     if (!mClickMessage.empty()) {
-        TeskLib::Messenger::instance()->send(mClickMessage, this, &mParams);
+        const std::shared_ptr<Params> params = mParams;
+        TeskLib::Messenger::instance()->send(mClickMessage, this, params.get());
     }
 }
 
 void ButtonGizmo::setParams(const Params* params) {
-    mParams.clear();
-    if (params != nullptr) {
-        mParams = *params;
-    }
+    mParams = params != nullptr ? std::make_shared<Params>(*params) : std::make_shared<Params>();
 }
 
 void ButtonGizmo::setFont(Font* font) {

@@ -3,8 +3,8 @@
 // text drawn by a child LabelGizmo, and reports the player's actions as messages through the
 // process-wide TeskLib::Messenger, with itself as the source:
 //   - the enter message on mouse enter and the leave message on mouse leave (no data);
-//   - the click message on a click, with a pointer to its Params map as the data (valid only
-//     during the send).
+//   - the click message on a click, with a pointer to its Params map as the data (valid during
+//     the send, even when a listener deletes the button).
 // Messages with an empty name are never sent; the messenger must exist when one is sent.
 //
 // States: idle, over (hovered), armed (over and pressed), the same three in the latched set
@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Tesk {
@@ -93,7 +94,7 @@ public:
     const std::string& getClickMessage() const { return mClickMessage; }
     // Empties the parameters and copies every pair of params (null leaves them empty).
     void setParams(const Params* params);
-    const Params& getParams() const { return mParams; }
+    const Params& getParams() const { return *mParams; }
     void setTooltip(const UString& tooltip) { mTooltip = tooltip; }
     const UString& getTooltip() const { return mTooltip; }
 
@@ -156,7 +157,9 @@ private:
     std::string mEnterMessage;
     std::string mLeaveMessage;
     std::string mClickMessage;
-    Params mParams;
+    // Never changed in place (setParams replaces it): a click's send holds on to the map it
+    // sent, so listeners heard after one that deletes the button still read it.
+    std::shared_ptr<Params> mParams;
     bool mPickableWhenDisabled;
     UString mText;
     // Present exactly when a font is set (the label holds the font); mText outlives it.

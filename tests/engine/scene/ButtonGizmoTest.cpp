@@ -112,6 +112,45 @@ TEST_F(ButtonGizmoTest, ClickOnReleaseSendsTheMessageWithItsParameters) {
     EXPECT_EQ(log.entries[2].message, "unhover");
 }
 
+// Closes a dialog on its button's click: takes the button out of its scene and deletes it.
+class Closer : public TeskLib::MessageListener {
+public:
+    explicit Closer(Tesk::ButtonGizmo* button) : mButton(button) {
+        TeskLib::Messenger::instance()->addListener(this);
+    }
+    void handleMessage(const std::string&, TeskLib::MessageSource*, void*) override {
+        mButton->getScene()->removeObject(mButton);
+        delete mButton;
+    }
+
+private:
+    Tesk::ButtonGizmo* mButton;
+};
+
+// Copies the parameters of every click message while it is being sent.
+class ParamsReader : public TeskLib::MessageListener {
+public:
+    ParamsReader() { TeskLib::Messenger::instance()->addListener(this); }
+    void handleMessage(const std::string&, TeskLib::MessageSource*, void* data) override {
+        read.push_back(*static_cast<const Tesk::ButtonGizmo::Params*>(data));
+    }
+    std::vector<Tesk::ButtonGizmo::Params> read;
+};
+
+TEST_F(ButtonGizmoTest, RegressionListenersAfterOneThatDeletesTheButtonStillReadItsParameters) {
+    ParamsReader reader; // registered first, so it hears the message after the closer
+    Tesk::Scene scene("dialog", false);
+    Tesk::ButtonGizmo* b = fullIn(scene);
+    b->setClickMessage("ok");
+    Tesk::ButtonGizmo::Params params{{"answer", "yes"}};
+    b->setParams(&params);
+    Closer closer(b);
+    b->click();
+    EXPECT_TRUE(scene.getObjects().empty());
+    ASSERT_EQ(reader.read.size(), 1u);
+    EXPECT_EQ(reader.read[0], params);
+}
+
 TEST_F(ButtonGizmoTest, LeavingDisarmsAndReenteringDoesNotRearm) {
     MessageLog log;
     Tesk::ButtonGizmo* b = full();
