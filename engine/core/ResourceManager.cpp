@@ -192,16 +192,7 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
             continue;
         }
         const char* id = element->Attribute("id");
-        const char* path = nullptr;
-        if (!mPrimaryLanguage.empty()) {
-            path = element->Attribute(mPrimaryLanguage.c_str());
-        }
-        if (path == nullptr && !mSecondaryLanguage.empty()) {
-            path = element->Attribute(mSecondaryLanguage.c_str());
-        }
-        if (path == nullptr) {
-            path = element->Attribute("path");
-        }
+        const char* path = localisedPath(element);
         if (id == nullptr || path == nullptr) {
             Environment::instance()->log(
                 "WARNING: ResourceManager: skipping a <%s> without id or path in group %s\n", kind,
@@ -246,6 +237,17 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
     group->setLoadCount(loads);
     delete old;
     existing->second = group;
+}
+
+const char* ResourceManager::localisedPath(const TiXmlElement* element) const {
+    for (const std::string* language : {&mPrimaryLanguage, &mSecondaryLanguage}) {
+        if (!language->empty()) {
+            if (const char* path = element->Attribute(language->c_str())) {
+                return path;
+            }
+        }
+    }
+    return element->Attribute("path");
 }
 
 Resource* ResourceManager::createResource(const std::string& elementName, const std::string& path) {

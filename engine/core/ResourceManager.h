@@ -95,6 +95,9 @@ private:
     bool loadPaths(ResourceGroup* group);
     void releasePaths(ResourceGroup* group);
     std::string checkedLanguage(const std::string& code);
+    // The element's path attribute for the primary language, else the secondary one, else the
+    // plain "path"; null when it has none.
+    const char* localisedPath(const TiXmlElement* element) const;
 
     ResourceLoader* mLoader;
     std::vector<std::string> mParsedManifests;
