@@ -7,6 +7,7 @@
 #include "engine/scene/SceneObject.h"
 #include "physics/Body.h"
 #include "physics/World.h"
+#include "support/OdeTestEnvironment.h"
 #include "support/TestAssert.h"
 
 #include <cmath>
@@ -16,15 +17,6 @@
 using TeskLib::Vector2;
 
 namespace {
-
-// Scenes with physics need ODE set up once for the whole program.
-class OdeEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { dInitODE2(0); }
-    void TearDown() override { dCloseODE(); }
-};
-::testing::Environment* const gOdeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new OdeEnvironment);
 
 PhysTesk::Body* ball(const char* name) {
     PhysTesk::Body* body = new PhysTesk::Body(name, 1);
