@@ -329,10 +329,17 @@ void LinuxEnvironment::loadConfig() {
     }
 
     std::string text;
-    if (FILE* config = std::fopen((mSaveFolder + "/config.txt").c_str(), "rb")) {
+    const std::string userConfig = mSaveFolder + "/config.txt";
+    if (FILE* config = std::fopen(userConfig.c_str(), "rb")) {
         char chunk[1024];
         size_t got;
         while ((got = std::fread(chunk, 1, sizeof chunk, config)) > 0) {
+            if (text.size() + got > MAX_CONFIG_BYTES) {
+                log("WARNING: \"%s\" is larger than %u bytes; ignored\n", userConfig.c_str(),
+                    static_cast<unsigned>(MAX_CONFIG_BYTES));
+                text.clear();
+                break;
+            }
             text.append(chunk, got);
         }
         std::fclose(config);
@@ -343,7 +350,10 @@ void LinuxEnvironment::loadConfig() {
         if (mStorage->FileOpen(builtIn, Storage::STORAGE_READ | Storage::STORAGE_EXISTING,
                                &handle) == Storage::STORAGE_OK) {
             const int32_t size = mStorage->FileGetSize(handle);
-            if (size > 0) {
+            if (size > 0 && static_cast<size_t>(size) > MAX_CONFIG_BYTES) {
+                log("ERROR: \"%s\" is larger than %u bytes; no configuration\n", builtIn,
+                    static_cast<unsigned>(MAX_CONFIG_BYTES));
+            } else if (size > 0) {
                 std::vector<char> buffer(static_cast<size_t>(size));
                 // A data file that cannot be read whole is bad content, not a programming
                 // error: no configuration then.

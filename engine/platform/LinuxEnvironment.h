@@ -15,6 +15,7 @@
 #include "engine/core/Environment.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -38,6 +39,9 @@ class Mouse;
 class LinuxEnvironment : public Environment {
 public:
     static constexpr int MAX_TICKS_PER_FRAME = 15;
+    // A configuration file larger than this is refused unread: it is outside input, and every
+    // real one is a few hundred bytes.
+    static constexpr size_t MAX_CONFIG_BYTES = size_t(1) << 20;
 
     LinuxEnvironment();
     ~LinuxEnvironment() override;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -393,6 +394,28 @@ TEST_F(LinuxEnvironmentTest, MalformedConfigurationKeepsTheDefaults) {
     writeUserConfig("<config><param name=\"ui_inset\" value=\"5\"></config");
     init();
     EXPECT_EQ(0, environment().getUiInset());
+}
+
+// An oversized user file is refused with a log line instead of read whole into memory; the
+// built-in configuration (windowed) takes its place, and an oversized built-in one gives none.
+TEST_F(LinuxEnvironmentTest, RegressionOversizedConfigurationIsRefusedUnread) {
+    const std::string padding(LinuxEnvironment::MAX_CONFIG_BYTES, ' ');
+    writeUserConfig("<config><param name=\"ui_inset\" value=\"5\"/></config>" + padding);
+    init();
+    EXPECT_EQ(0, environment().getUiInset());
+    EXPECT_FALSE(environment().isFullScreen());
+    EXPECT_EQ(1, countLog("config.txt\" is larger than 1048576 bytes; ignored")) << logText();
+    environment().destroy();
+    mEnvironment.reset();
+
+    std::remove((mHome + "/.Zorvale/config.txt").c_str());
+    writeBuiltInConfig("<config><param name=\"fullscreen\" value=\"false\"/>"
+                       "<param name=\"ui_inset\" value=\"5\"/></config>" +
+                       padding);
+    init();
+    EXPECT_EQ(0, environment().getUiInset());
+    EXPECT_EQ(1, countLog("ERROR: \"properties/config.txt\" is larger than 1048576 bytes"))
+        << logText();
 }
 
 TEST_F(LinuxEnvironmentTest, IntegerParametersReadLikeStrtolAndSaturate) {
