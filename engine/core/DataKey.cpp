@@ -1,5 +1,6 @@
 #include "engine/core/DataKey.h"
 
+#include "engine/core/HexDigit.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <cstring>
@@ -11,19 +12,6 @@
 namespace Tesk {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 struct BuildKey {
     unsigned char bytes[DATA_KEY_BYTES];
@@ -45,8 +33,8 @@ bool parseDataKeyHex(const char* hex, unsigned char out[DATA_KEY_BYTES]) {
     }
     unsigned char bytes[DATA_KEY_BYTES];
     for (size_t i = 0; i < DATA_KEY_BYTES; ++i) {
-        int high = hexValue(hex[2 * i]);
-        int low = hexValue(hex[2 * i + 1]);
+        int high = hexDigitValue(hex[2 * i]);
+        int low = hexDigitValue(hex[2 * i + 1]);
         if (high < 0 || low < 0) {
             return false;
         }

@@ -1,23 +1,8 @@
 #include "engine/core/HttpResponse.h"
 
+#include "engine/core/HexDigit.h"
+
 namespace Tesk {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-} // namespace
 
 HttpResponse::HttpResponse(const std::string& raw) {
     size_t pos = raw.find("\r\n\r\n");
@@ -34,7 +19,7 @@ HttpResponse::HttpResponse(const std::string& raw) {
         size_t length = 0;
         bool anyDigit = false;
         for (size_t i = pos; i < lineEnd; ++i) {
-            const int digit = hexValue(raw[i]);
+            const int digit = hexDigitValue(raw[i]);
             if (digit < 0) {
                 break;
             }

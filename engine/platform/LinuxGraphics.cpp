@@ -1,6 +1,6 @@
 #include "engine/platform/LinuxGraphics.h"
 
-#include "engine/core/Environment.h"
+#include "engine/core/LogLine.h"
 #include "engine/core/OSXTriStrip.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxImage.h"
@@ -8,24 +8,11 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
-#include <cstdarg>
 #include <cstdlib>
 
 namespace Tesk {
 
 namespace {
-
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-void logLine(const char* format, ...) {
-    if (!Environment::hasInstance()) {
-        return;
-    }
-    va_list args;
-    va_start(args, format);
-    Environment::instance()->logv(format, args);
-    va_end(args);
-}
 
 bool isCompareFunc(Graphics::CompareFunc func) {
     return func >= Graphics::COMPARE_NEVER && func <= Graphics::COMPARE_ALWAYS;

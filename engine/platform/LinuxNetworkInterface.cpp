@@ -1,9 +1,9 @@
 #include "engine/platform/LinuxNetworkInterface.h"
 
-#include "engine/core/Environment.h"
 #include "engine/core/HttpRequest.h"
 #include "engine/core/HttpResponse.h"
 #include "engine/core/HttpResponseHandler.h"
+#include "engine/core/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <SDL.h>
@@ -13,17 +13,6 @@
 namespace Tesk {
 
 namespace {
-
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const char* format, ...) {
-    if (!Environment::hasInstance()) {
-        return;
-    }
-    va_list args;
-    va_start(args, format);
-    Environment::instance()->logv(format, args);
-    va_end(args);
-}
 
 struct TransferState {
     HttpResponse* response;
