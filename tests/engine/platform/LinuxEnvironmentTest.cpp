@@ -85,7 +85,12 @@ public:
         if (it != script.end()) {
             it->second();
         }
-        if (ticks >= quitAtTick) {
+        if (afterLoad && ticksAtLoadComplete >= 0) {
+            const std::function<void()> once = std::move(afterLoad);
+            afterLoad = nullptr;
+            once();
+        }
+        if (ticks >= quitAtTick || (quitWhen && quitWhen())) {
             Environment::instance()->quit();
         }
     }
@@ -140,6 +145,10 @@ public:
     std::vector<std::string> input;
     std::map<int, std::function<void()>> script;
     std::function<void()> onLoad;
+    // Runs once, on the first tick after loadComplete (the listeners are registered by then).
+    std::function<void()> afterLoad;
+    // Checked after every tick besides quitAtTick.
+    std::function<bool()> quitWhen;
     int quitAtTick = 1000000;
     int ticks = 0;
     int ticksSinceDraw = 0;
@@ -470,8 +479,13 @@ TEST_F(LinuxEnvironmentTest, LanguageChoice) {
     }
 }
 
+// The events go out once the listeners are registered, and the loop quits only after the last
+// of them arrived: with a fixed push tick and quit tick, a hiccup of a few ticks (slow first
+// frame, a loaded machine; the stall at tick 1 stands for one) let the loader finish too late or
+// ran push and quit in the same frame, so the loop ended before it polled the events.
 TEST_F(LinuxEnvironmentTest, PushedEventsBecomeKeyCodesModifiersAndMouseCalls) {
-    mGame.script[5] = [] {
+    mGame.script[1] = [] { SDL_Delay(200); };
+    mGame.afterLoad = [] {
         pushKey(true, SDLK_F12, 0, KMOD_NONE);
         pushKey(true, SDLK_a, 'A', KMOD_LSHIFT | KMOD_CAPS);
         pushKey(false, SDLK_a, 0, KMOD_LSHIFT);
@@ -488,7 +502,8 @@ TEST_F(LinuxEnvironmentTest, PushedEventsBecomeKeyCodesModifiersAndMouseCalls) {
         pushButton(true, 7);
         pushButton(false, 7);
     };
-    mGame.quitAtTick = 10;
+    mGame.quitWhen = [this] { return !mGame.input.empty() && mGame.input.back() == "up 0 255"; };
+    mGame.quitAtTick = 500; // a bound, should the last event never come
     init();
     environment().run();
     const std::vector<std::string> expected = {
