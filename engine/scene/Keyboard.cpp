@@ -31,25 +31,21 @@ bool Keyboard::isRegistered(KeyboardListener* listener) const {
 }
 
 void Keyboard::keyDown(unsigned int character, int keyCode, int modifiers) {
-    if (mListeners.empty() || !isActive()) {
-        return;
-    }
-    const std::vector<KeyboardListener*> snapshot = mListeners;
-    for (KeyboardListener* listener : snapshot) {
-        if (isRegistered(listener)) {
-            listener->keyDown(character, keyCode, modifiers);
-        }
-    }
+    dispatch(&KeyboardListener::keyDown, character, keyCode, modifiers);
 }
 
 void Keyboard::keyUp(unsigned int character, int keyCode, int modifiers) {
+    dispatch(&KeyboardListener::keyUp, character, keyCode, modifiers);
+}
+
+void Keyboard::dispatch(Callback callback, unsigned int character, int keyCode, int modifiers) {
     if (mListeners.empty() || !isActive()) {
         return;
     }
     const std::vector<KeyboardListener*> snapshot = mListeners;
     for (KeyboardListener* listener : snapshot) {
         if (isRegistered(listener)) {
-            listener->keyUp(character, keyCode, modifiers);
+            (listener->*callback)(character, keyCode, modifiers);
         }
     }
 }

@@ -22,7 +22,10 @@ public:
     void keyUp(unsigned int character, int keyCode, int modifiers);
 
 private:
+    using Callback = void (KeyboardListener::*)(unsigned int, int, int);
+
     bool isRegistered(KeyboardListener* listener) const;
+    void dispatch(Callback callback, unsigned int character, int keyCode, int modifiers);
 
     std::vector<KeyboardListener*> mListeners;
 };
