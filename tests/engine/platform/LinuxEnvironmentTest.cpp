@@ -15,6 +15,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+// After the engine headers: <linux/input.h> defines KEY_* macros.
+#include "InputEventRecord.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -739,13 +742,7 @@ TEST_F(LinuxEnvironmentTest, HardwareIdIsThirtyTwoHexDigits) {
 
 namespace {
 
-input_event raw(unsigned short type, unsigned short code, int value) {
-    input_event e = {};
-    e.type = type;
-    e.code = code;
-    e.value = value;
-    return e;
-}
+const auto raw = inputEventRecord;
 
 // A kit over recorded devices in `folder`, each file a mouse.
 LinuxManyMouse* recordedKit(const std::string& folder,

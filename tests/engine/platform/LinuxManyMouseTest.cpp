@@ -1,5 +1,7 @@
 #include "engine/platform/LinuxManyMouse.h"
 
+#include "InputEventRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,13 +17,7 @@ using Tesk::ManyMouseEvent;
 
 namespace {
 
-input_event raw(unsigned short type, unsigned short code, int value) {
-    input_event e = {};
-    e.type = type;
-    e.code = code;
-    e.value = value;
-    return e;
-}
+const auto raw = inputEventRecord;
 
 // A folder of recorded devices: each file holds `struct input_event` records, and the
 // capabilities a real device would report come from a table keyed by file name.
