@@ -1,0 +1,62 @@
+#pragma once
+// LevelServices: what a level being played offers the balls, the effects and the level objects
+// below the level layer. The level model (LevelModel, in game/levels) implements it; the game
+// flow hands out the current one (GameServices::getCurrentLevelModel). Main thread only.
+//
+// Rules of use:
+// - Cursor indexes run from 0 to NUM_CURSORS - 1; an index outside that is a programming error.
+// - A ball handed to addBall belongs to the level from then on.
+// - The plain reads have no side effects.
+#include "engine/core/UString.h"
+#include "engine/lib/Vector2.h"
+
+#include <string>
+
+namespace Tesk {
+class Scene;
+}
+
+class LevelExit;
+class NolpBall;
+class Pipe;
+
+class LevelServices {
+public:
+    static const int NUM_CURSORS = 4;
+
+    virtual ~LevelServices() = default;
+
+    // The level's scene, whose physics world holds its balls, strands and explosions.
+    virtual Tesk::Scene* getScene() const = 0;
+    // The scene of the level's ball tank, or null.
+    virtual Tesk::Scene* getTankScene() const = 0;
+    // The exit, or null for a level without one.
+    virtual LevelExit* getExit() const = 0;
+    // The exit pipe, or null.
+    virtual Pipe* getPipe() const = 0;
+    // The ball held by a cursor, and the ball it hovers; null when the slot is empty.
+    virtual NolpBall* getHeldBall(int cursor) const = 0;
+    virtual NolpBall* getHoveredBall(int cursor) const = 0;
+    // The level's strand-geometry setting, copied into the solid flag of each new strand.
+    virtual bool getStrandGeometry() const = 0;
+    // 1 in normal play, eased towards 3 while a cursor whistles.
+    virtual float getBallSpeedFactor() const = 0;
+    // The name under which the level registry loaded this level.
+    virtual std::string getLevelName() const = 0;
+
+    // Clears out[0..count-1], then fills it with the balls nearest to the point, nearest first,
+    // leaving out `excluded`, balls of grumpy types unless includeGrumpy, and balls that cannot
+    // be attached to (see NolpBall::canBeAttachedTo), within maxDistance unless it is -1.
+    // Returns how many it found (at most count).
+    virtual int findClosestBalls(const TeskLib::Vector2& point, NolpBall** out, int count,
+                                 bool includeGrumpy, bool assumeAttached, float maxDistance,
+                                 const NolpBall* excluded) = 0;
+    // Appends the ball to the level, adds its body to the scene's world and tells the ball.
+    virtual void addBall(NolpBall* ball) = 0;
+    // Shows a text with a keyframe animation in the level's scene, in the level's text colour.
+    virtual void addTextEffect(const std::string& fontId, const Tesk::UString& text,
+                               const std::string& animation, float x, float y, float value1,
+                               float value2) = 0;
+    // Enables or disables the level's in-level buttons.
+    virtual void setButtonsEnabled(bool enabled) = 0;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// A fake of the game flow's services for tests of the layers below it: settable clocks, time
+// scale, controlling mouse and current level; it records the steps enqueued and the movie players
+// added. Constructing one installs it (GameServices::setInstance); destroying it uninstalls it
+// and deletes the enqueued steps flagged delete-when-finished, as the script queue would.
+//
+//   FakeGameServices game;
+//   game.setGameTime(2.5f);
+//   codeUnderTest();
+//   EXPECT_EQ(game.enqueued().size(), 1u);
+#include "engine/lib/TeskAssert.h"
+#include "engine/lib/Tickable.h"
+#include "game/core/GameServices.h"
+
+#include <algorithm>
+#include <vector>
+
+class FakeGameServices : public GameServices {
+public:
+    FakeGameServices() { GameServices::setInstance(this); }
+    ~FakeGameServices() override {
+        GameServices::setInstance(nullptr);
+        for (TeskLib::Tickable* step : mEnqueued) {
+            if (step->getDeleteWhenFinished()) {
+                delete step;
+            }
+        }
+    }
+    FakeGameServices(const FakeGameServices&) = delete;
+    FakeGameServices& operator=(const FakeGameServices&) = delete;
+
+    void setGameTime(float seconds) { mGameTime = seconds; }
+    void setRealTime(float seconds) { mRealTime = seconds; }
+    void setTimeScale(float scale) { mTimeScale = scale; }
+    void setControllingMouse(int mouse) { mControllingMouse = mouse; }
+    void setCurrentLevelModel(LevelServices* level) { mLevel = level; }
+    void setHoveredBall(const NolpBall* ball) { mHovered = ball; }
+
+    const std::vector<TeskLib::Tickable*>& enqueued() const { return mEnqueued; }
+    const std::vector<MoviePlayer*>& moviePlayers() const { return mMoviePlayers; }
+
+    float getGameTime() const override { return mGameTime; }
+    float getRealTime() const override { return mRealTime; }
+    float getTimeScale() const override { return mTimeScale; }
+    bool isBallHovered(const NolpBall* ball) const override {
+        return ball != nullptr && ball == mHovered;
+    }
+    LevelServices* getCurrentLevelModel() const override { return mLevel; }
+    int getControllingMouse() const override { return mControllingMouse; }
+    void enqueue(TeskLib::Tickable* step) override { mEnqueued.push_back(step); }
+    void addMoviePlayer(MoviePlayer* player) override { mMoviePlayers.push_back(player); }
+    void removeMoviePlayer(MoviePlayer* player) override {
+        auto it = std::find(mMoviePlayers.begin(), mMoviePlayers.end(), player);
+        TESK_ASSERT(it != mMoviePlayers.end());
+        if (it != mMoviePlayers.end()) {
+            mMoviePlayers.erase(it);
+        }
+    }
+
+private:
+    float mGameTime = 0.0f;
+    float mRealTime = 0.0f;
+    float mTimeScale = 1.0f;
+    int mControllingMouse = 0;
+    LevelServices* mLevel = nullptr;
+    const NolpBall* mHovered = nullptr;
+    std::vector<TeskLib::Tickable*> mEnqueued;
+    std::vector<MoviePlayer*> mMoviePlayers;
+};
