@@ -1,0 +1,21 @@
+#pragma once
+// MessageSender: a one-shot script step that broadcasts a message through the messenger (no
+// source, no data). Reaching it in a script (its first tick) or cancelling the script that
+// holds it sends the message, once either way; the tick then reports finished. Flagged
+// delete-when-finished.
+#include "engine/lib/Tickable.h"
+
+#include <string>
+
+class MessageSender : public TeskLib::Tickable {
+public:
+    explicit MessageSender(const std::string& message);
+
+    bool tick() override;
+    void cancel() override;
+    const std::string& getMessage() const { return mMessage; }
+
+private:
+    std::string mMessage;
+    bool mSent;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Pause: a script step that waits a number of seconds, counted in fixed updates (the seconds
+// times the environment's updates per second, truncated toward zero, taken when it is made).
+// At 50 updates per second a Pause of 1 second finishes on its 51st tick, one of 0 seconds on
+// its first. Flagged delete-when-finished; cancelling does nothing.
+#include "engine/lib/Tickable.h"
+
+class Pause : public TeskLib::Tickable {
+public:
+    explicit Pause(float seconds);
+
+    bool tick() override;
+    int getRemainingTicks() const { return mRemaining; }
+
+private:
+    int mRemaining;
+};

@@ -1,0 +1,44 @@
+#include "game/effects/ParticleTemplate.h"
+
+#include "game/effects/AxialOffsetTemplate.h"
+
+ParticleTemplate::ParticleTemplate(const std::vector<std::string>& images, bool directed,
+                                   bool additive, bool fade, float moveDir, float moveDirVar,
+                                   float speedMin, float speedMax, float rotSpeedMin,
+                                   float rotSpeedMax, float rotationMin, float rotationMax,
+                                   float scaleMin, float scaleMax, float finalScale,
+                                   float dampening, float accelerationX, float accelerationY,
+                                   float lifespanMin, float lifespanMax)
+    : mImages(images), mMoveDir(moveDir), mMoveDirVar(moveDirVar), mSpeedMin(speedMin),
+      mSpeedMax(speedMax), mRotSpeedMin(rotSpeedMin), mRotSpeedMax(rotSpeedMax),
+      mRotationMin(rotationMin), mRotationMax(rotationMax), mScaleMin(scaleMin),
+      mScaleMax(scaleMax), mDirected(directed), mAdditive(additive), mFinalScale(finalScale),
+      mFade(fade), mDampening(dampening), mAcceleration(accelerationX, accelerationY),
+      mLifespanMin(lifespanMin), mLifespanMax(lifespanMax) {
+}
+
+ParticleTemplate::ParticleTemplate(const ParticleTemplate& other)
+    : mImages(other.mImages), mMoveDir(other.mMoveDir), mMoveDirVar(other.mMoveDirVar),
+      mSpeedMin(other.mSpeedMin), mSpeedMax(other.mSpeedMax), mRotSpeedMin(other.mRotSpeedMin),
+      mRotSpeedMax(other.mRotSpeedMax), mRotationMin(other.mRotationMin),
+      mRotationMax(other.mRotationMax), mScaleMin(other.mScaleMin), mScaleMax(other.mScaleMax),
+      mDirected(other.mDirected), mAdditive(other.mAdditive), mFinalScale(other.mFinalScale),
+      mFade(other.mFade), mDampening(other.mDampening), mAcceleration(other.mAcceleration),
+      mLifespanMin(other.mLifespanMin), mLifespanMax(other.mLifespanMax) {
+    for (const OffsetFunctionTemplate* offset : other.mOffsets) {
+        mOffsets.push_back(offset->clone());
+    }
+}
+
+ParticleTemplate::~ParticleTemplate() {
+    for (OffsetFunctionTemplate* offset : mOffsets) {
+        delete offset;
+    }
+}
+
+void ParticleTemplate::addAxialSinOffset(bool yAxis, float amplitudeMin, float amplitudeMax,
+                                         float frequencyMin, float frequencyMax, float phaseMin,
+                                         float phaseMax) {
+    mOffsets.push_back(new AxialOffsetTemplate(yAxis, amplitudeMin, amplitudeMax, frequencyMin,
+                                               frequencyMax, phaseMin, phaseMax));
+}

@@ -1,0 +1,73 @@
+#pragma once
+// LevelModel: one level being played. So far it holds what the layers below read through
+// LevelServices: its scene (lent by the scene cache, not owned), the ball tank's scene (owned),
+// the exit (owned), the exit pipe (owned, in the scene), the fires (owned, in the scene), four
+// cursor slots with the held and the hovered ball, the strand-geometry setting and the ball speed
+// factor. The per-tick rules, balls, strands, criteria and undo copies arrive with the levels.
+//
+// Rules of use: main thread only; cursor indexes 0 to NUM_CURSORS - 1. setScene comes first:
+// the pipe and the fires are added to the scene.
+#include "game/core/LevelServices.h"
+
+#include <vector>
+
+class Fire;
+
+class LevelModel : public LevelServices {
+public:
+    LevelModel();
+    ~LevelModel() override;
+    LevelModel(const LevelModel&) = delete;
+    LevelModel& operator=(const LevelModel&) = delete;
+
+    // --- LevelServices ---
+    Tesk::Scene* getScene() const override { return mScene; }
+    Tesk::Scene* getTankScene() const override { return mTankScene; }
+    LevelExit* getExit() const override { return mExit; }
+    Pipe* getPipe() const override { return mPipe; }
+    NolpBall* getHeldBall(int cursor) const override;
+    NolpBall* getHoveredBall(int cursor) const override;
+    bool getStrandGeometry() const override { return mStrandGeom; }
+    float getBallSpeedFactor() const override { return mBallSpeed; }
+    std::string getLevelName() const override;
+    int findClosestBalls(const TeskLib::Vector2& point, NolpBall** out, int count,
+                         bool includeGrumpy, bool assumeAttached, float maxDistance,
+                         const NolpBall* excluded) override;
+    void addBall(NolpBall* ball) override;
+    void addTextEffect(const std::string& fontId, const Tesk::UString& text,
+                       const std::string& animation, float x, float y, float value1,
+                       float value2) override;
+    void setButtonsEnabled(bool enabled) override;
+
+    // --- set-up by the level loader ---
+    void setScene(Tesk::Scene* scene) { mScene = scene; }
+    // Takes ownership of the tank scene.
+    void setTankScene(Tesk::Scene* scene);
+    // Takes ownership of the exit (a previous one is deleted).
+    void setExit(LevelExit* exit);
+    // Takes ownership and adds the pipe to the scene.
+    void setPipe(Pipe* pipe);
+    // Takes ownership and adds the fire to the scene.
+    void addFire(Fire* fire);
+    const std::vector<Fire*>& getFires() const { return mFires; }
+    void setStrandGeometry(bool solid) { mStrandGeom = solid; }
+    void setBallSpeedFactor(float factor) { mBallSpeed = factor; }
+    void setHeldBall(int cursor, NolpBall* ball);
+    void setHoveredBall(int cursor, NolpBall* ball);
+    bool getButtonsEnabled() const { return mButtonsEnabled; }
+    int getBallCount() const { return static_cast<int>(mBalls.size()); }
+    NolpBall* getBall(int index) const { return mBalls[index]; }
+
+private:
+    Tesk::Scene* mScene;
+    Tesk::Scene* mTankScene;
+    LevelExit* mExit;
+    Pipe* mPipe;
+    std::vector<Fire*> mFires;
+    std::vector<NolpBall*> mBalls;
+    NolpBall* mHeldBall[NUM_CURSORS];
+    NolpBall* mHoveredBall[NUM_CURSORS];
+    bool mStrandGeom;
+    float mBallSpeed;
+    bool mButtonsEnabled;
+};
