@@ -1,0 +1,230 @@
+// A fixed scene that exercises every part of the world's step (force fields of both kinds with
+// dampening and notices, springs, drag, antigravity, a stuck body on a moving host, a hinge, a
+// spinning body, contacts with and without materials), run for 500 ticks. Its result is
+// compared with a recorded reference, and two runs in one process must agree bit for bit:
+// together they guard the step against changes of behaviour made in the name of speed.
+//
+// Each part of the scene settles or moves regularly on its own, away from the others, so that
+// rounding differences between builds (x86-64, i386) stay small instead of growing.
+#include "PhysicsTestSupport.h"
+#include "engine/lib/Rect.h"
+#include "physics/ForceFieldListener.h"
+#include "physics/Hinge.h"
+#include "physics/Material.h"
+#include "physics/RadialForceField.h"
+#include "physics/Spring.h"
+
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using PhysTesk::Body;
+using PhysTesk::ForceField;
+using PhysTesk::LinearForceField;
+using PhysTesk::RadialForceField;
+using PhysTesk::Spring;
+using PhysTesk::World;
+using PhysTestSupport::makeBall;
+using TeskLib::Vector2;
+
+namespace {
+
+class NoticeCounter : public PhysTesk::ForceFieldListener {
+public:
+    void bodyEntered(ForceField*, Body*) override { ++entered; }
+    void bodyLeft(ForceField*, Body*) override { ++left; }
+    int entered = 0;
+    int left = 0;
+};
+
+struct SceneState {
+    // x, y and angle of every body that is not a spring, in table order.
+    std::vector<float> values;
+    int entered = 0;
+    int left = 0;
+    bool stuck = false;
+};
+
+const int TICKS = 500;
+
+SceneState runScene(int ticks) {
+    // The quick-step solver reorders its constraints with ODE's global random generator: a
+    // run is repeatable only from the same seed.
+    dRandSetSeed(1);
+    World world;
+    PhysTesk::Material rubber(0.8f, 0.1f, 10.0f, 0.0f);
+    PhysTesk::Material glue(0.5f, 0.0f, 10.0f, 500.0f);
+    NoticeCounter counter;
+
+    // Level geometry never sticks to anything (a sticky ball would otherwise host the ground).
+    Body* ground = PhysTestSupport::makeGround(0);
+    ground->setCanStick(false);
+    ground->setMaterial(&rubber);
+    world.add(ground);
+    world.addForceField(PhysTestSupport::makeGravity(), "gravity");
+
+    // A wall of ten balls joined by springs, placed 10% apart so that it first contracts.
+    std::vector<Body*> wall;
+    for (int i = 0; i < 10; ++i) {
+        int row = i / 4;
+        float x = -100.0f + (i % 4) * 55.0f + (row % 2) * 27.5f;
+        Body* ball = makeBall("", x, 25.0f + row * 48.0f);
+        ball->setMaterial(&rubber);
+        world.add(ball);
+        wall.push_back(ball);
+    }
+    const int links[][2] = {{0, 1}, {1, 2}, {2, 3}, {4, 5}, {5, 6}, {6, 7}, {8, 9}, {0, 4},
+                            {1, 4}, {1, 5}, {2, 5}, {2, 6}, {3, 6}, {4, 8}, {5, 8}, {5, 9}};
+    for (const auto& l : links) {
+        world.add(new Spring("", wall[l[0]], wall[l[1]], 1.5f, 50.0f, 6.0f, 6.0f, 99999.0f));
+    }
+
+    // A ball that falls through a region with an upward force, dampening and a listener.
+    TeskLib::Rect region(false, 300, 150, 100, 100);
+    LinearForceField* pool =
+        new LinearForceField(ForceField::FORCE, Vector2(0, 2), &region, 0.2f, 0.05f);
+    pool->setListener(&counter);
+    world.addForceField(pool, "pool");
+    Body* diver = makeBall("diver", 350, 300);
+    world.add(diver);
+
+    // Two balls pulled into a radial field that holds them against gravity.
+    RadialForceField* well =
+        new RadialForceField(ForceField::FORCE, Vector2(700, 250), 150, -400, -100, 0.5f, 0.1f);
+    well->setListener(&counter);
+    world.addForceField(well, "well");
+    Body* orbiter = makeBall("orbiter", 800, 250);
+    orbiter->setAngularVelocity(0.5f);
+    world.add(orbiter);
+    Body* heavy = makeBall("heavy", 640, 320, 15, 40);
+    heavy->setDrag(0.001f);
+    world.add(heavy);
+
+    // A crate on the ground and a sticky ball that lands on it and stays stuck, its weight
+    // handed on to the crate.
+    Body* crate = new Body("crate", 1);
+    crate->addRectangleGeom(60, 40, 10, 30, 0, 0, 0);
+    crate->setPosition(1000, 20);
+    crate->setMaterial(&rubber);
+    crate->setCanStick(false);
+    world.add(crate);
+    Body* sticky = makeBall("sticky", 1000, 52, 10, 5);
+    sticky->setMaterial(&glue);
+    world.add(sticky);
+
+    // A pendulum with drag and a box spinning about a hinge at its centre.
+    Body* bob = makeBall("bob", 1500, 300);
+    bob->setDrag(0.0005f);
+    world.add(bob);
+    world.addJoint(new PhysTesk::Hinge(Vector2(1400, 300), bob, nullptr), "pivot");
+    Body* spinner = new Body("spinner", 2);
+    spinner->addRectangleGeom(80, 10, 10, 10, 0, 0, 0);
+    spinner->addCircleGeom(5, 2, 30, 0, 0.3f);
+    spinner->setPosition(1700, 300);
+    spinner->setRotationSpeed(0.05f);
+    world.add(spinner);
+    world.addJoint(new PhysTesk::Hinge(Vector2(1700, 300), spinner, nullptr), nullptr);
+
+    // A ball with full antigravity that rises to a ceiling and rests there.
+    Body* ceiling = new Body("ceiling", 1);
+    ceiling->setIsStatic(true);
+    ceiling->setCanStick(false);
+    ceiling->addLineGeom(Vector2(0, 600), Vector2(0, -1));
+    world.add(ceiling);
+    Body* floater = makeBall("floater", 2000, 500);
+    floater->setAntigravFactor(1.0f);
+    floater->setAntigravActive(true);
+    world.add(floater);
+
+    PhysTestSupport::step(world, ticks);
+
+    SceneState state;
+    for (int i = 0; i < world.getBodyCount(); ++i) {
+        Body* body = world.getBody(i);
+        if (body->isSpring() || body->isStatic()) {
+            continue;
+        }
+        state.values.push_back(body->getPosition().x);
+        state.values.push_back(body->getPosition().y);
+        state.values.push_back(body->getRotation());
+    }
+    state.entered = counter.entered;
+    state.left = counter.left;
+    state.stuck = sticky->getHostBody() == crate;
+    return state;
+}
+
+// Recorded from the step as it was before its hot path was reworked: x, y, angle per body.
+// Ten wall balls, diver, orbiter, heavy, crate, sticky, bob, spinner, floater.
+// clang-format off
+const float REFERENCE[] = {
+    -124.800392f, 19.9997864f, -2.96267486f,
+    -74.6734772f, 19.9994411f, 0.0986804813f,
+    -24.1750717f, 19.9994297f, -0.262307405f,
+    25.665287f, 19.999506f, 1.37605691f,
+    -99.3047028f, 62.8681412f, 2.24511194f,
+    -49.1279678f, 61.8007317f, 0.0f,
+    1.1538223f, 62.7942505f, -1.67316628f,
+    50.3702507f, 51.1808128f, 1.01851022f,
+    -72.4242249f, 105.108521f, 0.0609036386f,
+    -22.0478878f, 102.951508f, 1.33100319f,
+    350.0f, 19.9998131f, 0.0f,
+    678.008179f, 259.448242f, -1.81066f,
+    699.076172f, 232.240494f, 0.0f,
+    1000.01837f, 19.9747429f, 0.000673815783f,
+    1000.12994f, 49.9698868f, -0.00192217273f,
+    1308.35474f, 258.745544f, -2.71988988f,
+    1704.97681f, 300.711487f, -0.156788304f,
+    2000.0f, 580.000183f, 0.0f,
+};
+// clang-format on
+const int REFERENCE_ENTERED = 3;
+const int REFERENCE_LEFT = 1;
+
+// Positions in pixels, angles in radians. The two builds round differently inside ODE (the
+// i386 library uses the x87 unit); the scene keeps that far below these bounds.
+const float POSITION_TOLERANCE = 0.01f;
+const float ANGLE_TOLERANCE = 0.01f;
+
+std::string asTable(const std::vector<float>& values) {
+    std::string text;
+    char line[128];
+    for (size_t i = 0; i + 2 < values.size(); i += 3) {
+        std::snprintf(line, sizeof(line), "    %.9g, %.9g, %.9g,\n", values[i], values[i + 1],
+                      values[i + 2]);
+        text += line;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(WorldReferenceTest, SceneAfter500TicksMatchesTheRecordedReference) {
+    SceneState state = runScene(TICKS);
+    const size_t count = sizeof(REFERENCE) / sizeof(REFERENCE[0]);
+    ASSERT_EQ(state.values.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+        float tolerance = i % 3 == 2 ? ANGLE_TOLERANCE : POSITION_TOLERANCE;
+        EXPECT_NEAR(state.values[i], REFERENCE[i], tolerance)
+            << "body " << i / 3 << " value " << i % 3;
+    }
+    EXPECT_EQ(state.entered, REFERENCE_ENTERED);
+    EXPECT_EQ(state.left, REFERENCE_LEFT);
+    EXPECT_TRUE(state.stuck);
+    if (HasFailure()) {
+        ADD_FAILURE() << "this run:\n" << asTable(state.values);
+    }
+}
+
+TEST(WorldReferenceTest, TwoRunsInOneProcessAreBitIdentical) {
+    SceneState a = runScene(TICKS);
+    // Another world in between: nothing of one run may leak into the next.
+    runScene(TICKS / 5);
+    SceneState b = runScene(TICKS);
+    ASSERT_EQ(a.values.size(), b.values.size());
+    EXPECT_EQ(0, std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(float)));
+    EXPECT_EQ(a.entered, b.entered);
+    EXPECT_EQ(a.left, b.left);
+}
