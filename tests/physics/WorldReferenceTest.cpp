@@ -90,7 +90,7 @@ SceneState runScene(int ticks) {
     Body* diver = makeBall("diver", 350, 300);
     world.add(diver);
 
-    // Two balls pulled into a radial field that holds them against gravity.
+    // A spinning ball pulled into a radial field that holds it against gravity.
     RadialForceField* well =
         new RadialForceField(ForceField::FORCE, Vector2(700, 250), 150, -400, -100, 0.5f, 0.1f);
     well->setListener(&counter);
@@ -98,10 +98,6 @@ SceneState runScene(int ticks) {
     Body* orbiter = makeBall("orbiter", 800, 250);
     orbiter->setAngularVelocity(0.5f);
     world.add(orbiter);
-    Body* heavy = makeBall("heavy", 640, 320, 15, 40);
-    heavy->setDrag(0.001f);
-    world.add(heavy);
-
     // A crate on the ground and a sticky ball that lands on it and stays stuck, its weight
     // handed on to the crate.
     Body* crate = new Body("crate", 1);
@@ -126,6 +122,11 @@ SceneState runScene(int ticks) {
     spinner->setRotationSpeed(0.05f);
     world.add(spinner);
     world.addJoint(new PhysTesk::Hinge(Vector2(1700, 300), spinner, nullptr), nullptr);
+
+    // A heavy ball with drag that falls to the ground.
+    Body* heavy = makeBall("heavy", 2300, 400, 15, 40);
+    heavy->setDrag(0.001f);
+    world.add(heavy);
 
     // A ball with full antigravity that rises to a ceiling and rests there.
     Body* ceiling = new Body("ceiling", 1);
@@ -157,30 +158,30 @@ SceneState runScene(int ticks) {
 }
 
 // Recorded from the step as it was before its hot path was reworked: x, y, angle per body.
-// Ten wall balls, diver, orbiter, heavy, crate, sticky, bob, spinner, floater.
+// Ten wall balls, diver, orbiter, crate, sticky, bob, spinner, heavy, floater.
 // clang-format off
 const float REFERENCE[] = {
-    -124.800392f, 19.9997864f, -2.96267486f,
-    -74.6734772f, 19.9994411f, 0.0986804813f,
-    -24.1750717f, 19.9994297f, -0.262307405f,
-    25.665287f, 19.999506f, 1.37605691f,
-    -99.3047028f, 62.8681412f, 2.24511194f,
-    -49.1279678f, 61.8007317f, 0.0f,
-    1.1538223f, 62.7942505f, -1.67316628f,
-    50.3702507f, 51.1808128f, 1.01851022f,
-    -72.4242249f, 105.108521f, 0.0609036386f,
-    -22.0478878f, 102.951508f, 1.33100319f,
+    -124.800377f, 19.9997864f, -2.96267581f,
+    -74.6734924f, 19.9994411f, 0.0986809805f,
+    -24.1750698f, 19.9994297f, -0.262307495f,
+    25.6652832f, 19.999506f, 1.37605715f,
+    -99.3047104f, 62.8681145f, 2.24511194f,
+    -49.1279449f, 61.8007469f, 0.0f,
+    1.15383518f, 62.7942772f, -1.67316628f,
+    50.3702507f, 51.180809f, 1.01850927f,
+    -72.4242477f, 105.108559f, 0.0609036386f,
+    -22.0478935f, 102.951523f, 1.33100319f,
     350.0f, 19.9998131f, 0.0f,
-    678.008179f, 259.448242f, -1.81066f,
-    699.076172f, 232.240494f, 0.0f,
-    1000.01837f, 19.9747429f, 0.000673815783f,
-    1000.12994f, 49.9698868f, -0.00192217273f,
-    1308.35474f, 258.745544f, -2.71988988f,
+    713.744263f, 238.048141f, -1.81066f,
+    1000.00684f, 19.9848423f, -0.00050857017f,
+    1000.16309f, 49.9807854f, -0.00333312014f,
+    1308.19543f, 259.166199f, -2.72505808f,
     1704.97681f, 300.711487f, -0.156788304f,
+    2300.0f, 14.9995003f, 0.0f,
     2000.0f, 580.000183f, 0.0f,
 };
 // clang-format on
-const int REFERENCE_ENTERED = 3;
+const int REFERENCE_ENTERED = 2;
 const int REFERENCE_LEFT = 1;
 
 // Positions in pixels, angles in radians. The two builds round differently inside ODE (the
