@@ -437,6 +437,13 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
         *reason = "the shape's size must be above 0";
         return nullptr;
     }
+    // A ball's size is scaled by 1 + a value in [-variation, variation]: from 1 on it could
+    // reach 0 or turn negative.
+    if (!(t->shapeVariation >= 0.0f && t->shapeVariation < 1.0f)) {
+        warn("<%s> shape variation %g is outside [0, 1); using 0", root->Value(),
+             static_cast<double>(t->shapeVariation));
+        t->shapeVariation = 0.0f;
+    }
 
     t->name = mParsingName;
     t->antigrav = r.getFloat("antigrav", 0.0f);
@@ -555,7 +562,13 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
                      list[i].c_str());
                 continue;
             }
-            t->stateScales[state] = toFloat(list[i + 1], 1.0f);
+            const float scale = toFloat(list[i + 1], 0.0f);
+            if (!(scale > 0.0f)) {
+                warn("<%s> statescales gives state \"%s\" the scale %s; keeping 1", root->Value(),
+                     list[i].c_str(), list[i + 1].c_str());
+                continue;
+            }
+            t->stateScales[state] = scale;
         }
     }
 

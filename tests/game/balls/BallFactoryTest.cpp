@@ -168,6 +168,12 @@ TEST_F(BallTypeTest, BrokenTypeFilesFailCleanly) {
         {"particles without states", bad(ok, "<particles id=\"fx\"/>"),
          "needs \"id\" and \"states\"", false},
         {"not-a-number speed", bad(ok + "walkspeed=\"nan\""), "walkspeed is not a number", true},
+        {"shape variation of 1", bad("shape=\"circle,30,1\" mass=\"1\""),
+         "shape variation 1 is outside [0, 1)", true},
+        {"negative shape variation", bad("shape=\"rectangle,30,20,-0.5\" mass=\"1\""),
+         "outside [0, 1)", true},
+        {"state scale 0", bad(ok + "statescales=\"attached,0,walking,-2,falling,nan\""),
+         "gives state \"attached\" the scale 0; keeping 1", true},
         {"short blink colour", bad(ok + "blinkcolor=\"1,2\""), "fewer than 3 components", true},
         {"huge numbers",
          bad("shape=\"circle,99999999999\" mass=\"99999999999\" "
