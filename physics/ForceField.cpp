@@ -5,15 +5,15 @@
 
 namespace PhysTesk {
 
-ForceField::ForceField(int type)
+ForceField::ForceField(int type, float dampening)
     : mEnabled(true), mAntigrav(true), mGeomOnly(false), mType(type), mListener(nullptr),
-      mWorld(nullptr), mCloneable(true) {
+      mWorld(nullptr), mCloneable(true), mDampening(dampening) {
 }
 
 ForceField::ForceField(const ForceField& other)
     : TeskLib::Cloneable(other), mEnabled(other.mEnabled), mAntigrav(other.mAntigrav),
       mGeomOnly(other.mGeomOnly), mType(other.mType), mListener(nullptr), mWorld(nullptr),
-      mCloneable(true) {
+      mCloneable(true), mDampening(other.mDampening) {
 }
 
 void ForceField::setWorld(World* world) {

@@ -19,7 +19,7 @@ class ForceField : public TeskLib::Cloneable {
 public:
     enum Type { GRAVITY = 0, FORCE = 1 };
 
-    explicit ForceField(int type);
+    explicit ForceField(int type, float dampening = 0.0f);
     ForceField& operator=(const ForceField&) = delete;
     ~ForceField() override = default;
 
@@ -44,8 +44,13 @@ public:
     // Whether the field honours the antigravity of bodies.
     void setAntigrav(bool antigrav) { mAntigrav = antigrav; }
     bool getAntigrav() const { return mAntigrav; }
+    // Only bodies that answer Body::isGeometry are pushed.
     void setGeomOnly(bool geomOnly) { mGeomOnly = geomOnly; }
     bool isGeomOnly() const { return mGeomOnly; }
+    // Linear dampening: a force of -dampening times the body's velocity, for bodies the field
+    // acts on.
+    void setDampening(float dampening) { mDampening = dampening; }
+    float getDampening() const { return mDampening; }
     int getType() const { return mType; }
     void setCloneable(bool cloneable) { mCloneable = cloneable; }
     bool isCloneable() const { return mCloneable; }
@@ -60,6 +65,7 @@ protected:
     ForceFieldListener* mListener;
     World* mWorld;
     bool mCloneable;
+    float mDampening;
 };
 
 } // namespace PhysTesk

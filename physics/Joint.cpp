@@ -13,18 +13,15 @@ dBodyID odeBodyOf(Body* body) {
 
 } // namespace
 
-Joint::Joint(Body* body0, Body* body1)
-    : mId(nullptr), mBody0(body0), mBody1(body1), mFeedback(nullptr) {
+Joint::Joint(Body* body0, Body* body1) : mId(nullptr), mBody0(body0), mBody1(body1) {
 }
 
 Joint::Joint(const Joint& other)
-    : TeskLib::Cloneable(other), mId(nullptr), mBody0(other.mBody0), mBody1(other.mBody1),
-      mFeedback(nullptr) {
+    : TeskLib::Cloneable(other), mId(nullptr), mBody0(other.mBody0), mBody1(other.mBody1) {
 }
 
 Joint::~Joint() {
     TESK_ASSERT(mId == 0);
-    delete mFeedback;
 }
 
 void Joint::remap(const TeskLib::CloneMap& map) {
@@ -43,7 +40,7 @@ void Joint::addedToWorld(World* world) {
     // joint's reference pose and lose a copied hinge's angle.
     dJointSetData(mId, this);
     if (mFeedback != nullptr) {
-        dJointSetFeedback(mId, mFeedback);
+        dJointSetFeedback(mId, mFeedback.get());
     }
 }
 
@@ -72,9 +69,9 @@ void Joint::setFeedbackEnabled(bool enabled) {
         if (mFeedback != nullptr) {
             return;
         }
-        mFeedback = new dJointFeedback();
+        mFeedback.reset(new dJointFeedback());
         if (mId != nullptr) {
-            dJointSetFeedback(mId, mFeedback);
+            dJointSetFeedback(mId, mFeedback.get());
         }
     } else {
         TESK_ASSERT(mFeedback != nullptr);
@@ -84,8 +81,7 @@ void Joint::setFeedbackEnabled(bool enabled) {
         if (mId != nullptr) {
             dJointSetFeedback(mId, nullptr);
         }
-        delete mFeedback;
-        mFeedback = nullptr;
+        mFeedback.reset();
     }
 }
 
@@ -100,7 +96,7 @@ const TeskLib::Vector2& Joint::readFeedback(dReal (dJointFeedback::*vector)[4],
                                             TeskLib::Vector2& cache) {
     TESK_ASSERT(mId != 0 && mFeedback != nullptr);
     if (mFeedback != nullptr) {
-        const dReal* v = mFeedback->*vector;
+        const dReal* v = (*mFeedback).*vector;
         cache = TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
     }
     return cache;

@@ -10,6 +10,7 @@
 #include "engine/lib/Cloneable.h"
 #include "engine/lib/Vector2.h"
 
+#include <memory>
 #include <ode/ode.h>
 
 namespace PhysTesk {
@@ -55,7 +56,7 @@ protected:
     dJointID mId;
     Body* mBody0;
     Body* mBody1;
-    dJointFeedback* mFeedback;
+    std::unique_ptr<dJointFeedback> mFeedback;
 
 private:
     // The x and y of one vector of the feedback record, kept in cache.

@@ -7,19 +7,16 @@ namespace PhysTesk {
 LinearForceField::LinearForceField(int type, const TeskLib::Vector2& force,
                                    const TeskLib::Boundary* region, float dampening,
                                    float rotationalDampening)
-    : ForceField(type), mRegion(region != nullptr ? region->clone() : nullptr), mForce(force),
-      mDampening(dampening), mRotationalDampening(rotationalDampening) {
+    : ForceField(type, dampening), mRegion(region != nullptr ? region->clone() : nullptr),
+      mForce(force), mRotationalDampening(rotationalDampening) {
 }
 
 LinearForceField::LinearForceField(const LinearForceField& other)
     : ForceField(other), mRegion(other.mRegion != nullptr ? other.mRegion->clone() : nullptr),
-      mForce(other.mForce), mDampening(other.mDampening),
-      mRotationalDampening(other.mRotationalDampening) {
+      mForce(other.mForce), mRotationalDampening(other.mRotationalDampening) {
 }
 
-LinearForceField::~LinearForceField() {
-    delete mRegion;
-}
+LinearForceField::~LinearForceField() = default;
 
 LinearForceField* LinearForceField::clone(TeskLib::CloneMap* map) {
     LinearForceField* copy = new LinearForceField(*this);

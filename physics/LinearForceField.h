@@ -6,6 +6,8 @@
 // their factor, unless the field ignores antigravity.
 #include "physics/ForceField.h"
 
+#include <memory>
+
 namespace PhysTesk {
 
 class LinearForceField : public ForceField {
@@ -16,22 +18,20 @@ public:
     ~LinearForceField() override;
 
     LinearForceField* clone(TeskLib::CloneMap* map) override;
-    const TeskLib::Boundary* getBoundary() override { return mRegion; }
+    const TeskLib::Boundary* getBoundary() override { return mRegion.get(); }
     bool contains(const TeskLib::Vector2& point) override;
     void apply(Body* body) override;
 
     void setForce(const TeskLib::Vector2& force) { mForce = force; }
     const TeskLib::Vector2& getForce() const { return mForce; }
-    float getDampening() const { return mDampening; }
     float getRotationalDampening() const { return mRotationalDampening; }
 
 protected:
     LinearForceField(const LinearForceField& other);
 
 private:
-    TeskLib::Boundary* mRegion;
+    std::unique_ptr<TeskLib::Boundary> mRegion;
     TeskLib::Vector2 mForce;
-    float mDampening;
     float mRotationalDampening;
 };
 

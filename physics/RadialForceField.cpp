@@ -2,14 +2,16 @@
 
 #include "physics/Body.h"
 
+#include <cmath>
+
 namespace PhysTesk {
 
 RadialForceField::RadialForceField(int type, const TeskLib::Vector2& centre, float radius,
                                    float forceAtCentre, float forceAtEdge, float dampening,
                                    float rotationalDampening)
-    : ForceField(type), mCentre(centre), mForceAtCentre(forceAtCentre), mForceAtEdge(forceAtEdge),
-      mRadius(radius), mDampening(dampening), mRotationalDampening(rotationalDampening),
-      mAffectsAntigrav(true) {
+    : ForceField(type, dampening), mCentre(centre), mForceAtCentre(forceAtCentre),
+      mForceAtEdge(forceAtEdge), mRadius(radius), mRotationalDampening(rotationalDampening),
+      mAffectsAntigrav(true), mRadiusLimit(true) {
 }
 
 RadialForceField* RadialForceField::clone(TeskLib::CloneMap* map) {
@@ -25,7 +27,7 @@ bool RadialForceField::contains(const TeskLib::Vector2& point) {
 }
 
 void RadialForceField::apply(Body* body) {
-    if (body->ignoresRadialForceFields()) {
+    if (body->ignoresRadialForceFields() || (mGeomOnly && !body->isGeometry())) {
         return;
     }
     float antigrav = body->isAntigravActive() ? body->getAntigravFactor() : 0.0f;
@@ -35,8 +37,8 @@ void RadialForceField::apply(Body* body) {
     TeskLib::Vector2 d = body->getPosition() - mCentre;
     float distance = d.length();
     // The same test as contains(): a radius from a scene file that is negative or not a number
-    // makes a field that acts nowhere, not one that acts everywhere.
-    if (!(distance <= mRadius) || !mEnabled) {
+    // makes a limited field that acts nowhere, not one that acts everywhere.
+    if ((mRadiusLimit && !(distance <= mRadius)) || !mEnabled) {
         return;
     }
     // At the centre the direction is undefined; dividing by the zero distance would hand NaN
@@ -44,14 +46,20 @@ void RadialForceField::apply(Body* body) {
     if (distance > 0.0f) {
         float t = distance / mRadius;
         float mass = body->getMass();
+        // Equal strengths need no weighting, and must not get it: far beyond the edge of an
+        // unlimited field, or with a zero radius, t is huge or infinite and 0 times it is NaN.
         float magnitude =
-            mForceAtEdge + mass * (1.0f - t) * (mForceAtCentre - mForceAtEdge) / 40.0f;
-        TeskLib::Vector2 u = d / distance;
-        float scale = magnitude * mass / 40.0f;
-        if (antigrav != 0.0f && mAntigrav) {
-            scale *= -antigrav;
+            mForceAtCentre == mForceAtEdge
+                ? mForceAtEdge
+                : mForceAtEdge + mass * (1.0f - t) * (mForceAtCentre - mForceAtEdge) / 40.0f;
+        if (std::isfinite(magnitude)) {
+            TeskLib::Vector2 u = d / distance;
+            float scale = magnitude * mass / 40.0f;
+            if (antigrav != 0.0f && mAntigrav) {
+                scale *= -antigrav;
+            }
+            body->addForce(u.x * scale, u.y * scale);
         }
-        body->addForce(u.x * scale, u.y * scale);
     }
     if (mDampening != 0.0f) {
         body->addForce(body->getLinearVelocity() * -mDampening);

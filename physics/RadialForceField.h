@@ -4,7 +4,9 @@
 // body's mass / 40, and the force is scaled by mass / 40 once more; positive pushes outwards,
 // negative pulls in. A body exactly at the centre has no direction and gets no radial force,
 // only the dampening. Fields that do not affect antigravity skip bodies whose antigravity is
-// active.
+// active. Without its radius limit (on by default) the field acts at any distance, its strength
+// carrying on along the same line beyond the edge; contains() still answers the circle, so
+// entering and leaving keep meaning the circle.
 #include "physics/ForceField.h"
 
 namespace PhysTesk {
@@ -22,6 +24,10 @@ public:
 
     void setAffectsAntigrav(bool affects) { mAffectsAntigrav = affects; }
     bool getAffectsAntigrav() const { return mAffectsAntigrav; }
+    // Off: the field acts at any distance (the exit's suction).
+    void setRadiusLimit(bool limit) { mRadiusLimit = limit; }
+    bool hasRadiusLimit() const { return mRadiusLimit; }
+    float getRotationalDampening() const { return mRotationalDampening; }
     const TeskLib::Vector2& getCentre() const { return mCentre; }
     float getRadius() const { return mRadius; }
 
@@ -33,9 +39,9 @@ private:
     float mForceAtCentre;
     float mForceAtEdge;
     float mRadius;
-    float mDampening;
     float mRotationalDampening;
     bool mAffectsAntigrav;
+    bool mRadiusLimit;
 };
 
 } // namespace PhysTesk

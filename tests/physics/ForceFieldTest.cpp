@@ -198,3 +198,98 @@ TEST(ForceFieldTest, DisabledFieldAppliesNothingButStillTracksCrossings) {
     EXPECT_EQ(recorder.notices, std::vector<std::string>{"in a"});
     EXPECT_FLOAT_EQ(a->getPosition().y, 0.0f);
 }
+
+TEST(ForceFieldTest, SuctionWithoutRadiusLimitPullsFromAnyDistance) {
+    // The exit's suction: equal strengths at centre and edge, dampening, radius limit off.
+    RadialForceField suction(ForceField::FORCE, Vector2(0, 0), 50, -40, -40, 4, 0);
+    EXPECT_TRUE(suction.hasRadiusLimit());
+    Probe far(40, 0, 5000);
+    EXPECT_EQ(far.forceFrom(suction), Vector2());
+
+    suction.setRadiusLimit(false);
+    Vector2 pull = far.forceFrom(suction);
+    EXPECT_NEAR(pull.x, 0.0f, 1e-4);
+    EXPECT_NEAR(pull.y, -40.0f, 1e-4);
+    // Unequal strengths carry on along the same line beyond the edge: at t = 2 the weight of
+    // the centre's strength is -1.
+    RadialForceField ramp(ForceField::FORCE, Vector2(0, 0), 100, -100, 0, 0, 0);
+    ramp.setRadiusLimit(false);
+    Probe beyond(40, 200, 0);
+    EXPECT_NEAR(beyond.forceFrom(ramp).x, 100.0f, 1e-3);
+    // Entering and leaving still follow the circle.
+    EXPECT_FALSE(suction.contains(Vector2(0, 5000)));
+
+    // The flag goes with a copy, and the copy pulls a body in from far away.
+    World world;
+    Body* ball = makeBall("ball", 0, 2000, 5, 40);
+    world.add(ball);
+    world.addForceField(suction.clone(nullptr), "suction");
+    World* copy = world.clone(nullptr);
+    RadialForceField* copied = static_cast<RadialForceField*>(copy->getForceFieldById("suction"));
+    EXPECT_FALSE(copied->hasRadiusLimit());
+    PhysTestSupport::step(*copy, 20);
+    EXPECT_LT(copy->getBodyById("ball")->getPosition().y, 2000.0f - 10.0f);
+    delete copy;
+}
+
+TEST(ForceFieldTest, UnlimitedRadialFieldWithZeroRadiusStaysFinite) {
+    for (float centreForce : {-40.0f, -80.0f}) {
+        RadialForceField field(ForceField::FORCE, Vector2(0, 0), 0, centreForce, -40, 0, 0);
+        field.setRadiusLimit(false);
+        Probe probe(40, 30, 0);
+        Vector2 f = probe.forceFrom(field);
+        EXPECT_TRUE(std::isfinite(f.x) && std::isfinite(f.y)) << centreForce;
+    }
+}
+
+TEST(ForceFieldTest, DampeningSetThroughTheBaseActsAndIsCopied) {
+    World world;
+    world.addForceField(new LinearForceField(ForceField::GRAVITY, Vector2(0, -4), nullptr, 0, 0),
+                        "reversalfield");
+    world.addForceField(new RadialForceField(ForceField::FORCE, Vector2(0, 0), 100, 0, 0, 0, 0),
+                        "well");
+    Body* ball = makeBall("ball", 10, 0, 5, 40);
+    world.add(ball);
+    for (const char* id : {"reversalfield", "well"}) {
+        ForceField* field = world.getForceFieldById(id);
+        EXPECT_EQ(field->getDampening(), 0.0f);
+        field->setDampening(0.1f);
+    }
+    World* copy = world.clone(nullptr);
+    for (const char* id : {"reversalfield", "well"}) {
+        ForceField* field = copy->getForceFieldById(id);
+        EXPECT_FLOAT_EQ(field->getDampening(), 0.1f) << id;
+        Body* body = copy->getBodyById("ball");
+        body->setLinearVelocity(10, 0);
+        body->resetAccumulatedForce();
+        field->apply(body);
+        EXPECT_NEAR(body->getAccumulatedForce().x, -1.0f, 1e-5) << id;
+    }
+    delete copy;
+}
+
+TEST(ForceFieldTest, GeometryOnlyFieldsOfBothKindsSkipBodiesThatAreNotGeometry) {
+    class Creature : public Body {
+    public:
+        Creature() : Body("creature", 1) { addCircleGeom(5, 40, 0, 0, 0); }
+        bool isGeometry() override { return false; }
+    };
+    World world;
+    Body* creature = new Creature();
+    creature->setPosition(10, 0);
+    world.add(creature);
+    Body* rock = makeBall("rock", 10, 0, 5, 40);
+    world.add(rock);
+    LinearForceField linear(ForceField::FORCE, Vector2(0, -10), nullptr, 0, 0);
+    RadialForceField radial(ForceField::FORCE, Vector2(0, 0), 100, -40, -40, 0, 0);
+    for (ForceField* field :
+         {static_cast<ForceField*>(&linear), static_cast<ForceField*>(&radial)}) {
+        field->setGeomOnly(true);
+        for (Body* body : {creature, rock}) {
+            body->resetAccumulatedForce();
+            field->apply(body);
+        }
+        EXPECT_EQ(creature->getAccumulatedForce(), Vector2());
+        EXPECT_NE(rock->getAccumulatedForce(), Vector2());
+    }
+}
