@@ -1,6 +1,11 @@
 // zvfont: makes a bitmap font for Tesk::Font from a TrueType font.
 //
 //   zvfont <font.ttf> <pixel size> <output path> [options]
+//   zvfont --description <description.font> <output path>
+//     the same from a font description: one line
+//       font file=DejaVuSans-Bold.ttf size=36 [spacing=N] [scale=F] [kerning=no]
+//     (a file name without a folder is looked up among the DejaVu fonts); a bad description
+//     stops with "file:line: message"
 //     --chars TEXT    the characters, as UTF-8 (default: printable ASCII and Latin-1)
 //     --spacing N     extra advance after every glyph (LayerSetSpacing)
 //     --scale F       the font's scale (LayerSetScale)
@@ -11,6 +16,9 @@
 // Each glyph's rectangle is its advance width plus the same margin on both sides, as tall as
 // the font's line, so that a glyph drawn centred on the pen sits on the common baseline and
 // overhangs (j, f, italics) are not cut off.
+#include "AtomicFile.h"
+#include "Description.h"
+#include "DescriptionError.h"
 #include "engine/core/Font.h"
 #include "engine/core/UString.h"
 
@@ -76,21 +84,25 @@ std::string utf8Of(int32_t ch) {
     return Tesk::UString(chars).toUtf8();
 }
 
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "zvfont: cannot write %s\n", path.c_str());
-        return false;
-    }
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {
+}
+
+// Encodes the picture in memory; the caller writes it under a temporary name first.
+bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        std::fprintf(stderr, "zvfont: cannot encode %s\n", path.c_str());
+        std::fprintf(stderr, "zvfont: cannot encode the glyph image\n");
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, appendPngBytes, flushNothing);
+    png_set_compression_level(png, 9);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -98,7 +110,7 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
         png_write_row(png, const_cast<png_bytep>(&rgba[static_cast<size_t>(y) * width * 4]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
 }
 
 // True when a length in 26.6 fixed point is at most the side of the largest image.
@@ -125,7 +137,7 @@ std::string pairEntry(int32_t first, int32_t second) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int makeFont(int argc, char** argv) {
     if (argc < 4)
         return usage();
     const std::string fontPath = argv[1];
@@ -328,7 +340,8 @@ int main(int argc, char** argv) {
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 
-    if (!writePng(outPath + ".png", imageWidth, imageHeight, rgba))
+    std::vector<uint8_t> png;
+    if (!encodePng(imageWidth, imageHeight, rgba, png))
         return 1;
 
     std::string text;
@@ -376,16 +389,76 @@ int main(int argc, char** argv) {
     text += "LayerSetScale Main " + scale + ";\n";
     text += "LayerSetSpacing Main " + std::to_string(spacing) + ";\n";
 
-    const std::string descriptorPath = outPath + ".txt";
-    FILE* file = std::fopen(descriptorPath.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr && std::fclose(file) != 0)
-        written = false;
-    if (!written) {
-        std::fprintf(stderr, "zvfont: cannot write %s\n", descriptorPath.c_str());
+    // Image first, descriptor last: each appears whole or not at all.
+    std::string error;
+    if (!writeFileAtomically(outPath + ".png", png.data(), png.size(), error) ||
+        !writeFileAtomically(outPath + ".txt", text.data(), text.size(), error)) {
+        std::fprintf(stderr, "zvfont: %s\n", error.c_str());
         return 1;
     }
     std::printf("zvfont: %zu glyphs, %zu kerning pairs, %dx%d image\n", cells.size(), pairs.size(),
                 imageWidth, imageHeight);
     return 0;
+}
+
+namespace {
+
+const char* const kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+
+// Turns a font description into the command line of makeFont.
+int fromDescription(const std::string& description, const std::string& outPath) {
+    std::vector<std::string> args = {"zvfont"};
+    try {
+        const std::vector<DescriptionLine> lines = Description::read(description);
+        if (lines.size() != 1 || lines[0].command() != "font")
+            throw DescriptionError(description + ":" +
+                                   std::to_string(lines.empty() ? 1 : lines[0].line()) +
+                                   ": a font description is one line \"font file=... size=...\"");
+        const DescriptionLine& line = lines[0];
+        std::string file = line.text("file");
+        if (file.find('/') == std::string::npos)
+            file = kFontFolder + file;
+        const int size = line.integer("size", 4, 512, 0);
+        if (size == 0)
+            line.fail("missing \"size=\"");
+        args.push_back(file);
+        args.push_back(std::to_string(size));
+        args.push_back(outPath);
+        if (line.has("spacing")) {
+            args.push_back("--spacing");
+            args.push_back(std::to_string(line.integer("spacing", -64, 64, 0)));
+        }
+        if (line.has("scale")) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof(buffer), "%g", line.number("scale", 0.01, 100));
+            args.push_back("--scale");
+            args.push_back(buffer);
+        }
+        if (line.choice("kerning", {"yes", "no"}, "yes") == "no")
+            args.push_back("--no-kerning");
+        line.finish();
+        std::FILE* probe = std::fopen(file.c_str(), "rb");
+        if (probe == nullptr)
+            line.fail("no font file " + file);
+        std::fclose(probe);
+    } catch (const DescriptionError& e) {
+        std::fprintf(stderr, "zvfont: %s\n", e.what());
+        return 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return makeFont(static_cast<int>(args.size()), argv.data());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--description") {
+        if (argc != 4)
+            return usage();
+        return fromDescription(argv[2], argv[3]);
+    }
+    return makeFont(argc, argv);
 }

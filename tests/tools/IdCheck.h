@@ -1,0 +1,63 @@
+#pragma once
+// Checks that every resource the code asks for by name is in the built game directory.
+//
+// Names found in the code (C++ sources; comments are skipped):
+// - resource ids: every string literal that is a whole "IMAGE_...", "SOUND_..." or "FONT_..."
+//   id; a literal with a printf conversion ("SOUND_GLOBAL_FLING%d") must match at least one id,
+//   and one that ends in "_" ("IMAGE_GLOBAL_PIPE_CAP_OPEN_") must begin at least one;
+// - texts: the literal argument of getString;
+// - effects: the name argument of createEffect (in the effects table "properties/fx.xml");
+// - animations: loadAnimation / getAnimation ("res/anim/NAME.anim" + the build's suffix);
+// - cut-scenes: getMovie ("res/movie/NAME/NAME.movie" + suffix, and its manifest);
+// - ball types: createBall / getBallTemplate ("res/balls/NAME/balls.xml").
+// A resource id must be in a group that is loaded before the code runs: "bootstrap", "init"
+// or "common" (the game loads them at start-up); ids of scenes and levels ("..._SCENE_",
+// "..._LEVEL_") may be in a "scene_" group, of balls in a "ball_" group, of cut-scenes in a
+// "movie_" group, whose owners load them; code that runs before "common" is loaded (the
+// loading screen) must find its ids in "bootstrap" or "init". The effects table's particle
+// images are checked the same way. Each resource's files must exist too.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class IdCheck {
+public:
+    struct Use {
+        std::string kind; // "resource", "text", "effect", "animation", "movie", "ball type"
+        std::string name;
+        std::string place; // file:line
+    };
+
+    // Reads the manifests, string tables, effects table and folders of the game directory.
+    explicit IdCheck(const std::string& gameDir);
+
+    // Every name the C++ sources under `root` (its folders `folders`) use, in file order.
+    static std::vector<Use> scanSources(const std::string& root,
+                                        const std::vector<std::string>& folders);
+    static std::vector<Use> scanText(const std::string& text, const std::string& file);
+
+    // One line per problem: "IMAGE_X (game/a.cpp:12): ...". Empty when all is well.
+    std::vector<std::string> check(const std::vector<Use>& uses) const;
+
+    // What the game directory holds, for tests.
+    bool hasResource(const std::string& id) const { return mResources.count(id) != 0; }
+    const std::vector<std::string>& readProblems() const { return mReadProblems; }
+
+private:
+    struct Resource {
+        std::string group;
+        std::string kind;
+        std::string path;
+    };
+    void readManifest(const std::string& file, const std::string& relative);
+    void checkResource(const Use& use, std::vector<std::string>& problems) const;
+    bool fileExists(const std::string& relative) const;
+
+    std::string mGameDir;
+    std::multimap<std::string, Resource> mResources; // id -> where
+    std::set<std::string> mTexts;
+    std::set<std::string> mEffects;
+    std::vector<Use> mEffectImages; // ids the effects table names
+    std::vector<std::string> mReadProblems;
+};
