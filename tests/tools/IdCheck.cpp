@@ -25,6 +25,17 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool isTextId(const std::string& text) {
+    bool letter = false;
+    for (char c : text) {
+        if (!(std::isupper(static_cast<unsigned char>(c)) ||
+              std::isdigit(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+        letter = letter || std::isupper(static_cast<unsigned char>(c));
+    }
+    return letter;
+}
+
 bool isResourcePrefix(const std::string& text) {
     return startsWith(text, "IMAGE_") || startsWith(text, "SOUND_") || startsWith(text, "FONT_");
 }
@@ -156,16 +167,14 @@ IdCheck::IdCheck(const std::string& gameDir) : mGameDir(gameDir) {
                  p = p->NextSiblingElement("particle")) {
                 if (p->Attribute("image") == nullptr)
                     continue;
-                // A particle may list several images separated by commas.
+                // A particle lists its images separated by commas or blanks.
                 std::string images = p->Attribute("image");
                 size_t start = 0;
                 while (start <= images.size()) {
-                    size_t end = images.find(',', start);
+                    size_t end = images.find_first_of(", \t\r\n", start);
                     if (end == std::string::npos)
                         end = images.size();
-                    std::string id = images.substr(start, end - start);
-                    id.erase(0, id.find_first_not_of(" \t"));
-                    id.erase(id.find_last_not_of(" \t") + 1);
+                    const std::string id = images.substr(start, end - start);
                     if (!id.empty())
                         mEffectImages.push_back({"resource", id,
                                                  "properties/fx.xml effect \"" +
@@ -306,7 +315,11 @@ std::vector<IdCheck::Use> IdCheck::scanText(const std::string& source, const std
         } else if (function == "createBall" || function == "getBallTemplate") {
             kind = "ball type";
         }
-        if (!kind.empty() && !value.empty() && !(kind == "text" && isResourcePrefix(value)))
+        // Text ids are upper case ("X_METERS_TO_GO"); a getString with a lower-case name
+        // reads something else (an attribute of a data file).
+        if (kind == "text" && (isResourcePrefix(value) || !isTextId(value)))
+            continue;
+        if (!kind.empty() && !value.empty())
             uses.push_back({kind, value, lineOf(literal.offset)});
     }
     return uses;

@@ -5,7 +5,8 @@
 // - resource ids: every string literal that is a whole "IMAGE_...", "SOUND_..." or "FONT_..."
 //   id; a literal with a printf conversion ("SOUND_GLOBAL_FLING%d") must match at least one id,
 //   and one that ends in "_" ("IMAGE_GLOBAL_PIPE_CAP_OPEN_") must begin at least one;
-// - texts: the literal argument of getString;
+// - texts: the literal argument of getString that has the form of a text id (upper case,
+//   digits and "_"; a lower-case name reads a data file's attribute);
 // - effects: the name argument of createEffect (in the effects table "properties/fx.xml");
 // - animations: loadAnimation / getAnimation ("res/anim/NAME.anim" + the build's suffix);
 // - cut-scenes: getMovie ("res/movie/NAME/NAME.movie" + suffix, and its manifest);
