@@ -138,6 +138,8 @@ IdCheck::IdCheck(const std::string& gameDir) : mGameDir(gameDir) {
             (name.size() > 10 && name.compare(name.size() - 10, 10, ".resrc.bin") == 0);
         if (manifest)
             readManifest(it->path().string(), fs::relative(it->path(), gameDir).string());
+        if (name == "balls.xml.bin")
+            readBallType(it->path().string(), it->path().parent_path().filename().string());
     }
     if (error)
         mReadProblems.push_back("cannot walk the game directory " + gameDir);
@@ -176,11 +178,52 @@ IdCheck::IdCheck(const std::string& gameDir) : mGameDir(gameDir) {
                         end = images.size();
                     const std::string id = images.substr(start, end - start);
                     if (!id.empty())
-                        mEffectImages.push_back({"resource", id,
-                                                 "properties/fx.xml effect \"" +
-                                                     std::string(e->Attribute("name")) + "\""});
+                        mDataUses.push_back({"resource",
+                                             id,
+                                             "properties/fx.xml effect \"" +
+                                                 std::string(e->Attribute("name")) + "\"",
+                                             {}});
                     start = end + 1;
                 }
+            }
+        }
+    }
+}
+
+void IdCheck::readBallType(const std::string& file, const std::string& type) {
+    TiXmlDocument document;
+    const std::string place = "res/balls/" + type + "/balls.xml";
+    if (!readData(file, document)) {
+        mReadProblems.push_back(place + ": cannot be read as XML");
+        return;
+    }
+    const std::vector<std::string> groups = {"ball_" + type, "bootstrap", "init", "common"};
+    // Every element of the file, depth first.
+    std::vector<const TiXmlElement*> pending = {document.RootElement()};
+    while (!pending.empty()) {
+        const TiXmlElement* e = pending.back();
+        pending.pop_back();
+        for (const TiXmlElement* c = e->FirstChildElement(); c != nullptr;
+             c = c->NextSiblingElement())
+            pending.push_back(c);
+        const std::string where = place + " <" + e->Value() + ">";
+        for (const TiXmlAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+            const std::string name = a->Name();
+            const std::string value = a->Value();
+            const bool effect = name == "popparticles" || name == "explosionparticles" ||
+                                name == "fireparticles" ||
+                                (std::string(e->Value()) == "particles" && name == "id");
+            size_t start = 0;
+            while (start <= value.size()) {
+                size_t end = value.find_first_of(", \t\r\n", start);
+                if (end == std::string::npos)
+                    end = value.size();
+                const std::string item = value.substr(start, end - start);
+                if (effect && !item.empty())
+                    mDataUses.push_back({"effect", item, where, {}});
+                else if (isResourcePrefix(item))
+                    mDataUses.push_back({"resource", item, where, groups});
+                start = end + 1;
             }
         }
     }
@@ -276,7 +319,7 @@ std::vector<IdCheck::Use> IdCheck::scanText(const std::string& source, const std
         const std::string& value = literal.value;
         if (isResourcePrefix(value) && value != "IMAGE_" && value != "SOUND_" && value != "FONT_" &&
             value.find_first_of(" \t\\") == std::string::npos)
-            uses.push_back({"resource", value, lineOf(literal.offset)});
+            uses.push_back({"resource", value, lineOf(literal.offset), {}});
         // The call whose argument this literal is: walk back over blanks and "(" (first
         // argument) or over one simple argument and "," (second argument, createEffect).
         size_t k = literal.offset;
@@ -320,7 +363,7 @@ std::vector<IdCheck::Use> IdCheck::scanText(const std::string& source, const std
         if (kind == "text" && (isResourcePrefix(value) || !isTextId(value)))
             continue;
         if (!kind.empty() && !value.empty())
-            uses.push_back({kind, value, lineOf(literal.offset)});
+            uses.push_back({kind, value, lineOf(literal.offset), {}});
     }
     return uses;
 }
@@ -383,7 +426,9 @@ void IdCheck::checkResource(const Use& use, std::vector<std::string>& problems) 
     bool early = false;
     for (const char* name : kEarlyCode)
         early = early || use.place.find(name) != std::string::npos;
-    if (early) {
+    if (!use.groups.empty()) {
+        allowed = use.groups;
+    } else if (early) {
         allowed = {"bootstrap", "init"};
     } else {
         allowed.assign(std::begin(kGlobalGroups), std::end(kGlobalGroups));
@@ -400,7 +445,8 @@ void IdCheck::checkResource(const Use& use, std::vector<std::string>& problems) 
     for (const Resource* r : found) {
         const bool inAllowed =
             std::find(allowed.begin(), allowed.end(), r->group) != allowed.end() ||
-            (!early && !ownerPrefix.empty() && startsWith(r->group, ownerPrefix));
+            (!early && use.groups.empty() && !ownerPrefix.empty() &&
+             startsWith(r->group, ownerPrefix));
         placed = placed || inAllowed;
     }
     if (!placed) {
@@ -410,7 +456,7 @@ void IdCheck::checkResource(const Use& use, std::vector<std::string>& problems) 
         std::string wanted;
         for (const std::string& g : allowed)
             wanted += (wanted.empty() ? "\"" : ", \"") + g + "\"";
-        if (!ownerPrefix.empty() && !early)
+        if (!ownerPrefix.empty() && !early && use.groups.empty())
             wanted += ", \"" + ownerPrefix + "...\"";
         problems.push_back(where + "only in group " + groups +
                            ", which is not loaded before this code runs; put it in " + wanted);
@@ -434,11 +480,16 @@ void IdCheck::checkResource(const Use& use, std::vector<std::string>& problems) 
     }
 }
 
-std::vector<std::string> IdCheck::check(const std::vector<Use>& uses) const {
+std::vector<std::string> IdCheck::checkData() const {
     std::vector<std::string> problems = mReadProblems;
-    std::vector<Use> all = uses;
-    all.insert(all.end(), mEffectImages.begin(), mEffectImages.end());
-    for (const Use& use : all) {
+    const std::vector<std::string> uses = check(mDataUses);
+    problems.insert(problems.end(), uses.begin(), uses.end());
+    return problems;
+}
+
+std::vector<std::string> IdCheck::check(const std::vector<Use>& uses) const {
+    std::vector<std::string> problems;
+    for (const Use& use : uses) {
         const std::string where = use.name + " (" + use.place + "): ";
         if (use.kind == "resource") {
             checkResource(use, problems);

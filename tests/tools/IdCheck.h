@@ -16,7 +16,10 @@
 // "..._LEVEL_") may be in a "scene_" group, of balls in a "ball_" group, of cut-scenes in a
 // "movie_" group, whose owners load them; code that runs before "common" is loaded (the
 // loading screen) must find its ids in "bootstrap" or "init". The effects table's particle
-// images are checked the same way. Each resource's files must exist too.
+// images are checked the same way, and so are the ball type files: their resource ids must be
+// in the type's own group "ball_<Type>" or a global one, their effect names (popparticles,
+// explosionparticles, fireparticles, particles id) in the effects table. Each resource's files
+// must exist too.
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +31,9 @@ public:
         std::string kind; // "resource", "text", "effect", "animation", "movie", "ball type"
         std::string name;
         std::string place; // file:line
+        // For names from data files: the groups loaded when the data is used (empty: the
+        // rules for code).
+        std::vector<std::string> groups;
     };
 
     // Reads the manifests, string tables, effects table and folders of the game directory.
@@ -40,6 +46,9 @@ public:
 
     // One line per problem: "IMAGE_X (game/a.cpp:12): ...". Empty when all is well.
     std::vector<std::string> check(const std::vector<Use>& uses) const;
+    // The same for the names the data files use (effects table, ball types), and for what
+    // could not be read.
+    std::vector<std::string> checkData() const;
 
     // What the game directory holds, for tests.
     bool hasResource(const std::string& id) const { return mResources.count(id) != 0; }
@@ -52,6 +61,7 @@ private:
         std::string path;
     };
     void readManifest(const std::string& file, const std::string& relative);
+    void readBallType(const std::string& file, const std::string& type);
     void checkResource(const Use& use, std::vector<std::string>& problems) const;
     bool fileExists(const std::string& relative) const;
 
@@ -59,6 +69,6 @@ private:
     std::multimap<std::string, Resource> mResources; // id -> where
     std::set<std::string> mTexts;
     std::set<std::string> mEffects;
-    std::vector<Use> mEffectImages; // ids the effects table names
+    std::vector<Use> mDataUses; // names the data files use
     std::vector<std::string> mReadProblems;
 };

@@ -4,6 +4,10 @@
 #include "IdCheck.h"
 
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -31,7 +35,9 @@ TEST(IdCheck, EveryNameTheCodeUsesIsInTheGameData) {
     const IdCheck check(ZV_GAME_DIR);
     const std::vector<IdCheck::Use> uses =
         IdCheck::scanSources(ZV_SOURCE_DIR, {"engine", "physics", "game"});
-    const std::vector<std::string> problems = check.check(uses);
+    std::vector<std::string> problems = check.check(uses);
+    const std::vector<std::string> data = check.checkData();
+    problems.insert(problems.end(), data.begin(), data.end());
     EXPECT_TRUE(problems.empty()) << problems.size() << " missing from " << ZV_GAME_DIR << ":\n"
                                   << joined(problems);
 }
@@ -77,6 +83,52 @@ TEST(IdCheck, AnIdOnlyInALaterGroupFailsForCodeThatRunsEarlier) {
     const std::vector<std::string> late =
         check.check(IdCheck::scanText("getImage(\"IMAGE_GLOBAL_FLARE\");\n", "game/levels/X.cpp"));
     EXPECT_TRUE(late.empty()) << joined(late);
+}
+
+} // namespace
+
+namespace {
+
+void put(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeFile(path, text);
+}
+
+// A small game directory built by the data tool: a global group, one ball type with its own
+// group, and an effects table.
+TEST(IdCheck, BallTypeFilesNameResourcesOfTheirGroupAndEffectsOfTheTable) {
+    FakeEnvironment env;
+    TempDir dir("idcheck");
+    const std::string data = dir.file("data");
+    put(data + "/properties/resources.xml",
+        "<m><Resources id=\"common\"><SetDefaults path=\"res\" idprefix=\"\"/>"
+        "<Image id=\"IMAGE_SHARED\" path=\"shared\"/></Resources>"
+        "<Resources id=\"scene_x\"><SetDefaults path=\"res\" idprefix=\"\"/>"
+        "<Image id=\"IMAGE_SCENE_ONLY\" path=\"scene\"/></Resources></m>");
+    put(data + "/res/shared.png", "png");
+    put(data + "/res/scene.png", "png");
+    put(data + "/properties/fx.xml",
+        "<fx><particleeffect name=\"pop\"><particle image=\"IMAGE_SHARED\"/></particleeffect>"
+        "</fx>");
+    put(data + "/res/balls/Blob/resources.xml",
+        "<m><Resources id=\"ball_Blob\"><SetDefaults path=\"res/balls/Blob\" idprefix=\"\"/>"
+        "<Image id=\"IMAGE_BALL_BLOB_BODY\" path=\"body\"/></Resources></m>");
+    put(data + "/res/balls/Blob/body.png", "png");
+    put(data + "/res/balls/Blob/balls.xml",
+        "<ball name=\"Blob\" popparticles=\"pop\" explosionparticles=\"bang\">"
+        "<part image=\"IMAGE_BALL_BLOB_BODY,IMAGE_SHARED\"/>"
+        "<part image=\"IMAGE_SCENE_ONLY\"/><particles id=\"fizz\"/></ball>");
+    ASSERT_EQ(std::system((std::string(ZVDATA_PATH) + " build " + data + " " + dir.file("game") +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    const IdCheck check(dir.file("game"));
+    const std::vector<std::string> problems = check.checkData();
+    const std::string all = joined(problems);
+    EXPECT_TRUE(mentions(problems, "bang", "res/balls/Blob/balls.xml")) << all;
+    EXPECT_TRUE(mentions(problems, "fizz", "no such effect")) << all;
+    EXPECT_TRUE(mentions(problems, "IMAGE_SCENE_ONLY", "\"ball_Blob\"")) << all;
+    EXPECT_EQ(problems.size(), 3u) << all;
 }
 
 } // namespace
