@@ -45,6 +45,21 @@ TEST(GameDirectoryBuild, RebuildKeepsOnlyWhatTheSourcesGive) {
     EXPECT_TRUE(fs::exists(dir.file("game/properties/text.xml.bin")));
 }
 
+TEST(GameDirectoryBuild, OnlyTheListedGeneratedFilesAreTakenAndAllOfThemMustExist) {
+    TempDir dir("gamedir");
+    put(dir.file("data/properties/config.txt"), "<config/>");
+    put(dir.file("generated/res/now.png"), "made now");
+    put(dir.file("generated/res/gone.png"), "left from a removed description");
+    put(dir.file("list"), "res/now.png\n");
+    ASSERT_EQ(build(dir, "--expect " + dir.file("list")), 0);
+    EXPECT_EQ(readBytes(dir.file("game/res/now.png")), "made now");
+    EXPECT_FALSE(fs::exists(dir.file("game/res/gone.png")));
+
+    put(dir.file("list"), "res/now.png\nres/never.png\n");
+    EXPECT_NE(build(dir, "--expect " + dir.file("list")), 0);
+    EXPECT_TRUE(fs::exists(dir.file("game/res/now.png")));
+}
+
 TEST(GameDirectoryBuild, AFailedBuildLeavesTheOldDirectoryWhole) {
     TempDir dir("gamedir");
     fs::create_directories(dir.file("generated"));

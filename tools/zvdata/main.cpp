@@ -4,6 +4,7 @@
 //   zvdata [-k HEXKEY] encrypt <in> <out>      encrypt one file
 //   zvdata [-k HEXKEY] decrypt <in>            decrypt one file to standard output
 //   zvdata [-k HEXKEY] build <datadir> <gamedir> [--generated DIR]... [--skip .EXT]...
+//                            [--expect LIST]
 //       makes the game folder from the data folder and the folders of generated files (laid
 //       out as the game folder): every XML data file that the game reads encrypted (.xml,
 //       .resrc, .level, .scene) is written as its name with ".bin" appended, encrypted;
@@ -11,8 +12,9 @@
 //       copied as it is. Generator sources (--skip extensions, README.md, CMakeLists.txt) are
 //       left out. The new folder is made beside the old one and swapped into place whole, so
 //       a failed build leaves the old game folder as it was; files that did not change are
-//       linked from the old folder, not written again. A missing data folder gives an empty
-//       game folder.
+//       linked from the old folder, not written again. With --expect, only the generated
+//       files named in LIST (relative paths, one a line) are taken, and each must exist. A
+//       missing data folder gives an empty game folder.
 //
 // The key defaults to the build's data key (the same one the program uses); it is never printed.
 #include "engine/core/Crypto.h"
@@ -29,6 +31,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -44,7 +47,7 @@ int usage() {
     std::fprintf(stderr, "usage: zvdata [-k HEXKEY] encrypt <in> <out>\n"
                          "       zvdata [-k HEXKEY] decrypt <in>\n"
                          "       zvdata [-k HEXKEY] build <datadir> <gamedir> [--generated DIR]... "
-                         "[--skip .EXT]...\n");
+                         "[--skip .EXT]... [--expect LIST]\n");
     return 2;
 }
 
@@ -132,7 +135,7 @@ struct Planned {
 // Collects game-directory path -> source from the data folder and the folders of generated
 // files. The same game path from two sources is an error: nothing would say which one wins.
 bool plan(const fs::path& root, bool dataFolder, const std::vector<std::string>& skipExtensions,
-          std::map<fs::path, Planned>& files) {
+          const std::set<fs::path>* expected, std::map<fs::path, Planned>& files) {
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(root, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
@@ -146,6 +149,9 @@ bool plan(const fs::path& root, bool dataFolder, const std::vector<std::string>&
         const std::string name = relative.filename().string();
         if (name.find(".tmp-") != std::string::npos) {
             continue; // a generator's unfinished output
+        }
+        if (expected != nullptr && expected->count(relative) == 0) {
+            continue; // left over from a description that is gone
         }
         const bool encrypt = isEncryptedDataFile(relative);
         fs::path target = relative;
@@ -199,13 +205,36 @@ bool swapIntoPlace(const fs::path& fresh, const fs::path& gameDir) {
     return true;
 }
 
+// The list of generated files (one relative path a line) that the build must take.
+bool readExpected(const fs::path& listFile, std::set<fs::path>& expected) {
+    std::ifstream in(listFile);
+    if (!in) {
+        std::fprintf(stderr, "zvdata: cannot read the list of generated files %s\n",
+                     listFile.c_str());
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) {
+            expected.insert(fs::path(line).lexically_normal());
+        }
+    }
+    return true;
+}
+
 int buildGameDirectory(const unsigned char* key, const fs::path& dataDir, const fs::path& gameDir,
                        const std::vector<fs::path>& generatedDirs,
-                       const std::vector<std::string>& skipExtensions) {
+                       const std::vector<std::string>& skipExtensions,
+                       const fs::path& expectedList) {
     std::map<fs::path, Planned> files;
+    std::set<fs::path> expected;
+    if (!expectedList.empty() && !readExpected(expectedList, expected)) {
+        return 1;
+    }
+    const std::set<fs::path>* only = expectedList.empty() ? nullptr : &expected;
     std::error_code error;
     if (fs::is_directory(dataDir, error)) {
-        if (!plan(dataDir, true, skipExtensions, files)) {
+        if (!plan(dataDir, true, skipExtensions, nullptr, files)) {
             return 1;
         }
     } else {
@@ -216,7 +245,16 @@ int buildGameDirectory(const unsigned char* key, const fs::path& dataDir, const 
             std::fprintf(stderr, "zvdata: no generated files at %s\n", generated.c_str());
             return 1;
         }
-        if (!plan(generated, false, skipExtensions, files)) {
+        if (!plan(generated, false, skipExtensions, only, files)) {
+            return 1;
+        }
+    }
+    // Every listed file must have been made: a generator that reported success without its
+    // output must not give a game directory without it.
+    for (const fs::path& wanted : expected) {
+        const bool found = files.count(wanted) != 0 || files.count(wanted.string() + ".bin") != 0;
+        if (!found) {
+            std::fprintf(stderr, "zvdata: the generated file %s is missing\n", wanted.c_str());
             return 1;
         }
     }
@@ -307,9 +345,12 @@ int main(int argc, char** argv) {
     if (command == "build" && rest >= 2) {
         std::vector<fs::path> generated;
         std::vector<std::string> skip;
+        fs::path expected;
         for (int i = arg + 3; i < argc; ++i) {
             const std::string option = argv[i];
-            if (option == "--generated" && i + 1 < argc) {
+            if (option == "--expect" && i + 1 < argc) {
+                expected = argv[++i];
+            } else if (option == "--generated" && i + 1 < argc) {
                 generated.push_back(argv[++i]);
             } else if (option == "--skip" && i + 1 < argc) {
                 skip.push_back(argv[++i]);
@@ -317,7 +358,7 @@ int main(int argc, char** argv) {
                 return usage();
             }
         }
-        return buildGameDirectory(key, argv[arg + 1], argv[arg + 2], generated, skip);
+        return buildGameDirectory(key, argv[arg + 1], argv[arg + 2], generated, skip, expected);
     }
     return usage();
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
 #include <strings.h>
 
 namespace fs = std::filesystem;
@@ -126,7 +127,8 @@ private:
 namespace ContactSheet {
 
 bool make(const std::string& output, const std::string& dataDir,
-          const std::vector<std::string>& pictureDirs, std::string& error) {
+          const std::vector<std::string>& pictureDirs, const std::set<std::string>* only,
+          std::string& error) {
     struct Entry {
         std::string path; // relative, without ".png"
         std::string file;
@@ -140,6 +142,8 @@ bool make(const std::string& output, const std::string& dataDir,
              !walkError && it != fs::recursive_directory_iterator(); it.increment(walkError)) {
             if (it->is_regular_file() && it->path().extension() == ".png") {
                 std::string relative = fs::relative(it->path(), dir).string();
+                if (only != nullptr && only->count(relative) == 0)
+                    continue;
                 relative.resize(relative.size() - 4);
                 entries.push_back({relative, it->path().string()});
             }
@@ -152,7 +156,7 @@ bool make(const std::string& output, const std::string& dataDir,
     const int rows = std::max(1, static_cast<int>((entries.size() + kColumns - 1) / kColumns));
     Sheet sheet{kColumns * kCell + kMargin, rows * (kPicture + kLabel + kMargin) + kMargin, {}};
     sheet.rgb.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, 38);
-    Text text;
+    Text painter;
     for (size_t i = 0; i < entries.size(); ++i) {
         const int cellX = kMargin + static_cast<int>(i % kColumns) * kCell;
         const int cellY = kMargin + static_cast<int>(i / kColumns) * (kPicture + kLabel + kMargin);
@@ -167,20 +171,25 @@ bool make(const std::string& output, const std::string& dataDir,
                 sheet.put(cellX + x, cellY + y, v, v, v, 1);
             }
         }
-        int scale = 1;
+        // Large pictures are shown smaller (a box filter), small ones larger (each pixel a
+        // block), so that both fit the cell and details of small ones can be judged.
+        int scale = 1, zoom = 1;
         if (decoded) {
             while (w / scale > kCell - kMargin || h / scale > kPicture)
                 ++scale;
-            const int sw = w / scale, sh = h / scale;
+            while (scale == 1 && w * (zoom + 1) <= 96 && h * (zoom + 1) <= 96 && zoom < 4)
+                ++zoom;
+            const int sw = w / scale * zoom, sh = h / scale * zoom;
             const int ox = cellX + (kCell - kMargin - sw) / 2, oy = cellY + (kPicture - sh) / 2;
             for (int y = 0; y < sh; ++y) {
                 for (int x = 0; x < sw; ++x) {
+                    const int px = x / zoom, py = y / zoom;
                     // Box filter in premultiplied colour over the scale x scale block.
                     double acc[4] = {0, 0, 0, 0};
                     for (int by = 0; by < scale; ++by) {
                         for (int bx = 0; bx < scale; ++bx) {
                             const uint8_t* p =
-                                &rgba[(static_cast<size_t>(y * scale + by) * w + x * scale + bx) *
+                                &rgba[(static_cast<size_t>(py * scale + by) * w + px * scale + bx) *
                                       4];
                             const double a = p[3] / 255.0;
                             for (int c = 0; c < 3; ++c)
@@ -195,21 +204,31 @@ bool make(const std::string& output, const std::string& dataDir,
                 }
             }
         }
-        std::string label;
+        // Ids, two to a line at most, then the path and the size.
+        std::vector<std::string> lines;
         auto found = ids.find(entries[i].path);
         if (found != ids.end()) {
             for (const std::string& id : found->second)
-                label += (label.empty() ? "" : " ") + id;
+                lines.push_back(id);
         }
+        if (lines.empty())
+            lines.push_back("(no id)");
         const std::string size = decoded
                                      ? std::to_string(w) + "x" + std::to_string(h) +
-                                           (scale > 1 ? " (1/" + std::to_string(scale) + ")" : "")
+                                           (scale > 1 ? "  shown 1/" + std::to_string(scale) : "") +
+                                           (zoom > 1 ? "  shown x" + std::to_string(zoom) : "")
                                      : "unreadable: " + decodeError;
         const int right = cellX + kCell - kMargin;
-        text.draw(sheet, cellX, cellY + kPicture + 12, right, label.empty() ? "(no id)" : label,
-                  label.empty() ? 150 : 240);
-        text.draw(sheet, cellX, cellY + kPicture + 25, right, entries[i].path, 170);
-        text.draw(sheet, cellX, cellY + kPicture + 38, right, size, 140);
+        int y = cellY + kPicture + 12;
+        const int labelLines = static_cast<int>(std::min<size_t>(lines.size(), 2));
+        for (int l = 0; l < labelLines; ++l, y += 12) {
+            std::string text = lines[static_cast<size_t>(l)];
+            if (l == 1 && lines.size() > 2)
+                text += " +" + std::to_string(lines.size() - 2);
+            painter.draw(sheet, cellX, y, right, text, found != ids.end() ? 240 : 150);
+        }
+        painter.draw(sheet, cellX, y, right, entries[i].path, 170);
+        painter.draw(sheet, cellX, y + 12, right, size, 140);
     }
     std::vector<uint8_t> rgba(static_cast<size_t>(sheet.width) * sheet.height * 4, 255);
     for (size_t p = 0; p < static_cast<size_t>(sheet.width) * sheet.height; ++p) {

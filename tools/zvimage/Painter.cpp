@@ -370,9 +370,10 @@ void Painter::draw(const DescriptionLine& line) {
         };
         std::vector<Lump> blobs;
         for (int i = 0; i < lumps; ++i) {
-            const double a = random.range(0, 2 * PI), d = random.range(0, r * 0.45);
-            blobs.push_back(
-                {cx + std::cos(a) * d, cy + std::sin(a) * d, r * random.range(0.35, 0.55)});
+            // Lumps stay inside the radius: distance plus lump radius is at most r.
+            const double a = random.range(0, 2 * PI), d = random.range(0, r * 0.4);
+            blobs.push_back({cx + std::cos(a) * d, cy + std::sin(a) * d,
+                             std::min(r - d, r * random.range(0.45, 0.65))});
         }
         const uint64_t noiseSeed = random.next();
         const Box box = boxAround(canvas, cx, cy, r, r);
@@ -388,7 +389,7 @@ void Painter::draw(const DescriptionLine& line) {
                 if (density <= 0)
                     continue;
                 const double n = valueNoise(noiseSeed, px / (r * 0.18), py / (r * 0.18), 64, 64);
-                const double a = (1 - std::exp(-density * 1.6)) * (1 - grain + grain * 2 * n);
+                const double a = (1 - std::exp(-density * 2.2)) * (1 - grain + grain * 2 * n);
                 const double light = 1.08 - 0.2 * clamp01((py - (cy - r)) / (2 * r));
                 canvas.blend(x, y, scaled(base, light), alpha * clamp01(a));
             }
