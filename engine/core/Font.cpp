@@ -285,6 +285,14 @@ bool Font::parseDescriptor(const char* text, std::string& error) {
             return false;
         }
     }
+    // Labels size themselves by the tallest glyph: a font without one cannot be laid out.
+    float tallest = 0.0f;
+    for (const TeskLib::Rect& rect : rects)
+        tallest = std::max(tallest, rect.bottom - rect.top);
+    if (!(tallest > 0.0f)) {
+        error = "no glyph has a height";
+        return false;
+    }
 
     // Everything checked: only now does the font change.
     mScale = scale;

@@ -8,8 +8,9 @@
 //   with release(). The font owns its image and deletes it with itself.
 // - The descriptor is parsed at the first successful init only; destroy frees the image but
 //   keeps the glyphs, so a later init only reloads the image.
-// - A descriptor that is missing or malformed fails init with an "ERROR: " log line and leaves
-//   the font without glyphs; nothing of it is trusted (both builds check it).
+// - A descriptor that is missing or malformed, or whose glyphs all have zero height, fails init
+//   with an "ERROR: " log line and leaves the font without glyphs; nothing of it is trusted
+//   (both builds check it). Such a font has no height: ResourceManager::getFont refuses it.
 // - drawString draws glyph by glyph from the current origin (the first glyph's left edge) to
 //   the right; code points without a glyph are left out of drawing and measuring.
 // - Loaded on the loader thread, drawn on the main thread afterwards; no locks.
@@ -64,6 +65,8 @@ public:
     void destroy(bool full) override;
 
     bool hasChar(int32_t ch) const;
+    // False until a descriptor was read successfully.
+    bool hasGlyphs() const { return !mChars.empty(); }
     // The tallest glyph rectangle times the scale; a font needs one glyph of positive height.
     int32_t getHeight() const;
     // The line spacing when set, else the height, times the scale.

@@ -8,6 +8,7 @@
 #include "engine/core/ResourceLoader.h"
 #include "engine/core/Sound.h"
 #include "engine/core/XmlFileHooks.h"
+#include "engine/core/XmlText.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ bool ResourceManager::readDocument(TiXmlDocument& document, const std::string& p
         if (!readFile(dataKey, file.c_str(), &text, &size)) {
             return false;
         }
-        document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+        parseXmlText(document, text, size, TIXML_ENCODING_UTF8);
         delete[] text;
     } else if (!loadXmlDocument(document, plainPath.c_str())) {
         if (document.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
@@ -371,8 +372,22 @@ Sound* ResourceManager::getSound(const std::string& id) {
 Font* ResourceManager::getFont(const std::string& id) {
     Resource* resource = findById(id);
     TESK_ASSERT(resource != nullptr);
+    if (resource == nullptr) {
+        return nullptr;
+    }
+    TESK_ASSERT(resource->isLoaded());
+    // The kind of a resource comes from the manifest: a wrong one is bad data.
     Font* font = dynamic_cast<Font*>(resource);
-    TESK_ASSERT(font != nullptr && font->isLoaded());
+    if (font == nullptr) {
+        Environment::instance()->log("ERROR: ResourceManager::getFont: %s is not a font\n",
+                                     id.c_str());
+        return nullptr;
+    }
+    if (!font->hasGlyphs()) {
+        Environment::instance()->log(
+            "ERROR: ResourceManager::getFont: font %s did not load; no font\n", id.c_str());
+        return nullptr;
+    }
     return font;
 }
 

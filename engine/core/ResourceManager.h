@@ -16,6 +16,8 @@
 //   getImageByPath must be released by the caller. The manager owns all resources.
 // - getImage warns in the log and answers null for an unknown id; getSound answers null;
 //   getFont and getString must name something that exists (asserted, null or empty otherwise).
+//   getFont answers null with an "ERROR: " line when the id names another kind of resource or
+//   a font whose descriptor was refused: both come from data.
 // - Language codes must be two or three lowercase ASCII letters; anything else is logged and
 //   ignored, since the codes become parts of file paths.
 // - No locks: calls that change the manager must not overlap with any other call.

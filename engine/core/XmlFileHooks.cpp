@@ -3,6 +3,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Storage.h"
+#include "engine/core/XmlText.h"
 
 #include <atomic>
 #include <tinyxml.h>
@@ -17,8 +18,8 @@ Storage* storage() {
     return Environment::instance()->getStorage();
 }
 
-// CR LF and a lone CR become LF, as TinyXML's own file loading does.
-void normaliseLineEnds(std::vector<char>& text, size_t length) {
+// CR LF and a lone CR become LF, as TinyXML's own file loading does; answers the new length.
+size_t normaliseLineEnds(std::vector<char>& text, size_t length) {
     size_t out = 0;
     for (size_t in = 0; in < length; ++in) {
         if (text[in] == '\r') {
@@ -30,7 +31,27 @@ void normaliseLineEnds(std::vector<char>& text, size_t length) {
             text[out++] = text[in];
         }
     }
-    text[out] = '\0';
+    return out;
+}
+
+// Before the hooks are installed (tools, early start-up) the file is read with stdio, still
+// into our own buffer: TinyXML's LoadFile would parse it with a single zero behind.
+bool loadWithoutHooks(TiXmlDocument& document, const char* path) {
+    char* data = nullptr;
+    size_t size = 0;
+    if (!readFile(nullptr, path, &data, &size)) {
+        document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
+                          TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    std::vector<char> text(data, data + size);
+    delete[] data;
+    if (size == 0) {
+        document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr,
+                          TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    return parseXmlText(document, text.data(), normaliseLineEnds(text, size));
 }
 } // namespace
 
@@ -70,11 +91,11 @@ void xmlFileClose(int32_t file) {
 }
 
 bool loadXmlDocument(TiXmlDocument& document, const char* path) {
-    if (!areXmlFileHooksInstalled()) {
-        return document.LoadFile(path);
-    }
     document.Clear();
     document.SetValue(path != nullptr ? path : "");
+    if (!areXmlFileHooksInstalled()) {
+        return loadWithoutHooks(document, path);
+    }
     int32_t file = path != nullptr ? xmlFileOpen(path, "rb") : XML_NO_FILE;
     if (file == XML_NO_FILE) {
         document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
@@ -93,7 +114,7 @@ bool loadXmlDocument(TiXmlDocument& document, const char* path) {
         document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::vector<char> text(static_cast<size_t>(length));
     if (!xmlFileRead(file, text.data(), length)) {
         xmlFileClose(file);
         document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
@@ -101,9 +122,8 @@ bool loadXmlDocument(TiXmlDocument& document, const char* path) {
         return false;
     }
     xmlFileClose(file);
-    normaliseLineEnds(text, static_cast<size_t>(length));
-    document.Parse(text.data(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !document.Error();
+    return parseXmlText(document, text.data(),
+                        normaliseLineEnds(text, static_cast<size_t>(length)));
 }
 
 } // namespace Tesk

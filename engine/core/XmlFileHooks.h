@@ -5,9 +5,10 @@
 // through Storage, then parse from memory": call `loadXmlDocument` wherever a document is loaded
 // by path. Once `Environment::installXmlFileHooks` has run (the platform does it during init),
 // every such document goes through `Environment::instance()->getStorage()`; before that, it is
-// read with TinyXML's own file reading. Error states are TinyXML's: "Failed to open file" for a
-// missing or unreadable file, "Error document empty." for an empty one, and "Error" for one
-// larger than any data file (MAX_DATA_FILE_BYTES, Crypto.h), which is not read.
+// read with stdio. Either way the text reaches TinyXML through parseXmlText. Error states are
+// TinyXML's: "Failed to open file" for a missing or unreadable file, "Error document empty." for an
+// empty one, and "Error" for one larger than any data file (MAX_DATA_FILE_BYTES, Crypto.h), which
+// is not read.
 //
 // The four operations use XML_NO_FILE as "no file": descriptor 0 is a valid handle when
 // standard input is closed.

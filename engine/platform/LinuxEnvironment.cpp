@@ -6,6 +6,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/Storage.h"
+#include "engine/core/XmlText.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/InhibitGnomeScreensaver.h"
 #include "engine/platform/LinuxGraphics.h"
@@ -367,14 +368,13 @@ void LinuxEnvironment::loadConfig() {
         }
     }
     if (!text.empty()) {
-        parseConfig(text.c_str());
+        parseConfig(text);
     }
 }
 
-void LinuxEnvironment::parseConfig(const char* text) {
+void LinuxEnvironment::parseConfig(const std::string& text) {
     TiXmlDocument document;
-    document.Parse(text);
-    if (document.Error()) {
+    if (!parseXmlText(document, text.data(), text.size())) {
         return;
     }
     const TiXmlElement* root = document.FirstChildElement();

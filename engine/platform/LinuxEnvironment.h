@@ -104,10 +104,12 @@ public:
     // The multi-mouse kit that init uses when the configuration asks for it (tests hand in one
     // over recorded devices); the environment owns it from then on. Set before init.
     void setManyMouseKit(LinuxManyMouse* kit);
+    // Adds the parameters and environment variables of a configuration text (config.txt's
+    // contents, outside input); init calls it, the fuzz harness feeds it directly.
+    void parseConfig(const std::string& text);
 
 private:
     void loadConfig();
-    void parseConfig(const char* text);
     void setWindowIcon();
     void handleKeyEvent(const SDL_Event& event);
     void handleMouseEvent(const SDL_Event& event);

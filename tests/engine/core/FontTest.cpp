@@ -193,18 +193,30 @@ TEST_F(FontTest, QuotesCommasAndParenthesesAsCharactersAndInKerningPairs) {
 }
 
 TEST_F(FontTest, CharWidthsCommandAddsTheBlank) {
-    auto font = makeFont("LayerSetCharWidths Main (' ') (5);\n");
+    auto font = makeFont(kTwoGlyphs + "LayerSetCharWidths Main (' ') (5);\n");
     ASSERT_TRUE(font->load()) << mEnv.logText();
     EXPECT_TRUE(font->hasChar(' '));
     EXPECT_EQ(font->getStringWidth(UString("  ")), 10);
     EXPECT_FLOAT_EQ(font->drawString(&mGraphics, UString(" "), 1.0f), 5.0f);
 }
 
-TEST_F(FontTest, HeightOfAFontWithoutTallGlyphsAsserts) {
-    ZV_REQUIRE_ASSERTS();
-    auto font = makeFont("LayerSetCharWidths Main (' ') (5);\n");
-    ASSERT_TRUE(font->load());
-    ZV_EXPECT_ASSERT(font->getHeight());
+// Such a font loaded, and the first label asking for its height ended the program on an
+// assertion: data must be refused where it is read.
+TEST_F(FontTest, RegressionFontWhoseGlyphsAllHaveZeroHeightIsRefusedAtLoad) {
+    for (const std::string& descriptor :
+         {std::string("LayerSetCharWidths Main (' ') (5);\n"),
+          std::string("Define CharList ('A')\nDefine WidthList (10)\n"
+                      "Define RectList ((0,0,10,0))\nDefine OffsetList ((0,0))\n")}) {
+        auto font = makeFont(descriptor);
+        EXPECT_FALSE(font->load()) << descriptor;
+        EXPECT_FALSE(font->hasGlyphs());
+        EXPECT_EQ(
+            mEnv.countLogLines("ERROR: could not load font descriptor \"res/fonts/test.txt\": "
+                               "no glyph has a height"),
+            1);
+        font->release();
+        mEnv.clearLog();
+    }
 }
 
 TEST_F(FontTest, CarriageReturnLineEnds) {

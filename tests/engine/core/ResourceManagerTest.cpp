@@ -3,6 +3,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/core/Crypto.h"
 #include "engine/core/DataKey.h"
+#include "engine/core/Font.h"
 #include "engine/core/Image.h"
 #include "engine/core/ResourceGroup.h"
 #include "engine/core/ResourceLoader.h"
@@ -407,6 +408,29 @@ TEST_F(ResourceManagerTest, LookupsOfUnloadedOrMissingResourcesAreProgrammingErr
     ZV_EXPECT_ASSERT(manager->getString("NOPE"));
 }
 
+// A manifest that declared a font's id as an image made getFont assert: the kind comes from
+// data, so it is an ERROR line and no font, as is a font whose descriptor was refused.
+TEST_F(ResourceManagerTest, RegressionFontIdOfAnotherKindOrAFailedFontIsAnErrorAndNoFont) {
+    storage.addFile("m.xml", R"(<r><Resources id="g">
+        <Image id="FONT_MAIN" path="main"/>
+        <Font id="FONT_FLAT" path="flat"/>
+        <Font id="FONT_GOOD" path="good"/>
+      </Resources></r>)");
+    storage.addFile("flat.txt", "LayerSetCharWidths Main (' ') (5);\n");
+    storage.addFile("good.txt", "Define CharList ('A')\nDefine WidthList (10)\n"
+                                "Define RectList ((0,0,10,20))\nDefine OffsetList ((0,0))\n");
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    EXPECT_FALSE(manager->loadResourceGroup("g"));
+    EXPECT_EQ(manager->getFont("FONT_MAIN"), nullptr);
+    EXPECT_TRUE(env.logContains("ERROR: ResourceManager::getFont: FONT_MAIN is not a font"));
+    EXPECT_EQ(manager->getFont("FONT_FLAT"), nullptr);
+    EXPECT_TRUE(env.logContains("ERROR: ResourceManager::getFont: font FONT_FLAT did not load"));
+    ASSERT_NE(manager->getFont("FONT_GOOD"), nullptr);
+    EXPECT_EQ(manager->getFont("FONT_GOOD")->getHeight(), 20);
+    manager->unloadResourceGroup("g");
+}
+
 TEST_F(ResourceManagerTest, ImageByPathIsRegisteredAndCountedPerCall) {
     auto manager = makeManager();
     Image* image = manager->getImageByPath("res/icon");
@@ -500,6 +524,19 @@ TEST_F(ResourceManagerEncryptedTest, RegressionManifestThatFailsToParseIsNotReco
     writeEncrypted("m.xml", kManifest);
     EXPECT_TRUE(manager->parseResourceFile(path, Tesk::getBuildDataKey()));
     EXPECT_TRUE(manager->hasGroup("menu"));
+}
+
+// A decrypted text fills whole blocks; one whose last byte is a UTF-8 lead byte made TinyXML
+// read past the buffer. The plain manifest through the file layer had the same fault.
+TEST_F(ResourceManagerEncryptedTest, RegressionUtf8LeadByteAtTheEndOfAManifest) {
+    const std::string cut = "\xEF\xBB\xBF<a b='xxxxxx\xE5"; // exactly one block
+    ASSERT_EQ(cut.size(), Tesk::AES_BLOCK_BYTES);
+    std::string path = writeEncrypted("cut.xml", cut);
+    storage.addFile("cut.xml", cut);
+    auto manager = makeManager();
+    EXPECT_FALSE(manager->parseResourceFile(path, Tesk::getBuildDataKey()));
+    EXPECT_FALSE(manager->parseResourceFile("cut.xml", nullptr));
+    EXPECT_EQ(env.countLogLines("ERROR: could not parse"), 2) << env.logText();
 }
 
 TEST_F(ResourceManagerEncryptedTest, MissingOrWrongKeyManifestAnswersFalse) {

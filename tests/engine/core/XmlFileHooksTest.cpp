@@ -95,3 +95,14 @@ TEST_F(XmlFileHooks, MalformedDocumentIsAParseError) {
     EXPECT_TRUE(document.Error());
     EXPECT_EQ(storage.openHandles(), 0);
 }
+
+// TinyXML's UTF-8 reader steps over the bytes a lead byte announces before it looks for the
+// end: a lead byte as the file's last byte made it read past the buffer.
+TEST_F(XmlFileHooks, RegressionUtf8LeadByteAtTheEndStaysInsideTheText) {
+    for (const char* lead : {"\xC3", "\xE5", "\xF0"}) {
+        storage.addFile("cut.xml", std::string("\xEF\xBB\xBF<a b='") + lead);
+        TiXmlDocument document;
+        EXPECT_FALSE(Tesk::loadXmlDocument(document, "cut.xml")) << lead;
+        EXPECT_TRUE(document.Error());
+    }
+}

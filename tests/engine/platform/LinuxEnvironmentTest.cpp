@@ -418,6 +418,14 @@ TEST_F(LinuxEnvironmentTest, MalformedConfigurationKeepsTheDefaults) {
     EXPECT_EQ(0, environment().getUiInset());
 }
 
+// A configuration whose last byte is a UTF-8 lead byte made TinyXML read past the text
+// (long enough to live in its own heap block, where AddressSanitizer sees the overrun).
+TEST_F(LinuxEnvironmentTest, RegressionUtf8LeadByteAtTheEndOfTheConfiguration) {
+    writeUserConfig("\xEF\xBB\xBF<config><param name=\"ui_inset\" value=\"5\xE5");
+    init();
+    EXPECT_EQ(0, environment().getUiInset());
+}
+
 // An oversized user file is refused with a log line instead of read whole into memory; the
 // built-in configuration (windowed) takes its place, and an oversized built-in one gives none.
 TEST_F(LinuxEnvironmentTest, RegressionOversizedConfigurationIsRefusedUnread) {

@@ -1,0 +1,25 @@
+#pragma once
+// The one way text from outside reaches TinyXML's parser.
+//
+// TinyXML's UTF-8 reader steps over as many bytes as a lead byte announces (up to four) before
+// it looks for the end of the text, so a lead byte at the very end of a buffer with a single
+// zero behind it makes it read past the buffer. parseXmlText copies the text into a buffer with
+// XML_TEXT_PADDING zero bytes behind it, which no step can cross. Every parse of file contents,
+// decrypted data or any other outside text goes through here; never call TiXmlDocument::Parse
+// on such text directly.
+//
+// The text ends at its first zero byte, as TinyXML reads it. The document's error state tells
+// what went wrong; nothing is logged here.
+#include <cstddef>
+#include <tinyxml.h>
+
+namespace Tesk {
+
+constexpr size_t XML_TEXT_PADDING = 4;
+
+// Parses `length` bytes of `text` (which need not be zero-terminated) into `document`; false
+// when the document has an error.
+bool parseXmlText(TiXmlDocument& document, const char* text, size_t length,
+                  TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
+} // namespace Tesk

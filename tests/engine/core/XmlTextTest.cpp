@@ -1,0 +1,103 @@
+#include "engine/core/XmlText.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes placed so that they end exactly where an unreadable page begins. The system's TinyXML
+// is not built with AddressSanitizer, so only a fault shows a read past the end.
+class GuardedText {
+public:
+    explicit GuardedText(const std::string& bytes) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        mSize = (bytes.size() / page + 2) * page;
+        void* block =
+            mmap(nullptr, mSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(block, MAP_FAILED);
+        mBlock = static_cast<char*>(block);
+        char* guard = mBlock + mSize - page;
+        EXPECT_EQ(mprotect(guard, page, PROT_NONE), 0);
+        mText = guard - bytes.size();
+        std::memcpy(mText, bytes.data(), bytes.size());
+    }
+    ~GuardedText() { munmap(mBlock, mSize); }
+    GuardedText(const GuardedText&) = delete;
+    GuardedText& operator=(const GuardedText&) = delete;
+    const char* text() const { return mText; }
+
+private:
+    char* mBlock = nullptr;
+    size_t mSize = 0;
+    char* mText = nullptr;
+};
+
+// The text in a heap block of exactly its own size, with no zero behind it, so that
+// AddressSanitizer sees any read past it.
+std::unique_ptr<char[]> exactCopy(const std::string& text) {
+    std::unique_ptr<char[]> copy(new char[text.size()]);
+    std::memcpy(copy.get(), text.data(), text.size());
+    return copy;
+}
+
+} // namespace
+
+TEST(XmlText, ParsesTextThatHasNoZeroBehindIt) {
+    const std::string text = "<root><item id=\"7\"/></root>";
+    auto copy = exactCopy(text);
+    TiXmlDocument document;
+    ASSERT_TRUE(Tesk::parseXmlText(document, copy.get(), text.size()));
+    EXPECT_STREQ(document.RootElement()->FirstChildElement("item")->Attribute("id"), "7");
+}
+
+// TinyXML's UTF-8 step crossed the single zero behind a text ending in a lead byte. With the
+// helper's padding no step, in any place a lead byte can stand, reaches the guard page.
+TEST(XmlText, RegressionUtf8StepNeverCrossesThePadding) {
+    const char* const openings[] = {"<a b='", "<a b=\"",    "<a b=", "<a>",       "<",
+                                    "<a",     "<a b='x'/>", "<!--",  "<![CDATA[", "<?xml v='",
+                                    "<a>&#",  "<!DOCTYPE ", ""};
+    for (TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
+        for (const char* bom : {"\xEF\xBB\xBF", ""}) {
+            for (const char* opening : openings) {
+                for (int lead = 0xC0; lead <= 0xFF; ++lead) {
+                    std::string text = std::string(bom) + opening + static_cast<char>(lead);
+                    GuardedText guarded(text + std::string(Tesk::XML_TEXT_PADDING, '\0'));
+                    TiXmlDocument document;
+                    document.Parse(guarded.text(), nullptr, encoding);
+                }
+            }
+        }
+    }
+}
+
+TEST(XmlText, HelperReadsNothingPastTheGivenLength) {
+    const std::string text = "\xEF\xBB\xBF<a b='\xE5";
+    GuardedText guarded(text);
+    TiXmlDocument document;
+    EXPECT_FALSE(Tesk::parseXmlText(document, guarded.text(), text.size()));
+}
+
+TEST(XmlText, LeadByteAsTheLastByteIsAnError) {
+    for (TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
+        for (const char* tail : {"\xC3", "\xE5", "\xF0", "\xF7", "\xE5\x80", "\xF0\x80\x80"}) {
+            const std::string text = std::string("\xEF\xBB\xBF<a b='") + tail;
+            auto copy = exactCopy(text);
+            TiXmlDocument document;
+            EXPECT_FALSE(Tesk::parseXmlText(document, copy.get(), text.size(), encoding));
+        }
+    }
+}
+
+TEST(XmlText, TextEndsAtItsFirstZeroByte) {
+    const std::string text("<a/>\0<b", 7);
+    TiXmlDocument document;
+    ASSERT_TRUE(Tesk::parseXmlText(document, text.data(), text.size()));
+    EXPECT_STREQ(document.RootElement()->Value(), "a");
+
+    TiXmlDocument empty;
+    EXPECT_FALSE(Tesk::parseXmlText(empty, "", 0));
+}
