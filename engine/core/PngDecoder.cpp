@@ -1,20 +1,28 @@
 #include "engine/core/PngDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <png.h>
+#include <sys/stat.h>
 
 namespace Tesk {
 
 namespace {
 
+// See decode: what ancillary chunks may cost.
+constexpr size_t kMinAncillaryLimit = 64 * 1024;
+constexpr png_uint_32 kMaxAncillaryChunks = 64;
+
 // Everything the libpng error path must release lives here, outside the setjmp frame, so
 // that a longjmp skips no destructor and loses no pointer.
 struct DecodeState {
     FILE* file = nullptr;
+    size_t fileBytes = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_bytep* rows = nullptr;
@@ -94,6 +102,15 @@ bool decode(DecodeState& state, PngDecoder::Picture& out) {
     }
     // libpng refuses larger headers itself; the check below repeats it in our own terms.
     png_set_user_limits(state.png, PngDecoder::MAX_SIZE, PngDecoder::MAX_SIZE);
+    // libpng reads most ancillary chunks (text, colour profiles, palettes, ...) whole into
+    // memory at the size their header claims, before it finds out whether the file holds that
+    // much. None of them changes the pixels as decoded here (no gamma or background handling),
+    // so every ancillary chunk but tRNS, and every unknown one, is skipped unread: damaged
+    // ones included, as before, and nothing costs more than the file's real size. The
+    // allocation limits stay as a second line should a chunk still be kept.
+    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(state.png, std::max(state.fileBytes, kMinAncillaryLimit));
+    png_set_chunk_cache_max(state.png, kMaxAncillaryChunks);
     png_init_io(state.png, state.file);
     png_read_info(state.png, state.info);
 
@@ -197,6 +214,11 @@ PngDecoder::Result PngDecoder::decodeFile(const char* path, Picture& out, std::s
     state.file = path ? std::fopen(path, "rb") : nullptr;
     if (!state.file) {
         return PNG_NOT_FOUND;
+    }
+    struct stat info;
+    if (fstat(fileno(state.file), &info) == 0 && info.st_size > 0) {
+        state.fileBytes = static_cast<size_t>(
+            std::min<unsigned long long>(info.st_size, std::numeric_limits<size_t>::max()));
     }
     const bool ok = decode(state, out);
     if (!ok) {

@@ -8,7 +8,9 @@
 //
 // The file is outside input: pictures wider or taller than MAX_SIZE are refused before any
 // buffer is allocated, and corrupt data, short rows or a palette index beyond the palette fail
-// cleanly. The caller owns the returned buffer and
+// cleanly. No ancillary chunk may cost more memory than the file's own size (64 KiB at least);
+// text chunks are skipped unread, and a colour profile that is damaged or too large is dropped
+// without failing the picture. The caller owns the returned buffer and
 // frees it with free(). Thread-safe: no shared state.
 #include <cstddef>
 #include <string>

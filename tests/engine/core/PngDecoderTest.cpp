@@ -2,6 +2,7 @@
 
 #include "support/PngWriter.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -344,4 +345,81 @@ TEST_F(PngDecoderTest, PictureAtTheSizeCapDecodes) {
     EXPECT_EQ(mPicture.texWidth, 8192);
     EXPECT_EQ(mPicture.texHeight, 64);
     EXPECT_EQ(pixel(8191, 0), 0x333333ffu);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace {
+std::atomic<size_t> gLargestAllocation{0};
+void noteAllocation(const volatile void*, size_t size) {
+    size_t seen = gLargestAllocation.load();
+    while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+void noteFree(const volatile void*) {
+}
+} // namespace
+#endif
+
+// A 41-byte file whose text chunk claimed 0x7FFFFFFF bytes made libpng allocate about 2 GB
+// (and take seconds) before it found the file short; so did other ancillary chunks. Under
+// AddressSanitizer the largest single allocation during the decode is measured.
+TEST_F(PngDecoderTest, RegressionAncillaryChunkLongerThanTheFileIsNotAllocated) {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree);
+    EXPECT_TRUE(hooked);
+#endif
+    for (const char* type :
+         {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "pCAL", "sCAL", "zzZz", "hIST"}) {
+        SCOPED_TRACE(type);
+        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        appendChunk(png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, PNG_COLOR_TYPE_PALETTE, 0, 0, 0});
+        appendBigEndian32(png, 0x7FFFFFFF);
+        png.insert(png.end(), type, type + 4);
+        ASSERT_EQ(png.size(), 41u);
+        writeAll(path("claim.png"), png);
+#if defined(__SANITIZE_ADDRESS__)
+        gLargestAllocation.store(0);
+#endif
+        EXPECT_EQ(decode(path("claim.png")), PngDecoder::PNG_BAD_FILE);
+        EXPECT_FALSE(mError.empty());
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(gLargestAllocation.load(), size_t(1) << 20);
+#endif
+    }
+}
+
+// Colour profiles are not used, and a damaged one never cost the picture: libpng drops it with
+// a warning. The allocation limits keep it so, also for a profile that unpacks to more than the
+// file's size.
+TEST_F(PngDecoderTest, DamagedOrOversizedColourProfileStillDecodes) {
+    std::vector<uint8_t> header = {'p', 'r', 'o', 'f', 0, 0};
+    std::vector<uint8_t> shortProfile = header;
+    const std::vector<uint8_t> shortZ = storedZlib({0, 0, 1, 0, 'n', 'o', 't', ' ', 'a'});
+    shortProfile.insert(shortProfile.end(), shortZ.begin(), shortZ.end());
+    // A profile header announcing 60000 bytes, followed by zeros: larger than the file once
+    // unpacked, and not a valid profile.
+    std::vector<uint8_t> big(60000, 0);
+    big[1] = 0x00;
+    big[2] = 0xEA;
+    big[3] = 0x60;
+    std::vector<uint8_t> bigProfile = header;
+    const std::vector<uint8_t> bigZ =
+        storedZlib(std::vector<uint8_t>(big.begin(), big.begin() + 60000));
+    bigProfile.insert(bigProfile.end(), bigZ.begin(), bigZ.end());
+    std::vector<uint8_t> badZ = header;
+    badZ.insert(badZ.end(), {0x78, 0x01, 0xFF, 0xFF});
+
+    for (const auto& profile : {shortProfile, bigProfile, badZ}) {
+        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        appendChunk(png, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, PNG_COLOR_TYPE_GRAY, 0, 0, 0});
+        appendChunk(png, "iCCP", profile);
+        appendChunk(png, "IDAT", storedZlib({0, 0x40, 0x80}));
+        appendChunk(png, "IEND", {});
+        writeAll(path("profile.png"), png);
+        ASSERT_EQ(decode(path("profile.png")), PngDecoder::PNG_OK) << mError;
+        EXPECT_EQ(pixel(0, 0), 0x404040ffu);
+        EXPECT_EQ(pixel(1, 0), 0x808080ffu);
+    }
 }
