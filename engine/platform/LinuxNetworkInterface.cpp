@@ -4,6 +4,7 @@
 #include "engine/core/HttpResponse.h"
 #include "engine/core/HttpResponseHandler.h"
 #include "engine/core/LogLine.h"
+#include "engine/core/SecretMask.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <SDL.h>
@@ -36,51 +37,14 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return state->aborting->load() ? 1 : 0;
 }
 
-// Replaces the value of `name=` up to the next "&" by one asterisk per byte.
-void maskQueryValue(std::string& query, const std::string& name) {
-    size_t pos = 0;
-    while (pos < query.size()) {
-        const size_t end = query.find('&', pos);
-        const size_t pieceEnd = end == std::string::npos ? query.size() : end;
-        if (query.compare(pos, name.size() + 1, name + "=") == 0) {
-            const size_t valueStart = pos + name.size() + 1;
-            for (size_t i = valueStart; i < pieceEnd; ++i) {
-                query[i] = '*';
-            }
-        }
-        pos = pieceEnd + 1;
-    }
-}
-
-// Replaces the value of every `name="..."` attribute by one asterisk per byte.
-void maskAttribute(std::string& text, const std::string& name) {
-    const std::string key = name + "=\"";
-    size_t pos = 0;
-    while ((pos = text.find(key, pos)) != std::string::npos) {
-        const size_t valueStart = pos + key.size();
-        const size_t valueEnd = text.find('"', valueStart);
-        const size_t end = valueEnd == std::string::npos ? text.size() : valueEnd;
-        for (size_t i = valueStart; i < end; ++i) {
-            text[i] = '*';
-        }
-        pos = end;
-    }
-}
-
 } // namespace
 
 std::string LinuxNetworkInterface::maskQuery(const std::string& query) {
-    std::string masked = query;
-    maskQueryValue(masked, "playerkey");
-    maskQueryValue(masked, "hwkey");
-    return masked;
+    return maskSecretsInQuery(query);
 }
 
 std::string LinuxNetworkInterface::maskBody(const std::string& body) {
-    std::string masked = body;
-    maskAttribute(masked, "playerkey");
-    maskAttribute(masked, "hwkey");
-    return masked;
+    return maskSecretsInReply(body);
 }
 
 LinuxNetworkInterface::LinuxNetworkInterface() {

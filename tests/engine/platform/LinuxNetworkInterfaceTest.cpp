@@ -28,7 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A small HTTPS server on 127.0.0.1 for the tests. Paths: "/ok" answers 200 with a reply that
-// carries a player key, "/stall" never answers, "/fail" answers 500. Every request is recorded
+// carries a player key, "/key" one that carries it as element text, "/stall" never answers, "/fail" answers 500. Every request is recorded
 // as one line: method, path, content type, the body's length, then the body. Replies tell the
 // length of the body they got.
 const char* kServerScript = R"PY(
@@ -50,6 +50,8 @@ class H(http.server.BaseHTTPRequestHandler):
             return
         status = 500 if self.path == "/fail" else 200
         reply = b'<ZavResponse result="OK" playerkey="SECRETKEY" got="%d"/>' % len(body)
+        if self.path == "/key":
+            reply = b'<ZavResponse result="OK"><playerkey>SECRETKEY</playerkey></ZavResponse>'
         self.send_response(status)
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
@@ -234,6 +236,21 @@ TEST_F(LinuxNetworkInterfaceTest, PostSendsTheExactFormBodyAndDeliversOnTheMainT
                                          "/ok?height=12&op=SetTolvStat&playerkey=*********&"));
     EXPECT_TRUE(mEnvironment.logContains("HTTP response: <ZavResponse result=\"OK\" "
                                          "playerkey=\"*********\""));
+}
+
+// The player-key reply carries the key as element text; only attributes used to be masked.
+TEST_F(LinuxNetworkInterfaceTest, RegressionPlayerKeyAsElementTextIsLoggedMasked) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    HttpRequest r(gTrusted.host(), "/key", nullptr);
+    r.setHttps(true);
+    r.setParam("hwkey", "SECRETHW");
+    HttpResponse response;
+    ASSERT_TRUE(network.sendHttpRequest(&r, &response));
+    EXPECT_NE(std::string::npos, response.getBody().find(">SECRETKEY<"));
+    EXPECT_FALSE(mEnvironment.logContains("SECRET")) << mEnvironment.logText();
+    EXPECT_TRUE(mEnvironment.logContains("HTTP response: <ZavResponse result=\"OK\">"
+                                         "<playerkey>*********</playerkey></ZavResponse>"));
 }
 
 TEST_F(LinuxNetworkInterfaceTest, RequestWithoutParametersIsAPlainGet) {

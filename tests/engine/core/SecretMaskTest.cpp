@@ -1,0 +1,75 @@
+#include "engine/core/SecretMask.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using Tesk::maskSecretsInQuery;
+using Tesk::maskSecretsInReply;
+
+TEST(SecretMask, FormFieldsOfEitherNameAreMasked) {
+    EXPECT_EQ("a=1&hwkey=****&playerkey=***", maskSecretsInQuery("a=1&hwkey=abcd&playerkey=xyz"));
+    EXPECT_EQ("xplayerkey=1&playerkey=", maskSecretsInQuery("xplayerkey=1&playerkey="));
+    EXPECT_EQ("PlayerKey=**&b=hwkey=x", maskSecretsInQuery("PlayerKey=ab&b=hwkey=x"));
+    EXPECT_EQ("", maskSecretsInQuery(""));
+}
+
+// Each key name used to be masked in its own pass, so one value could hide the other's
+// attribute: SECRET came out in the clear.
+TEST(SecretMask, RegressionOnePassOverTheReplyMasksCraftedForms) {
+    const struct {
+        const char* reply;
+        const char* masked;
+    } cases[] = {
+        // the fuzzer's find: a key name inside the other key's value
+        {R"(<r hwkey="x playerkey=" playerkey="SECRET"/>)",
+         R"(<r hwkey="************" playerkey="******"/>)"},
+        // a key name inside an ordinary value is that value, not an attribute
+        {R"(<r a="hwkey=" playerkey="SECRET"/>)", R"(<r a="hwkey=" playerkey="******"/>)"},
+        {R"(<r a='playerkey="' hwkey='SECRET'/>)", R"(<r a='playerkey="' hwkey='******'/>)"},
+        // repeated, other quotes, spaces, case, bare values
+        {R"(<r playerkey="A" playerkey='BB' hwkey = "CCC">)",
+         R"(<r playerkey="*" playerkey='**' hwkey = "***">)"},
+        {R"(<r PlayerKey="SECRET" HWKEY=SECRET/>)", R"(<r PlayerKey="******" HWKEY=******/>)"},
+        // unterminated values and elements are masked to the end
+        {R"(<r playerkey="SECRET)", R"(<r playerkey="******)"},
+        {R"(playerkey="abc)", R"(playerkey="***)"},
+        {"<playerkey>SECRET", "<playerkey>******"},
+        // plain text keeps masking "name=value" but cannot swallow the tag after it
+        {R"(hwkey=" <r playerkey="SECRET"/>)", R"(hwkey="*<r playerkey="******"/>)"},
+        {"ok playerkey=SECRET&x", "ok playerkey=******&x"},
+        // markup that would put the quotes out of step
+        {R"(<!-- " --><r playerkey="SECRET"/>)", R"(<!-- " --><r playerkey="******"/>)"},
+        {R"(<?xml version="1.0"?><r playerkey="SECRET"/>)",
+         R"(<?xml version="1.0"?><r playerkey="******"/>)"},
+        {R"(<r a=">" playerkey="SECRET">)", R"(<r a=">" playerkey="******">)"},
+        // no secret: unchanged
+        {R"(<r result="OK" keys="2"/>)", R"(<r result="OK" keys="2"/>)"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.masked, maskSecretsInReply(c.reply)) << c.reply;
+    }
+}
+
+// The player-key reply carries the key as element text.
+TEST(SecretMask, ElementTextOfEitherNameIsMasked) {
+    const struct {
+        const char* reply;
+        const char* masked;
+    } cases[] = {
+        {"<R result=\"OK\"><playerkey>SECRET</playerkey></R>",
+         "<R result=\"OK\"><playerkey>******</playerkey></R>"},
+        {"<R><hwkey a=\"1\">SECRET</hwkey><n>7</n></R>",
+         "<R><hwkey a=\"1\">******</hwkey><n>7</n></R>"},
+        {"<playerkey><![CDATA[SECRET]]></playerkey>", "<playerkey><![CDATA[******]]></playerkey>"},
+        {"<playerkey><!--x-->SE<b c='d'>CR</b>ET</playerkey>x",
+         "<playerkey><!--*-->**<b c='*'>**</b>**</playerkey>x"},
+        {"<playerkey/>free<playerkey />", "<playerkey/>free<playerkey />"},
+        {"<PlayerKey >SECRET</PlayerKey>", "<PlayerKey >******</PlayerKey>"},
+        {"<playerkeys>open</playerkeys>", "<playerkeys>open</playerkeys>"},
+        {"<r><playerkey>SECRET</playerkey>after</r>", "<r><playerkey>******</playerkey>after</r>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.masked, maskSecretsInReply(c.reply)) << c.reply;
+    }
+}
