@@ -4,6 +4,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
+#include "engine/core/XmlText.h"
 #include "engine/lib/TeskAssert.h"
 #include "game/balls/BallSoundEvents.h"
 
@@ -327,7 +328,7 @@ std::unique_ptr<BallTemplate> BallFactory::loadBallTemplate(const std::string& p
         return nullptr;
     }
     TiXmlDocument document;
-    document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    Tesk::parseXmlText(document, text, size, TIXML_ENCODING_UTF8);
     delete[] text;
     if (document.Error() || document.RootElement() == nullptr) {
         *reason = "cannot parse \"" + file +

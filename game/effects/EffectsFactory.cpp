@@ -3,6 +3,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
 #include "engine/core/SplitString.h"
+#include "engine/core/XmlText.h"
 #include "game/effects/AmbientParticleEffectTemplate.h"
 #include "game/effects/ParticleTemplate.h"
 #include "game/effects/SimpleParticleEffect.h"
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <tinyxml.h>
 #include <vector>
@@ -131,7 +133,7 @@ void EffectsFactory::load(const std::string& path) {
 
 bool EffectsFactory::readTable(const char* text, const std::string& source) {
     TiXmlDocument document;
-    document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    Tesk::parseXmlText(document, text, std::strlen(text), TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr) {
         log("ERROR: EffectsFactory: the effects table %s does not parse: %s\n", source,
