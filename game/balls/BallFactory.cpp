@@ -248,11 +248,7 @@ const BallTemplate* BallFactory::getBallTemplate(const std::string& name) {
 
 const BallTemplate* BallFactory::load(const std::string& name) {
     if (!isValidTypeName(name)) {
-        // Not remembered: the name is not a folder, and remembering every bad name from outside
-        // would grow without bound.
-        Tesk::Environment::instance()->log(
-            "ERROR: ball type \"%s\": refused name (empty, or holds \"/\", \"\\\" or \"..\")\n",
-            name.c_str());
+        fail(name, "refused name (empty, or holds \"/\", \"\\\" or \"..\")");
         return nullptr;
     }
     if (std::find(mLoading.begin(), mLoading.end(), name) != mLoading.end()) {

@@ -58,6 +58,9 @@ TEST_F(BallTypeTest, TypeNamesThatAreNoFolderAreRefusedBeforeAnyPath) {
         EXPECT_EQ(env.countLogLines("ERROR: "), 1) << name;
         EXPECT_TRUE(env.logContains("refused name")) << name;
         EXPECT_FALSE(env.logContains("res/balls")) << name;
+        env.clearLog();
+        EXPECT_EQ(factory()->getBallTemplate(name), nullptr) << name;
+        EXPECT_EQ(env.countLogLines("ERROR: "), 0) << name; // remembered
     }
     EXPECT_TRUE(BallFactory::isValidTypeName("Ball.Two"));
 }
