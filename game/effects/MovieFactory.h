@@ -1,0 +1,64 @@
+#pragma once
+// MovieFactory: the process-wide loader of cut-scenes. A movie named N lives in "res/movie/N/":
+// the file "N.movie" with the build's suffix (".binltl64", or ".binltl" in the 32-bit build)
+// and the encrypted resource manifest "N.resrc" whose group "movie_N" holds its images, fonts
+// and sounds. The first request loads the group and the file as a template; every request
+// returns a new copy; the movie and its group are unloaded when its count (copies plus
+// references) returns to 0.
+//
+// Rules of use:
+// - init() once at system start-up, destroy() at shutdown; the destructor deletes the copies
+//   still registered (logging each) and unloads whatever is left.
+// - A movie that cannot be loaded gives null, with an "ERROR: " line when its file is damaged;
+//   the resource group loaded for it is unloaded again. Only groups this factory loaded are
+//   ever unloaded.
+// - Asking for "Chapter5End" also loads "credits" and keeps one copy of it registered until the
+//   factory is destroyed.
+// - Safe to call from the loader thread and the main thread at once (one lock).
+#include "game/effects/Actor.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+class Movie;
+
+class MovieFactory {
+public:
+    // Larger than any cut-scene; a bigger file is refused unread.
+    static constexpr int32_t MAX_FILE_BYTES = 64 * 1024 * 1024;
+
+    static void init();
+    static MovieFactory* instance();
+    static bool exists();
+    static void destroy();
+
+    virtual ~MovieFactory();
+
+    // A new copy owned by the caller, or null when the movie cannot be loaded.
+    Movie* getMovie(const std::string& name, const MovieSubstitutions* substitutions);
+    void addRef(const std::string& name);
+    void removeRef(const std::string& name);
+    // Called by the destructor of every copy.
+    void releaseMovie(Movie* copy);
+
+    // A new template, or null (with an "ERROR: " line when the file is there but damaged).
+    Movie* loadMovieFile(const std::string& name);
+    // Whether the manifest was read (the group is then loaded).
+    bool loadResources(const std::string& name);
+    void unloadMovie(const std::string& name);
+
+    int getRefCount(const std::string& name);
+    bool isLoaded(const std::string& name);
+    int getLiveCopyCount();
+
+private:
+    MovieFactory() = default;
+
+    std::recursive_mutex mMutex;
+    std::map<std::string, Movie*> mTemplates;
+    std::map<std::string, int32_t> mRefCounts;
+    std::map<Movie*, std::string> mLiveCopies;
+    // Names whose resource group this factory loaded and has not unloaded.
+    std::map<std::string, bool> mGroupLoaded;
+};
