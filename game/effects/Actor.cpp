@@ -27,7 +27,8 @@ Tesk::Font* findFont(const std::string& id) {
 } // namespace
 
 Actor::Actor(const MovieFile::ActorRecord* record, std::shared_ptr<const AnimationRecord> animation)
-    : mRecord(record), mAnimation(new ImageAnimation(std::move(animation))) {}
+    : mRecord(record), mAnimation(new ImageAnimation(std::move(animation))) {
+}
 
 Actor::~Actor() {
     delete mLabel;

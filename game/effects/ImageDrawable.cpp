@@ -12,12 +12,13 @@
 
 namespace {
 
-// A float tile count toward zero, kept inside int range.
+// A float tile count toward zero, saturated inside int range (the draw caps it further).
 int32_t countOf(float count) {
-    if (!(count > -1e6f && count < 1e6f)) {
+    if (std::isnan(count)) {
         return 0;
     }
-    return static_cast<int32_t>(count);
+    const float limit = 1e6f;
+    return static_cast<int32_t>(count > limit ? limit : (count < -limit ? -limit : count));
 }
 
 // How many tiles of size `size` an axis needs and where the first starts: a given count from
@@ -36,8 +37,9 @@ int tileAxis(bool tiled, int32_t count, float size, float screen, float* origin)
             *origin -= size;
         }
         const float needed = screen / size + 2.0f;
-        tiles = needed < float(ImageDrawable::MAX_TILES_PER_AXIS) ? int(needed)
-                                                                   : ImageDrawable::MAX_TILES_PER_AXIS;
+        tiles = needed < float(ImageDrawable::MAX_TILES_PER_AXIS)
+                    ? int(needed)
+                    : ImageDrawable::MAX_TILES_PER_AXIS;
     }
     return tiles < ImageDrawable::MAX_TILES_PER_AXIS ? tiles : ImageDrawable::MAX_TILES_PER_AXIS;
 }
@@ -52,13 +54,14 @@ ImageDrawable::ImageDrawable(Tesk::Image* image, uint8_t alpha, int32_t color, f
 }
 
 ImageDrawable::ImageDrawable(const ImageDrawable& other)
-    : Tesk::Drawable(other), drawMode(other.drawMode), mImage(other.mImage),
-      mScaleX(other.mScaleX), mScaleY(other.mScaleY), mRotation(other.mRotation),
-      mColor(other.mColor), mAlpha(other.mAlpha),
+    : Tesk::Drawable(other), drawMode(other.drawMode), mImage(other.mImage), mScaleX(other.mScaleX),
+      mScaleY(other.mScaleY), mRotation(other.mRotation), mColor(other.mColor),
+      mAlpha(other.mAlpha),
       mAnimation(other.mAnimation != nullptr ? new ImageAnimation(*other.mAnimation) : nullptr),
       mTileX(other.mTileX), mTileY(other.mTileY), mTileCountX(other.mTileCountX),
       mTileCountY(other.mTileCountY), mAnimationStart(other.mAnimationStart),
-      mLastDrawTime(other.mLastDrawTime), mWarnedNoImage(other.mWarnedNoImage) {}
+      mLastDrawTime(other.mLastDrawTime), mWarnedNoImage(other.mWarnedNoImage) {
+}
 
 ImageDrawable::~ImageDrawable() {
     delete mAnimation;
@@ -127,8 +130,9 @@ void ImageDrawable::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, Tesk::S
     if (mAnimation != nullptr) {
         const AnimationRecord* record = mAnimation->getRecord();
         if (record->hasAlphaKeys() || record->hasColorKeys()) {
-            const uint32_t a =
-                record->hasAlphaKeys() ? uint32_t(mAnimation->getAlpha(now, mAnimationStart)) : 255u;
+            const uint32_t a = record->hasAlphaKeys()
+                                   ? uint32_t(mAnimation->getAlpha(now, mAnimationStart))
+                                   : 255u;
             const uint32_t rgb = record->hasColorKeys()
                                      ? mAnimation->getColor(now, mAnimationStart) & 0xFFFFFFu
                                      : 0xFFFFFFu;
@@ -161,8 +165,8 @@ void ImageDrawable::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, Tesk::S
             graphics->preScale(cs, cs);
             for (int i = 0; i < countX; ++i) {
                 for (int j = 0; j < countY; ++j) {
-                    drawOne(graphics, camera, o.x + float(i) * w, o.y + float(j) * h, true, d, r, cs,
-                            now);
+                    drawOne(graphics, camera, o.x + float(i) * w, o.y + float(j) * h, true, d, r,
+                            cs, now);
                 }
             }
             graphics->popTransform();

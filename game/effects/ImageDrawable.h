@@ -67,8 +67,8 @@ public:
 
 private:
     ImageDrawable(const ImageDrawable& other);
-    void drawOne(Tesk::Graphics* graphics, Tesk::Camera* camera, float x, float y,
-                 bool screenSpace, float depth, float rotation, float cameraScale, float now);
+    void drawOne(Tesk::Graphics* graphics, Tesk::Camera* camera, float x, float y, bool screenSpace,
+                 float depth, float rotation, float cameraScale, float now);
 
     Tesk::Image* mImage;
     float mScaleX;

@@ -8,14 +8,14 @@
 #include <vector>
 
 LabelGizmo::LabelGizmo(const std::string& id, Tesk::Font* font, float depth, float rotation)
-    : Tesk::SceneObject(id, depth), mFont(font), mRotation(rotation) {}
+    : Tesk::SceneObject(id, depth), mFont(font), mRotation(rotation) {
+}
 
 LabelGizmo::LabelGizmo(const LabelGizmo& other)
     : Tesk::SceneObject(other), mFont(other.mFont), mColor(other.mColor),
       mWrapWidth(other.mWrapWidth), mHAlign(other.mHAlign), mVAlign(other.mVAlign),
       mAnimation(other.mAnimation != nullptr ? new ImageAnimation(*other.mAnimation) : nullptr),
-      mAnimationStart(other.mAnimationStart), mLastDrawTime(other.mLastDrawTime),
-      mRotation(0.0f) {
+      mAnimationStart(other.mAnimationStart), mLastDrawTime(other.mLastDrawTime), mRotation(0.0f) {
     setText(other.mText);
 }
 

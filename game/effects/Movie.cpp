@@ -4,7 +4,8 @@
 #include "game/effects/MovieFactory.h"
 
 Movie::Movie(std::shared_ptr<const MovieFile> file, bool isTemplate)
-    : mFile(std::move(file)), mIsTemplate(isTemplate) {}
+    : mFile(std::move(file)), mIsTemplate(isTemplate) {
+}
 
 Movie::~Movie() {
     // The actors go first: releasing the last copy may unload the template.

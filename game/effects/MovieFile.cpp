@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-std::shared_ptr<const MovieFile> MovieFile::parse(std::shared_ptr<const AnimationRecord::Bytes> bytes,
-                                                  int offsetWidth, std::string* error) {
+std::shared_ptr<const MovieFile>
+MovieFile::parse(std::shared_ptr<const AnimationRecord::Bytes> bytes, int offsetWidth,
+                 std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error != nullptr) {
             *error = why;
@@ -71,7 +72,8 @@ std::shared_ptr<const MovieFile> MovieFile::parse(std::shared_ptr<const Animatio
         ActorRecord actor;
         actor.type = view.i32(at);
         if (actor.type != 0 && actor.type != 1) {
-            return fail(which + ": type " + std::to_string(actor.type) + " is neither image nor text");
+            return fail(which + ": type " + std::to_string(actor.type) +
+                        " is neither image nor text");
         }
         std::string* fields[3] = {&actor.imageId, &actor.text, &actor.fontId};
         for (int k = 0; k < 3; ++k) {

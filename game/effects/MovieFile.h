@@ -40,8 +40,8 @@ public:
     static int headerSize(int offsetWidth) {
         return offsetWidth == 8 ? HEADER_SIZE_64 : HEADER_SIZE_32;
     }
-    static std::shared_ptr<const MovieFile> parse(std::shared_ptr<const AnimationRecord::Bytes> bytes,
-                                                  int offsetWidth, std::string* error);
+    static std::shared_ptr<const MovieFile>
+    parse(std::shared_ptr<const AnimationRecord::Bytes> bytes, int offsetWidth, std::string* error);
 
     int getActorCount() const { return int(mActors.size()); }
     const ActorRecord& getActorRecord(int i) const { return mActors[size_t(i)]; }

@@ -12,7 +12,8 @@
 MoviePlayer::MoviePlayer(const std::string& name, Movie* movie, bool useRealClock,
                          bool deleteWhenFinished, bool skippable)
     : TeskLib::Tickable(deleteWhenFinished), mMovie(movie), mName(name),
-      mUseRealClock(useRealClock), mSkippable(skippable) {}
+      mUseRealClock(useRealClock), mSkippable(skippable) {
+}
 
 MoviePlayer::~MoviePlayer() {
     unregister();
@@ -58,8 +59,8 @@ bool MoviePlayer::tick() {
         mRegistered = true;
         if (mSkippable) {
             const int index = game->getControllingMouse();
-            mControllingMouse = index >= 0 && index < env->getNumMice() ? env->getMouse(index)
-                                                                         : nullptr;
+            mControllingMouse =
+                index >= 0 && index < env->getNumMice() ? env->getMouse(index) : nullptr;
             if (mControllingMouse != nullptr) {
                 mControllingMouse->addLowLevelListener(this);
             } else {
