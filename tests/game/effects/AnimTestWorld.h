@@ -28,6 +28,9 @@
 #include <utility>
 #include <vector>
 
+// Kept apart from the other test kits of this program.
+namespace animtest {
+
 class TestImage : public Tesk::Image {
 public:
     TestImage(Tesk::ResourceLoader* loader, const std::string& path, int width, int height)
@@ -142,3 +145,5 @@ struct AnimTestWorld {
     std::unique_ptr<Tesk::ResourceManager> resources;
     FakeGameServices game;
 };
+
+} // namespace animtest

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace animtest;
+
 const char* const kOne = "<animation><track type='alpha'><key time='0' alpha='11'/>"
                          "<key time='1' alpha='11'/></track></animation>";
 const char* const kTwo = "<animation><track type='alpha'><key time='0' alpha='22'/>"

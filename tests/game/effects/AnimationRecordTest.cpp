@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace animtest;
+
 const char* const kSources[] = {
     fullAnimationSource(),
     // one frame, alpha only

@@ -22,6 +22,9 @@
 #error "the animation tests need the compiler (ZVANIM_PATH)"
 #endif
 
+// Kept apart from the other test kits of this program.
+namespace animtest {
+
 using Bytes = std::vector<uint8_t>;
 
 struct CompiledForms {
@@ -105,3 +108,5 @@ inline const char* fullAnimationSource() {
            "<track type='sound'><key time='0.5' sound='SOUND_POP'/></track>"
            "</animation>";
 }
+
+} // namespace animtest

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace animtest;
+
 std::shared_ptr<const AnimationRecord> record(const std::string& source) {
     CompiledForms forms = compileSource(source);
     EXPECT_TRUE(forms.ok) << source;

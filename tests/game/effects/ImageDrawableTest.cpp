@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace animtest;
+
 ImageAnimation* animation(const std::string& source) {
     const CompiledForms& forms = compileSource(source);
     EXPECT_TRUE(forms.ok) << source;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace animtest;
+
 std::vector<std::string> lines(const LabelGizmo& label) {
     std::vector<std::string> out;
     for (const Tesk::UString& line : label.getLines()) {

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace animtest;
+
 class MovieFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override { MovieFactory::init(); }

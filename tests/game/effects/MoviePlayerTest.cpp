@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace animtest;
+
 // Pauses the clock the way the environment does, and remembers whether a movie was loaded
 // while it stood.
 class MoviePlayerTest : public ::testing::Test {

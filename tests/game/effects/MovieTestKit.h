@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Kept apart from the other test kits of this program.
+namespace animtest {
+
 // Group "movie_<name>": IMAGE_<NAME>_A (64 by 32), IMAGE_<NAME>_WIDE (400 by 40),
 // IMAGE_<NAME>_NARROW (150 by 40), FONT_<NAME> and SOUND_<NAME>.
 inline std::string movieManifest(const std::string& name) {
@@ -44,3 +47,5 @@ inline std::string twoActorMovie(const std::string& name, const std::string& tex
            "<key time='4' x='40' y='0'/></track><track type='sound'><key time='0' sound='SOUND_" +
            name + "'/></track></actor></movie>";
 }
+
+} // namespace animtest
