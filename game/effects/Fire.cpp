@@ -1,5 +1,6 @@
 #include "game/effects/Fire.h"
 
+#include "engine/core/Environment.h"
 #include "engine/lib/Circle.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/SimpleParticleEffect.h"
@@ -7,7 +8,10 @@
 Fire::Fire(const std::string& id, const std::string& effectName, float radius, float depth)
     : Tesk::SceneObject(id, depth), mEffect(nullptr), mRadius(radius) {
     EffectsFactory* factory = EffectsFactory::instance();
-    if (!effectName.empty() && factory != nullptr && factory->hasTemplate(effectName)) {
+    if (!effectName.empty() && (factory == nullptr || !factory->hasTemplate(effectName))) {
+        Tesk::Environment::instance()->log("WARNING: Fire: no effect named \"%.64s\"\n",
+                                           effectName.c_str());
+    } else if (!effectName.empty()) {
         Effect* made = factory->createEffect(id, effectName, depth);
         mEffect = dynamic_cast<SimpleParticleEffect*>(made);
         if (mEffect == nullptr) {

@@ -1,0 +1,230 @@
+#include "game/effects/EffectsFactory.h"
+#include "ParticleTestKit.h"
+#include "engine/core/Crypto.h"
+#include "game/effects/AmbientParticleEffect.h"
+#include "game/effects/AmbientParticleEffectTemplate.h"
+#include "game/effects/SimpleParticleEffect.h"
+#include "game/effects/SimpleParticleEffectTemplate.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using particletest::ParticleTest;
+
+// Writes the text encrypted with the build's data key, as the data build stores it.
+void writeEncrypted(const std::string& path, const std::string& text) {
+    unsigned char* out = nullptr;
+    size_t size = 0;
+    Tesk::aesEncrypt(Tesk::Environment::instance()->getEncryptionKey(),
+                     reinterpret_cast<const unsigned char*>(text.data()), text.size(), &out, &size);
+    writeFile(path, std::string(reinterpret_cast<char*>(out), size));
+    delete[] out;
+}
+
+class EffectsFactoryTest : public ParticleTest {
+protected:
+    ~EffectsFactoryTest() override { EffectsFactory::destroy(); }
+    // A factory that has read this table text.
+    EffectsFactory* load(const std::string& text) {
+        EffectsFactory::init("no/such/table");
+        env.clearLog();
+        EffectsFactory::instance()->readTable(text.c_str(), "test table");
+        return EffectsFactory::instance();
+    }
+    const ParticleTemplate* firstParticle(const std::string& name) {
+        auto* entry = dynamic_cast<const AbstractParticleEffectTemplate*>(
+            EffectsFactory::instance()->getTemplate(name));
+        return entry != nullptr && !entry->getParticleTemplates().empty()
+                   ? entry->getParticleTemplates()[0]
+                   : nullptr;
+    }
+};
+
+TEST_F(EffectsFactoryTest, LoadsTheEncryptedTableFromItsPathWithBin) {
+    TempDir dir("fx");
+    ASSERT_TRUE(dir.made());
+    writeEncrypted(dir.file("fx.xml.bin"), R"(<effects>
+        <particleeffect name="splash" maxparticles="30" rate="0">
+          <particle image="IMAGE_A,IMAGE_B" speed="2 4" lifespan="0.5,1" fade="true"/>
+        </particleeffect>
+        <ambientparticleeffect name="snow" maxparticles="40">
+          <particle image="IMAGE_A" speed="0.5" movedir="-90">
+            <axialsinoffset axis="x" amp="4,8" freq="1,2" phaseshift="0,1"/>
+          </particle>
+        </ambientparticleeffect>
+      </effects>)");
+    EffectsFactory::init(dir.file("fx.xml"));
+    EffectsFactory* factory = EffectsFactory::instance();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(factory->getTemplateCount(), 2);
+    EXPECT_FALSE(env.logContains("WARNING"));
+    EXPECT_FALSE(env.logContains("ERROR"));
+    std::unique_ptr<Effect> splash(factory->createEffect("s1", "splash", 0.5f));
+    SimpleParticleEffect* simple = dynamic_cast<SimpleParticleEffect*>(splash.get());
+    ASSERT_NE(simple, nullptr);
+    EXPECT_EQ(simple->getCapacity(), 30);
+    EXPECT_FALSE(simple->isEmitting());
+    EXPECT_EQ(firstParticle("splash")->getImages(),
+              (std::vector<std::string>{"IMAGE_A", "IMAGE_B"}));
+    EXPECT_FLOAT_EQ(firstParticle("splash")->getSpeedMax(), 4.0f);
+    EXPECT_FLOAT_EQ(firstParticle("splash")->getLifespanMin(), 0.5f);
+    std::unique_ptr<Effect> snow(factory->createEffect("", "snow", 0.0f));
+    AmbientParticleEffect* ambient = dynamic_cast<AmbientParticleEffect*>(snow.get());
+    ASSERT_NE(ambient, nullptr);
+    EXPECT_FLOAT_EQ(ambient->getMargin(), 50.0f);
+    EXPECT_EQ(firstParticle("snow")->getOffsetTemplates().size(), 1u);
+}
+
+TEST_F(EffectsFactoryTest, AnUnreadableOrBrokenTableIsLoggedAndLeavesTheTableEmpty) {
+    EffectsFactory::init("no/such/fx.xml");
+    EXPECT_TRUE(env.logContains("ERROR: EffectsFactory: cannot read the effects table "
+                                "no/such/fx.xml.bin"));
+    EXPECT_EQ(EffectsFactory::instance()->getTemplateCount(), 0);
+    env.clearLog();
+    EXPECT_FALSE(EffectsFactory::instance()->readTable("<effects><particleeffect", "broken"));
+    EXPECT_TRUE(env.logContains("ERROR: EffectsFactory: the effects table broken does not parse"));
+    EXPECT_FALSE(EffectsFactory::instance()->readTable("", "empty"));
+    EXPECT_EQ(EffectsFactory::instance()->getTemplateCount(), 0);
+}
+
+TEST_F(EffectsFactoryTest, BrokenEntriesAreRefusedWithAWarningAndTheRestLoads) {
+    struct Case {
+        const char* entry;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {R"(<particleeffect maxparticles="5"><particle image="IMAGE_A"/></particleeffect>)",
+         "refused: missing name"},
+        {R"(<particleeffect name="bad"><particle image="IMAGE_A"/></particleeffect>)",
+         "\"bad\" refused: missing maxparticles"},
+        {R"(<particleeffect name="bad" maxparticles="0"><particle image="A"/></particleeffect>)",
+         "\"bad\" refused: maxparticles not between 1 and 100000"},
+        {R"(<particleeffect name="bad" maxparticles="-3"><particle image="A"/></particleeffect>)",
+         "\"bad\" refused: maxparticles not between 1 and 100000"},
+        {R"(<particleeffect name="bad" maxparticles="99999999999"><particle image="A"/>
+            </particleeffect>)",
+         "\"bad\" refused: maxparticles not between 1 and 100000"},
+        {R"(<particleeffect name="bad" maxparticles="many"><particle image="A"/>
+            </particleeffect>)",
+         "\"bad\" refused: maxparticles not between 1 and 100000"},
+        {R"(<particleeffect name="bad" maxparticles="5"/>)", "\"bad\" refused: no particle"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle speed="1"/></particleeffect>)",
+         "\"bad\" refused: a particle without images"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle image=" , "/>
+            </particleeffect>)",
+         "\"bad\" refused: a particle without images"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle image="A" speed=","/>
+            </particleeffect>)",
+         "\"bad\" refused: malformed speed"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle image="A" scale="nan"/>
+            </particleeffect>)",
+         "\"bad\" refused: malformed scale"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle image="A" lifespan="1e99"/>
+            </particleeffect>)",
+         "\"bad\" refused: malformed lifespan"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle image="A"
+             acceleration="0.5"/></particleeffect>)",
+         "\"bad\" refused: malformed acceleration"},
+        {R"(<particleeffect name="bad" maxparticles="5" rate="inf"><particle image="A"/>
+            </particleeffect>)",
+         "\"bad\" refused: malformed rate"},
+        {R"(<particleeffect name="bad" maxparticles="5" rate="1e6"><particle image="A"/>
+            </particleeffect>)",
+         "\"bad\" refused: rate above 10000"},
+        {R"(<ambientparticleeffect name="bad" maxparticles="5" margin=" , "><particle image="A"/>
+            </ambientparticleeffect>)",
+         "ambientparticleeffect \"bad\" refused: malformed margin"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle image="A">
+            <axialsinoffset axis="y" amp="1" freq="1,2" phaseshift="0,1"/></particle>
+            </particleeffect>)",
+         "\"bad\" refused: malformed amp"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle image="A">
+            <axialsinoffset axis="y" amp="1,2" freq="1,2"/></particle></particleeffect>)",
+         "\"bad\" refused: missing phaseshift"},
+        {R"(<particleeffect name="bad" maxparticles="5"><particle image="A">
+            <axialsinoffset amp="1,2" freq="1,2" phaseshift="0,1"/></particle>
+            </particleeffect>)",
+         "\"bad\" refused: an axialsinoffset without axis"},
+    };
+    const std::string good = R"(<particleeffect name="good" maxparticles="2">
+        <particle image="IMAGE_A"/></particleeffect>)";
+    for (const Case& c : cases) {
+        EffectsFactory::destroy();
+        load("<effects>" + good + c.entry +
+             "<particleeffect name=\"later\" maxparticles=\"1\">"
+             "<particle image=\"IMAGE_B\"/></particleeffect></effects>");
+        EXPECT_EQ(env.countLogLines("WARNING: EffectsFactory: "), 1) << c.entry;
+        EXPECT_TRUE(env.logContains(c.warning)) << c.entry << "\n" << env.logText();
+        EXPECT_TRUE(EffectsFactory::instance()->hasTemplate("good")) << c.entry;
+        EXPECT_TRUE(EffectsFactory::instance()->hasTemplate("later")) << c.entry;
+        EXPECT_FALSE(EffectsFactory::instance()->hasTemplate("bad")) << c.entry;
+    }
+}
+
+TEST_F(EffectsFactoryTest, ValueSyntax) {
+    load(R"(<fx>
+      <particleeffect name="twice" maxparticles="3"><particle image="IMAGE_A"/></particleeffect>
+      <ambientparticleeffect name="twice" maxparticles="4"><particle image="IMAGE_A"/>
+      </ambientparticleeffect>
+      <particleeffect name="ranges" maxparticles="1">
+        <particle image="IMAGE_A,IMAGE_B" scale="0.5" rotation="0.5,2" rotspeed="0.5, 2"
+                  speed="0.5 2 9" lifespan="3,1" fade="TRUE" additive="true" directed="yes"
+                  acceleration="0.25,-1" movedir="12abc" movedirvar="junk"/>
+        <wrapper><particle image="IMAGE_B"/></wrapper>
+      </particleeffect>
+      <somethingelse name="ignored" maxparticles="9"><particle image="IMAGE_A"/></somethingelse>
+    </fx>)");
+    EXPECT_FALSE(env.logContains("WARNING"));
+    EXPECT_EQ(EffectsFactory::instance()->getTemplateCount(), 2);
+    EXPECT_NE(dynamic_cast<const AmbientParticleEffectTemplate*>(
+                  EffectsFactory::instance()->getTemplate("twice")),
+              nullptr);
+    auto* ranges = dynamic_cast<const SimpleParticleEffectTemplate*>(
+        EffectsFactory::instance()->getTemplate("ranges"));
+    ASSERT_NE(ranges, nullptr);
+    EXPECT_FLOAT_EQ(ranges->getRate(), 0.0f);
+    ASSERT_EQ(ranges->getParticleTemplates().size(), 1u); // the wrapped one is not read
+    const ParticleTemplate* p = ranges->getParticleTemplates()[0];
+    EXPECT_EQ(p->getImages(), (std::vector<std::string>{"IMAGE_A", "IMAGE_B"}));
+    EXPECT_FLOAT_EQ(p->getScaleMin(), 0.5f);
+    EXPECT_FLOAT_EQ(p->getScaleMax(), 0.5f);
+    for (float max : {p->getRotationMax(), p->getRotSpeedMax(), p->getSpeedMax()}) {
+        EXPECT_FLOAT_EQ(max, 2.0f);
+    }
+    EXPECT_FLOAT_EQ(p->getLifespanMin(), 3.0f); // not reordered
+    EXPECT_FLOAT_EQ(p->getLifespanMax(), 1.0f);
+    EXPECT_FALSE(p->isFade());
+    EXPECT_TRUE(p->isAdditive());
+    EXPECT_FALSE(p->isDirected());
+    EXPECT_EQ(p->getAcceleration(), TeskLib::Vector2(0.25f, -1.0f));
+    EXPECT_FLOAT_EQ(p->getMoveDir(), 12.0f);
+    EXPECT_FLOAT_EQ(p->getMoveDirVar(), 0.0f);
+    EXPECT_FLOAT_EQ(p->getDampening(), 1.0f);
+    EXPECT_FLOAT_EQ(p->getFinalScale(), 1.0f);
+}
+
+TEST_F(EffectsFactoryTest, AnUnknownNameGivesAnEmptyEffectThatFinishesAtOnce) {
+    load("<fx/>");
+    std::unique_ptr<Effect> made(EffectsFactory::instance()->createEffect("id", "nothing", 1.0f));
+    SimpleParticleEffect* effect = dynamic_cast<SimpleParticleEffect*>(made.get());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(env.logContains(
+        "WARNING: EffectsFactory::createEffect: no effect named \"nothing\"; an empty one"));
+    effect->setInitialCount(20); // what the ball explosions do
+    EXPECT_TRUE(effect->tick());
+    EXPECT_EQ(effect->getParticleCount(), 0);
+    EXPECT_EQ(effect->getId(), "id");
+}
+
+TEST_F(EffectsFactoryTest, EffectsOutliveTheFactory) {
+    load(R"(<fx><particleeffect name="puff" maxparticles="3" rate="1">
+        <particle image="IMAGE_A" speed="1"/></particleeffect></fx>)");
+    std::unique_ptr<Effect> made(EffectsFactory::instance()->createEffect("", "puff", 0.0f));
+    EffectsFactory::destroy();
+    for (int i = 0; i < 5; ++i) {
+        made->tick();
+    }
+    EXPECT_EQ(static_cast<SimpleParticleEffect*>(made.get())->getParticleCount(), 3);
+}
+
+} // namespace
