@@ -4,6 +4,7 @@
 //   zvfont --description <description.font> <output path>
 //     the same from a font description: one line
 //       font file=DejaVuSans-Bold.ttf size=36 [spacing=N] [scale=F] [kerning=no]
+//            [outline=N] [outlinecolor=#rrggbb]
 //     (a file name without a folder is looked up among the DejaVu fonts); a bad description
 //     stops with "file:line: message"
 //     --chars TEXT    the characters, as UTF-8 (default: printable ASCII and Latin-1)
@@ -11,6 +12,7 @@
 //     --scale F       the font's scale (LayerSetScale)
 //     --kern XY=N     a kerning pair of two characters, added or replacing the font's own
 //     --no-kerning    leave out the font's own kerning pairs
+//     --outline N     a dark outline N pixels wide around every glyph (--outline-colour #rrggbb)
 //
 // Writes "<output path>.png" (white glyphs, coverage in alpha) and "<output path>.txt".
 // Each glyph's rectangle is its advance width plus the same margin on both sides, as tall as
@@ -54,7 +56,8 @@ struct Cell {
 
 int usage() {
     std::fprintf(stderr, "usage: zvfont <font.ttf> <pixel size> <output path> [--chars TEXT] "
-                         "[--spacing N] [--scale F] [--kern XY=N]... [--no-kerning]\n");
+                         "[--spacing N] [--scale F] [--kern XY=N]... [--no-kerning] "
+                         "[--outline N [--outline-colour #rrggbb]]\n");
     return 2;
 }
 
@@ -156,6 +159,8 @@ int makeFont(int argc, char** argv) {
     int spacing = 0;
     std::string scale = "1";
     bool fontKerning = true;
+    int outline = 0;
+    uint8_t outlineColour[3] = {0, 0, 0};
     std::map<std::pair<int32_t, int32_t>, int> extraKerning;
     for (int i = 4; i < argc; ++i) {
         const std::string option = argv[i];
@@ -190,6 +195,22 @@ int makeFont(int argc, char** argv) {
                 return 2;
             }
             extraKerning[{pair[0], pair[1]}] = value;
+        } else if (option == "--outline" && hasValue) {
+            if (!parseWhole(argv[++i], 0, 16, outline)) {
+                std::fprintf(stderr, "zvfont: --outline takes 0 to 16 pixels\n");
+                return 2;
+            }
+        } else if (option == "--outline-colour" && hasValue) {
+            const std::string hex = argv[++i];
+            unsigned value = 0;
+            if (hex.size() != 7 || hex[0] != '#' ||
+                std::sscanf(hex.c_str() + 1, "%6x", &value) != 1) {
+                std::fprintf(stderr, "zvfont: --outline-colour takes #rrggbb\n");
+                return 2;
+            }
+            outlineColour[0] = static_cast<uint8_t>(value >> 16);
+            outlineColour[1] = static_cast<uint8_t>(value >> 8);
+            outlineColour[2] = static_cast<uint8_t>(value);
         } else if (option == "--no-kerning") {
             fontKerning = false;
         } else {
@@ -225,8 +246,10 @@ int makeFont(int argc, char** argv) {
         FT_Done_FreeType(library);
         return 1;
     }
-    const int ascender = roundPixels(metrics.ascender);
-    const int lineHeight = ascender - roundPixels(metrics.descender);
+    // An outline needs room around every glyph: the cells grow by its width on all sides.
+    const int ascender = roundPixels(metrics.ascender) + outline;
+    const int lineHeight =
+        roundPixels(metrics.ascender) - roundPixels(metrics.descender) + 2 * outline;
 
     // First pass: advances and margins; characters the font lacks are left out.
     std::vector<Cell> cells;
@@ -256,7 +279,7 @@ int makeFont(int argc, char** argv) {
         cell.advance = std::max(1, roundPixels(slot->advance.x));
         const int left = slot->bitmap_left;
         const int right = left + static_cast<int>(slot->bitmap.width);
-        cell.margin = std::max({0, -left, right - cell.advance});
+        cell.margin = std::max({0, -left, right - cell.advance}) + outline;
         cells.push_back(cell);
     }
     if (cells.empty()) {
@@ -290,20 +313,27 @@ int makeFont(int argc, char** argv) {
         return 1;
     }
 
-    // Second pass: white pixels with the coverage as alpha, clipped to each cell.
+    // Second pass: white pixels with the coverage as alpha, clipped to each cell; with an
+    // outline, the coverage grown by the outline's width lies under it in the outline colour.
     std::vector<uint8_t> rgba(static_cast<size_t>(imageWidth) * imageHeight * 4, 0);
     for (size_t i = 0; i < rgba.size(); i += 4)
-        rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+        rgba[i] = rgba[i + 1] = rgba[i + 2] = outline > 0 ? outlineColour[0] : 255;
+    for (size_t i = 0; outline > 0 && i < rgba.size(); i += 4) {
+        rgba[i + 1] = outlineColour[1];
+        rgba[i + 2] = outlineColour[2];
+    }
     for (const Cell& cell : cells) {
         FT_Load_Char(face, static_cast<FT_ULong>(cell.ch), FT_LOAD_RENDER);
         const FT_Bitmap& bitmap = face->glyph->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
             continue; // blanks have no bitmap
-        const int originX = cell.x + cell.margin + face->glyph->bitmap_left;
-        const int originY = cell.y + ascender - face->glyph->bitmap_top;
+        const int cw = cell.width(), ch = lineHeight;
+        std::vector<float> fill(static_cast<size_t>(cw) * ch, 0.0f);
+        const int originX = cell.margin + face->glyph->bitmap_left;
+        const int originY = ascender - face->glyph->bitmap_top;
         for (unsigned row = 0; row < bitmap.rows; ++row) {
             const int py = originY + static_cast<int>(row);
-            if (py < cell.y || py >= cell.y + lineHeight)
+            if (py < 0 || py >= ch)
                 continue;
             const unsigned char* source =
                 bitmap.buffer + static_cast<long>(row) * static_cast<long>(bitmap.pitch);
@@ -312,9 +342,38 @@ int makeFont(int argc, char** argv) {
                                              -static_cast<long>(bitmap.pitch);
             for (unsigned column = 0; column < bitmap.width; ++column) {
                 const int px = originX + static_cast<int>(column);
-                if (px < cell.x || px >= cell.x + cell.width())
+                if (px < 0 || px >= cw)
                     continue;
-                rgba[(static_cast<size_t>(py) * imageWidth + px) * 4 + 3] = source[column];
+                fill[static_cast<size_t>(py) * cw + px] = source[column] / 255.0f;
+            }
+        }
+        for (int py = 0; py < ch; ++py) {
+            for (int px = 0; px < cw; ++px) {
+                const float f = fill[static_cast<size_t>(py) * cw + px];
+                float o = 0.0f;
+                // The outline: the fill spread over a disc of the outline's radius, with a
+                // soft rim one pixel wide.
+                for (int dy = -outline - 1; outline > 0 && dy <= outline + 1; ++dy) {
+                    for (int dx = -outline - 1; dx <= outline + 1; ++dx) {
+                        const int qx = px + dx, qy = py + dy;
+                        if (qx < 0 || qy < 0 || qx >= cw || qy >= ch)
+                            continue;
+                        const float reach = std::clamp(
+                            outline + 0.5f - std::sqrt(static_cast<float>(dx * dx + dy * dy)), 0.0f,
+                            1.0f);
+                        o = std::max(o, fill[static_cast<size_t>(qy) * cw + qx] * reach);
+                    }
+                }
+                const float a = f + o * (1.0f - f);
+                if (a <= 0.0f)
+                    continue;
+                uint8_t* out =
+                    &rgba[(static_cast<size_t>(cell.y + py) * imageWidth + cell.x + px) * 4];
+                for (int c = 0; c < 3 && outline > 0; ++c) {
+                    const float colour = (255.0f * f + outlineColour[c] * o * (1.0f - f)) / a;
+                    out[c] = static_cast<uint8_t>(std::lround(colour));
+                }
+                out[3] = static_cast<uint8_t>(std::lround(a * 255.0f));
             }
         }
     }
@@ -433,6 +492,18 @@ int fromDescription(const std::string& description, const std::string& outPath) 
             std::snprintf(buffer, sizeof(buffer), "%g", line.number("scale", 0.01, 100));
             args.push_back("--scale");
             args.push_back(buffer);
+        }
+        if (line.has("outline")) {
+            args.push_back("--outline");
+            args.push_back(std::to_string(line.integer("outline", 0, 16, 0)));
+        }
+        if (line.has("outlinecolor")) {
+            const std::string colour = line.text("outlinecolor");
+            if (colour.size() != 7 || colour[0] != '#' ||
+                colour.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                line.fail("\"outlinecolor=" + colour + "\" is not a colour (#rrggbb)");
+            args.push_back("--outline-colour");
+            args.push_back(colour);
         }
         if (line.choice("kerning", {"yes", "no"}, "yes") == "no")
             args.push_back("--no-kerning");
