@@ -11,7 +11,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -36,7 +35,6 @@ std::vector<std::string> splitList(const char* text) {
 
 // strtol base 10, saturated to the int range.
 int toInt(const std::string& text) {
-    errno = 0;
     const long long v = std::strtoll(text.c_str(), nullptr, 10);
     if (v > INT_MAX) {
         return INT_MAX;
@@ -365,10 +363,19 @@ std::unique_ptr<AttenuationFunc> BallFactory::parseAttenuation(const std::string
     if (list.size() < 3) {
         return nullptr;
     }
+    // A ball's size is multiplied by the values: 0 or less would give it no size, and huge
+    // ones overflow between the values.
     const float duration = toFloat(list[0]);
+    if (!(duration > 0.0f)) {
+        return nullptr;
+    }
     std::vector<float> values;
     for (size_t i = 1; i < list.size(); ++i) {
-        values.push_back(toFloat(list[i]));
+        const float v = toFloat(list[i]);
+        if (!(v > 0.0f && v <= MAX_ATTENUATION)) {
+            return nullptr;
+        }
+        values.push_back(v);
     }
     return std::make_unique<AttenuationFunc>(static_cast<int>(values.size()), values.data(),
                                              duration);
@@ -538,8 +545,10 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
         }
         std::unique_ptr<AttenuationFunc> curve = parseAttenuation(r.getString(c.attribute));
         if (curve == nullptr) {
-            r.warn(c.attribute, "needs a duration and at least two values; keeping the built-in "
-                                "curve");
+            r.warn(c.attribute,
+                   "needs a duration above 0 and at least two values above 0 and at most "
+                   "1000; keeping the built-in "
+                   "curve");
         } else {
             (*t).*(c.curve) = std::move(curve);
         }

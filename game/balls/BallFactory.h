@@ -73,7 +73,10 @@ public:
     std::unique_ptr<SinAnimTemplate> parseSinAnim(const TiXmlElement* element);
     void parseSinVariance(const TiXmlElement* element, BallTemplate& type);
     void linkAnimations(BallTemplate& type);
-    // Duration first, then the values; null when fewer than two values follow.
+    // Size factors above this are refused in curves.
+    static constexpr float MAX_ATTENUATION = 1000.0f;
+    // Duration first, then the values; null when fewer than two values follow, the duration is
+    // not above 0 or a value is not above 0 or above MAX_ATTENUATION.
     static std::unique_ptr<AttenuationFunc> parseAttenuation(const std::string& text);
     void commitPendingVariances();
     void dropPendingVariances();

@@ -34,13 +34,18 @@ TEST_F(BallTypeTest, CurveTextAndTheLastSegmentBeyondTheDuration) {
 
     EXPECT_EQ(BallFactory::parseAttenuation("0.5, 2"), nullptr);
     EXPECT_EQ(BallFactory::parseAttenuation(""), nullptr);
+    for (const char* refused : {"0, 1, 2", "-1, 1, 2", "nan, 1, 2", "0.5, 0, 1", "0.5, 1, -2",
+                                "0.5, 1, 1e30", "0.5, 1, nan"}) {
+        EXPECT_EQ(BallFactory::parseAttenuation(refused), nullptr) << refused;
+    }
 
     auto t = parse("<b name=\"A\" shape=\"circle,20\" mass=\"1\" attenuationdrop=\"1,3,2,1\" "
                    "attenuationselect=\"0.3\"/>");
     ASSERT_NE(t, nullptr);
     EXPECT_FLOAT_EQ(t->attenuationDrop->evaluate(0.5f), 2.0f);
     EXPECT_FLOAT_EQ(t->attenuationSelect->getDuration(), 0.2f); // refused: built-in stays
-    EXPECT_TRUE(env.logContains("attenuationselect needs a duration and at least two values"));
+    EXPECT_TRUE(
+        env.logContains("attenuationselect needs a duration above 0 and at least two values"));
 }
 
 TEST_F(BallTypeTest, ZeroDurationCurveNeverDividesByZero) {

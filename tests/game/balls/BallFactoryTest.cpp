@@ -146,7 +146,7 @@ TEST_F(BallTypeTest, BrokenTypeFilesFailCleanly) {
          bad(ok, "<sound event=\"death\" id=\"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q\"/>"),
          "17 ids; keeping the first 16", true},
         {"size curve of one value", bad(ok + "attenuationdrag=\"0.2,1\""),
-         "attenuationdrag needs a duration and at least two values", true},
+         "attenuationdrag needs a duration above 0 and at least two values", true},
         {"no shape", bad("mass=\"1\""), "no shape", false},
         {"unknown shape", bad("shape=\"triangle,3\" mass=\"1\""), "unknown shape", false},
         {"circle without size", bad("shape=\"circle\" mass=\"1\""), "needs a diameter", false},
@@ -181,7 +181,7 @@ TEST_F(BallTypeTest, BrokenTypeFilesFailCleanly) {
         {"huge numbers",
          bad("shape=\"circle,99999999999\" mass=\"99999999999\" "
              "walkspeed=\"1e300\" attenuationdrop=\"1e300,1e300,-1e300\""),
-         nullptr, true},
+         "attenuationdrop needs a duration above 0", true},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
