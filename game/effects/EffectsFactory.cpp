@@ -323,6 +323,14 @@ Effect* EffectsFactory::createEffect(const std::string& id, const std::string& n
     return entry->createEffect(id, depth);
 }
 
+std::vector<std::string> EffectsFactory::getTemplateNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : mTable) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
 bool EffectsFactory::hasTemplate(const std::string& name) const {
     return mTable.find(name) != mTable.end();
 }

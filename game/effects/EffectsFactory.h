@@ -16,6 +16,7 @@
 // - Effects copy the templates they use: destroying the factory leaves live effects valid.
 #include <map>
 #include <string>
+#include <vector>
 
 class Effect;
 class EffectTemplate;
@@ -39,6 +40,8 @@ public:
     bool hasTemplate(const std::string& name) const;
     const EffectTemplate* getTemplate(const std::string& name) const;
     int getTemplateCount() const { return static_cast<int>(mTable.size()); }
+    // The names in the table, in byte-wise order.
+    std::vector<std::string> getTemplateNames() const;
 
     // Reads the entries of an effects table given as XML text (NUL-terminated) into the table;
     // `source` names it in log lines. False with an ERROR line when the text does not parse.

@@ -175,7 +175,8 @@ TEST_F(EffectsFactoryTest, ValueSyntax) {
       <somethingelse name="ignored" maxparticles="9"><particle image="IMAGE_A"/></somethingelse>
     </fx>)");
     EXPECT_FALSE(env.logContains("WARNING"));
-    EXPECT_EQ(EffectsFactory::instance()->getTemplateCount(), 2);
+    EXPECT_EQ(EffectsFactory::instance()->getTemplateNames(),
+              (std::vector<std::string>{"ranges", "twice"}));
     EXPECT_NE(dynamic_cast<const AmbientParticleEffectTemplate*>(
                   EffectsFactory::instance()->getTemplate("twice")),
               nullptr);
