@@ -13,11 +13,19 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// One left-to-right pass over a reply. `mDepth` counts the elements open inside a secret
-// element (0: outside any); everything inside one is masked but the markup of nested tags.
+// strchr would find a zero byte of the text in the set's terminator.
+bool isOneOf(char c, const char* set) {
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+// One left-to-right pass over a reply, reading the original and masking a copy. `mDepth`
+// counts the elements open inside a secret element (0: outside any); everything inside one is
+// masked but the markup of nested tags. In plain text the scan goes on right after a secret's
+// '=', through its value, so that a secret name inside that value is found as well.
 class ReplyMasker {
 public:
-    explicit ReplyMasker(std::string& text) : mText(text), mEnd(text.size()) {}
+    ReplyMasker(const std::string& text, std::string& masked)
+        : mText(text), mMasked(masked), mEnd(text.size()) {}
 
     void run() {
         size_t at = 0;
@@ -25,11 +33,15 @@ public:
             if (mText[at] == '<') {
                 at = markup(at);
             } else if (mDepth > 0) {
-                mText[at++] = '*';
+                mMasked[at++] = '*';
             } else if (const size_t length = secretNameAt(at)) {
                 const size_t equals = skipSpace(at + length);
-                at = equals < mEnd && mText[equals] == '=' ? value(equals + 1, true, false)
-                                                           : at + length;
+                if (equals < mEnd && mText[equals] == '=') {
+                    value(equals + 1, true, false);
+                    at = equals + 1;
+                } else {
+                    at += length;
+                }
             } else {
                 ++at;
             }
@@ -62,7 +74,7 @@ private:
 
     void mask(size_t from, size_t to) {
         for (size_t i = from; i < to && i < mEnd; ++i) {
-            mText[i] = '*';
+            mMasked[i] = '*';
         }
     }
 
@@ -109,7 +121,7 @@ private:
         }
         const char* const stops = inTag ? "/>" : "&<>\"',;";
         size_t end = at;
-        while (end < mEnd && !isSpace(mText[end]) && std::strchr(stops, mText[end]) == nullptr) {
+        while (end < mEnd && !isSpace(mText[end]) && !isOneOf(mText[end], stops)) {
             ++end;
         }
         if (secret) {
@@ -135,7 +147,7 @@ private:
         const bool closing = mText.compare(at, 2, "</") == 0;
         size_t pos = at + (closing ? 2 : 1);
         const size_t nameStart = pos;
-        while (pos < mEnd && !isSpace(mText[pos]) && std::strchr("/>=\"'", mText[pos]) == nullptr) {
+        while (pos < mEnd && !isSpace(mText[pos]) && !isOneOf(mText[pos], "/>=\"'")) {
             ++pos;
         }
         const bool secretElement = isSecretName(nameStart, pos);
@@ -158,8 +170,7 @@ private:
                 pos = value(c == '=' ? pos + 1 : pos, mDepth > 0, true);
             } else {
                 const size_t attribute = pos;
-                while (pos < mEnd && !isSpace(mText[pos]) &&
-                       std::strchr("/>=\"'", mText[pos]) == nullptr) {
+                while (pos < mEnd && !isSpace(mText[pos]) && !isOneOf(mText[pos], "/>=\"'")) {
                     ++pos;
                 }
                 const bool secret = mDepth > 0 || isSecretName(attribute, pos);
@@ -183,7 +194,8 @@ private:
         return pos;
     }
 
-    std::string& mText;
+    const std::string& mText;
+    std::string& mMasked;
     const size_t mEnd;
     int mDepth = 0;
 };
@@ -213,7 +225,7 @@ std::string maskSecretsInQuery(const std::string& query) {
 
 std::string maskSecretsInReply(const std::string& reply) {
     std::string masked = reply;
-    ReplyMasker(masked).run();
+    ReplyMasker(reply, masked).run();
     return masked;
 }
 

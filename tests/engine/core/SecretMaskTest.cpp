@@ -17,8 +17,8 @@ TEST(SecretMask, FormFieldsOfEitherNameAreMasked) {
 // attribute: SECRET came out in the clear.
 TEST(SecretMask, RegressionOnePassOverTheReplyMasksCraftedForms) {
     const struct {
-        const char* reply;
-        const char* masked;
+        std::string reply;
+        std::string masked;
     } cases[] = {
         // the fuzzer's find: a key name inside the other key's value
         {R"(<r hwkey="x playerkey=" playerkey="SECRET"/>)",
@@ -37,11 +37,16 @@ TEST(SecretMask, RegressionOnePassOverTheReplyMasksCraftedForms) {
         // plain text keeps masking "name=value" but cannot swallow the tag after it
         {R"(hwkey=" <r playerkey="SECRET"/>)", R"(hwkey="*<r playerkey="******"/>)"},
         {"ok playerkey=SECRET&x", "ok playerkey=******&x"},
+        {R"(hwkey=" playerkey="SECRET")", R"(hwkey="***********"******")"},
+        {"hwkey=xplayerkey='SECRET'", "hwkey=***********'******'"},
         // markup that would put the quotes out of step
         {R"(<!-- " --><r playerkey="SECRET"/>)", R"(<!-- " --><r playerkey="******"/>)"},
         {R"(<?xml version="1.0"?><r playerkey="SECRET"/>)",
          R"(<?xml version="1.0"?><r playerkey="******"/>)"},
         {R"(<r a=">" playerkey="SECRET">)", R"(<r a=">" playerkey="******">)"},
+        // a zero byte in a tag once stopped the scan from moving on
+        {std::string("<r a\0 playerkey=\"SECRET\"/>", 26),
+         std::string("<r a\0 playerkey=\"******\"/>", 26)},
         // no secret: unchanged
         {R"(<r result="OK" keys="2"/>)", R"(<r result="OK" keys="2"/>)"},
         {"", ""},
