@@ -5,7 +5,8 @@
 //
 // Rules of use:
 // - Loaders of encrypted data files pass the file name with ".bin" appended and the key from
-//   Environment::getEncryptionKey, parse the text, then `delete[]` the buffer.
+//   Environment::getEncryptionKey, parse the text (XML only through parseXmlText, XmlText.h:
+//   the one zero byte behind it is not enough for TinyXML), then `delete[]` the buffer.
 // - Every buffer handed out is allocated here with new[] and owned by the caller. Each one has
 //   one zero byte behind the data that the size does not count, so it can be parsed as text.
 // - Data files are outside input: a damaged one is a logged failure, never an assertion.
