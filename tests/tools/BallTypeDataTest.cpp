@@ -10,6 +10,7 @@
 #include "engine/core/Resource.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/Sound.h"
+#include "engine/core/XmlText.h"
 #include "engine/platform/LinuxResourceLoader.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 #include "engine/platform/LinuxStorage.h"
@@ -81,7 +82,7 @@ protected:
         if (!Tesk::readFile(Tesk::getBuildDataKey(), "properties/fx.xml.bin", &text, &size))
             return names;
         TiXmlDocument document;
-        document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+        Tesk::parseXmlText(document, text, size, TIXML_ENCODING_UTF8);
         delete[] text;
         if (document.RootElement() == nullptr)
             return names;

@@ -11,6 +11,7 @@
 #include "engine/core/ResourceLoader.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/Sound.h"
+#include "engine/core/XmlText.h"
 #include "game/balls/BallFactory.h"
 
 #include "tests/support/FakeEnvironment.h"
@@ -124,7 +125,7 @@ protected:
     // The root reader alone; `reason` receives the refusal.
     std::unique_ptr<BallTemplate> parse(const std::string& xml, std::string* reason = nullptr) {
         TiXmlDocument document;
-        document.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        Tesk::parseXmlText(document, xml.data(), xml.size(), TIXML_ENCODING_UTF8);
         EXPECT_FALSE(document.Error()) << document.ErrorDesc();
         std::string ignored;
         if (document.RootElement() == nullptr) {
