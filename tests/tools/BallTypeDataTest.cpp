@@ -177,6 +177,10 @@ TEST_F(BallTypeData, GlobalBallArtAndSoundsAreInTheGlobalManifest) {
         sounds.push_back("SOUND_GLOBAL_FLING" + std::to_string(i));
     for (int i = 1; i <= 4; ++i)
         sounds.push_back("SOUND_GLOBAL_DISCOVERY" + std::to_string(i));
+    // The animation balls play when they are discovered, in the layout of this build.
+    const std::string discovery =
+        std::string("res/anim/discovery.anim") + (sizeof(void*) == 8 ? ".binltl64" : ".binltl");
+    EXPECT_TRUE(fs::exists(discovery)) << discovery;
     images.push_back("FONT_INGAME36");
     // Registered, whichever group loads them.
     for (const std::string& id : images)
