@@ -14,6 +14,15 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+// Under callgrind (valgrind --tool=callgrind --collect-atstart=no, one benchmark per run) only
+// the timed ticks are counted. The library runs a fixed-iteration benchmark twice, so divide by
+// the number of dWorldQuickStep calls (400), not by 200.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZV_COUNT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define ZV_COUNT_TOGGLE()
+#endif
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -41,7 +50,10 @@ struct Link {
 };
 
 // Ball positions and the springs between them, row by row from the ground up; odd rows are
-// shifted by half the spacing.
+// shifted by half the spacing. The world's table holds balls and springs together (and the
+// ground): a wall too big for every spring keeps an evenly spread share of them, every k-th in
+// row order (N = 3000 keeps one in eight, about 0.36 springs per ball), so the game's table
+// limit stays as it is.
 void layOutWall(int n, std::vector<Slot>& balls, std::vector<Link>& links) {
     int rows = std::min(MAX_ROWS, n);
     int perRow = (n + rows - 1) / rows;
@@ -69,6 +81,16 @@ void layOutWall(int n, std::vector<Slot>& balls, std::vector<Link>& links) {
                 }
             }
         }
+    }
+    const int room = PhysTesk::World::MAX_BODIES - 1 - n;
+    const int all = static_cast<int>(links.size());
+    if (all > room) {
+        const int every = (all + room - 1) / room;
+        std::vector<Link> kept;
+        for (int i = 0; i < all; i += every) {
+            kept.push_back(links[i]);
+        }
+        links.swap(kept);
     }
 }
 
@@ -243,9 +265,11 @@ void BM_LayerTick(benchmark::State& state) {
     for (int i = 0; i < SETTLE_TICKS; ++i) {
         world.tick(true, 1.0f);
     }
+    ZV_COUNT_TOGGLE();
     for (auto _ : state) {
         world.tick(true, 1.0f);
     }
+    ZV_COUNT_TOGGLE();
     // The wall's mean height: the same in both benchmarks when they simulate the same thing.
     double sum = 0;
     int balls = 0;
@@ -263,6 +287,7 @@ BENCHMARK(BM_LayerTick)
     ->Arg(100)
     ->Arg(300)
     ->Arg(1000)
+    ->Arg(3000)
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
@@ -271,9 +296,11 @@ void BM_RawOdeTick(benchmark::State& state) {
     for (int i = 0; i < SETTLE_TICKS; ++i) {
         wall.tick();
     }
+    ZV_COUNT_TOGGLE();
     for (auto _ : state) {
         wall.tick();
     }
+    ZV_COUNT_TOGGLE();
     state.counters["mean_y"] = wall.meanHeight();
 }
 BENCHMARK(BM_RawOdeTick)
@@ -281,6 +308,7 @@ BENCHMARK(BM_RawOdeTick)
     ->Arg(100)
     ->Arg(300)
     ->Arg(1000)
+    ->Arg(3000)
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 

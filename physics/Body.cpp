@@ -201,18 +201,9 @@ float Body::getStickiness() {
     return mMaterial != nullptr ? mMaterial->getStickiness() : 0.0f;
 }
 
-void Body::addForce(float fx, float fy) {
-    if (mOdeId == nullptr || !dBodyIsEnabled(mOdeId)) {
-        return;
-    }
-    if (mHostBody == nullptr) {
-        dBodyAddForce(mOdeId, fx, fy, 0);
-    } else if (mHostBody->getOdeId() != nullptr) {
-        const TeskLib::Vector2& p = getPosition();
-        dBodyAddForceAtPos(mHostBody->getOdeId(), fx, fy, 0, p.x, p.y, 0);
-    }
-    mAccumulatedForce.x += fx;
-    mAccumulatedForce.y += fy;
+void Body::addForceToHost(float fx, float fy) {
+    const TeskLib::Vector2& p = getPosition();
+    dBodyAddForceAtPos(mHostBody->getOdeId(), fx, fy, 0, p.x, p.y, 0);
 }
 
 void Body::addForce(const TeskLib::Vector2& force) {
@@ -419,10 +410,6 @@ bool Body::isConnectedTo(Body* other) {
         }
     }
     return false;
-}
-
-float Body::getMass() {
-    return static_cast<float>(mMass.mass);
 }
 
 float Body::getKineticEnergy() {
@@ -653,12 +640,6 @@ void Body::applyBits(void (*set)(dGeomID, unsigned long), unsigned long bits) {
             set(innerGeom(mGeoms[i]), bits);
         }
     }
-}
-
-TeskLib::Vector2 Body::getLinearVelocity() {
-    // The stored velocity serves only while there is no ODE body: removedFromWorld saves the
-    // ODE body's, so refreshing it here would be a write per call for nothing.
-    return mOdeId != nullptr ? planarVelocity(mOdeId) : mLinearVelocity;
 }
 
 void Body::setLinearVelocity(float vx, float vy) {

@@ -56,7 +56,14 @@ public:
     virtual float getBounce();
     virtual float getMinBounceVelocity();
     virtual float getStickiness();
-    virtual void addForce(float fx, float fy);
+    // Defined here so that the world's step can call the body's own version directly (and
+    // inline) for bodies whose class does not override it.
+    virtual void addForce(float fx, float fy) {
+        if (mOdeId == nullptr || !dBodyIsEnabled(mOdeId)) {
+            return;
+        }
+        addLiveForce(fx, fy);
+    }
     virtual void addForce(const TeskLib::Vector2& force);
     virtual void addForceAtRelPos(float fx, float fy, float rx, float ry);
     virtual void setAntigravActive(bool active) { mAntigravActive = active; }
@@ -82,7 +89,7 @@ public:
     virtual bool ignoresRadialForceFields() { return false; }
     virtual bool isGeometry() { return true; }
     virtual bool isConnectedTo(Body* other);
-    virtual float getMass();
+    virtual float getMass() { return static_cast<float>(mMass.mass); }
     virtual bool isSpring() { return false; }
     virtual float getKineticEnergy();
     virtual float getLinearKineticEnergy();
@@ -148,7 +155,15 @@ public:
     const TeskLib::Vector2& getCenterOfMassOffset() const { return mCenterOfMassOffset; }
     const dMass& getMassRecord() const { return mMass; }
 
-    TeskLib::Vector2 getLinearVelocity();
+    TeskLib::Vector2 getLinearVelocity() {
+        // The stored velocity serves only while there is no ODE body: removedFromWorld saves
+        // the ODE body's, so refreshing it here would be a write per call for nothing.
+        if (mOdeId == nullptr) {
+            return mLinearVelocity;
+        }
+        const dReal* v = dBodyGetLinearVel(mOdeId);
+        return TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+    }
     void setLinearVelocity(float vx, float vy);
     void setLinearVelocity(const TeskLib::Vector2& velocity);
     float getAngularVelocity();
@@ -179,12 +194,26 @@ public:
     // The world clears it at the start of the body's turn in each step.
     void resetAccumulatedForce() { mAccumulatedForce = TeskLib::Vector2(); }
 
+    // Body::addForce for a body whose ODE body is known to exist and be enabled.
+    void addLiveForce(float fx, float fy) {
+        if (mHostBody == nullptr) {
+            dBodyAddForce(mOdeId, fx, fy, 0);
+        } else if (mHostBody->mOdeId != nullptr) {
+            addForceToHost(fx, fy);
+        }
+        mAccumulatedForce.x += fx;
+        mAccumulatedForce.y += fy;
+    }
+    // Whether the body has an ODE body and it is enabled: forces reach it.
+    bool takesForces() const { return mOdeId != nullptr && dBodyIsEnabled(mOdeId); }
+
 protected:
     // For subclasses that manage their world membership themselves (springs without geometry).
     void setWorldOnly(World* world) { mWorld = world; }
     void setOdeId(dBodyID id) { mOdeId = id; }
 
 private:
+    void addForceToHost(float fx, float fy);
     // The ODE body's angle about z, in double precision.
     double odeAngle() const;
     void setOdeRotation(double angle);

@@ -1,6 +1,7 @@
 #include "physics/LinearForceField.h"
 
 #include "physics/Body.h"
+#include "physics/PlainKinds.h"
 
 namespace PhysTesk {
 
@@ -34,17 +35,29 @@ void LinearForceField::apply(Body* body) {
     if (!mEnabled || !contains(body->getPosition()) || (mGeomOnly && !body->isGeometry())) {
         return;
     }
+    push<VirtualBodyAccess>(body);
+}
+
+void LinearForceField::applyToPlainBody(Body* body) {
+    if (!mEnabled || (mRegion != nullptr && !mRegion->contains(PlainBodyAccess::position(body))) ||
+        (mGeomOnly && !PlainBodyAccess::isGeometry(body))) {
+        return;
+    }
+    push<PlainBodyAccess>(body);
+}
+
+template <class Access> void LinearForceField::push(Body* body) {
     float antigrav = body->isAntigravActive() ? body->getAntigravFactor() : 0.0f;
-    float scale = mType == GRAVITY ? body->getMass() / 40.0f : 1.0f;
+    float scale = mType == GRAVITY ? Access::mass(body) / 40.0f : 1.0f;
     if (antigrav != 0.0f && mAntigrav) {
         scale *= -antigrav;
     }
     // A massless body (a spring) under gravity gets nothing: spare it the call.
     if (scale != 0.0f) {
-        body->addForce(mForce * scale);
+        Access::addForce(body, mForce * scale);
     }
     if (mDampening != 0.0f) {
-        body->addForce(body->getLinearVelocity() * -mDampening);
+        Access::addForce(body, body->getLinearVelocity() * -mDampening);
     }
     if (mRotationalDampening != 0.0f) {
         body->setAngularVelocity(body->getAngularVelocity() * (1.0f - mRotationalDampening));

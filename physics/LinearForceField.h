@@ -30,6 +30,12 @@ protected:
     LinearForceField(const LinearForceField& other);
 
 private:
+    friend class World;
+    // apply() for a body of the plain classes (see PlainKinds.h) by a field of exactly this
+    // class: the same forces without virtual calls.
+    void applyToPlainBody(Body* body);
+    template <class Access> void push(Body* body);
+
     std::unique_ptr<TeskLib::Boundary> mRegion;
     TeskLib::Vector2 mForce;
     float mRotationalDampening;

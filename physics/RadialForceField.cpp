@@ -1,6 +1,7 @@
 #include "physics/RadialForceField.h"
 
 #include "physics/Body.h"
+#include "physics/PlainKinds.h"
 
 #include <cmath>
 
@@ -27,14 +28,22 @@ bool RadialForceField::contains(const TeskLib::Vector2& point) {
 }
 
 void RadialForceField::apply(Body* body) {
-    if (body->ignoresRadialForceFields() || (mGeomOnly && !body->isGeometry())) {
+    applyWith<VirtualBodyAccess>(body);
+}
+
+void RadialForceField::applyToPlainBody(Body* body) {
+    applyWith<PlainBodyAccess>(body);
+}
+
+template <class Access> void RadialForceField::applyWith(Body* body) {
+    if (Access::ignoresRadialForceFields(body) || (mGeomOnly && !Access::isGeometry(body))) {
         return;
     }
     float antigrav = body->isAntigravActive() ? body->getAntigravFactor() : 0.0f;
     if (!mAffectsAntigrav && antigrav != 0.0f) {
         return;
     }
-    TeskLib::Vector2 d = body->getPosition() - mCentre;
+    TeskLib::Vector2 d = Access::position(body) - mCentre;
     float distance = d.length();
     // The same test as contains(): a radius from a scene file that is negative or not a number
     // makes a limited field that acts nowhere, not one that acts everywhere.
@@ -45,7 +54,7 @@ void RadialForceField::apply(Body* body) {
     // to the solver.
     if (distance > 0.0f) {
         float t = distance / mRadius;
-        float mass = body->getMass();
+        float mass = Access::mass(body);
         // Equal strengths need no weighting, and must not get it: far beyond the edge of an
         // unlimited field, or with a zero radius, t is huge or infinite and 0 times it is NaN.
         float magnitude =
@@ -58,11 +67,11 @@ void RadialForceField::apply(Body* body) {
             if (antigrav != 0.0f && mAntigrav) {
                 scale *= -antigrav;
             }
-            body->addForce(u.x * scale, u.y * scale);
+            Access::addForce(body, u.x * scale, u.y * scale);
         }
     }
     if (mDampening != 0.0f) {
-        body->addForce(body->getLinearVelocity() * -mDampening);
+        Access::addForce(body, body->getLinearVelocity() * -mDampening);
     }
     if (mRotationalDampening != 0.0f) {
         body->setAngularVelocity(body->getAngularVelocity() * (1.0f - mRotationalDampening));

@@ -35,6 +35,12 @@ protected:
     RadialForceField(const RadialForceField& other) = default;
 
 private:
+    friend class World;
+    // apply() for a body of the plain classes (see PlainKinds.h) by a field of exactly this
+    // class: the same forces without virtual calls.
+    void applyToPlainBody(Body* body);
+    template <class Access> void applyWith(Body* body);
+
     TeskLib::Vector2 mCentre;
     float mForceAtCentre;
     float mForceAtEdge;

@@ -1,17 +1,80 @@
 #include "physics/Spring.h"
 
 #include "engine/lib/TeskAssert.h"
+#include "physics/PlainKinds.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace PhysTesk {
 
+namespace {
+
+// The spring force along the line between the ends: force (before damping) and the unit
+// vector u from the second end to the first, (0, 0) without length. Both ways of reaching the
+// ends share this arithmetic, so that they give the same bits.
+struct Stretch {
+    float force;
+    float ux;
+    float uy;
+};
+
+inline Stretch stretchOf(const TeskLib::Vector2& p0, const TeskLib::Vector2& p1, float restLength,
+                         float stretchConstant, float compressConstant, float maxForce) {
+    // Plain floats rather than vector temporaries: every spring runs this every step.
+    float dx = p0.x - p1.x;
+    float dy = p0.y - p1.y;
+    float length = std::sqrt(dx * dx + dy * dy);
+    float x = length - restLength;
+    float force = x > 0.0f ? x * stretchConstant : x * compressConstant;
+    // The upper bound is tested first: with a negative maximum every result is +-maximum.
+    if (force > maxForce) {
+        force = maxForce;
+    } else {
+        force = std::max(force, -maxForce);
+    }
+    // Without length there is no direction: u stays (0, 0).
+    float ux = length != 0.0f ? dx / length : dx;
+    float uy = length != 0.0f ? dy / length : dy;
+    return Stretch{force, ux, uy};
+}
+
+// The damping force on the first end (the second gets its opposite); false when there is none.
+inline bool dampingOf(const Stretch& s, const TeskLib::Vector2& v0, const TeskLib::Vector2& v1,
+                      float damping, float& dampX, float& dampY) {
+    float dvx = v0.x - v1.x;
+    float dvy = v0.y - v1.y;
+    if ((dvx == 0.0f && dvy == 0.0f) || (s.ux == 0.0f && s.uy == 0.0f)) {
+        return false;
+    }
+    // Along the relative velocity, not along the spring, and at most 0.15 times the spring
+    // force.
+    float scale = damping * std::fabs(dvx * s.ux + dvy * s.uy);
+    dampX = dvx * scale;
+    dampY = dvy * scale;
+    float limit = 0.15f * std::fabs(s.force);
+    if (std::sqrt(dampX * dampX + dampY * dampY) > limit) {
+        float speed = std::sqrt(dvx * dvx + dvy * dvy);
+        dampX = dvx / speed * limit;
+        dampY = dvy / speed * limit;
+    }
+    return dampX != 0.0f || dampY != 0.0f;
+}
+
+// Body::getPosition of a plain body, without the virtual call.
+inline const TeskLib::Vector2& plainPosition(Body* body) {
+    return body->getParent() == nullptr ? body->getLocalPosition()
+                                        : body->TeskLib::Positionable::getPosition();
+}
+
+} // namespace
+
 Spring::Spring(const char* name, Body* body0, Body* body1, float damping, float restLength,
                float stretchConstant, float compressConstant, float maxForce)
     : Body(name, 1), mBody0(body0), mBody1(body1), mDamping(damping), mMaxForce(maxForce),
       mRestLength(restLength), mStretchConstant(stretchConstant),
-      mCompressConstant(compressConstant), mEnabled(true) {
+      mCompressConstant(compressConstant), mEnabled(true), mCheckedBody0(nullptr),
+      mCheckedBody1(nullptr), mPlainEnds(false) {
     TESK_ASSERT(body0 != body1);
 }
 
@@ -19,7 +82,14 @@ Spring::Spring(const Spring& other)
     : Body(other), mBody0(other.mBody0), mBody1(other.mBody1), mDamping(other.mDamping),
       mMaxForce(other.mMaxForce), mRestLength(other.mRestLength),
       mStretchConstant(other.mStretchConstant), mCompressConstant(other.mCompressConstant),
-      mEnabled(other.mEnabled) {
+      mEnabled(other.mEnabled), mCheckedBody0(nullptr), mCheckedBody1(nullptr), mPlainEnds(false) {
+}
+
+void Spring::checkEnds() {
+    mCheckedBody0 = mBody0;
+    mCheckedBody1 = mBody1;
+    mPlainEnds =
+        mBody0 != nullptr && mBody1 != nullptr && isPlainBody(*mBody0) && isPlainBody(*mBody1);
 }
 
 bool Spring::tick() {
@@ -64,50 +134,53 @@ float Spring::applyForce() {
     if (!mEnabled) {
         return 0.0f;
     }
-    // Plain floats rather than vector temporaries: every spring runs this every step.
+    if (hasPlainEnds()) {
+        return applyForceToPlainEnds();
+    }
     const TeskLib::Vector2& p0 = mBody0->getPosition();
     const TeskLib::Vector2& p1 = mBody1->getPosition();
-    float dx = p0.x - p1.x;
-    float dy = p0.y - p1.y;
-    float length = std::sqrt(dx * dx + dy * dy);
-    float x = length - mRestLength;
-    float force = x > 0.0f ? x * mStretchConstant : x * mCompressConstant;
-    // The upper bound is tested first: with a negative maximum every result is +-maximum.
-    if (force > mMaxForce) {
-        force = mMaxForce;
-    } else {
-        force = std::max(force, -mMaxForce);
-    }
-    // Without length there is no direction: u stays (0, 0).
-    float ux = length != 0.0f ? dx / length : dx;
-    float uy = length != 0.0f ? dy / length : dy;
-    mBody0->addForce(-force * ux, -force * uy);
-    mBody1->addForce(force * ux, force * uy);
-
+    Stretch s = stretchOf(p0, p1, mRestLength, mStretchConstant, mCompressConstant, mMaxForce);
+    mBody0->addForce(-s.force * s.ux, -s.force * s.uy);
+    mBody1->addForce(s.force * s.ux, s.force * s.uy);
+    // The velocities are read after the forces: an override of addForce may change them.
     TeskLib::Vector2 v0 = mBody0->getLinearVelocity();
     TeskLib::Vector2 v1 = mBody1->getLinearVelocity();
-    float dvx = v0.x - v1.x;
-    float dvy = v0.y - v1.y;
-    if ((dvx == 0.0f && dvy == 0.0f) || (ux == 0.0f && uy == 0.0f)) {
-        return force;
+    float dampX = 0.0f;
+    float dampY = 0.0f;
+    if (dampingOf(s, v0, v1, mDamping, dampX, dampY)) {
+        mBody0->addForce(TeskLib::Vector2(-dampX, -dampY));
+        mBody1->addForce(TeskLib::Vector2(dampX, dampY));
     }
-    // Along the relative velocity, not along the spring, and at most 0.15 times the spring
-    // force.
-    float scale = mDamping * std::fabs(dvx * ux + dvy * uy);
-    float dampX = dvx * scale;
-    float dampY = dvy * scale;
-    float limit = 0.15f * std::fabs(force);
-    if (std::sqrt(dampX * dampX + dampY * dampY) > limit) {
-        float speed = std::sqrt(dvx * dvx + dvy * dvy);
-        dampX = dvx / speed * limit;
-        dampY = dvy / speed * limit;
+    return s.force;
+}
+
+float Spring::applyForceToPlainEnds() {
+    // The body's own operations, and everything read before anything is applied: adding a
+    // force changes no position, velocity or enabled state of a plain body, and the forces
+    // reach ODE in the same order as above.
+    Stretch s = stretchOf(plainPosition(mBody0), plainPosition(mBody1), mRestLength,
+                          mStretchConstant, mCompressConstant, mMaxForce);
+    float dampX = 0.0f;
+    float dampY = 0.0f;
+    bool damped = dampingOf(s, mBody0->getLinearVelocity(), mBody1->getLinearVelocity(), mDamping,
+                            dampX, dampY);
+    const bool live0 = mBody0->takesForces();
+    const bool live1 = mBody1->takesForces();
+    if (live0) {
+        mBody0->addLiveForce(-s.force * s.ux, -s.force * s.uy);
     }
-    if (dampX == 0.0f && dampY == 0.0f) {
-        return force;
+    if (live1) {
+        mBody1->addLiveForce(s.force * s.ux, s.force * s.uy);
     }
-    mBody0->addForce(TeskLib::Vector2(-dampX, -dampY));
-    mBody1->addForce(TeskLib::Vector2(dampX, dampY));
-    return force;
+    if (damped) {
+        if (live0) {
+            mBody0->addLiveForce(-dampX, -dampY);
+        }
+        if (live1) {
+            mBody1->addLiveForce(dampX, dampY);
+        }
+    }
+    return s.force;
 }
 
 float Spring::getLength() {

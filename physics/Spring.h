@@ -59,6 +59,23 @@ protected:
     float mStretchConstant;
     float mCompressConstant;
     bool mEnabled;
+
+private:
+    float applyForceToPlainEnds();
+    bool hasPlainEnds() {
+        if (mBody0 != mCheckedBody0 || mBody1 != mCheckedBody1) {
+            checkEnds();
+        }
+        return mPlainEnds;
+    }
+    void checkEnds();
+
+    // Whether both ends are of the layer's own body classes (their forces, positions and
+    // velocities are then reached directly, without virtual calls, with exactly the same
+    // results), found for the ends named here; a subclass may re-point its ends.
+    Body* mCheckedBody0;
+    Body* mCheckedBody1;
+    bool mPlainEnds;
 };
 
 } // namespace PhysTesk

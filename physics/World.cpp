@@ -7,6 +7,7 @@
 #include "physics/ForceField.h"
 #include "physics/Joint.h"
 #include "physics/PhysicsLog.h"
+#include "physics/PlainKinds.h"
 #include "physics/SimpleGeometryManager.h"
 #include "physics/Spring.h"
 
@@ -23,6 +24,17 @@ const std::string& forceFieldSection() {
     static const std::string name("   World::tick (force fields)");
     return name;
 }
+
+// Kinds of bodies and fields, kept beside the tables so that the step needs no virtual call to
+// find out what it may do directly.
+const unsigned char BODY_OTHER = 0;
+const unsigned char BODY_PLAIN = 1;
+const unsigned char BODY_PLAIN_SPRING = 2;
+const unsigned char FIELD_OTHER = 0;
+const unsigned char FIELD_LINEAR = 1;
+const unsigned char FIELD_RADIAL = 2;
+// A linear field without region: every position is inside.
+const unsigned char FIELD_EVERYWHERE = 4;
 
 // The single-precision build's default, which every constant of the game is tuned to.
 const dReal GLOBAL_CFM = 1e-5;
@@ -87,6 +99,8 @@ World::World()
     for (int i = 0; i < MAX_FORCE_FIELDS; ++i) {
         mForceFields[i] = nullptr;
     }
+    std::memset(mBodyKinds, 0, sizeof(mBodyKinds));
+    std::memset(mFieldKinds, 0, sizeof(mFieldKinds));
 }
 
 World::~World() {
@@ -127,6 +141,43 @@ bool World::isColliding() const {
     return mCollisionManager->isColliding();
 }
 
+unsigned char World::kindOfBody(Body* body) {
+    if (isPlainSpring(*body)) {
+        return BODY_PLAIN_SPRING;
+    }
+    return isPlainBody(*body) ? BODY_PLAIN : BODY_OTHER;
+}
+
+unsigned char World::kindOfField(ForceField* field) {
+    if (isPlainLinearField(*field)) {
+        // A field's region is fixed for its life.
+        return field->getBoundary() == nullptr ? (FIELD_LINEAR | FIELD_EVERYWHERE) : FIELD_LINEAR;
+    }
+    return isPlainRadialField(*field) ? FIELD_RADIAL : FIELD_OTHER;
+}
+
+void World::applyField(ForceField* field, unsigned char fieldKind, Body* body,
+                       unsigned char bodyKind) {
+    if (bodyKind == BODY_OTHER || (fieldKind & (FIELD_LINEAR | FIELD_RADIAL)) == 0) {
+        field->apply(body);
+        return;
+    }
+    // A plain body without an ODE body drops every force (a spring, a static body): of all
+    // a field does, only its rotational dampening can still touch it.
+    const bool inert = body->getOdeId() == nullptr;
+    if ((fieldKind & FIELD_LINEAR) != 0) {
+        LinearForceField* linear = static_cast<LinearForceField*>(field);
+        if (!inert || linear->getRotationalDampening() != 0.0f) {
+            linear->applyToPlainBody(body);
+        }
+    } else {
+        RadialForceField* radial = static_cast<RadialForceField*>(field);
+        if (!inert || radial->getRotationalDampening() != 0.0f) {
+            radial->applyToPlainBody(body);
+        }
+    }
+}
+
 void World::tick(bool quickStep, float stepSize) {
     const std::string& section = forceFieldSection();
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
@@ -137,14 +188,17 @@ void World::tick(bool quickStep, float stepSize) {
             continue;
         }
         Body* body = mBodies[i];
+        const unsigned char kind = mBodyKinds[i];
         body->resetAccumulatedForce();
         if (profiling) {
             TeskLib::PerfTimer::begin(section);
         }
         for (int f = 0; f < mForceFieldCount; ++f) {
             ForceField* field = mForceFields[f];
-            field->apply(body);
-            bool inside = field->contains(body->getPosition());
+            const unsigned char fieldKind = mFieldKinds[f];
+            applyField(field, fieldKind, body, kind);
+            bool inside =
+                (fieldKind & FIELD_EVERYWHERE) != 0 || field->contains(body->getPosition());
             bool wasInside = mInside[i][f];
             mInside[i][f] = inside;
             if (wasInside && !inside) {
@@ -163,7 +217,17 @@ void World::tick(bool quickStep, float stepSize) {
         if (i >= mBodyCount || mBodies[i] != body) {
             continue;
         }
-        if (body->tick()) {
+        bool finished;
+        if (kind == BODY_PLAIN_SPRING) {
+            // Spring::tick, whose applyForce is the spring's own.
+            static_cast<Spring*>(body)->Spring::applyForce();
+            finished = false;
+        } else if (kind == BODY_PLAIN) {
+            finished = body->Body::tick();
+        } else {
+            finished = body->tick();
+        }
+        if (finished) {
             remove(body);
             if (isNamedBySpring(body)) {
                 mFinishedBodies.push_back(body);
@@ -173,7 +237,10 @@ void World::tick(bool quickStep, float stepSize) {
         }
     }
     for (int i = 0; i < mBodyCount; ++i) {
-        mBodies[i]->checkHostBreak();
+        Body* body = mBodies[i];
+        if (body->getHostBody() != nullptr) {
+            body->checkHostBreak();
+        }
     }
     dJointGroupEmpty(mContactGroup);
     mCollisionManager->collide(this, true);
@@ -183,7 +250,10 @@ void World::tick(bool quickStep, float stepSize) {
         dWorldStep(mOdeWorld, stepSize);
     }
     for (int i = 0; i < mBodyCount; ++i) {
-        mBodies[i]->syncFromOde();
+        Body* body = mBodies[i];
+        if (body->getOdeId() != nullptr) {
+            body->syncFromOde();
+        }
     }
     deleteFinishedBodies();
 }
@@ -231,6 +301,7 @@ bool World::add(Body* body) {
     body->addedToWorld(this);
     int index = mBodyCount++;
     mBodies[index] = body;
+    mBodyKinds[index] = kindOfBody(body);
     std::memset(mInside[index], 0, sizeof(mInside[index]));
     mGeometryManager->addBody(body);
     if (!body->getName().empty()) {
@@ -267,6 +338,7 @@ void World::remove(Body* body) {
     // The bodies behind move down one slot and take their inside flags with them.
     int behind = mBodyCount - index - 1;
     std::memmove(&mBodies[index], &mBodies[index + 1], behind * sizeof(mBodies[0]));
+    std::memmove(&mBodyKinds[index], &mBodyKinds[index + 1], behind * sizeof(mBodyKinds[0]));
     std::memmove(mInside[index], mInside[index + 1], behind * sizeof(mInside[0]));
     --mBodyCount;
     mBodies[mBodyCount] = nullptr;
@@ -305,6 +377,7 @@ bool World::addForceField(ForceField* field, const char* id) {
     }
     int index = mForceFieldCount++;
     mForceFields[index] = field;
+    mFieldKinds[index] = kindOfField(field);
     for (int i = 0; i < MAX_BODIES; ++i) {
         mInside[i][index] = false;
     }
@@ -332,6 +405,7 @@ void World::removeForceField(ForceField* field) {
     }
     int behind = mForceFieldCount - index - 1;
     std::memmove(&mForceFields[index], &mForceFields[index + 1], behind * sizeof(mForceFields[0]));
+    std::memmove(&mFieldKinds[index], &mFieldKinds[index + 1], behind * sizeof(mFieldKinds[0]));
     for (int i = 0; i < mBodyCount; ++i) {
         std::memmove(&mInside[i][index], &mInside[i][index + 1], behind * sizeof(bool));
         mInside[i][mForceFieldCount - 1] = false;

@@ -107,11 +107,20 @@ private:
     bool isNamedBySpring(Body* body) const;
     void deleteFinishedBodies();
     bool isColliding() const;
+    // One field's turn on one body in the step's force-field pass.
+    static void applyField(ForceField* field, unsigned char fieldKind, Body* body,
+                           unsigned char bodyKind);
+    // What the step may do directly for a body or a field (see PlainKinds.h).
+    static unsigned char kindOfBody(Body* body);
+    static unsigned char kindOfField(ForceField* field);
 
     dWorldID mOdeWorld;
     Body* mBodies[MAX_BODIES];
+    // Beside each slot of the tables: its object's kind, found when it was added.
+    unsigned char mBodyKinds[MAX_BODIES];
     int mBodyCount;
     ForceField* mForceFields[MAX_FORCE_FIELDS];
+    unsigned char mFieldKinds[MAX_FORCE_FIELDS];
     int mForceFieldCount;
     std::vector<Joint*> mJoints;
     std::map<std::string, Body*> mBodyById;

@@ -2,6 +2,7 @@
 #include "PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using PhysTesk::Body;
 using PhysTesk::Spring;
@@ -114,4 +115,36 @@ TEST(SpringTest, RegressionFinishedBodyStillNamedByASpringIsNotDeletedUnderIt) {
     delete spring;
     world.tick(true, 1.0f);
     EXPECT_TRUE(deleted);
+}
+
+TEST(SpringTest, SubclassOverridesOfTheEndsAndTheFieldsRunInTheWorldsStep) {
+    // The step drives the layer's own classes directly; a subclass must still be reached
+    // through its overrides, for the spring's forces and for the fields'.
+    class Recording : public Body {
+    public:
+        explicit Recording(const char* name) : Body(name, 1) { addCircleGeom(5, 40, 0, 0, 0); }
+        void addForce(float fx, float fy) override {
+            forces.push_back(Vector2(fx, fy));
+            Body::addForce(fx, fy);
+        }
+        void addForce(const Vector2& force) override { addForce(force.x, force.y); }
+        float getMass() override { return 80.0f; }
+        std::vector<Vector2> forces;
+    };
+    World world;
+    world.addForceField(PhysTestSupport::makeGravity(), nullptr);
+    Recording* end = new Recording("end");
+    end->setPosition(100, 0);
+    world.add(end);
+    Body* anchor = makeBall("anchor", 0, 0, 5, 10);
+    world.add(anchor);
+    world.add(new Spring("spring", end, anchor, 0, 50, 2, 2, 1000));
+    world.tick(true, 1.0f);
+    // The spring (it ticks first, from the end of the table) pulls with 2 x (100 - 50); the
+    // overridden mass doubles gravity.
+    ASSERT_EQ(end->forces.size(), 2u);
+    EXPECT_NEAR(end->forces[0].x, -100.0f, 1e-3);
+    EXPECT_NEAR(end->forces[0].y, 0.0f, 1e-3);
+    EXPECT_NEAR(end->forces[1].x, 0.0f, 1e-3);
+    EXPECT_NEAR(end->forces[1].y, -20.0f, 1e-3);
 }
