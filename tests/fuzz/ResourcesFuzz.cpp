@@ -6,7 +6,7 @@
 #include "engine/core/Font.h"
 #include "engine/core/Resource.h"
 #include "engine/core/ResourceManager.h"
-#include "engine/core/XmlText.h"
+#include "engine/core/XmlFileHooks.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeStorage.h"
 
@@ -27,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         Tesk::ResourceManager manager(&loader, nullptr, "de", "fr");
         if (manager.parseResourceFile("res/manifest.xml", nullptr)) {
-            // The group ids and resource ids, read as the manager reads them.
+            // The group ids and resource ids, read as the manager reads them (same path, same
+            // encoding: malformed UTF-8 reads differently under another one).
             std::set<std::string> groups;
             std::set<std::string> ids;
             TiXmlDocument document;
-            Tesk::parseXmlText(document, text.data(), text.size(), TIXML_ENCODING_UTF8);
+            Tesk::loadXmlDocument(document, "res/manifest.xml");
             if (const TiXmlElement* root = document.RootElement()) {
                 for (const TiXmlElement* g = root->FirstChildElement(); g != nullptr;
                      g = g->NextSiblingElement()) {
