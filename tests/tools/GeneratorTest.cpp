@@ -5,6 +5,10 @@
 
 #include "engine/core/PngDecoder.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -106,6 +110,32 @@ TEST(SoundGenerator, SameDescriptionGivesTheSameOggBytes) {
     ASSERT_GT(a.size(), 4u);
     EXPECT_EQ(a.substr(0, 4), "OggS");
     EXPECT_EQ(a, readBytes(dir.file("b.ogg")));
+}
+
+// The end of a loop runs on into its start: the last sample and the first differ no more
+// than neighbouring samples do, also for a tone whose given pitch does not fit the length.
+TEST(SoundGenerator, ALoopEndsWhereItStarts) {
+    TempDir dir("zvsound");
+    // Top quality, so that what is measured is the synthesis, not the codec's rounding.
+    writeFile(dir.file("loop.snd"), "length 0.5\nloop yes\nquality 1\n"
+                                    "tone freq=441.7 amp=0.6 attack=0 release=0 vibrato=3.3\n"
+                                    "tone freq=220 amp=0.3 start=0.4 len=0.3 attack=0.01\n");
+    ASSERT_EQ(run(ZVSOUND_PATH, dir.file("loop.snd") + " " + dir.file("loop.ogg"), dir), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
+    Mix_Chunk* chunk = Mix_LoadWAV(dir.file("loop.ogg").c_str());
+    ASSERT_NE(chunk, nullptr) << Mix_GetError();
+    const int16_t* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+    const size_t count = chunk->alen / 2;
+    EXPECT_NEAR(static_cast<double>(count), 0.5 * 44100, 2);
+    int largestStep = 0;
+    for (size_t i = 1; i < count; ++i)
+        largestStep = std::max(largestStep, std::abs(samples[i] - samples[i - 1]));
+    EXPECT_LE(std::abs(samples[0] - samples[count - 1]), largestStep + 100);
+    Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST(SoundGenerator, BadDescriptionsNameFileAndLineAndKeepTheOldOutput) {

@@ -171,6 +171,24 @@ bool noteFrequency(const std::string& name, double& out) {
     return true;
 }
 
+// In a loop, whatever lasts the whole sound is tuned to whole cycles of it (tone, vibrato,
+// tremolo), so the end meets the start without a click.
+double wholeCycles(double hz, double seconds) {
+    const double cycles = std::round(hz * seconds);
+    return cycles >= 1 ? cycles / seconds : hz;
+}
+
+void tuneForLoop(Voice& v, double soundLength) {
+    if (v.start > 0 || v.length < soundLength)
+        return;
+    if (v.freq == v.freqTo)
+        v.freq = v.freqTo = wholeCycles(v.freq, soundLength);
+    if (v.fmRatio > 0)
+        v.fmRatio = wholeCycles(v.freq * v.fmRatio, soundLength) / v.freq;
+    v.vibrato = v.vibrato > 0 ? wholeCycles(v.vibrato, soundLength) : 0;
+    v.tremolo = v.tremolo > 0 ? wholeCycles(v.tremolo, soundLength) : 0;
+}
+
 Voice readVoice(const DescriptionLine& line, const std::string& wave, double soundLength) {
     Voice v;
     v.wave = wave;
@@ -260,12 +278,16 @@ Rendered render(const std::string& path) {
         if (c == "tone") {
             const std::string wave =
                 line.choice("wave", {"sine", "triangle", "square", "saw"}, "sine");
-            const Voice v = readVoice(line, wave, length);
+            Voice v = readVoice(line, wave, length);
             line.finish();
+            if (loop)
+                tuneForLoop(v, length);
             renderVoice(v, random, channels, mix);
         } else if (c == "noise") {
-            const Voice v = readVoice(line, "noise", length);
+            Voice v = readVoice(line, "noise", length);
             line.finish();
+            if (loop)
+                tuneForLoop(v, length);
             renderVoice(v, random, channels, mix);
         } else if (c == "seq") {
             const std::string wave =

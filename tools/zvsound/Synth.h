@@ -2,7 +2,8 @@
 // Renders a sound description (".snd") into floating-point samples.
 //
 // The description gives "length" (seconds) and optionally "seed", "channels" (1 or 2), "loop"
-// (yes: what sounds past the end is folded back onto the start, so the loop has no seam),
+// (yes: what sounds past the end is folded back onto the start, and tones, vibrato and tremolo
+// that last the whole sound are tuned to whole cycles of it, so the loop has no seam),
 // "normalize" (peak level) and "quality" (Vorbis, -0.1 to 1), then layers, mixed in order:
 //   tone   one oscillator note: wave, freq (and "to" for a glide), envelope, vibrato, FM, filter
 //   noise  filtered noise with an envelope: clicks, whooshes, hiss, suction
