@@ -27,6 +27,16 @@ public:
     virtual Cloneable* clone(CloneMap* map) = 0;
     virtual void remap(const CloneMap& map) = 0;
 
+protected:
+    // Ends a clone(): records the copy as this object's when a map is given; returns the copy.
+    template <class T> T* recordCopy(CloneMap* map, T* copy) {
+        if (map != nullptr) {
+            (*map)[this] = copy;
+        }
+        return copy;
+    }
+
+public:
     // The copy of source in the map, converted to T; a missing entry or a copy of another kind
     // is a programming error. A null source stays null.
     template <class T> static T* remapped(const CloneMap& map, T* source) {

@@ -25,47 +25,22 @@ void Messenger::destroy() {
 Messenger::~Messenger() = default;
 
 void Messenger::addListener(MessageListener* listener) {
-    mListeners.push_back(listener);
-}
-
-void Messenger::removeAt(std::size_t index) {
-    mListeners.erase(mListeners.begin() + static_cast<std::ptrdiff_t>(index));
-    for (std::size_t* cursor : mCursors) {
-        if (index < *cursor) {
-            --*cursor;
-        }
-    }
+    mListeners.pushBack(listener);
 }
 
 void Messenger::removeListener(MessageListener* listener) {
-    for (std::size_t i = 0; i < mListeners.size(); i++) {
-        if (mListeners[i] == listener) {
-            removeAt(i);
-            return;
-        }
-    }
+    mListeners.remove(listener);
 }
 
 void Messenger::removeAllRegistrations(MessageListener* listener) {
-    for (std::size_t i = mListeners.size(); i-- > 0;) {
-        if (mListeners[i] == listener) {
-            removeAt(i);
-        }
-    }
+    mListeners.removeAll(listener);
 }
 
 void Messenger::send(const std::string& message, MessageSource* source, void* data) {
     // The text may belong to a listener that this very message makes delete itself.
     const std::string text(message);
-    std::size_t cursor = mListeners.size();
-    mCursors.push_back(&cursor);
-    while (cursor > 0) {
-        --cursor;
-        if (cursor < mListeners.size()) {
-            mListeners[cursor]->handleMessage(text, source, data);
-        }
-    }
-    mCursors.pop_back();
+    mListeners.forEachReverse(
+        [&](MessageListener* listener) { listener->handleMessage(text, source, data); });
 }
 
 } // namespace TeskLib

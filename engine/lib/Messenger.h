@@ -8,9 +8,10 @@
 //     its turn yet is not called, and no listener is called twice for one registration.
 // Listeners are not owned; the same listener may be registered more than once and then hears
 // each message once per registration. Main thread only.
+#include "engine/lib/WalkSafeList.h"
+
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace TeskLib {
 
@@ -42,14 +43,10 @@ private:
     Messenger() = default;
     Messenger(const Messenger&) = delete;
     Messenger& operator=(const Messenger&) = delete;
-    void removeAt(std::size_t index);
 
     static Messenger* gInstance;
 
-    std::vector<MessageListener*> mListeners;
-    // The position each send in progress (innermost last) is delivering to; removals below a
-    // cursor shift it down so that it keeps naming the same listener.
-    std::vector<std::size_t*> mCursors;
+    WalkSafeList<MessageListener*> mListeners;
 };
 
 } // namespace TeskLib

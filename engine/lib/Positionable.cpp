@@ -15,11 +15,7 @@ Positionable::Positionable(const Positionable& other)
 }
 
 Positionable* Positionable::clone(CloneMap* map) {
-    Positionable* copy = new Positionable(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new Positionable(*this));
 }
 
 void Positionable::remap(const CloneMap& map) {

@@ -19,34 +19,32 @@ TickableSet::~TickableSet() {
 
 void TickableSet::add(Tickable* tickable) {
     TESK_ASSERT(tickable != nullptr);
-    mItems.push_back(tickable);
+    mItems.pushBack(tickable);
 }
 
 bool TickableSet::tick() {
-    // Walking down from the count at the start leaves items added during this tick (appended
-    // above it) for the next one; removing the current item only closes up positions above it.
-    for (std::size_t i = mItems.size(); i-- > 0;) {
-        Tickable* item = mItems[i];
+    // Items added during this tick wait for the next one.
+    mItems.forEachReverse([this](Tickable* item) {
         mTicking = item;
-        bool finished = item->tick();
+        const bool finished = item->tick();
         mTicking = nullptr;
         if (mCancelledWhileTicking) {
-            // The item cancelled this set: the items left over were added after the cancel and
-            // wait for the next tick.
+            // The item cancelled this set, which emptied it: whatever is left was added after
+            // the cancel.
             mCancelledWhileTicking = false;
             if (mDeleteTickingLater) {
                 mDeleteTickingLater = false;
                 delete item;
             }
-            break;
+            return;
         }
         if (finished) {
-            mItems.erase(mItems.begin() + static_cast<std::ptrdiff_t>(i));
+            mItems.remove(item);
             if (item->getDeleteWhenFinished()) {
                 delete item;
             }
         }
-    }
+    });
     return mItems.empty();
 }
 
@@ -54,21 +52,18 @@ void TickableSet::cancel() {
     if (mTicking != nullptr) {
         mCancelledWhileTicking = true;
     }
-    std::size_t n = mItems.size();
-    for (std::size_t i = 0; i < n && i < mItems.size(); i++) {
-        mItems[i]->cancel();
-    }
     // Items added by a cancel() are not cancelled but still deleted when flagged.
-    std::vector<Tickable*> items;
-    items.swap(mItems);
-    for (std::size_t i = 0; i < items.size(); i++) {
-        if (!items[i]->getDeleteWhenFinished()) {
+    mItems.forEach([](Tickable* item) { item->cancel(); });
+    const std::vector<Tickable*> items = mItems.items();
+    mItems.clear();
+    for (Tickable* item : items) {
+        if (!item->getDeleteWhenFinished()) {
             continue;
         }
-        if (items[i] == mTicking) {
+        if (item == mTicking) {
             mDeleteTickingLater = true;
         } else {
-            delete items[i];
+            delete item;
         }
     }
 }

@@ -7,8 +7,7 @@
 // deletes the flagged items without cancelling any. An item may cancel the set from inside its
 // own tick(); it is then deleted (when flagged) right after that tick() returns.
 #include "engine/lib/Tickable.h"
-
-#include <vector>
+#include "engine/lib/WalkSafeList.h"
 
 namespace TeskLib {
 
@@ -25,7 +24,7 @@ public:
     bool isEmpty() const { return mItems.empty(); }
 
 private:
-    std::vector<Tickable*> mItems;
+    WalkSafeList<Tickable*> mItems;
     // An item may cancel its own set from inside its tick(); its deletion then waits until that
     // tick() has returned.
     Tickable* mTicking = nullptr;

@@ -13,21 +13,14 @@ void Keyboard::addListener(KeyboardListener* listener) {
     // clang-format off
     TESK_ASSERT(find(mListeners.begin(),mListeners.end(),listener) == mListeners.end());
     // clang-format on
-    mListeners.push_back(listener);
+    mListeners.pushBack(listener);
 }
 
 void Keyboard::removeListener(KeyboardListener* listener) {
-    auto it = find(mListeners.begin(), mListeners.end(), listener);
     // clang-format off
     TESK_ASSERT(find(mListeners.begin(),mListeners.end(),listener) != mListeners.end());
     // clang-format on
-    if (it != mListeners.end()) {
-        mListeners.erase(it);
-    }
-}
-
-bool Keyboard::isRegistered(KeyboardListener* listener) const {
-    return find(mListeners.begin(), mListeners.end(), listener) != mListeners.end();
+    mListeners.remove(listener);
 }
 
 void Keyboard::keyDown(unsigned int character, int keyCode, int modifiers) {
@@ -42,12 +35,8 @@ void Keyboard::dispatch(Callback callback, unsigned int character, int keyCode, 
     if (mListeners.empty() || !isActive()) {
         return;
     }
-    const std::vector<KeyboardListener*> snapshot = mListeners;
-    for (KeyboardListener* listener : snapshot) {
-        if (isRegistered(listener)) {
-            (listener->*callback)(character, keyCode, modifiers);
-        }
-    }
+    mListeners.forEach(
+        [&](KeyboardListener* listener) { (listener->*callback)(character, keyCode, modifiers); });
 }
 
 } // namespace Tesk

@@ -3,9 +3,8 @@
 // listeners in registration order while it is active. A listener may add or remove listeners
 // from inside a callback: the current dispatch covers only those registered when it began and
 // never calls one that has been removed in the meantime. Main thread only.
+#include "engine/lib/WalkSafeList.h"
 #include "engine/scene/Controller.h"
-
-#include <vector>
 
 namespace Tesk {
 
@@ -24,10 +23,9 @@ public:
 private:
     using Callback = void (KeyboardListener::*)(unsigned int, int, int);
 
-    bool isRegistered(KeyboardListener* listener) const;
     void dispatch(Callback callback, unsigned int character, int keyCode, int modifiers);
 
-    std::vector<KeyboardListener*> mListeners;
+    TeskLib::WalkSafeList<KeyboardListener*> mListeners;
 };
 
 } // namespace Tesk

@@ -32,28 +32,22 @@ void Mouse::setConnected(bool connected) {
 // clang-format off
 void Mouse::addListener(MouseListener* listener) {
     TESK_ASSERT(find(mListeners.begin(),mListeners.end(),listener) == mListeners.end());
-    mListeners.push_back(listener);
+    mListeners.pushBack(listener);
 }
 
 void Mouse::removeListener(MouseListener* listener) {
     TESK_ASSERT(find(mListeners.begin(),mListeners.end(),listener) != mListeners.end());
-    auto it = find(mListeners.begin(), mListeners.end(), listener);
-    if (it != mListeners.end()) {
-        mListeners.erase(it);
-    }
+    mListeners.remove(listener);
 }
 
 void Mouse::addLowLevelListener(MouseListener* listener) {
     TESK_ASSERT(find(mLowLevelListeners.begin(),mLowLevelListeners.end(),listener) == mLowLevelListeners.end());
-    mLowLevelListeners.push_back(listener);
+    mLowLevelListeners.pushBack(listener);
 }
 
 void Mouse::removeLowLevelListener(MouseListener* listener) {
     TESK_ASSERT(find(mLowLevelListeners.begin(),mLowLevelListeners.end(),listener) != mLowLevelListeners.end());
-    auto it = find(mLowLevelListeners.begin(), mLowLevelListeners.end(), listener);
-    if (it != mLowLevelListeners.end()) {
-        mLowLevelListeners.erase(it);
-    }
+    mLowLevelListeners.remove(listener);
 }
 
 bool Mouse::isButtonDown(int button) const {
@@ -116,14 +110,8 @@ void Mouse::dispatch(EventKind kind, int a, int b) {
     }
 }
 
-void Mouse::walk(const std::vector<MouseListener*>& live, EventKind kind, int a, int b) {
-    // Walk a copy so that callbacks may add or remove listeners; one removed by an earlier
-    // callback of this walk must not hear the event any more.
-    const std::vector<MouseListener*> snapshot = live;
-    for (MouseListener* listener : snapshot) {
-        if (find(live.begin(), live.end(), listener) == live.end()) {
-            continue;
-        }
+void Mouse::walk(TeskLib::WalkSafeList<MouseListener*>& listeners, EventKind kind, int a, int b) {
+    listeners.forEach([&](MouseListener* listener) {
         switch (kind) {
         case EVENT_MOVE:
             listener->mouseMove(this);
@@ -144,7 +132,7 @@ void Mouse::walk(const std::vector<MouseListener*>& live, EventKind kind, int a,
             listener->mouseLeave(this);
             break;
         }
-    }
+    });
 }
 
 } // namespace Tesk

@@ -7,11 +7,14 @@
 // connected) and, for presses, releases and the wheel, only while its buttons are enabled; the
 // low-level listeners hear every event. Each walk covers the listeners registered when it
 // began and skips any removed during it. Connecting or disconnecting tells the game through
-// the environment. Main thread only.
+// the environment (Game::mouseConnected, Game::mouseDisconnected): that is the state change
+// the game hears of. Enabling and disabling is the game's own choice (it disables the mice to
+// hide the cursors, for instance) and tells nothing: a disabled mouse is still connected, and
+// the game's disconnection handling would otherwise drop what its cursor holds. Main thread
+// only.
 #include "engine/lib/Vector2.h"
+#include "engine/lib/WalkSafeList.h"
 #include "engine/scene/Controller.h"
-
-#include <vector>
 
 namespace Tesk {
 
@@ -51,10 +54,10 @@ public:
 private:
     enum EventKind { EVENT_MOVE, EVENT_DOWN, EVENT_UP, EVENT_WHEEL, EVENT_ENTER, EVENT_LEAVE };
     void dispatch(EventKind kind, int a, int b);
-    void walk(const std::vector<MouseListener*>& live, EventKind kind, int a, int b);
+    void walk(TeskLib::WalkSafeList<MouseListener*>& listeners, EventKind kind, int a, int b);
 
-    std::vector<MouseListener*> mListeners;
-    std::vector<MouseListener*> mLowLevelListeners;
+    TeskLib::WalkSafeList<MouseListener*> mListeners;
+    TeskLib::WalkSafeList<MouseListener*> mLowLevelListeners;
     TeskLib::Vector2 mPosition;
     bool mCursorVisible = true;
     int mIndex;

@@ -18,7 +18,7 @@ Scene::Scene(const std::string& name, bool withPhysics)
     : mName(name), mCamera(new Camera("")), mWorld(withPhysics ? new PhysTesk::World() : nullptr),
       mMinX(-FLT_MAX), mMaxX(FLT_MAX), mMinY(-FLT_MAX), mMaxY(FLT_MAX), mExtentsValid(false),
       mExtentMinX(1e8f), mExtentMinY(1e8f), mExtentMaxX(-1e8f), mExtentMaxY(-1e8f),
-      mBackgroundColor(0), mListener(nullptr), mWarnedDegenerateBounds(false), mTicking(false) {
+      mBackgroundColor(0), mListener(nullptr), mWarnedDegenerateBounds(false) {
 }
 
 Scene::~Scene() {
@@ -82,40 +82,26 @@ void Scene::addObject(SceneObject* object) {
         }
         mIdMap[id] = object;
     }
-    mObjects.push_back(object);
+    mObjects.insert(sortedIndex(object->getDepth()), object);
     mMembers.insert(object);
-    if (mTicking) {
-        mAddedWhileTicking.insert(object);
-    }
-    insertSorted();
     object->handleAdd(this);
     if (mListener != nullptr) {
         mListener->objectAdded(object);
     }
 }
 
-void Scene::insertSorted() {
-    size_t i = mObjects.size() - 1;
-    SceneObject* object = mObjects[i];
-    while (i > 0 && mObjects[i - 1]->getDepth() > object->getDepth()) {
-        mObjects[i] = mObjects[i - 1];
+size_t Scene::sortedIndex(float depth) const {
+    size_t i = mObjects.size();
+    while (i > 0 && mObjects[i - 1]->getDepth() > depth) {
         --i;
     }
-    mObjects[i] = object;
-}
-
-bool Scene::takeOutOfList(SceneObject* object) {
-    std::vector<SceneObject*>::iterator iter = std::find(mObjects.begin(), mObjects.end(), object);
-    TESK_ASSERT(iter != mObjects.end());
-    if (iter == mObjects.end()) {
-        return false;
-    }
-    mObjects.erase(iter);
-    return true;
+    return i;
 }
 
 void Scene::removeObject(SceneObject* object) {
-    if (!takeOutOfList(object)) {
+    const bool listed = mObjects.remove(object);
+    TESK_ASSERT(listed);
+    if (!listed) {
         return;
     }
     mMembers.erase(object);
@@ -143,11 +129,20 @@ bool Scene::hasObject(const SceneObject* object) const {
 
 void Scene::handleDepthChanged(SceneObject* obj) {
     TESK_ASSERT(obj->getScene() == this);
-    if (!takeOutOfList(obj)) {
+    const size_t from = mObjects.indexOf(obj);
+    TESK_ASSERT(from != mObjects.npos);
+    if (from == mObjects.npos) {
         return;
     }
-    mObjects.push_back(obj);
-    insertSorted();
+    // Moved, not removed and added: a tick in progress still ticks it once. To the end first,
+    // then down past every object of greater depth.
+    const size_t last = mObjects.size() - 1;
+    mObjects.move(from, last);
+    size_t to = last;
+    while (to > 0 && mObjects[to - 1]->getDepth() > obj->getDepth()) {
+        --to;
+    }
+    mObjects.move(last, to);
 }
 
 void Scene::tick(bool quickStep, float stepSize) {
@@ -160,25 +155,16 @@ void Scene::tick(bool quickStep, float stepSize) {
         TeskLib::PerfTimer::end("Scene::tick (simulation step)");
     }
     TeskLib::PerfTimer::begin("Scene::tick (tick objs)");
-    // A tick may add or remove objects; walk a copy and skip whatever has left meanwhile.
-    // Objects added during the walk wait for the next tick, also one that a new object now
-    // stands for at the address of one deleted during the walk.
-    const std::vector<SceneObject*> snapshot(mObjects);
-    mTicking = true;
-    for (size_t i = snapshot.size(); i-- > 0;) {
-        SceneObject* object = snapshot[i];
-        if (mMembers.count(object) == 0 || mAddedWhileTicking.count(object) != 0) {
-            continue;
-        }
+    // A tick may add, remove or re-sort objects: what has left is skipped, what came waits for
+    // the next tick (also a new object at the address of one deleted meanwhile).
+    mObjects.forEachReverse([this](SceneObject* object) {
         if (object->tick() && mMembers.count(object) != 0) {
             removeObject(object);
             if (object->getDeleteWhenFinished()) {
                 delete object;
             }
         }
-    }
-    mTicking = false;
-    mAddedWhileTicking.clear();
+    });
     TeskLib::PerfTimer::end("Scene::tick (tick objs)");
 }
 
@@ -379,9 +365,7 @@ Scene* Scene::clone(TeskLib::CloneMap* map) {
     copy->mBackgroundColor = mBackgroundColor;
     delete copy->mCamera;
     copy->mCamera = mCamera->clone(map);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
+    recordCopy(map, copy);
     std::vector<SceneObject*> clones;
     clones.reserve(mObjects.size());
     for (SceneObject* object : mObjects) {

@@ -19,6 +19,7 @@
 //   fits; bounds whose right is not above their left (or top not above bottom) are refused.
 #include "engine/lib/Cloneable.h"
 #include "engine/lib/Vector2.h"
+#include "engine/lib/WalkSafeList.h"
 
 #include <cstdint>
 #include <map>
@@ -56,7 +57,7 @@ public:
     SceneObject* find(const std::string& id) const;
     bool hasObject(const SceneObject* object) const;
     void handleDepthChanged(SceneObject* object);
-    const std::vector<SceneObject*>& getObjects() const { return mObjects; }
+    const std::vector<SceneObject*>& getObjects() const { return mObjects.items(); }
 
     // A step size of exactly 0 does nothing.
     void tick(bool quickStep, float stepSize);
@@ -95,11 +96,8 @@ public:
     void setListener(SceneListener* listener) { mListener = listener; }
 
 private:
-    // Moves the last object of the list down past every object of greater depth.
-    void insertSorted();
-    // Erases the object from the list, keeping the others' order; false (after an assertion)
-    // when it is not there.
-    bool takeOutOfList(SceneObject* object);
+    // Where an object of this depth goes: after every object of the same or a smaller depth.
+    size_t sortedIndex(float depth) const;
     void clampAndFit(float left, float right, float bottom, float top);
     // Whether valid extents along one axis are non-empty and so narrow the bounds.
     bool extentsNarrow(float extentMin, float extentMax) const;
@@ -107,10 +105,10 @@ private:
 
     std::string mName;
     Camera* mCamera;
-    std::vector<SceneObject*> mObjects;
-    // Membership of mObjects by address, so that walks over a snapshot never touch an object
-    // that has left the scene (and may already be deleted). Kept as positionables so that a
-    // parent can be looked up without being dereferenced.
+    // Ticking walks it while objects add, remove and re-sort objects.
+    TeskLib::WalkSafeList<SceneObject*> mObjects;
+    // Membership of mObjects by address. Kept as positionables so that a parent can be looked
+    // up without being dereferenced.
     std::unordered_set<const TeskLib::Positionable*> mMembers;
     std::map<std::string, SceneObject*> mIdMap;
     PhysTesk::World* mWorld;
@@ -127,10 +125,6 @@ private:
     SceneListener* mListener;
     // The degenerate-bounds warning is logged once per scene, not at every update.
     bool mWarnedDegenerateBounds;
-    // While the objects are ticked: what was added meanwhile (not ticked before the next tick).
-    // Empty between ticks.
-    bool mTicking;
-    std::unordered_set<const SceneObject*> mAddedWhileTicking;
 };
 
 } // namespace Tesk

@@ -93,10 +93,7 @@ protected:
     // recorded in the map when one is given.
     template <class T> T* recordCopy(TeskLib::CloneMap* map, T* copy) {
         TESK_ASSERT(!isTransient());
-        if (map != nullptr) {
-            (*map)[this] = copy;
-        }
-        return copy;
+        return Positionable::recordCopy(map, copy);
     }
     // A point in the space of the position, seen from the object: relative to its absolute
     // position and turned back by its rotation (the frame of the boundary).

@@ -203,6 +203,9 @@ TEST_F(MouseTest, ConnectionChangesTellTheGameOnce) {
     Mouse mouse(3);
     mouse.setConnected(true);
     mouse.setConnected(true);
+    // Enabling is the game's own choice (it hides and shows cursors with it): not a notice.
+    mouse.setEnabled(false);
+    mouse.setEnabled(true);
     mouse.setConnected(false);
     mouse.setConnected(false);
     const std::vector<std::string> expected = {"connected 3", "disconnected 3"};

@@ -1,0 +1,150 @@
+#pragma once
+// WalkSafeList: an ordered list whose walks survive changes that the walked items make. Use it
+// wherever a walk calls out to listeners or objects that may add or remove entries (their own
+// or others'), start another walk of the same list, or clear it.
+//
+// A walk (forEach, first to last; forEachReverse, last to first) visits exactly the entries
+// that were in the list when it began and are still in it when their turn comes, in the order
+// they had when it began:
+//   - an entry removed during the walk, before its turn, is not visited;
+//   - an entry inserted or appended during the walk is not visited by that walk, also when it
+//     carries the same value as one removed meanwhile (an object deleted and a new one made at
+//     the same address);
+//   - an entry moved during the walk (move) stays the same entry: visited once, in its turn;
+//   - no entry is visited twice by one walk; walks nest.
+// Entries are values (pointers, usually), duplicates allowed; the list owns nothing. The list
+// must outlive its walks. Not thread-safe: one thread at a time, as its owner's rules say.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+namespace TeskLib {
+
+template <typename T> class WalkSafeList {
+public:
+    typedef typename std::vector<T>::const_iterator const_iterator;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    WalkSafeList() = default;
+    WalkSafeList(const WalkSafeList&) = delete;
+    WalkSafeList& operator=(const WalkSafeList&) = delete;
+
+    std::size_t size() const { return mItems.size(); }
+    bool empty() const { return mItems.empty(); }
+    const T& operator[](std::size_t index) const { return mItems[index]; }
+    const T& front() const { return mItems.front(); }
+    const T& back() const { return mItems.back(); }
+    const_iterator begin() const { return mItems.begin(); }
+    const_iterator end() const { return mItems.end(); }
+    // The entries as a plain vector, for reading.
+    const std::vector<T>& items() const { return mItems; }
+
+    // Index of the first entry equal to item, or npos.
+    std::size_t indexOf(const T& item) const {
+        for (std::size_t i = 0; i < mItems.size(); ++i) {
+            if (mItems[i] == item) {
+                return i;
+            }
+        }
+        return npos;
+    }
+    bool contains(const T& item) const { return indexOf(item) != npos; }
+
+    void pushBack(const T& item) { insert(mItems.size(), item); }
+
+    // index <= size().
+    void insert(std::size_t index, const T& item) { place(index, item, mNextSerial++); }
+
+    // index < size().
+    void erase(std::size_t index) {
+        mLive.erase(mSerials[index]);
+        take(index);
+    }
+
+    // Moves the entry at `from` so that it ends up at `to` (both < size()); it stays the same
+    // entry for the walks in progress.
+    void move(std::size_t from, std::size_t to) {
+        const T item = mItems[from];
+        const uint64_t serial = mSerials[from];
+        take(from);
+        place(to, item, serial);
+    }
+
+    // Removes the first entry equal to item; false when there is none.
+    bool remove(const T& item) {
+        const std::size_t index = indexOf(item);
+        if (index == npos) {
+            return false;
+        }
+        erase(index);
+        return true;
+    }
+
+    // Removes every entry equal to item; returns how many.
+    std::size_t removeAll(const T& item) {
+        std::size_t removed = 0;
+        for (std::size_t i = mItems.size(); i-- > 0;) {
+            if (mItems[i] == item) {
+                erase(i);
+                ++removed;
+            }
+        }
+        return removed;
+    }
+
+    // Removes everything; walks in progress visit nothing more.
+    void clear() {
+        mItems.clear();
+        mSerials.clear();
+        mLive.clear();
+        ++mChanges;
+    }
+
+    // Calls visit(item) for each entry, first to last (see the rules above).
+    template <typename Visit> void forEach(Visit visit) { walk(false, visit); }
+
+    // Calls visit(item) for each entry, last to first (see the rules above).
+    template <typename Visit> void forEachReverse(Visit visit) { walk(true, visit); }
+
+private:
+    void place(std::size_t index, const T& item, uint64_t serial) {
+        mItems.insert(mItems.begin() + static_cast<std::ptrdiff_t>(index), item);
+        mSerials.insert(mSerials.begin() + static_cast<std::ptrdiff_t>(index), serial);
+        mLive.insert(serial);
+        ++mChanges;
+    }
+
+    void take(std::size_t index) {
+        mItems.erase(mItems.begin() + static_cast<std::ptrdiff_t>(index));
+        mSerials.erase(mSerials.begin() + static_cast<std::ptrdiff_t>(index));
+        ++mChanges;
+    }
+
+    template <typename Visit> void walk(bool reverse, Visit& visit) {
+        // The walk runs over a copy; until something changes, every entry of it is still in
+        // the list and nothing needs looking up.
+        const std::vector<T> items(mItems);
+        const std::vector<uint64_t> serials(mSerials);
+        const uint64_t changes = mChanges;
+        const std::size_t n = items.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = reverse ? n - 1 - k : k;
+            if (mChanges != changes && mLive.count(serials[i]) == 0) {
+                continue;
+            }
+            visit(items[i]);
+        }
+    }
+
+    std::vector<T> mItems;
+    // One serial per entry, parallel to mItems: it names the entry, never reused.
+    std::vector<uint64_t> mSerials;
+    // The serials of the entries in the list.
+    std::unordered_set<uint64_t> mLive;
+    uint64_t mNextSerial = 0;
+    // Counts insertions, removals and moves, so that a walk knows when to look entries up.
+    uint64_t mChanges = 0;
+};
+
+} // namespace TeskLib

@@ -1,0 +1,162 @@
+#include "engine/lib/WalkSafeList.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using TeskLib::WalkSafeList;
+
+namespace {
+
+// A list of 1..n; each visit records the value and then runs the action given for it, if any.
+struct Fixture {
+    explicit Fixture(int n) {
+        for (int i = 1; i <= n; ++i) {
+            list.pushBack(i);
+        }
+    }
+    std::vector<int> walk(bool reverse) {
+        std::vector<int> seen;
+        auto visit = [&](int value) {
+            seen.push_back(value);
+            auto it = actions.find(value);
+            if (it != actions.end()) {
+                it->second();
+            }
+        };
+        if (reverse) {
+            list.forEachReverse(visit);
+        } else {
+            list.forEach(visit);
+        }
+        return seen;
+    }
+    WalkSafeList<int> list;
+    std::map<int, std::function<void()>> actions;
+};
+
+TEST(WalkSafeList, ChangesDuringAWalkFollowTheRules) {
+    struct Case {
+        const char* name;
+        bool reverse;
+        int actionOn;
+        std::function<void(WalkSafeList<int>&)> change;
+        std::vector<int> expected;
+        std::vector<int> after;
+    };
+    const std::vector<Case> cases = {
+        {"plain forward", false, 0, nullptr, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"plain reverse", true, 0, nullptr, {4, 3, 2, 1}, {1, 2, 3, 4}},
+        {"remove self", false, 2, [](auto& l) { l.remove(2); }, {1, 2, 3, 4}, {1, 3, 4}},
+        {"remove self reverse", true, 3, [](auto& l) { l.remove(3); }, {4, 3, 2, 1}, {1, 2, 4}},
+        {"remove a later one", false, 2, [](auto& l) { l.remove(3); }, {1, 2, 4}, {1, 2, 4}},
+        {"remove a later one reverse", true, 3, [](auto& l) { l.remove(1); }, {4, 3, 2}, {2, 3, 4}},
+        {"remove an earlier one", false, 3, [](auto& l) { l.remove(1); }, {1, 2, 3, 4}, {2, 3, 4}},
+        {"remove an earlier one reverse",
+         true,
+         2,
+         [](auto& l) { l.remove(4); },
+         {4, 3, 2, 1},
+         {1, 2, 3}},
+        {"append", false, 1, [](auto& l) { l.pushBack(9); }, {1, 2, 3, 4}, {1, 2, 3, 4, 9}},
+        {"insert ahead", false, 2, [](auto& l) { l.insert(3, 9); }, {1, 2, 3, 4}, {1, 2, 3, 9, 4}},
+        {"insert behind", false, 3, [](auto& l) { l.insert(0, 9); }, {1, 2, 3, 4}, {9, 1, 2, 3, 4}},
+        {"insert below reverse",
+         true,
+         3,
+         [](auto& l) { l.insert(1, 9); },
+         {4, 3, 2, 1},
+         {1, 9, 2, 3, 4}},
+        // A value removed and put back is a new entry: not this walk's any more.
+        {"removed and put back",
+         false,
+         1,
+         [](auto& l) {
+             l.remove(3);
+             l.insert(2, 3);
+         },
+         {1, 2, 4},
+         {1, 2, 3, 4}},
+        {"clear", false, 2, [](auto& l) { l.clear(); }, {1, 2}, {}},
+        {"clear and refill",
+         true,
+         3,
+         [](auto& l) {
+             l.clear();
+             l.pushBack(1);
+         },
+         {4, 3},
+         {1}},
+    };
+    for (const Case& c : cases) {
+        Fixture f(4);
+        if (c.change) {
+            f.actions[c.actionOn] = [&] { c.change(f.list); };
+        }
+        EXPECT_EQ(f.walk(c.reverse), c.expected) << c.name;
+        EXPECT_EQ(f.list.items(), c.after) << c.name;
+    }
+}
+
+TEST(WalkSafeList, NestedWalksKeepTheirOwnPlaces) {
+    Fixture f(4);
+    std::vector<int> inner;
+    f.actions[2] = [&] {
+        f.list.forEachReverse([&](int value) {
+            inner.push_back(value);
+            if (value == 3) {
+                f.list.remove(3);
+                f.list.remove(1);
+            }
+        });
+    };
+    EXPECT_EQ(f.walk(false), (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(inner, (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(f.list.items(), (std::vector<int>{2, 4}));
+}
+
+TEST(WalkSafeList, AMovedEntryIsVisitedOnceInItsTurn) {
+    Fixture f(4);
+    // Reverse: 4 moves the unvisited 1 to the top; 2 moves the visited 4 to the bottom.
+    f.actions[4] = [&] { f.list.move(0, 3); };
+    f.actions[2] = [&] { f.list.move(f.list.indexOf(4), 0); };
+    EXPECT_EQ(f.walk(true), (std::vector<int>{4, 3, 2, 1}));
+    EXPECT_EQ(f.list.items(), (std::vector<int>{4, 2, 3, 1}));
+}
+
+TEST(WalkSafeList, DuplicatesAreSeparateEntries) {
+    WalkSafeList<std::string> list;
+    for (const char* name : {"a", "b", "a"}) {
+        list.pushBack(name);
+    }
+    std::vector<std::string> seen;
+    list.forEach([&](const std::string& value) {
+        seen.push_back(value);
+        if (seen.size() == 1) {
+            list.remove("a"); // the first registration only
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_EQ(list.indexOf("a"), 1u);
+    EXPECT_EQ(list.removeAll("a"), 1u);
+    EXPECT_FALSE(list.contains("a"));
+    EXPECT_EQ(list.indexOf("zz"), WalkSafeList<std::string>::npos);
+    EXPECT_FALSE(list.remove("zz"));
+}
+
+TEST(WalkSafeList, AWalkThatThrowsLeavesTheListUsable) {
+    Fixture f(3);
+    EXPECT_THROW(f.list.forEach([](int value) {
+        if (value == 2) {
+            throw value;
+        }
+    }),
+                 int);
+    f.list.remove(1);
+    EXPECT_EQ(f.walk(true), (std::vector<int>{3, 2}));
+}
+
+} // namespace
