@@ -1,7 +1,7 @@
 #pragma once
-// physicsLog: the physics layer's log line, printf-style, through the current environment's
-// log; without an environment (tools, benchmarks) the text goes to standard error. Formats end
-// with their newline, as every log call's do.
+// physicsLog: the physics layer's log line, printf-style, through TeskLib::logLine (the current
+// environment's log; without an environment, standard error). Formats end with their newline,
+// as every log call's do.
 
 namespace PhysTesk {
 

@@ -1,7 +1,7 @@
 #include "engine/core/Crypto.h"
 
 #include "engine/core/AesCipher.h"
-#include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,15 +10,6 @@
 #include <sys/stat.h>
 
 namespace Tesk {
-
-namespace {
-
-// The data tool uses these functions without an environment.
-Environment* logger() {
-    return Environment::hasInstance() ? Environment::instance() : nullptr;
-}
-
-} // namespace
 
 bool aesDecrypt(const unsigned char* key, const unsigned char* in, size_t size, unsigned char** out,
                 size_t* outSize) {
@@ -61,9 +52,7 @@ bool readFile(const unsigned char* key, const char* path, char** data, size_t* s
     if (fstat(fileno(file), &info) != 0 || info.st_size < 0 ||
         static_cast<unsigned long long>(info.st_size) > MAX_DATA_FILE_BYTES) {
         std::fclose(file);
-        if (Environment* env = logger()) {
-            env->log("ERROR: readFile(\"%s\"): cannot take its size\n", path);
-        }
+        TeskLib::logLine("ERROR: readFile(\"%s\"): cannot take its size\n", path);
         return false;
     }
     const size_t length = static_cast<size_t>(info.st_size);
@@ -71,9 +60,7 @@ bool readFile(const unsigned char* key, const char* path, char** data, size_t* s
     const size_t got = length > 0 ? std::fread(raw.get(), 1, length, file) : 0;
     std::fclose(file);
     if (got != length) {
-        if (Environment* env = logger()) {
-            env->log("ERROR: readFile(\"%s\"): read %zu of %zu bytes\n", path, got, length);
-        }
+        TeskLib::logLine("ERROR: readFile(\"%s\"): read %zu of %zu bytes\n", path, got, length);
         return false;
     }
     raw[length] = 0;
@@ -85,11 +72,9 @@ bool readFile(const unsigned char* key, const char* path, char** data, size_t* s
     unsigned char* plain = nullptr;
     size_t plainSize = 0;
     if (!aesDecrypt(key, raw.get(), length, &plain, &plainSize)) {
-        if (Environment* env = logger()) {
-            env->log("ERROR: readFile(\"%s\"): %zu bytes is not a whole number of %zu-byte "
-                     "blocks\n",
-                     path, length, AES_BLOCK_BYTES);
-        }
+        TeskLib::logLine("ERROR: readFile(\"%s\"): %zu bytes is not a whole number of %zu-byte "
+                         "blocks\n",
+                         path, length, AES_BLOCK_BYTES);
         return false;
     }
     *data = reinterpret_cast<char*>(plain);

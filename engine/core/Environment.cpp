@@ -4,6 +4,7 @@
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SoundPlayer.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <cstdlib>
@@ -14,6 +15,16 @@ namespace Tesk {
 
 namespace {
 std::atomic<Environment*> gInstance{nullptr};
+
+// The writer of TeskLib::logLine while an environment is current.
+void logToEnvironment(const char* format, va_list args) {
+    Environment* environment = gInstance.load();
+    if (environment != nullptr) {
+        environment->logv(format, args);
+    } else {
+        std::vfprintf(stderr, format, args);
+    }
+}
 
 // The services behind the static look-ups; the current environment must have them.
 ResourceManager* resources() {
@@ -35,7 +46,9 @@ Environment::~Environment() {
     // Whoever installed us must uninstall us; a dangling current environment would be reached
     // by the next log call.
     Environment* self = this;
-    gInstance.compare_exchange_strong(self, nullptr);
+    if (gInstance.compare_exchange_strong(self, nullptr)) {
+        TeskLib::setLogWriter(nullptr);
+    }
     setLogFile(nullptr);
 }
 
@@ -50,6 +63,7 @@ bool Environment::hasInstance() {
 }
 
 Environment* Environment::setInstance(Environment* environment) {
+    TeskLib::setLogWriter(environment != nullptr ? &logToEnvironment : nullptr);
     return gInstance.exchange(environment);
 }
 
@@ -160,9 +174,9 @@ void Environment::playSound(const std::string& id, bool loop, float volume) {
 }
 
 void Environment::playSound(Sound* sound, bool loop, float volume) {
-    // Ids come from data files: an unknown one plays nothing rather than reaching the player.
+    // A null sound (an id the resources lack) goes on to the player, which warns about it.
     SoundPlayer* player = instance()->getSoundPlayer();
-    if (sound != nullptr && player != nullptr) {
+    if (player != nullptr) {
         player->play(sound, loop, volume);
     }
 }
@@ -173,7 +187,7 @@ void Environment::stopSound(const std::string& id) {
 
 void Environment::stopSound(Sound* sound) {
     SoundPlayer* player = instance()->getSoundPlayer();
-    if (sound != nullptr && player != nullptr) {
+    if (player != nullptr) {
         player->stop(sound);
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/core/ResourceLoader.h"
 #include "engine/core/Storage.h"
 #include "engine/core/UStringStream.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ bool Font::init(bool /*full*/) {
     Environment* environment = Environment::instance();
     const std::string path = mPath + ".txt";
     auto fail = [&](const char* reason) {
-        environment->log("ERROR: could not load font descriptor \"%s\": %s\n", path.c_str(),
+        TeskLib::logLine("ERROR: could not load font descriptor \"%s\": %s\n", path.c_str(),
                          reason);
         return false;
     };

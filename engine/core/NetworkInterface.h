@@ -21,6 +21,10 @@ public:
     virtual void queueHttpRequest(HttpRequest* request) = 0;
     virtual void setReplaceable(const char* type, bool replaceable) = 0;
     virtual void upload() = 0;
+    // Takes every finished request out of the queue; with `deliver` hands each, with its
+    // response or null, to the request's handler; then deletes both. The main loop calls it once
+    // per pass with true; a game that must drop what arrived passes false.
+    virtual void processResponses(bool deliver) = 0;
 };
 
 } // namespace Tesk

@@ -1,6 +1,6 @@
 #include "engine/platform/InhibitGnomeScreensaver.h"
 
-#include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 
 #include <cerrno>
 #include <csignal>
@@ -20,17 +20,13 @@ InhibitGnomeScreensaver::InhibitGnomeScreensaver(const char* applicationName, co
         // The child: no shell, so the application name and reason are never interpreted.
         execlp(COMMAND, COMMAND, "-i", "-n", applicationName, "-r", reason,
                static_cast<char*>(nullptr));
-        if (Environment::hasInstance()) {
-            Environment::instance()->log(
-                "InhibitGnomeScreensaver constructor: couldn't execute \"%s\"!\n", COMMAND);
-        }
+        TeskLib::logLine("InhibitGnomeScreensaver constructor: couldn't execute \"%s\"!\n",
+                         COMMAND);
         // _exit: the parent's atexit handlers and stdio buffers are not the child's to run.
         _exit(1);
     }
     if (pid < 0) {
-        if (Environment::hasInstance()) {
-            Environment::instance()->log("InhibitGnomeScreensaver constructor: fork() failed!\n");
-        }
+        TeskLib::logLine("InhibitGnomeScreensaver constructor: fork() failed!\n");
         return;
     }
     mPid = pid;
@@ -38,11 +34,8 @@ InhibitGnomeScreensaver::InhibitGnomeScreensaver(const char* applicationName, co
 
 InhibitGnomeScreensaver::~InhibitGnomeScreensaver() {
     if (mPid > 0) {
-        if (Environment::hasInstance()) {
-            Environment::instance()->log(
-                "InhibitGnomeScreensaver destructor: killing child process %d...\n",
-                static_cast<int>(mPid));
-        }
+        TeskLib::logLine("InhibitGnomeScreensaver destructor: killing child process %d...\n",
+                         static_cast<int>(mPid));
         kill(mPid, SIGTERM);
         while (waitpid(mPid, nullptr, 0) < 0 && errno == EINTR) {
         }

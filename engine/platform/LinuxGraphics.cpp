@@ -1,7 +1,7 @@
 #include "engine/platform/LinuxGraphics.h"
 
-#include "engine/core/LogLine.h"
 #include "engine/core/OSXTriStrip.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxImage.h"
 #include "engine/platform/LinuxTriStrip.h"
@@ -66,19 +66,20 @@ void LinuxGraphics::openWindow(int width, int height, int bitsPerPixel) {
     }
     mSurface = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
     if (!mSurface) {
-        logLine("SDL_SetVideoMode(%d, %d, %d, %u) failed: %s\n", width, height, bitsPerPixel,
-                static_cast<unsigned>(flags), SDL_GetError());
+        TeskLib::logLine("SDL_SetVideoMode(%d, %d, %d, %u) failed: %s\n", width, height,
+                         bitsPerPixel, static_cast<unsigned>(flags), SDL_GetError());
         flags |= SDL_FULLSCREEN;
         mSurface = SDL_SetVideoMode(desktopWidth, desktopHeight, bitsPerPixel, flags);
         if (!mSurface) {
-            logLine("SDL_SetVideoMode(%d, %d, %d, %u) failed: %s\n", desktopWidth, desktopHeight,
-                    bitsPerPixel, static_cast<unsigned>(flags), SDL_GetError());
+            TeskLib::logLine("SDL_SetVideoMode(%d, %d, %d, %u) failed: %s\n", desktopWidth,
+                             desktopHeight, bitsPerPixel, static_cast<unsigned>(flags),
+                             SDL_GetError());
             std::abort();
         }
         mWindowed = false;
     }
-    logLine("Created %dx%d (%d bpp) graphics surface.\n", mSurface->w, mSurface->h,
-            mSurface->format ? mSurface->format->BitsPerPixel : 0);
+    TeskLib::logLine("Created %dx%d (%d bpp) graphics surface.\n", mSurface->w, mSurface->h,
+                     mSurface->format ? mSurface->format->BitsPerPixel : 0);
 }
 
 LinuxGraphics::Viewport LinuxGraphics::virtualViewport(int surfaceWidth, int surfaceHeight) {
@@ -101,8 +102,8 @@ void LinuxGraphics::computeViewport() {
     mHeight = VIRTUAL_HEIGHT;
     mExtraWidth = viewport.extraWidth;
     mExtraHeight = viewport.extraHeight;
-    logLine("Created virtual viewport of size %d(+%d)x%d(+%d)\n", mWidth, mExtraWidth, mHeight,
-            mExtraHeight);
+    TeskLib::logLine("Created virtual viewport of size %d(+%d)x%d(+%d)\n", mWidth, mExtraWidth,
+                     mHeight, mExtraHeight);
 }
 
 void LinuxGraphics::initGlState() {

@@ -3,8 +3,8 @@
 #include "engine/core/HttpRequest.h"
 #include "engine/core/HttpResponse.h"
 #include "engine/core/HttpResponseHandler.h"
-#include "engine/core/LogLine.h"
 #include "engine/core/SecretMask.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <SDL.h>
@@ -50,16 +50,14 @@ std::string LinuxNetworkInterface::maskBody(const std::string& body) {
 LinuxNetworkInterface::LinuxNetworkInterface() {
     const CURLcode code = curl_global_init(CURL_GLOBAL_SSL);
     if (code != CURLE_OK) {
-        logLine("ERROR: curl_global_init() returned %d!\n", static_cast<int>(code));
+        TeskLib::logLine("ERROR: curl_global_init() returned %d!\n", static_cast<int>(code));
     } else {
         mCurlReady = true;
     }
-    mMutex = SDL_CreateMutex();
     mQueueSem = SDL_CreateSemaphore(0);
     mExitSem = SDL_CreateSemaphore(0);
-    TESK_ASSERT(mMutex != __null);
     TESK_ASSERT(mQueueSem != __null);
-    if (mMutex != nullptr && mQueueSem != nullptr && mExitSem != nullptr) {
+    if (mQueueSem != nullptr && mExitSem != nullptr) {
         mThread = SDL_CreateThread(&LinuxNetworkInterface::threadEntry, this);
     }
 }
@@ -67,26 +65,24 @@ LinuxNetworkInterface::LinuxNetworkInterface() {
 LinuxNetworkInterface::~LinuxNetworkInterface() {
     if (mThread != nullptr) {
         mAborting.store(true);
-        SDL_mutexP(mMutex);
-        mRequestQueue.push_front(nullptr);
-        SDL_SemPost(mQueueSem);
-        SDL_mutexV(mMutex);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            // The empty entry tells the worker to end.
+            mRequestQueue.emplace_front();
+            SDL_SemPost(mQueueSem);
+        }
         SDL_SemWait(mExitSem);
         // The thread has posted its last act; reap it so nothing of it outlives us.
         SDL_WaitThread(mThread, nullptr);
         mThread = nullptr;
     }
-    for (HttpRequest* request : mRequestQueue) {
-        delete request;
-        if (mQueueSem != nullptr) {
+    if (mQueueSem != nullptr) {
+        for (size_t i = 0; i < mRequestQueue.size(); ++i) {
             SDL_SemTryWait(mQueueSem);
         }
     }
     mRequestQueue.clear();
     processResponses(false);
-    if (mMutex != nullptr) {
-        SDL_DestroyMutex(mMutex);
-    }
     if (mQueueSem != nullptr) {
         SDL_DestroySemaphore(mQueueSem);
     }
@@ -107,38 +103,32 @@ int LinuxNetworkInterface::threadEntry(void* self) {
 void LinuxNetworkInterface::runNetworkThread() {
     for (;;) {
         if (SDL_SemWait(mQueueSem) != 0) {
-            logLine("ERROR: SDL_SemWait() failed in network thread!\n");
+            TeskLib::logLine("ERROR: SDL_SemWait() failed in network thread!\n");
             SDL_SemPost(mExitSem);
             return;
         }
-        SDL_mutexP(mMutex);
-        TESK_ASSERT(!mRequestQueue.empty());
-        HttpRequest* request = nullptr;
-        const bool empty = mRequestQueue.empty();
-        if (!empty) {
-            request = mRequestQueue.front();
+        std::unique_ptr<HttpRequest> request;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            TESK_ASSERT(!mRequestQueue.empty());
+            if (mRequestQueue.empty()) {
+                continue;
+            }
+            request = std::move(mRequestQueue.front());
             mRequestQueue.pop_front();
         }
-        SDL_mutexV(mMutex);
-        if (empty) {
-            continue;
-        }
         if (request == nullptr) {
-            logLine("Network thread exiting.\n");
+            TeskLib::logLine("Network thread exiting.\n");
             SDL_SemPost(mExitSem);
             return;
         }
-        if (!request->shouldSend()) {
-            delete request;
-        } else {
-            HttpResponse* response = new HttpResponse();
-            if (!performRequest(request, response)) {
-                delete response;
-                response = nullptr;
+        if (request->shouldSend()) {
+            std::unique_ptr<HttpResponse> response(new HttpResponse());
+            if (!performRequest(request.get(), response.get())) {
+                response.reset();
             }
-            SDL_mutexP(mMutex);
-            mResponseQueue.emplace_back(request, response);
-            SDL_mutexV(mMutex);
+            std::lock_guard<std::mutex> lock(mMutex);
+            mResponseQueue.emplace_back(std::move(request), std::move(response));
         }
         // Pace the requests (at most about ten a second); skipped once shutdown has begun.
         if (!mAborting.load()) {
@@ -150,11 +140,11 @@ void LinuxNetworkInterface::runNetworkThread() {
 bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* response) {
     const std::string url = request->getUrl();
     const std::string query = request->getQueryString();
-    logLine("HTTP POST: %s?%s\n", url.c_str(), maskQuery(query).c_str());
+    TeskLib::logLine("HTTP POST: %s?%s\n", url.c_str(), maskQuery(query).c_str());
 
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
-        logLine("curl_easy_init() failed!\n");
+        TeskLib::logLine("curl_easy_init() failed!\n");
         return false;
     }
     TransferState state{response, &mAborting};
@@ -192,18 +182,19 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
 
-    logLine("HTTP response: %s (t=%0.2f)\n", maskBody(response->getBody()).c_str(),
-            static_cast<double>(response->getReceiveTime() - request->getSendTime()) / 1000.0);
+    TeskLib::logLine("HTTP response: %s (t=%0.2f)\n", maskBody(response->getBody()).c_str(),
+                     static_cast<double>(response->getReceiveTime() - request->getSendTime()) /
+                         1000.0);
     if (code != CURLE_OK) {
         const char* text = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
         if (state.tooLarge) {
             text = "reply too large";
         }
-        logLine("HTTP request failed: %s (%d)\n", text, static_cast<int>(code));
+        TeskLib::logLine("HTTP request failed: %s (%d)\n", text, static_cast<int>(code));
         return false;
     }
     if (status < 200 || status > 299) {
-        logLine("HTTP request failed: status %ld\n", status);
+        TeskLib::logLine("HTTP request failed: status %ld\n", status);
         return false;
     }
     return true;
@@ -223,21 +214,19 @@ void LinuxNetworkInterface::queueHttpRequest(HttpRequest* request) {
     if (request == nullptr) {
         return;
     }
-    SDL_mutexP(mMutex);
-    if (mReplaceableTypes.count(request->getType()) != 0) {
-        for (HttpRequest*& waiting : mRequestQueue) {
-            if (waiting != nullptr && waiting->getType() == request->getType()) {
-                delete waiting;
-                waiting = request;
+    std::unique_ptr<HttpRequest> owned(request);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mReplaceableTypes.count(owned->getType()) != 0) {
+        for (std::unique_ptr<HttpRequest>& waiting : mRequestQueue) {
+            if (waiting != nullptr && waiting->getType() == owned->getType()) {
                 // Same number of entries: the semaphore already counts this one.
-                SDL_mutexV(mMutex);
+                waiting = std::move(owned);
                 return;
             }
         }
     }
-    mRequestQueue.push_back(request);
+    mRequestQueue.push_back(std::move(owned));
     SDL_SemPost(mQueueSem);
-    SDL_mutexV(mMutex);
 }
 
 void LinuxNetworkInterface::setReplaceable(const char* type, bool replaceable) {
@@ -252,24 +241,25 @@ void LinuxNetworkInterface::setReplaceable(const char* type, bool replaceable) {
 }
 
 void LinuxNetworkInterface::upload() {
-    logLine("LinuxNetworkInterface::upload() called -- NOT IMPLEMENTED!\n");
+    TeskLib::logLine("LinuxNetworkInterface::upload() called -- NOT IMPLEMENTED!\n");
 }
 
 void LinuxNetworkInterface::processResponses(bool deliver) {
     for (;;) {
-        SDL_mutexP(mMutex);
-        if (mResponseQueue.empty()) {
-            SDL_mutexV(mMutex);
-            return;
+        Finished finished;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mResponseQueue.empty()) {
+                return;
+            }
+            finished = std::move(mResponseQueue.front());
+            mResponseQueue.pop_front();
         }
-        std::pair<HttpRequest*, HttpResponse*> finished = mResponseQueue.front();
-        mResponseQueue.pop_front();
-        SDL_mutexV(mMutex);
+        // The handler runs without the lock; request and response are deleted after it.
         if (deliver && finished.first->getHandler() != nullptr) {
-            finished.first->getHandler()->handleResponse(finished.first, finished.second);
+            finished.first->getHandler()->handleResponse(finished.first.get(),
+                                                         finished.second.get());
         }
-        delete finished.first;
-        delete finished.second;
     }
 }
 

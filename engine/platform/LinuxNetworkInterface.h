@@ -13,14 +13,18 @@
 // and deletes the finished ones without calling their handlers.
 #include "engine/core/NetworkInterface.h"
 
+#include "engine/core/HttpRequest.h"
+#include "engine/core/HttpResponse.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 
-struct SDL_mutex;
 struct SDL_semaphore;
 struct SDL_Thread;
 
@@ -39,10 +43,7 @@ public:
     void queueHttpRequest(HttpRequest* request) override;
     void setReplaceable(const char* type, bool replaceable) override;
     void upload() override;
-
-    // Takes every finished pair out of the response queue; with `deliver` hands each to its
-    // request's handler; deletes request and response. Main thread.
-    void processResponses(bool deliver);
+    void processResponses(bool deliver) override;
 
     // Trust this file of certificate authorities in addition to nothing else (tests use their
     // own test authority). Verification itself always stays on. Main thread, before queueing.
@@ -57,13 +58,18 @@ private:
     void runNetworkThread();
     bool performRequest(HttpRequest* request, HttpResponse* response);
 
-    SDL_mutex* mMutex = nullptr;
+    // A finished request and its response (null when the transfer failed).
+    typedef std::pair<std::unique_ptr<HttpRequest>, std::unique_ptr<HttpResponse>> Finished;
+
+    // Guards both queues.
+    std::mutex mMutex;
     SDL_semaphore* mQueueSem = nullptr;
     SDL_semaphore* mExitSem = nullptr;
     SDL_Thread* mThread = nullptr;
-    std::deque<HttpRequest*> mRequestQueue;
+    // An empty entry asks the worker to end.
+    std::deque<std::unique_ptr<HttpRequest>> mRequestQueue;
     std::set<std::string> mReplaceableTypes;
-    std::deque<std::pair<HttpRequest*, HttpResponse*>> mResponseQueue;
+    std::deque<Finished> mResponseQueue;
     std::string mCaFile;
     // Set at destruction: the transfer in flight stops at its next progress check.
     std::atomic<bool> mAborting{false};

@@ -31,11 +31,13 @@ struct MouseRecordingGame : Tesk::Game {
 
 struct RecordingSoundPlayer : Tesk::SoundPlayer {
     std::vector<std::string> calls;
-    void play(Tesk::Sound*, bool loop, float volume) override {
-        calls.push_back("play " + std::to_string(loop) + " " + std::to_string(volume));
+    void play(Tesk::Sound* sound, bool loop, float volume) override {
+        calls.push_back(sound == nullptr
+                            ? "play null"
+                            : "play " + std::to_string(loop) + " " + std::to_string(volume));
     }
     void playSequence(const std::vector<Tesk::Sound*>&, bool) override {}
-    void stop(Tesk::Sound*) override { calls.push_back("stop"); }
+    void stop(Tesk::Sound* sound) override { calls.push_back(sound ? "stop" : "stop null"); }
     void stopAll() override {}
     void setVolume(Tesk::Sound*, float) override {}
     void setMasterVolume(float) override {}
@@ -180,7 +182,7 @@ TEST(Environment, ImageOrDefaultWithANullIdIsNullAndAnUnknownIdTheFallback) {
     EXPECT_TRUE(env.logContains("image with id IMAGE_NONE not found"));
 }
 
-TEST(Environment, SoundsReachThePlayerAndUnknownIdsPlayNothing) {
+TEST(Environment, SoundsReachThePlayerAndUnknownIdsReachItAsNull) {
     FakeEnvironment env;
     Tesk::ResourceManager resources(nullptr, nullptr, "", "");
     RecordingSoundPlayer player;
@@ -192,7 +194,9 @@ TEST(Environment, SoundsReachThePlayerAndUnknownIdsPlayNothing) {
     Tesk::Environment::stopSound(sound);
     Tesk::Environment::playSound("SOUND_NONE", false, 1.0f);
     Tesk::Environment::stopSound("SOUND_NONE");
-    EXPECT_EQ(player.calls, (std::vector<std::string>{"play 1 0.500000", "stop"}));
+    // The player warns about the missing sound.
+    EXPECT_EQ(player.calls,
+              (std::vector<std::string>{"play 1 0.500000", "stop", "play null", "stop null"}));
 }
 
 TEST(Environment, ScreenSizeIsTheRenderersVirtualSize) {

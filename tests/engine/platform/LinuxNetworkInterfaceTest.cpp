@@ -184,8 +184,9 @@ protected:
         r->setType(type);
         return r;
     }
-    // Runs main-loop passes until `count` deliveries arrived or the time is up.
-    void pumpUntil(LinuxNetworkInterface& network, size_t count, int seconds = 10) {
+    // Runs main-loop passes until `count` deliveries arrived or the time is up. Deliveries go
+    // through the interface the game holds, not the Linux class.
+    void pumpUntil(Tesk::NetworkInterface& network, size_t count, int seconds = 10) {
         const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
         while (mHandler.deliveries.size() < count && Clock::now() < end) {
             network.processResponses(true);
