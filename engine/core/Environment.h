@@ -8,8 +8,10 @@
 //   The platform's environment installs itself with `setInstance`; a test installs a fake the
 //   same way (tests/support/FakeEnvironment.h) and restores the previous one afterwards.
 // - `log` and `getTime` may be called from the main, loader and network threads: the clock is
-//   an atomic read and every log line reaches the log stream in a single write. Every other
-//   operation belongs to the main thread.
+//   an atomic read and every log line reaches the log stream in a single write. `pauseTime` and
+//   `resumeTime` may also be called from the loader thread, in pairs on that thread; only a
+//   pause taken on the main thread stops the main loop. Every other operation belongs to the
+//   main thread.
 // - The environment drives the game through `Game` but never owns or deletes it.
 // - Callers end their log formats with the newline; the environment adds the "[t=...] " prefix.
 #include <atomic>
@@ -63,6 +65,7 @@ public:
 
     // Seconds of unpaused main-loop time since run began (safe from any thread).
     virtual float getTime();
+    // Counted pause of the game clock; a resume without a pause is a failed precondition.
     virtual void pauseTime() = 0;
     virtual void resumeTime() = 0;
     virtual int getUpdatesPerSecond() = 0;
@@ -105,7 +108,9 @@ public:
     virtual void disableFullScreenToggle() = 0;
 
     // printf-style; writes "[t=%0.2f] " and the text to the log stream in one write and flushes.
-    // Does nothing while no log stream is set. Never pass outside text as the format.
+    // Does nothing while no log stream is set. Never pass outside text as the format. Code that
+    // may run without an environment logs through TeskLib::logLine, which ends here while an
+    // environment is current.
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void logv(const char* format, va_list args);
     virtual void saveScreenshot(const char* fileName);

@@ -7,6 +7,7 @@
 #include "engine/core/SplitString.h"
 #include "engine/core/Storage.h"
 #include "engine/core/XmlText.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/InhibitGnomeScreensaver.h"
 #include "engine/platform/LinuxGraphics.h"
@@ -40,6 +41,7 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -111,6 +113,7 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     std::srand(static_cast<unsigned int>(getpid()));
 
     mInitialized = true;
+    mMainThread = std::this_thread::get_id();
     mQuitting.store(false);
     setElapsedMilliseconds(0);
     mPauseCount = 0;
@@ -422,17 +425,12 @@ void LinuxEnvironment::chooseLanguages(const std::string& list, const char* loca
                 }
             }
         }
-        Environment* environment = hasInstance() ? instance() : nullptr;
         if (matched != nullptr) {
-            if (environment != nullptr) {
-                environment->log("Locale %s matched to language %s.\n", localeName, matched);
-            }
+            TeskLib::logLine("Locale %s matched to language %s.\n", localeName, matched);
             entry = matched;
         } else {
-            if (environment != nullptr) {
-                environment->log("No supported language found for locale %s.\n",
-                                 localeName != nullptr ? localeName : kNoLocale);
-            }
+            TeskLib::logLine("No supported language found for locale %s.\n",
+                             localeName != nullptr ? localeName : kNoLocale);
             entry = "en";
         }
     }
@@ -622,7 +620,22 @@ void LinuxEnvironment::setUpdatesPerSecond(int updatesPerSecond) {
     }
 }
 
+namespace {
+// Pauses taken by the loader thread (level loading brackets itself with a pause wherever it
+// runs). They must pair up on that thread but never stop the main loop: it has to keep ticking
+// and drawing the loading screen, and the loader waits for that screen.
+thread_local int tLoaderPauseCount = 0;
+} // namespace
+
+bool LinuxEnvironment::onMainThread() const {
+    return std::this_thread::get_id() == mMainThread;
+}
+
 void LinuxEnvironment::pauseTime() {
+    if (!onMainThread()) {
+        ++tLoaderPauseCount;
+        return;
+    }
     if (mPauseCount == 0) {
         log("Game paused...\n");
         mPauseStart = SDL_GetTicks();
@@ -631,6 +644,13 @@ void LinuxEnvironment::pauseTime() {
 }
 
 void LinuxEnvironment::resumeTime() {
+    if (!onMainThread()) {
+        TESK_ASSERT(tLoaderPauseCount > 0);
+        if (tLoaderPauseCount > 0) {
+            --tLoaderPauseCount;
+        }
+        return;
+    }
     TESK_ASSERT(mPauseCount > 0);
     if (mPauseCount <= 0) {
         return;

@@ -6,8 +6,8 @@
 // log, configuration, screensaver inhibitor, SDL, save store, languages, resources, network,
 // caption and icon, window, sound, mice, keyboard, 50 updates a second, Game::resize), run (the
 // game's start-up steps, the loader thread, the fixed-step main loop, Game::quit), destroy
-// (reverse order, the network interface last). Everything but log, getTime and isQuitting
-// belongs to the main thread; the loader thread runs only Game::load.
+// (reverse order, the network interface last). Everything but log, getTime, isQuitting,
+// pauseTime and resumeTime belongs to the main thread; the loader thread runs only Game::load.
 //
 // Outside input (configuration file, environment variables) is checked at run time: a bad
 // value falls back to its default. Numbers are never formatted or read through the user's
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 
 union SDL_Event;
 struct SDL_semaphore;
@@ -55,6 +56,9 @@ public:
     void setFreeCameraMode(bool enabled) override { mFreeCamera = enabled; }
     bool isFreeCameraMode() override { return mFreeCamera; }
 
+    // On the main thread: the counted pause of the game clock; while paused the loop neither
+    // ticks nor draws. On any other thread (the loader's level loading): only counted, per
+    // thread, so pairs are still checked, but the main loop goes on ticking and drawing.
     void pauseTime() override;
     void resumeTime() override;
     int getUpdatesPerSecond() override { return mUpdatesPerSecond; }
@@ -121,8 +125,11 @@ private:
     void draw();
     void updateStats();
     static int loaderThread(void* game);
+    bool onMainThread() const;
 
     bool mInitialized = false;
+    // The thread that ran init: the one whose loop pauseTime stops.
+    std::thread::id mMainThread;
     std::atomic<bool> mQuitting{false};
     bool mFreeCamera = false;
     const unsigned char* mDataKey = nullptr;

@@ -17,15 +17,8 @@ ButtonGizmo::ButtonGizmo(const std::string& id, Image* up, Image* over, Image* a
     : SceneObject(id, depth), mEnabled(true), mLatch(false), mClickOnPress(false), mScaleX(1.0f),
       mScaleY(1.0f), mGroupScaleX(1.0f), mGroupScaleY(1.0f), mHighlight(0.0f), mPressed(false),
       mOver(false), mLatched(false), mParams(std::make_shared<Params>()),
-      mPickableWhenDisabled(false), mLabel(nullptr), mLabelOffsetX(0.0f), mTextScale(1.0f) {
-    mImages[STATE_UP] = up;
-    mImages[STATE_OVER] = over != nullptr ? over : up;
-    mImages[STATE_ARMED] = armed != nullptr ? armed : up;
-    mImages[STATE_DISABLED] = disabled != nullptr ? disabled : up;
-    mImages[STATE_DOWN] = down != nullptr ? down : up;
-    mImages[STATE_DOWNOVER] = downOver != nullptr ? downOver : mImages[STATE_DOWN];
-    mImages[STATE_DOWNARMED] = downArmed != nullptr ? downArmed : mImages[STATE_ARMED];
-    mImages[STATE_DOWNDISABLED] = downDisabled != nullptr ? downDisabled : mImages[STATE_DISABLED];
+      mPickableWhenDisabled(false), mLabelOffsetX(0.0f), mTextScale(1.0f) {
+    setImages(up, over, armed, disabled, down, downOver, downArmed, downDisabled);
     for (int i = 0; i < NUM_STATES; ++i) {
         mTextColors[i] = 0xFFFFFFFFu;
     }
@@ -39,7 +32,7 @@ ButtonGizmo::ButtonGizmo(const ButtonGizmo& other)
       mHighlight(other.mHighlight), mPressed(other.mPressed), mOver(other.mOver),
       mLatched(other.mLatched), mEnterMessage(other.mEnterMessage),
       mLeaveMessage(other.mLeaveMessage), mClickMessage(other.mClickMessage),
-      mParams(other.mParams), mPickableWhenDisabled(other.mPickableWhenDisabled), mLabel(nullptr),
+      mParams(other.mParams), mPickableWhenDisabled(other.mPickableWhenDisabled),
       mLabelOffsetX(other.mLabelOffsetX), mTextScale(other.mTextScale), mTooltip(other.mTooltip) {
     for (int i = 0; i < NUM_STATES; ++i) {
         mImages[i] = other.mImages[i];
@@ -60,9 +53,7 @@ ButtonGizmo::ButtonGizmo(const ButtonGizmo& other)
     }
 }
 
-ButtonGizmo::~ButtonGizmo() {
-    delete mLabel;
-}
+ButtonGizmo::~ButtonGizmo() = default;
 
 ButtonGizmo* ButtonGizmo::clone(TeskLib::CloneMap* map) {
     return recordCopy(map, new ButtonGizmo(*this));
@@ -101,6 +92,26 @@ int ButtonGizmo::currentState() const {
         state = STATE_UP;
     }
     return mLatched ? state + STATE_DOWN : state;
+}
+
+void ButtonGizmo::setImages(Image* up, Image* over, Image* armed, Image* disabled, Image* down,
+                            Image* downOver, Image* downArmed, Image* downDisabled) {
+    mImages[STATE_UP] = up;
+    mImages[STATE_OVER] = over != nullptr ? over : up;
+    mImages[STATE_ARMED] = armed != nullptr ? armed : up;
+    mImages[STATE_DISABLED] = disabled != nullptr ? disabled : up;
+    mImages[STATE_DOWN] = down != nullptr ? down : up;
+    mImages[STATE_DOWNOVER] = downOver != nullptr ? downOver : mImages[STATE_DOWN];
+    mImages[STATE_DOWNARMED] = downArmed != nullptr ? downArmed : mImages[STATE_ARMED];
+    mImages[STATE_DOWNDISABLED] = downDisabled != nullptr ? downDisabled : mImages[STATE_DISABLED];
+}
+
+void ButtonGizmo::setImage(State state, Image* image) {
+    TESK_ASSERT(state >= 0 && state < NUM_STATES);
+    if (state < 0 || state >= NUM_STATES) {
+        return;
+    }
+    mImages[state] = image;
 }
 
 Image* ButtonGizmo::getCurrentImage() const {
@@ -239,10 +250,9 @@ void ButtonGizmo::setParams(const Params* params) {
 }
 
 void ButtonGizmo::setFont(Font* font) {
-    delete mLabel;
-    mLabel = nullptr;
+    mLabel.reset();
     if (font != nullptr) {
-        mLabel = new LabelGizmo("", font, 0.0f);
+        mLabel.reset(new LabelGizmo("", font, 0.0f));
         mLabel->setAlignment(LabelGizmo::ALIGN_CENTER, LabelGizmo::ALIGN_MIDDLE);
         mLabel->setParent(this, true);
         mLabel->setUseCamera(getUseCamera());

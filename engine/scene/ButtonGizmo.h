@@ -15,8 +15,9 @@
 // Images: any but up may be null; over, armed and disabled default to up, down to up,
 // downover to down, downarmed to armed and downdisabled to disabled. Images and the font are
 // not owned. The hit boundary is a centred Rect of the current image's size times scale and
-// group scale, kept up to date by the button; a button without images keeps whatever boundary
-// its creator gives it.
+// group scale, kept up to date by the button's own setters; a button without images keeps
+// whatever boundary its creator gives it. Whoever swaps images (setImages, setImage) calls
+// updateBoundary afterwards: a subclass may swap several before the boundary is fitted once.
 //
 // A copy keeps everything a scene file or creator set, the parameters included.
 #include "engine/core/UString.h"
@@ -110,7 +111,7 @@ public:
     UString getText() const;
     void setLabelWrapWidth(int pixels);
     void setLabelAlignment(int hAlign, int vAlign, float xOffset);
-    LabelGizmo* getLabel() const { return mLabel; }
+    LabelGizmo* getLabel() const { return mLabel.get(); }
 
     void setScale(float sx, float sy);
     float getScaleX() const { return mScaleX; }
@@ -131,6 +132,15 @@ public:
     Image* getCurrentImage() const;
     uint32_t getCurrentTextColor() const;
 
+    // Replaces all eight state images with the constructor's defaults for the null ones.
+    void setImages(Image* up, Image* over, Image* armed, Image* disabled, Image* down = nullptr,
+                   Image* downOver = nullptr, Image* downArmed = nullptr,
+                   Image* downDisabled = nullptr);
+    // Replaces one state's image as given (null included); no default is applied.
+    void setImage(State state, Image* image);
+    // Fits the hit boundary to the current image times the scales (see above).
+    void updateBoundary();
+
 protected:
     ButtonGizmo(const ButtonGizmo& other);
 
@@ -138,7 +148,6 @@ private:
     int currentState() const;
     // The current image's size, else a Rect boundary's, else zero.
     TeskLib::Vector2 getUnscaledSize() const;
-    void updateBoundary();
     void layoutLabel();
 
     bool mEnabled;
@@ -163,7 +172,7 @@ private:
     bool mPickableWhenDisabled;
     UString mText;
     // Present exactly when a font is set (the label holds the font); mText outlives it.
-    LabelGizmo* mLabel;
+    std::unique_ptr<LabelGizmo> mLabel;
     float mLabelOffsetX;
     float mTextScale;
     UString mTooltip;

@@ -15,20 +15,18 @@
 namespace Tesk {
 
 ButtonGroup::ButtonGroup(const std::string& id)
-    : SceneObject(id, 0.0f), mMaxScale(1.0f), mRange(0.0f), mScaleFunc(nullptr), mEnabled(true) {
+    : SceneObject(id, 0.0f), mMaxScale(1.0f), mRange(0.0f), mEnabled(true) {
 }
 
 ButtonGroup::ButtonGroup(const ButtonGroup& other)
-    : SceneObject(other), mMaxScale(other.mMaxScale), mRange(other.mRange), mScaleFunc(nullptr),
+    : SceneObject(other), mMaxScale(other.mMaxScale), mRange(other.mRange),
       mButtons(other.mButtons), mEnabled(other.mEnabled) {
     if (other.mScaleFunc != nullptr) {
-        mScaleFunc = new TeskLib::SmoothTransitionFunction(*other.mScaleFunc);
+        mScaleFunc.reset(new TeskLib::SmoothTransitionFunction(*other.mScaleFunc));
     }
 }
 
-ButtonGroup::~ButtonGroup() {
-    delete mScaleFunc;
-}
+ButtonGroup::~ButtonGroup() = default;
 
 ButtonGroup* ButtonGroup::clone(TeskLib::CloneMap* map) {
     return recordCopy(map, new ButtonGroup(*this));
@@ -85,7 +83,7 @@ void ButtonGroup::setOsxParams(float range, float maxScale) {
     }
     mRange = range;
     mMaxScale = maxScale;
-    mScaleFunc = new TeskLib::SmoothTransitionFunction(0.0f, range, maxScale, 1.0f);
+    mScaleFunc.reset(new TeskLib::SmoothTransitionFunction(0.0f, range, maxScale, 1.0f));
 }
 
 bool ButtonGroup::tick() {

@@ -13,6 +13,7 @@
 //   buttons of its groups.
 #include "engine/scene/SceneObject.h"
 
+#include <memory>
 #include <vector>
 
 namespace TeskLib {
@@ -53,7 +54,7 @@ protected:
 private:
     float mMaxScale;
     float mRange;
-    TeskLib::SmoothTransitionFunction* mScaleFunc;
+    std::unique_ptr<TeskLib::SmoothTransitionFunction> mScaleFunc;
     std::vector<ButtonGizmo*> mButtons;
     bool mEnabled;
 };

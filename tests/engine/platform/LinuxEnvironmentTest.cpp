@@ -109,6 +109,7 @@ public:
     void draw(Tesk::Graphics*) override {
         ticksPerDraw.push_back(ticksSinceDraw);
         ticksSinceDraw = 0;
+        ++draws;
     }
     void resize(int ow, int oh, int nw, int nh) override {
         calls.push_back("resize " + std::to_string(ow) + "x" + std::to_string(oh) + " " +
@@ -172,6 +173,8 @@ public:
     std::thread::id loadThread;
     std::atomic<bool> loadReturned{false};
     bool loadReturnedAtQuit = false;
+    // Frames drawn so far, readable from the loader thread.
+    std::atomic<int> draws{0};
 
 private:
     void key(const char* what, unsigned int c, int code, int mods) {
@@ -637,6 +640,34 @@ TEST_F(LinuxEnvironmentTest, PauseTimeNestsAndUnbalancedResumeAsserts) {
     EXPECT_EQ(1, countLog("Game resumed after"));
 }
 
+TEST_F(LinuxEnvironmentTest, PauseOnTheLoaderThreadKeepsTheMainLoopDrawing) {
+    // The loader brackets a level load with a pause, as level loading does, and holds it until
+    // the main thread has drawn more frames (or gives up after a long time).
+    int drawsWhilePaused = -1;
+    mGame.onLoad = [&] {
+        Environment* env = Environment::instance();
+        env->pauseTime();
+        env->pauseTime();
+        const int before = mGame.draws.load();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (mGame.draws.load() < before + 5 && std::chrono::steady_clock::now() < end) {
+            SDL_Delay(1);
+        }
+        drawsWhilePaused = mGame.draws.load() - before;
+        env->resumeTime();
+        env->resumeTime();
+    };
+    mGame.quitWhen = [&] { return mGame.ticksAtLoadComplete >= 0; };
+    init();
+    environment().run();
+    environment().destroy();
+    EXPECT_GE(drawsWhilePaused, 5);
+    EXPECT_TRUE(inOrder(mGame.calls, {"load", "loadComplete", "quit"}));
+    // The game itself was never paused.
+    EXPECT_EQ(0, countLog("Game paused..."));
+    EXPECT_EQ(0, countLog("Game resumed after"));
+}
+
 TEST_F(LinuxEnvironmentTest, UnbalancedResumeAsserts) {
     ZV_REQUIRE_ASSERTS();
     init();
@@ -644,6 +675,10 @@ TEST_F(LinuxEnvironmentTest, UnbalancedResumeAsserts) {
     ZV_EXPECT_ASSERT(environment().enableFullScreenToggle());
     ZV_EXPECT_ASSERT(environment().getMouse(4));
     ZV_EXPECT_ASSERT(environment().getKeyboard(1));
+    // Pairs are counted per thread: a pause of the main thread does not cover another's resume.
+    environment().pauseTime();
+    ZV_EXPECT_ASSERT(std::thread([&] { environment().resumeTime(); }).join());
+    environment().resumeTime();
 }
 
 TEST_F(LinuxEnvironmentTest, TwoSecondStallRunsFifteenTicksAndDropsTheBacklog) {

@@ -354,4 +354,83 @@ TEST_F(ButtonGizmoTest, RegressionCopyKeepsParametersAndSettings) {
     EXPECT_TRUE(copy->isToggled());
 }
 
+// A slot button as a profile chooser builds it: constructed without images, it swaps its state
+// images whenever the cursor enters or leaves and then fits its hit area to them.
+class SlotButton : public Tesk::ButtonGizmo {
+public:
+    SlotButton(Tesk::Image* idle, Tesk::Image* idleOver, Tesk::Image* hover, Tesk::Image* hoverOver)
+        : ButtonGizmo("slot", nullptr, nullptr, nullptr, nullptr, 10.0f), mIdle(idle),
+          mIdleOver(idleOver), mHover(hover), mHoverOver(hoverOver) {
+        setUseCamera(0);
+    }
+    void refresh() {
+        Tesk::Image* up = mHovered ? mHover : mIdle;
+        Tesk::Image* over = mHovered ? mHoverOver : mIdleOver;
+        setImage(STATE_UP, up);
+        setImage(STATE_DISABLED, up);
+        for (State s : {STATE_OVER, STATE_ARMED, STATE_DOWN, STATE_DOWNOVER, STATE_DOWNARMED,
+                        STATE_DOWNDISABLED}) {
+            setImage(s, over);
+        }
+        updateBoundary();
+    }
+    void mouseEnter(Tesk::Mouse* mouse) override {
+        ButtonGizmo::mouseEnter(mouse);
+        mHovered = true;
+        refresh();
+    }
+    void mouseLeave(Tesk::Mouse* mouse) override {
+        ButtonGizmo::mouseLeave(mouse);
+        mHovered = false;
+        refresh();
+    }
+
+private:
+    Tesk::Image* mIdle;
+    Tesk::Image* mIdleOver;
+    Tesk::Image* mHover;
+    Tesk::Image* mHoverOver;
+    bool mHovered = false;
+};
+
+TEST_F(ButtonGizmoTest, SubclassSwapsItsStateImagesAndRefitsItsHitArea) {
+    TestImage* idle = image(100, 40);
+    TestImage* hover = image(200, 80);
+    TestImage* hoverOver = image(220, 90);
+    SlotButton slot(idle, image(100, 40), hover, hoverOver);
+    // No images yet: nothing to hit.
+    EXPECT_FALSE(slot.contains(Vector2(5.0f, 5.0f)));
+    slot.refresh();
+    EXPECT_EQ(slot.getWidth(), 100);
+    EXPECT_TRUE(slot.contains(Vector2(45.0f, 0.0f)));
+    EXPECT_FALSE(slot.contains(Vector2(60.0f, 0.0f)));
+
+    slot.mouseEnter(mice[0].get());
+    EXPECT_EQ(slot.getCurrentImage(), hoverOver);
+    EXPECT_EQ(slot.getImage(Tesk::ButtonGizmo::STATE_UP), hover);
+    EXPECT_EQ(slot.getWidth(), 220);
+    EXPECT_TRUE(slot.contains(Vector2(105.0f, 40.0f)));
+
+    slot.mouseLeave(mice[0].get());
+    EXPECT_EQ(slot.getCurrentImage(), idle);
+    EXPECT_FALSE(slot.contains(Vector2(60.0f, 0.0f)));
+    slot.setEnabled(false);
+    EXPECT_EQ(slot.getCurrentImage(), idle);
+}
+
+TEST_F(ButtonGizmoTest, SetImagesAppliesTheConstructorsDefaults) {
+    Tesk::ButtonGizmo* b = full();
+    b->setImages(img[1], nullptr, img[2], nullptr);
+    EXPECT_EQ(b->getImage(Tesk::ButtonGizmo::STATE_UP), img[1]);
+    EXPECT_EQ(b->getImage(Tesk::ButtonGizmo::STATE_OVER), img[1]);
+    EXPECT_EQ(b->getImage(Tesk::ButtonGizmo::STATE_DISABLED), img[1]);
+    EXPECT_EQ(b->getImage(Tesk::ButtonGizmo::STATE_DOWN), img[1]);
+    EXPECT_EQ(b->getImage(Tesk::ButtonGizmo::STATE_DOWNARMED), img[2]);
+    // The size follows only once the caller asks for it.
+    b->setImages(image(300, 20), nullptr, nullptr, nullptr);
+    EXPECT_FALSE(b->contains(Vector2(200.0f, 100.0f)));
+    b->updateBoundary();
+    EXPECT_TRUE(b->contains(Vector2(200.0f, 100.0f)));
+}
+
 } // namespace
