@@ -46,8 +46,8 @@ UString UStringStream::readUntil(int32_t delimiter, bool skipEscaped) {
 
 UString UStringStream::readUntil(const UString& set, int32_t* found, bool skipEscaped) {
     const int32_t index = mText.findFirstOf(set, mPosition, skipEscaped);
-    if (found != nullptr)
-        *found = index >= 0 ? mText[index] : 0;
+    if (found != nullptr && index >= 0)
+        *found = mText[index];
     return takeUpTo(index);
 }
 

@@ -31,7 +31,8 @@ public:
     // The text up to the next delimiter (not included); the position moves past the
     // delimiter, or to the end when there is none.
     UString readUntil(int32_t delimiter, bool skipEscaped = false);
-    // The same with a set; the delimiter found is stored in *found when given (0 at the end).
+    // The same with a set; when a delimiter is found it is stored in *found (when given), else
+    // *found is left as it was.
     UString readUntil(const UString& set, int32_t* found = nullptr, bool skipEscaped = false);
 
 private:

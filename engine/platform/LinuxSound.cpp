@@ -15,7 +15,7 @@ LinuxSound::~LinuxSound() {
     freeChunk();
     // A chain entry naming this sound would otherwise start a deleted sound later.
     if (LinuxSoundPlayer* player = LinuxSoundPlayer::getInstance()) {
-        player->stop(this);
+        player->forget(this);
     }
 }
 
@@ -43,9 +43,10 @@ void LinuxSound::freeChunk() {
     if (mChunk == nullptr) {
         return;
     }
-    // Only the SDL_mixer player can be playing the chunk; stop it there before freeing.
+    // Only the SDL_mixer player can be playing the chunk; stop it there before freeing, and
+    // keep no chain from starting it without a chunk.
     if (LinuxSoundPlayer* player = LinuxSoundPlayer::getInstance()) {
-        player->stop(this);
+        player->forget(this);
     }
     Mix_FreeChunk(mChunk);
     mChunk = nullptr;

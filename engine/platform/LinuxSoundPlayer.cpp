@@ -159,14 +159,32 @@ void LinuxSoundPlayer::playSequence(const std::vector<Sound*>& sounds, bool loop
 }
 
 void LinuxSoundPlayer::forgetChain(Sound* sound) {
-    // The chain from the sound on...
     Sound* current = sound;
     for (auto it = mSuccessors.find(current); it != mSuccessors.end();
          it = mSuccessors.find(current)) {
         current = it->second.sound;
         mSuccessors.erase(it);
     }
-    // ...and every entry that would start the sound later.
+}
+
+void LinuxSoundPlayer::stop(Sound* sound) {
+    AudioLock lock;
+    if (sound == nullptr) {
+        Environment::instance()->log("Warning: NULL sound passed to SoundPlayer::stop()\n");
+        return;
+    }
+    // Entries that start this sound after another stay: a chain whose later sound was stopped
+    // still plays it when its turn comes.
+    forgetChain(sound);
+    halt(sound);
+}
+
+void LinuxSoundPlayer::forget(Sound* sound) {
+    AudioLock lock;
+    if (sound == nullptr) {
+        return;
+    }
+    forgetChain(sound);
     for (auto it = mSuccessors.begin(); it != mSuccessors.end();) {
         if (it->second.sound == sound) {
             it = mSuccessors.erase(it);
@@ -174,14 +192,10 @@ void LinuxSoundPlayer::forgetChain(Sound* sound) {
             ++it;
         }
     }
+    halt(sound);
 }
 
-void LinuxSoundPlayer::stop(Sound* sound) {
-    AudioLock lock;
-    if (sound == nullptr) {
-        return;
-    }
-    forgetChain(sound);
+void LinuxSoundPlayer::halt(Sound* sound) {
     int channel = getChannel(sound);
     if (channel >= 0) {
         Mix_HaltChannel(channel);

@@ -9,9 +9,10 @@
 // - Every operation but update holds the SDL audio lock, so SDL_mixer's channel-finished
 //   callback (audio thread, or the caller's thread inside a halt or a restart) never runs in
 //   the middle of one. The callback starts a finished sound's successor through play.
-// - A sound is recorded on a channel only when the mixer really started it. Stopping a sound,
-//   or deleting/freeing it (LinuxSound does that), drops its chain and every entry that would
-//   start it later.
+// - A sound is recorded on a channel only when the mixer really started it. Stopping a sound
+//   halts it and drops its chain from it on; an entry that starts it after another sound stays,
+//   so it still plays in its turn. Freeing or deleting it (LinuxSound calls forget) also drops
+//   every entry that would start it later.
 // - pause and resume nest: two pauses need two resumes.
 #include "engine/core/SoundPlayer.h"
 
@@ -49,6 +50,9 @@ public:
     bool isPlaying(Sound* sound) override;
 
     void playSound(Sound* sound, float volume, bool loop, float fadeInSeconds);
+    // Stops the sound and drops every chain entry that names it: for a sound whose chunk is
+    // freed or which is deleted.
+    void forget(Sound* sound);
     // The channel that holds the sound, or -1; the sound must not be null.
     int getChannel(Sound* sound);
     // Stores the channel's volume and sets the mixer's volume from it and the master volume.
@@ -73,7 +77,10 @@ private:
 
     static void channelFinishedCallback(int channel);
     void channelFinished(int channel);
+    // Drops the successor entries from the sound on.
     void forgetChain(Sound* sound);
+    // Halts the sound's channel, if it has one.
+    void halt(Sound* sound);
 
     int mChannelCount;
     float mMasterVolume;

@@ -40,8 +40,15 @@ TEST(UStringStream, ReadUntilASetReportsTheDelimiter) {
     EXPECT_STREQ(stream.readUntil(UString(",)"), &found).toUtf8(), "34");
     EXPECT_EQ(found, ')');
     EXPECT_TRUE(stream.eof());
+    found = -1;
     EXPECT_EQ(stream.readUntil(UString(",)"), &found).length(), 0);
-    EXPECT_EQ(found, 0);
+    EXPECT_EQ(found, -1);
+    // Without a delimiter the rest is read and the out value is left alone.
+    UStringStream open("12 34");
+    found = '?';
+    EXPECT_STREQ(open.readUntil(UString(",)"), &found).toUtf8(), "12 34");
+    EXPECT_EQ(found, '?');
+    EXPECT_TRUE(open.eof());
 }
 
 TEST(UStringStream, SkipPastASetReturnsTheLastCodePointRead) {

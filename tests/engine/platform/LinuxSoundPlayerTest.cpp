@@ -1,6 +1,8 @@
 // The SDL_mixer sound player on the dummy audio driver: chains, restarts, volumes, fades,
 // stopping, pausing, and the path without any audio driver.
 #include "engine/platform/LinuxSoundPlayer.h"
+
+#include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxSound.h"
 
 #include "tests/support/FakeEnvironment.h"
@@ -162,17 +164,19 @@ TEST_F(LinuxSoundPlayerTest, StoppingTheFirstSoundOfASequenceEndsTheChain) {
     EXPECT_FALSE(env.logContains("Warning"));
 }
 
-TEST_F(LinuxSoundPlayerTest, RegressionStoppingALaterSoundRemovesEntriesThatWouldStartIt) {
+TEST_F(LinuxSoundPlayerTest, StoppingTheSecondOfThreeWhileTheFirstPlaysPlaysItOnceAndNotTheThird) {
     player->playSequence({begin.get(), loop.get(), shortSound.get()}, false);
     player->stop(loop.get());
     EXPECT_TRUE(player->isPlaying(begin.get()));
-    EXPECT_EQ(player->getSuccessor(begin.get()), nullptr);
+    EXPECT_EQ(player->getSuccessor(begin.get()), loop.get());
     EXPECT_EQ(player->getSuccessor(loop.get()), nullptr);
 
-    ASSERT_TRUE(waitFor([&] { return !player->isPlaying(begin.get()); }));
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying(loop.get()); }));
+    EXPECT_FALSE(player->isPlaying(begin.get()));
+    ASSERT_TRUE(waitFor([&] { return !player->isPlaying(loop.get()); }));
     SDL_Delay(300);
-    EXPECT_FALSE(player->isPlaying(loop.get()));
     EXPECT_FALSE(player->isPlaying(shortSound.get()));
+    EXPECT_FALSE(player->isPlaying(loop.get()));
 }
 
 TEST_F(LinuxSoundPlayerTest, RegressionFreeingAChainedSoundLeavesNoEntryBehind) {
@@ -266,10 +270,17 @@ TEST_F(LinuxSoundPlayerTest, PausesNestAndResumeRestartsAfterTheLast) {
 
 TEST_F(LinuxSoundPlayerTest, BadStartsWarnAndChangeNothing) {
     LinuxSound notLoaded(nullptr, "res/sounds/missing");
+    Tesk::ResourceManager resources(nullptr, nullptr, "", "");
+    env.setResourceManager(&resources);
+    env.setSoundPlayer(player.get());
     player->play(nullptr, false, 1.0f);
+    // An id the resources lack reaches the player as a missing sound.
+    Tesk::Environment::playSound("SOUND_NONE", false, 1.0f);
+    Tesk::Environment::stopSound("SOUND_NONE");
     player->play(&notLoaded, false, 1.0f);
     player->playSequence({}, true);
-    EXPECT_EQ(env.countLogLines("Warning: NULL sound passed to SoundPlayer::playSound()\n"), 1);
+    EXPECT_EQ(env.countLogLines("Warning: NULL sound passed to SoundPlayer::playSound()\n"), 2);
+    EXPECT_EQ(env.countLogLines("Warning: NULL sound passed to SoundPlayer::stop()\n"), 1);
     EXPECT_EQ(env.countLogLines(
                   "Warning: tried to play sound \"res/sounds/missing\" which is not loaded!\n"),
               1);
