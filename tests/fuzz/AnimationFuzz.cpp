@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::string(reinterpret_cast<const char*>(data), size));
     AnimationFactory::init();
     if (AnimationFactory::instance()->loadAnimation("fuzz", "nowhere", true)) {
-        std::unique_ptr<ImageAnimation> animation(AnimationFactory::instance()->getAnimation("fuzz"));
+        std::unique_ptr<ImageAnimation> animation(
+            AnimationFactory::instance()->getAnimation("fuzz"));
         FUZZ_CHECK(animation != nullptr);
         play(*animation);
     }

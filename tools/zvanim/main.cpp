@@ -6,6 +6,7 @@
 // "<name>.moviesrc" into "<name>.movie.binltl64/.binltl".
 // A source is XML whose root is <animation> or <movie> (see AnimationSource.h). The output is
 // deterministic: the same source always gives the same bytes.
+#include "engine/core/XmlText.h"
 #include "tools/zvanim/AnimationSource.h"
 #include "tools/zvanim/RecordWriter.h"
 
@@ -62,7 +63,7 @@ bool compile(const fs::path& source, const std::string& outBase) {
         return false;
     }
     TiXmlDocument document;
-    document.Parse(text.c_str());
+    Tesk::parseXmlText(document, text.data(), text.size());
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr) {
         std::fprintf(stderr, "zvanim: %s: not XML (%s)\n", source.c_str(), document.ErrorDesc());
