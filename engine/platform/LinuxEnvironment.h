@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -68,12 +69,12 @@ public:
     Graphics* getGraphics() override;
     TriStrip* createTriStrip(int vertexCount) override;
     Mouse* getMouse(int mouseId) override;
-    Mouse* getPrimaryMouse() override { return mMice[0]; }
+    Mouse* getPrimaryMouse() override { return mMice[0].get(); }
     Keyboard* getKeyboard(int i) override;
     void setCursorVisible(bool visible) override;
 
-    ResourceManager* getResourceManager() override { return mResourceManager; }
-    PersistenceLayer* getPersistenceLayer() override { return mPersistenceLayer; }
+    ResourceManager* getResourceManager() override { return mResourceManager.get(); }
+    PersistenceLayer* getPersistenceLayer() override { return mPersistenceLayer.get(); }
     NetworkInterface* getNetworkInterface() override;
     SoundPlayer* getSoundPlayer() override;
 
@@ -113,7 +114,16 @@ public:
     void parseConfig(const std::string& text);
 
 private:
+    // The steps of init, in their order.
+    void resetState();
     void loadConfig();
+    void startSdl();
+    void startLanguages();
+    void startResources();
+    void openWindow(const char* title, int width, int height);
+    void startSound();
+    void startInput();
+
     void setWindowIcon();
     void handleKeyEvent(const SDL_Event& event);
     void handleMouseEvent(const SDL_Event& event);
@@ -138,17 +148,18 @@ private:
     std::string mPrimaryLanguage;
     std::string mSecondaryLanguage;
 
-    LinuxStorage* mStorage = nullptr;
-    InhibitGnomeScreensaver* mInhibitor = nullptr;
-    PersistenceLayer* mPersistenceLayer = nullptr;
-    LinuxResourceLoader* mResourceLoader = nullptr;
-    ResourceManager* mResourceManager = nullptr;
-    LinuxNetworkInterface* mNetwork = nullptr;
-    LinuxGraphics* mGraphics = nullptr;
-    LinuxSoundPlayer* mSoundPlayer = nullptr;
-    Mouse* mMice[NUM_MICE] = {};
-    Keyboard* mKeyboard = nullptr;
-    LinuxManyMouse* mManyMouseKit = nullptr;
+    // The subsystems, made by init and released by destroy in a fixed order.
+    std::unique_ptr<LinuxStorage> mStorage;
+    std::unique_ptr<InhibitGnomeScreensaver> mInhibitor;
+    std::unique_ptr<PersistenceLayer> mPersistenceLayer;
+    std::unique_ptr<LinuxResourceLoader> mResourceLoader;
+    std::unique_ptr<ResourceManager> mResourceManager;
+    std::unique_ptr<LinuxNetworkInterface> mNetwork;
+    std::unique_ptr<LinuxGraphics> mGraphics;
+    std::unique_ptr<LinuxSoundPlayer> mSoundPlayer;
+    std::unique_ptr<Mouse> mMice[NUM_MICE];
+    std::unique_ptr<Keyboard> mKeyboard;
+    std::unique_ptr<LinuxManyMouse> mManyMouseKit;
     bool mManyMouse = false;
     bool mSdlStarted = false;
 
