@@ -426,11 +426,7 @@ float Body::getRotationalKineticEnergy() {
 }
 
 Body* Body::clone(TeskLib::CloneMap* map) {
-    Body* copy = new Body(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new Body(*this));
 }
 
 void Body::remap(const TeskLib::CloneMap& map) {

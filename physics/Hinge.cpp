@@ -35,11 +35,7 @@ Hinge::Hinge(const Hinge& other) : LimitedJoint(other), mAnchor(other.mAnchor), 
 }
 
 Hinge* Hinge::clone(TeskLib::CloneMap* map) {
-    Hinge* copy = new Hinge(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new Hinge(*this));
 }
 
 void Hinge::createOdeJoint(World* world) {

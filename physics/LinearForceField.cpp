@@ -20,11 +20,7 @@ LinearForceField::LinearForceField(const LinearForceField& other)
 LinearForceField::~LinearForceField() = default;
 
 LinearForceField* LinearForceField::clone(TeskLib::CloneMap* map) {
-    LinearForceField* copy = new LinearForceField(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new LinearForceField(*this));
 }
 
 bool LinearForceField::contains(const TeskLib::Vector2& point) {

@@ -16,11 +16,7 @@ Motor::Motor(const Motor& other)
 }
 
 Motor* Motor::clone(TeskLib::CloneMap* map) {
-    Motor* copy = new Motor(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new Motor(*this));
 }
 
 void Motor::createOdeJoint(World* world) {

@@ -16,11 +16,7 @@ RadialForceField::RadialForceField(int type, const TeskLib::Vector2& centre, flo
 }
 
 RadialForceField* RadialForceField::clone(TeskLib::CloneMap* map) {
-    RadialForceField* copy = new RadialForceField(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new RadialForceField(*this));
 }
 
 bool RadialForceField::contains(const TeskLib::Vector2& point) {

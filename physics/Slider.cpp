@@ -23,11 +23,7 @@ Slider::Slider(const Slider& other)
 }
 
 Slider* Slider::clone(TeskLib::CloneMap* map) {
-    Slider* copy = new Slider(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new Slider(*this));
 }
 
 void Slider::createOdeJoint(World* world) {

@@ -98,11 +98,7 @@ bool Spring::tick() {
 }
 
 Spring* Spring::clone(TeskLib::CloneMap* map) {
-    Spring* copy = new Spring(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new Spring(*this));
 }
 
 void Spring::remap(const TeskLib::CloneMap& map) {

@@ -10,11 +10,7 @@ LevelExit::LevelExit(float x, float y, float radius) : mRadius(radius) {
 }
 
 LevelExit* LevelExit::clone(TeskLib::CloneMap* map) {
-    LevelExit* copy = new LevelExit(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, new LevelExit(*this));
 }
 
 LevelExit* LevelExit::clone() {
