@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             MoviePlayer player("", movie, true, false, false);
             player.setLoop(true);
             play(player, &graphics);
-            FUZZ_CHECK(!player.hasEnded());
+            // Only a movie without a positive length (no actors, or frame times at or below 0)
+            // ends while looping.
+            FUZZ_CHECK(!player.hasEnded() || !(movie->getLength() > 0.0f));
         }
         MovieFactory::destroy();
         FUZZ_CHECK(resources.getGroupLoadCount("movie_fuzz") == 0);
