@@ -751,4 +751,11 @@ void Body::checkHostBreak() {
     }
 }
 
+void Body::replaceMass(const dMass& mass) {
+    mMass = mass;
+    if (mOdeId != nullptr) {
+        dBodySetMass(mOdeId, &mMass);
+    }
+}
+
 } // namespace PhysTesk

@@ -154,6 +154,9 @@ public:
     float getRotationSpeed() const { return mRotationSpeed; }
     const TeskLib::Vector2& getCenterOfMassOffset() const { return mCenterOfMassOffset; }
     const dMass& getMassRecord() const { return mMass; }
+    // Replaces the mass record (inertia included) and, while there is an ODE body, the ODE body's
+    // mass; the record must already be about the centre of mass once the body is in a world.
+    void replaceMass(const dMass& mass);
 
     TeskLib::Vector2 getLinearVelocity() {
         // The stored velocity serves only while there is no ODE body: removedFromWorld saves

@@ -14,7 +14,12 @@ public:
     virtual void apply(Tesk::Graphics* graphics, float time) = 0;
     // The template it was made from (not owned).
     const AnimTemplate* getTemplate() const { return mTemplate; }
+    // Whether the animation runs in the ball's current state; the ball sets it on each state
+    // change.
+    void setActive(bool active) { mActive = active; }
+    bool isActive() const { return mActive; }
 
 private:
     const AnimTemplate* mTemplate;
+    bool mActive = false;
 };

@@ -1,14 +1,21 @@
 // The ball-making half of the factory, apart from the type loading so that it can grow with
 // NolpBall without touching the loader.
 #include "game/balls/BallFactory.h"
+#include "game/balls/NolpBall.h"
 
-// Until NolpBall exists there is no ball to make: every request gives null, as for a type that
-// cannot be supplied.
 NolpBall* BallFactory::createBall(const std::string& name) {
-    getBallTemplate(name);
-    return nullptr;
+    const BallTemplate* type = getBallTemplate(name);
+    if (type == nullptr) {
+        return nullptr;
+    }
+    return new NolpBall("", type);
 }
 
-NolpBall* BallFactory::createBall(const std::string& name, float, float, float, float) {
-    return createBall(name);
+NolpBall* BallFactory::createBall(const std::string& name, float x, float y, float vx, float vy) {
+    NolpBall* ball = createBall(name);
+    if (ball != nullptr) {
+        ball->setPosition(x, y);
+        ball->setLinearVelocity(vx, vy);
+    }
+    return ball;
 }

@@ -1,0 +1,258 @@
+#pragma once
+// NolpBall: a living ball of the game, a physics body with one circle or box shape, a walk motor,
+// the strands that end at it, its parts and a state machine of fourteen states that decides how
+// it collides, how heavy it is and how it moves.
+//
+// Rules of use:
+// - Made only by BallFactory::createBall (or directly in tests) from a loaded type, which must
+//   outlive the ball. Needs GameServices installed (game time) while it is built and changes state.
+// - The state changes only through setState; DYING is final.
+// - Strands are not owned: the level owns and deletes them, and detaches them from their balls
+//   (NolpStrand::detachBalls) before a ball or a strand is deleted.
+// - The hooks that run inside the collision pass (collided, touched, canStick*, yieldsTo) only
+//   read or record: state changes caused by contacts are applied after the pass by the level.
+// - Deep copies follow the body's protocol: clone, then remap through the same map. A motor in a
+//   world is cloned by the world's copy; a ball outside any world clones its own motor.
+#include "engine/lib/Vector2.h"
+#include "physics/Body.h"
+
+#include <vector>
+
+namespace Tesk {
+class Image;
+class Scene;
+class Sound;
+} // namespace Tesk
+namespace TeskLib {
+class Function;
+}
+class BallTemplate;
+class BallMotor;
+class BallPart;
+class NolpStrand;
+class Pipe;
+
+class NolpBall : public PhysTesk::Body {
+public:
+    enum State {
+        WALKING = 0,
+        CLIMBING = 1,
+        FALLING = 2,
+        DRAGGING = 3,
+        ATTACHED = 4,
+        DETACHING = 5,
+        DETACHED = 6,
+        STANDING = 7,
+        STUCK = 8,
+        STUCK_ATTACHED = 9,
+        STUCK_DETACHING = 10,
+        PIPE = 11,
+        TANK = 12,
+        DYING = 13,
+        NO_STATE = 999
+    };
+    static constexpr int NUM_SOUND_EVENTS = 17;
+    static constexpr int MAX_SOUNDS_PER_EVENT = 16;
+    static constexpr float NEVER = 3.4028235e38f;
+    // Pipe travel per tick at time scale 1.
+    static constexpr float PIPE_SPEED = 12.0f;
+
+    NolpBall(const char* name, const BallTemplate* type);
+    NolpBall& operator=(const NolpBall&) = delete;
+    ~NolpBall() override;
+
+    // --- body overrides ---
+    float getFriction() override;
+    float getStickiness() override;
+    void addForce(float fx, float fy) override;
+    void addForce(const TeskLib::Vector2& force) override;
+    bool canStick() override;
+    bool canStickTo(PhysTesk::Body* host) override;
+    bool isSticky() override;
+    void addedToWorld(PhysTesk::World* world) override;
+    void removedFromWorld() override;
+    bool isStatic() override;
+    void setIsStatic(bool) override {}
+    void touched(PhysTesk::Body* other) override;
+    void collided(PhysTesk::Body* other, const TeskLib::Vector2& position,
+                  const TeskLib::Vector2& normal) override;
+    bool collidesWithConnected() override { return true; }
+    bool yieldsTo(PhysTesk::Body* other) override;
+    bool ignoresRadialForceFields() override;
+    bool isGeometry() override { return false; }
+    float getMass() override;
+    float getKineticEnergy() override;
+    NolpBall* clone(TeskLib::CloneMap* map) override;
+    void remap(const TeskLib::CloneMap& map) override;
+
+    // --- strands ---
+    virtual bool canBeAttachedTo(bool assumeAttached);
+    virtual bool hasStrands() { return !mStrands.empty(); }
+    virtual bool hasStrandTo(PhysTesk::Body* body);
+    virtual bool hasEnabledStrand();
+    virtual bool hasDisabledStrand();
+    virtual void addStrand(NolpStrand* strand);
+    virtual void removeStrand(NolpStrand* strand);
+    virtual int getStrandCount() { return static_cast<int>(mStrands.size()); }
+    virtual NolpStrand* getStrand(int i);
+    virtual bool hasAtMostOneWalkableStrand();
+    virtual float getDragMassRatio();
+    // Sticks to host at point (its own position when null), or with a null host comes off.
+    virtual void stickTo(PhysTesk::Body* host, const TeskLib::Vector2* point);
+
+    // --- states ---
+    void setState(int state);
+    int getState() const { return mState; }
+    bool isWalking() const { return mState == WALKING; }
+    bool isClimbing() const { return mState == CLIMBING; }
+    bool isDetaching() const { return mState == DETACHING || mState == STUCK_DETACHING; }
+
+    // --- climbing, distances, pipe ---
+    void startClimbing(NolpStrand* strand, bool fromSecondBall);
+    NolpStrand* getClimbedStrand() const { return mClimbedStrand; }
+    bool getClimbFromSecond() const { return mClimbFromSecond; }
+    float getClimbProgress() const { return mClimbProgress; }
+    void setClimbProgress(float progress) { mClimbProgress = progress; }
+    NolpBall* getClimbStartBall() const;
+    NolpBall* getClimbEndBall() const;
+    // End ball position - start ball position; zero when not climbing.
+    TeskLib::Vector2 getClimbDirection() const;
+    bool isClimbingBetween(NolpBall* a, NolpBall* b) const;
+    NolpStrand* chooseNextStrand();
+    void propagateStrandDistance(int depth);
+    float getDistanceToExit() const { return mDistanceToExit; }
+    void setDistanceToExit(float distance) { mDistanceToExit = distance; }
+    void enterPipe(Pipe* pipe);
+    Pipe* getPipe() const { return mPipe; }
+    int getPipeSegment() const { return mPipeSegment; }
+    float getPipeProgress() const { return mPipeProgress; }
+    bool isAtPipeEnd() const;
+    // One tick of travel through the pipe (the ball must be in a world to be moved).
+    void travelPipe(float timeScale);
+
+    // --- small operations ---
+    const BallTemplate* getType() const { return mType; }
+    float getNominalRadius() const;
+    bool isInvulnerable() const;
+    void setDampingEnabled(bool enabled);
+    void pauseWalking() { mWalkSpeedFactor = 0.0f; }
+    void resumeWalking() { mWalkSpeedFactor = 1.0f; }
+    float getWalkSpeedFactor() const { return mWalkSpeedFactor; }
+    float getWalkSpeed() const { return mWalkSpeed; }
+    float getClimbSpeed() const { return mClimbSpeed; }
+    float getScaleFactor() const { return mScaleFactor; }
+    void setScaleFactor(float scale) { mScaleFactor = scale; }
+    float getSizeVariance() const { return mSizeVariance; }
+    void setGhostPosition(const TeskLib::Vector2& position) { mGhostPosition = position; }
+    const TeskLib::Vector2& getGhostPosition() const { return mGhostPosition; }
+    void setShowGhost(bool show) { mShowGhost = show; }
+    bool getShowGhost() const { return mShowGhost; }
+    bool hasSpawnType() const;
+    bool isDraggable() const;
+    bool isDetachable() const;
+    void setFlingVelocity(const TeskLib::Vector2& v) { mFlingVelocity = v; }
+    const TeskLib::Vector2& getFlingVelocity() const { return mFlingVelocity; }
+    void setHeldForFling(bool held) { mHeldForFling = held; }
+    bool isHeldForFling() const { return mHeldForFling; }
+    void setDragOffset(const TeskLib::Vector2& offset) { mDragOffset = offset; }
+    const TeskLib::Vector2& getDragOffset() const { return mDragOffset; }
+    void samplePosition(bool keepPrevious);
+    const TeskLib::Vector2& getSampledPosition(bool previous) const;
+    BallPart* getBodyPart() const;
+    const std::vector<BallPart*>& getParts() const { return mParts; }
+    NolpBall* createBallOfSameType() const;
+    void setAttachDelay(float seconds);
+    float getAttachDelayEnd() const { return mAttachDelayEnd; }
+    bool hasShadow();
+    void startAttenuation(const TeskLib::Function* curve);
+    const TeskLib::Function* getSizeCurve() const { return mSizeCurve; }
+    float getSizeCurveStart() const { return mSizeCurveStart; }
+    bool isDiscovered() const { return mDiscovered; }
+    float getDeathTime() const { return mDeathTime; }
+    float getFallingSince() const { return mFallingSince; }
+    int getEyeMode() const { return mEyeMode; }
+    const TeskLib::Vector2& getContactNormal() const { return mContactNormal; }
+    bool isIgnitionBlocked() const { return mIgnitionBlocked; }
+    void blockIgnition() { mIgnitionBlocked = true; }
+    bool isOnFire() const { return mOnFire; }
+    float getStrandIgnitionTime() const { return mStrandIgnitionTime; }
+    BallMotor* getMotor() const { return mMotor; }
+    const std::vector<NolpBall*>& getContainedBalls() const { return mContained; }
+    Tesk::Sound* getSound(int event, int index) const;
+    Tesk::Image* getShadowImage() const { return mShadowImage; }
+    Tesk::Scene* getLevelScene() const { return mLevelScene; }
+    void setLevelScene(Tesk::Scene* scene) { mLevelScene = scene; }
+    // Re-points the motor to its copy (the motor of a ball held by another object, such as a
+    // contained ball or a strand's carried ball, is not reached by the world's remap).
+    void remapMotor(const TeskLib::CloneMap& map);
+    // Called by the walk motor when it is deleted by someone else (a world going away).
+    void motorDeleted(BallMotor* motor);
+
+protected:
+    NolpBall(const NolpBall& other);
+
+private:
+    void applyCollisionBits();
+    void applyAntigravity();
+    void replaceMass(float oldMass, float newMass);
+    // The damping a state gives the body.
+    float stateDamping(int state) const;
+
+    int mState;
+    int mTickCount;
+    int mEyeMode;
+    int mPreviousEyeMode;
+    float mGlanceEnd;
+    float mBlinkStarts[3];
+    float mBlinkEnds[3];
+    TeskLib::Vector2 mLookPoint;
+    const BallTemplate* mType;
+    float mScaleFactor;
+    const TeskLib::Function* mSizeCurve;
+    float mSizeCurveStart;
+    float mEyeOpenness;
+    float mSizeVariance;
+    bool mShowGhost;
+    TeskLib::Vector2 mGhostPosition;
+    std::vector<BallPart*> mParts; // owned
+    Tesk::Image* mShadowImage;
+    Tesk::Image* mMarkerDragImage;
+    Tesk::Image* mMarkerDetachImage;
+    float mMarkerRotSpeed;
+    TeskLib::Vector2 mDragOffset;
+    TeskLib::Vector2 mPositionSample;
+    TeskLib::Vector2 mPreviousPositionSample;
+    Tesk::Sound* mSounds[NUM_SOUND_EVENTS][MAX_SOUNDS_PER_EVENT];
+    float mLastSoundTime;
+    float mWalkSpeed;
+    float mWalkSpeedFactor;
+    float mClimbSpeed;
+    TeskLib::Vector2 mContactNormal;
+    NolpStrand* mClimbedStrand;
+    bool mClimbFromSecond;
+    float mClimbProgress;
+    TeskLib::Vector2 mLastStuckCheckPosition;
+    float mAttachDelayEnd;
+    Pipe* mPipe;
+    int mPipeSegment;
+    float mPipeProgress;
+    BallMotor* mMotor; // owned outside a world; a world deletes the joints it holds
+    std::vector<NolpStrand*> mStrands;
+    float mDistanceToExit;
+    bool mDiscovered;
+    float mDeathTime;
+    bool mHeldForFling;
+    TeskLib::Vector2 mFlingVelocity;
+    float mFallingSince;
+    Tesk::Scene* mLevelScene;
+    bool mOnFire;
+    float mFireStart;
+    float mStrandIgnitionTime;
+    bool mIgnitionBlocked;
+    TeskLib::Vector2 mThrustDirection;
+    bool mPopping;
+    std::vector<NolpBall*> mContained; // owned
+    float mPopTime;
+    bool mPopPlaysDeathSound;
+    bool mPopPlaysPopSound;
+};

@@ -1,0 +1,100 @@
+#pragma once
+// NolpStrand: the elastic link between two balls, a spring in the physics world's body list. Its
+// stiffness follows its length (short strands stiff, long ones soft); it counts how long it has
+// been overloaded and then reports itself broken; it grows to its type's minimum length and
+// shrinks to its shrink length.
+//
+// Rules of use:
+// - Made by the level with both balls, which append the strand at once; the level owns it, and
+//   before deleting it (or either ball) removes it from the world and calls detachBalls.
+// - The rest length and the two spring constants change only through setLength.
+// - A strand never asks to be removed: the level breaks strands whose isBroken is set.
+#include "physics/Spring.h"
+
+namespace Tesk {
+class Image;
+}
+class BallTemplate;
+class NolpBall;
+
+class NolpStrand : public PhysTesk::Spring {
+public:
+    // Overloaded ticks beyond this break the strand.
+    static constexpr int MAX_OVERLOAD_TICKS = 50;
+
+    NolpStrand(const BallTemplate* definition, NolpBall* first, NolpBall* second);
+    // Rebuilt from saved values: the constant, then setLength(length).
+    NolpStrand(const BallTemplate* definition, NolpBall* first, NolpBall* second,
+               float springConstant, float length);
+    NolpStrand& operator=(const NolpStrand&) = delete;
+    ~NolpStrand() override;
+
+    bool tick() override;
+    // Forces on a strand do nothing.
+    void addForce(float, float) override {}
+    void addForce(const TeskLib::Vector2&) override {}
+    NolpStrand* clone(TeskLib::CloneMap* map) override;
+    void remap(const TeskLib::CloneMap& map) override;
+    float applyForce() override;
+    void removedFromWorld() override;
+
+    virtual void setLength(float length);
+    virtual void touchedBy(PhysTesk::Body* body);
+
+    NolpBall* getBall1() const;
+    NolpBall* getBall2() const;
+    NolpBall* getOtherBall(const NolpBall* ball) const;
+    // Removes the strand from both balls (first ball first) and forgets them.
+    void detachBalls();
+    const BallTemplate* getDefinition() const { return mDefinition; }
+    bool isWalkable() const;
+    bool canBurn() const;
+    void setStrengthRamp(float ramp) { mStrengthRamp = ramp; }
+    float getStrengthRamp() const { return mStrengthRamp; }
+    // (current length - strandMinLen) / (strandMaxLen2 - strandMinLen), not clamped; 0 when the
+    // two lengths are equal.
+    float getLengthRatio();
+    Tesk::Image* getCurrentImage();
+    void setCarriedBall(NolpBall* ball) { mCarriedBall = ball; }
+    NolpBall* getCarriedBall() const { return mCarriedBall; }
+    void setHighlighted(bool on) { mHighlighted = on; }
+    bool isHighlighted() const { return mHighlighted; }
+    void setKilled(bool killed) { mKilled = killed; }
+    bool isKilled() const { return mKilled; }
+    float getStress() const { return mStress; }
+    int getOverloadTicks() const { return mOverloadTicks; }
+    bool isBroken() const { return mBroken; }
+    bool isTouched() const { return mTouched; }
+    void setTouched(bool touched) { mTouched = touched; }
+    int getClimberCount() const { return mClimberCount; }
+    void addClimber() { ++mClimberCount; }
+    void removeClimber() { --mClimberCount; }
+    bool isBurnt() const { return mBurnt; }
+    float getBurnProgress() const { return mBurnProgress; }
+    // Whether the strand is burning (a fire effect exists). Fire is not lit yet by this class.
+    bool isBurning() const { return false; }
+
+protected:
+    NolpStrand(const NolpStrand& other);
+
+private:
+    void init();
+
+    const BallTemplate* mDefinition;
+    Tesk::Image* mImage;
+    Tesk::Image* mInactiveImage;
+    Tesk::Image* mBurntImage;
+    NolpBall* mCarriedBall; // owned
+    bool mHighlighted;
+    bool mKilled;
+    bool mSolid;
+    float mStress;
+    int mOverloadTicks;
+    bool mBroken;
+    bool mTouched;
+    int mClimberCount;
+    float mStrengthRamp;
+    bool mBurnt;
+    float mBurnProgress;
+    bool mBurningFromSecond;
+};
