@@ -16,8 +16,5 @@ BallMotor::~BallMotor() {
 
 BallMotor* BallMotor::clone(TeskLib::CloneMap* map) {
     BallMotor* copy = new BallMotor(*this);
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, copy);
 }

@@ -198,10 +198,7 @@ NolpBall* NolpBall::clone(TeskLib::CloneMap* map) {
     for (NolpBall* ball : mContained) {
         copy->mContained.push_back(ball->clone(map));
     }
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, copy);
 }
 
 void NolpBall::remap(const TeskLib::CloneMap& map) {

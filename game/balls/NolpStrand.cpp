@@ -89,10 +89,7 @@ NolpStrand::~NolpStrand() {
 NolpStrand* NolpStrand::clone(TeskLib::CloneMap* map) {
     NolpStrand* copy = new NolpStrand(*this);
     copy->mCarriedBall = mCarriedBall != nullptr ? mCarriedBall->clone(map) : nullptr;
-    if (map != nullptr) {
-        (*map)[this] = copy;
-    }
-    return copy;
+    return recordCopy(map, copy);
 }
 
 void NolpStrand::remap(const TeskLib::CloneMap& map) {
