@@ -34,12 +34,14 @@ public:
             }
         }
         const std::string name = std::string(test.test_suite_name()) + "." + test.name();
-        if (reason.empty() && mCurrentSuite != nullptr &&
-            mCurrentSuite->ad_hoc_test_result().Failed()) {
+        // Reported once for the whole suite in finish().
+        const bool setUpFailed = reason.empty() && mCurrentSuite != nullptr &&
+                                 mCurrentSuite->ad_hoc_test_result().Failed();
+        if (setUpFailed) {
             reason = "its suite's set-up failed";
         }
         mSkips.push_back(mProgram + " " + name + ": " + (reason.empty() ? "(no reason)" : reason));
-        if (reason != kAssertsCompiledOut) {
+        if (!setUpFailed && reason != kAssertsCompiledOut) {
             mBadSkips.push_back(name + ": " + (reason.empty() ? "(no reason)" : reason));
         }
     }

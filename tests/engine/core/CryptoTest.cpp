@@ -93,9 +93,7 @@ TEST(Crypto, DecryptRefusesPartialBlocks) {
 }
 
 TEST(Crypto, EqualsOpenSslAes192Cbc) {
-    if (std::system("openssl version >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "no openssl command";
-    }
+    ASSERT_EQ(std::system("openssl version >/dev/null 2>&1"), 0) << "no openssl command";
     TempDir dir("crypto");
     const Bytes dataKey = randomBytes(24, 3);
     const Bytes plain = randomBytes(16 * 7, 4);

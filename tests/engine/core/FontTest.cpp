@@ -7,6 +7,7 @@
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/FakeStorage.h"
 #include "tests/support/RecordingGraphics.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestAssert.h"
 
 #include <gtest/gtest.h>
@@ -350,16 +351,10 @@ class ToolFontTest : public FontTest {
 protected:
     void SetUp() override {
 #if !defined(ZVFONT_PATH)
-        GTEST_SKIP() << "the font tool is not built (no FreeType)";
-#else
-        char pattern[] = "/tmp/zvfonttestXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        FAIL() << "the font tool is not built (FreeType is missing)";
 #endif
-    }
-    void TearDown() override {
-        if (!mDir.empty())
-            std::filesystem::remove_all(mDir);
+        ASSERT_TRUE(mTemp.made());
+        mDir = mTemp.path();
     }
 
     // Runs the tool on a DejaVu font, writing mDir/font.png and mDir/font.txt; its exit status.
@@ -392,6 +387,7 @@ protected:
         return font.getStringWidth(UString(text));
     }
 
+    TempDir mTemp{"fonts"};
     std::string mDir;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/core/PngDecoder.h"
 
 #include "support/PngWriter.h"
+#include "support/TempDir.h"
 
 #include <atomic>
 #include <cstdio>
@@ -18,15 +19,10 @@ namespace {
 class PngDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zv-png-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        ASSERT_TRUE(mTemp.made());
+        mDir = mTemp.path();
     }
-    void TearDown() override {
-        free(mPicture.pixels);
-        std::string command = "rm -rf '" + mDir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    void TearDown() override { free(mPicture.pixels); }
     std::string path(const char* name) const { return mDir + "/" + name; }
 
     PngDecoder::Result decode(const std::string& file) {
@@ -42,6 +38,7 @@ protected:
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     }
 
+    TempDir mTemp{"png"};
     std::string mDir;
     PngDecoder::Picture mPicture;
     std::string mError;

@@ -11,6 +11,7 @@
 
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/FakeStorage.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestAssert.h"
 
 #include <cstdio>
@@ -474,15 +475,8 @@ class ResourceManagerEncryptedTest : public ResourceManagerTest {
 protected:
     void SetUp() override {
         ResourceManagerTest::SetUp();
-        char pattern[] = "/tmp/zv-resmgr-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& file : written) {
-            std::remove(file.c_str());
-        }
-        rmdir(dir.c_str());
+        ASSERT_TRUE(mTemp.made());
+        dir = mTemp.path();
     }
     std::string writeEncrypted(const std::string& name, const std::string& text) {
         unsigned char* cipher = nullptr;
@@ -494,12 +488,11 @@ protected:
         std::ofstream(path + ".bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(cipher), static_cast<std::streamsize>(size));
         delete[] cipher;
-        written.push_back(path + ".bin");
         return path;
     }
 
+    TempDir mTemp{"resmgr"};
     std::string dir;
-    std::vector<std::string> written;
 };
 
 TEST_F(ResourceManagerEncryptedTest, SameManifestIsReadOnlyOnce) {

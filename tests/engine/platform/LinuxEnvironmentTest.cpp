@@ -10,6 +10,7 @@
 #include "engine/scene/Mouse.h"
 #include "engine/scene/MouseListener.h"
 #include "support/PngWriter.h"
+#include "support/TempDir.h"
 #include "support/TestAssert.h"
 
 #include <SDL.h>
@@ -44,17 +45,6 @@ using Tesk::Mouse;
 namespace {
 
 const unsigned char kKey[24] = {1, 2, 3};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A demo game: records what the environment asks of it, in order, and runs a script of actions
 // by tick number. It registers its listeners when loading completes, as the real game does.
@@ -222,9 +212,8 @@ void pushActive(bool gain, Uint8 state) {
 class LinuxEnvironmentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zv-env-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mRoot = pattern;
+        ASSERT_TRUE(mTemp.made());
+        mRoot = mTemp.path();
         mHome = mRoot + "/home";
         mGameDir = mRoot + "/game";
         mkdir(mHome.c_str(), 0755);
@@ -256,7 +245,6 @@ protected:
             }
         }
         ASSERT_EQ(0, chdir(mOldCwd.c_str()));
-        std::system(("rm -rf " + mRoot).c_str());
     }
 
     void writeBuiltInConfig(const std::string& text) {
@@ -273,7 +261,7 @@ protected:
         return *mEnvironment;
     }
     void init() { environment().init(&mGame, 800, 600, "Zorvale", kKey); }
-    std::string logText() const { return readFile(mHome + "/.Zorvale/Zorvale.log"); }
+    std::string logText() const { return readBytes(mHome + "/.Zorvale/Zorvale.log"); }
     // The log's lines without their "[t=...] " prefixes.
     std::vector<std::string> logLines() const {
         std::vector<std::string> lines;
@@ -312,6 +300,7 @@ protected:
         return text;
     }
 
+    TempDir mTemp{"env"};
     std::string mRoot, mHome, mGameDir, mOldCwd;
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> mSavedEnv;
     DemoGame mGame;
@@ -348,7 +337,7 @@ TEST_F(LinuxEnvironmentTest, StartUpRunAndShutdownHappenInOrder) {
     ASSERT_EQ(0, stat((mHome + "/.Zorvale").c_str(), &info));
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(0700u, info.st_mode & 0777);
-    EXPECT_EQ("gamedir=" + mGameDir + "\n", readFile(mHome + "/.Zorvale/LastRun.txt"));
+    EXPECT_EQ("gamedir=" + mGameDir + "\n", readBytes(mHome + "/.Zorvale/LastRun.txt"));
     const std::vector<std::string> lines = logLines();
     EXPECT_TRUE(
         inOrder(lines, {"No supported language found for locale C.UTF-8.", "Primary language: en",
@@ -763,10 +752,10 @@ TEST_F(LinuxEnvironmentTest, ScreensaverInhibitorRunsTheCommandAndStopsIt) {
     chmod((bin + "/gnome-screensaver-command").c_str(), 0755);
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
     init();
-    for (int i = 0; i < 500 && readFile(record).empty(); ++i) {
+    for (int i = 0; i < 500 && readBytes(record).empty(); ++i) {
         SDL_Delay(10);
     }
-    EXPECT_EQ("-i -n Zorvale -r running\n", readFile(record));
+    EXPECT_EQ("-i -n Zorvale -r running\n", readBytes(record));
     const auto start = std::chrono::steady_clock::now();
     environment().destroy();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -1,6 +1,7 @@
 #include "engine/platform/LinuxManyMouse.h"
 
 #include "InputEventRecord.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,8 @@ const auto raw = inputEventRecord;
 class RecordedDevices : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zv-evdev-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mFolder = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& file : mFiles) {
-            unlink(file.c_str());
-        }
-        rmdir(mFolder.c_str());
+        ASSERT_TRUE(mTemp.made());
+        mFolder = mTemp.path();
     }
     void record(const std::string& name, const std::vector<input_event>& events,
                 LinuxManyMouse::Capabilities caps, size_t tornBytes = 0) {
@@ -47,7 +41,6 @@ protected:
             std::fwrite(torn.data(), 1, tornBytes, f);
         }
         std::fclose(f);
-        mFiles.push_back(path);
         mCaps[path] = caps;
     }
     LinuxManyMouse::Probe probe() {
@@ -85,8 +78,8 @@ protected:
         return events;
     }
 
+    TempDir mTemp{"evdev"};
     std::string mFolder;
-    std::vector<std::string> mFiles;
     std::map<std::string, LinuxManyMouse::Capabilities> mCaps;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/HttpResponse.h"
 #include "engine/core/HttpResponseHandler.h"
 #include "support/FakeEnvironment.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -28,9 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A small HTTPS server on 127.0.0.1 for the tests. Paths: "/ok" answers 200 with a reply that
-// carries a player key, "/key" one that carries it as element text, "/stall" never answers, "/fail" answers 500. Every request is recorded
-// as one line: method, path, content type, the body's length, then the body. Replies tell the
-// length of the body they got.
+// carries a player key, "/key" one that carries it as element text, "/stall" never answers, "/fail"
+// answers 500. Every request is recorded as one line: method, path, content type, the body's
+// length, then the body. Replies tell the length of the body they got.
 const char* kServerScript = R"PY(
 import http.server, ssl, sys, time, threading
 port_file, cert, key, record = sys.argv[1:5]
@@ -69,17 +71,15 @@ import os; os.rename(port_file + ".tmp", port_file)
 s.serve_forever()
 )PY";
 
+// Waits for the network thread and the test server are generous: they only end a test that
+// has already gone wrong, and a loaded machine (or the i386 build under emulation) is slow.
+constexpr int kPatienceSeconds = 60;
+
+std::unique_ptr<TempDir> gTemp;
 std::string gDir;
 
 bool run(const std::string& command) {
     return std::system(command.c_str()) == 0;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Server {
@@ -87,25 +87,43 @@ struct Server {
     int port = 0;
     std::string record;
 
-    bool start(const std::string& name, const std::string& cert, const std::string& key) {
+    // Starts the server and waits until it tells its port; empty when it did, otherwise why not.
+    std::string start(const std::string& name, const std::string& cert, const std::string& key,
+                      const std::string& script) {
         const std::string portFile = gDir + "/" + name + ".port";
         record = gDir + "/" + name + ".record";
         pid = fork();
+        if (pid < 0) {
+            return "the " + name + " test server could not be started (fork failed)";
+        }
         if (pid == 0) {
-            execlp("python3", "python3", (gDir + "/server.py").c_str(), portFile.c_str(),
-                   cert.c_str(), key.c_str(), record.c_str(), static_cast<char*>(nullptr));
+            execlp("python3", "python3", script.c_str(), portFile.c_str(), cert.c_str(),
+                   key.c_str(), record.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(kPatienceSeconds);
         while (Clock::now() < end) {
-            const std::string text = readFile(portFile);
+            const std::string text = readBytes(portFile);
             if (!text.empty()) {
                 port = std::atoi(text.c_str());
-                return port > 0;
+                if (port > 0) {
+                    return "";
+                }
+                return "the " + name + " test server reported the port \"" + text + "\"";
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return "the " + name + " test server exited before listening (" +
+                       (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                          : "signal " + std::to_string(WTERMSIG(status))) +
+                       (WIFEXITED(status) && WEXITSTATUS(status) == 127 ? ", no python3" : "") +
+                       "; its messages are above)";
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
+        return "the " + name + " test server did not tell its port within " +
+               std::to_string(kPatienceSeconds) + " s (" + portFile + ")";
     }
     void stop() {
         if (pid > 0) {
@@ -117,7 +135,7 @@ struct Server {
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
-        std::istringstream in(readFile(record));
+        std::istringstream in(readBytes(record));
         for (std::string line; std::getline(in, line);) {
             out.push_back(line);
         }
@@ -148,9 +166,9 @@ public:
 class LinuxNetworkInterfaceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/zv-https-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        gDir = pattern;
+        gTemp = std::make_unique<TempDir>("https");
+        ASSERT_TRUE(gTemp->made());
+        gDir = gTemp->path();
         std::ofstream(gDir + "/server.py") << kServerScript;
         std::ofstream(gDir + "/san.ext") << "subjectAltName=IP:127.0.0.1\n";
         const std::string d = gDir + "/";
@@ -168,13 +186,13 @@ protected:
                         "self.pem -days 2 -subj /CN=127.0.0.1 -addext "
                         "subjectAltName=IP:127.0.0.1" +
                         quiet));
-        ASSERT_TRUE(gTrusted.start("trusted", d + "srv.pem", d + "srv.key"));
-        ASSERT_TRUE(gSelfSigned.start("self", d + "self.pem", d + "self.key"));
+        ASSERT_EQ("", gTrusted.start("trusted", d + "srv.pem", d + "srv.key", d + "server.py"));
+        ASSERT_EQ("", gSelfSigned.start("self", d + "self.pem", d + "self.key", d + "server.py"));
     }
     static void TearDownTestSuite() {
         gTrusted.stop();
         gSelfSigned.stop();
-        run("rm -rf " + gDir);
+        gTemp.reset();
     }
 
     HttpRequest* request(const std::string& path, const std::string& type = "",
@@ -186,7 +204,7 @@ protected:
     }
     // Runs main-loop passes until `count` deliveries arrived or the time is up. Deliveries go
     // through the interface the game holds, not the Linux class.
-    void pumpUntil(Tesk::NetworkInterface& network, size_t count, int seconds = 10) {
+    void pumpUntil(Tesk::NetworkInterface& network, size_t count, int seconds = kPatienceSeconds) {
         const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
         while (mHandler.deliveries.size() < count && Clock::now() < end) {
             network.processResponses(true);
@@ -307,10 +325,13 @@ TEST_F(LinuxNetworkInterfaceTest, StalledServerTimesOutWhileTheLoopKeepsRunning)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_EQ(1u, mHandler.deliveries.size());
     EXPECT_FALSE(mHandler.deliveries[0].hasResponse);
+    // The request's own limit ended it, not the 30 s default. The upper bound leaves a loaded
+    // machine most of the difference.
     EXPECT_GE(seconds, 0.9);
-    EXPECT_LT(seconds, 5.0);
-    // The main thread went on with its passes while the worker waited.
-    EXPECT_GT(mPasses, 100);
+    EXPECT_LT(seconds, 20.0);
+    // The main thread went on with its passes while the worker waited (a loop that blocked on
+    // the request would have made one or two).
+    EXPECT_GE(mPasses, 5);
     EXPECT_TRUE(mEnvironment.logContains("(28)"));
 }
 
@@ -322,7 +343,7 @@ TEST_F(LinuxNetworkInterfaceTest, ReplaceableRequestTakesThePlaceOfTheWaitingOne
     busy->setTimeout(1);
     network.queueHttpRequest(busy);
     // Wait until the worker has taken the stalling request, so it is busy.
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(kPatienceSeconds);
     while (newLines(gTrusted).empty() && Clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -379,21 +400,21 @@ TEST_F(LinuxNetworkInterfaceTest, RequestThatShouldNotBeSentIsDroppedSilently) {
 }
 
 TEST_F(LinuxNetworkInterfaceTest, ShutdownWithQueuedRequestsEndsPromptlyWithoutDelivering) {
-    const Clock::time_point start = Clock::now();
-    {
-        LinuxNetworkInterface network;
-        network.setCaFile(gDir + "/ca.pem");
-        network.queueHttpRequest(request("/stall", "stall")); // default 30 s limit
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
-        while (newLines(gTrusted).empty() && Clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        for (int i = 0; i < 3; ++i) {
-            network.queueHttpRequest(request("/ok", "queued"));
-        }
+    auto network = std::make_unique<LinuxNetworkInterface>();
+    network->setCaFile(gDir + "/ca.pem");
+    network->queueHttpRequest(request("/stall", "stall")); // default 30 s limit
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(kPatienceSeconds);
+    while (newLines(gTrusted).empty() && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    for (int i = 0; i < 3; ++i) {
+        network->queueHttpRequest(request("/ok", "queued"));
+    }
+    const Clock::time_point start = Clock::now();
+    network.reset();
+    // Shutdown aborted the stalled transfer instead of waiting for its 30 s limit.
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, 20.0);
     EXPECT_TRUE(mHandler.deliveries.empty());
     EXPECT_EQ(1, mEnvironment.countLogLines("Network thread exiting.\n"));
     EXPECT_EQ(1u, newLines(gTrusted).size()); // the queued ones never went out

@@ -11,6 +11,7 @@
 #include "engine/platform/LinuxStorage.h"
 
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/TempDir.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -85,11 +86,10 @@ class LinuxResourceLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
 #ifndef ZVDATA_PATH
-        GTEST_SKIP() << "the data tool is not part of this build";
+        FAIL() << "the data tool is not part of this build";
 #else
-        char pattern[] = "/tmp/zv-resources-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_TRUE(mTemp.made());
+        root = mTemp.path();
         fs::path plain = root / "data";
         game = root / "game";
         makePlainData(plain);
@@ -117,9 +117,6 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         if (!previousDir.empty()) {
             fs::current_path(previousDir);
-        }
-        if (!root.empty()) {
-            fs::remove_all(root);
         }
     }
 
@@ -191,6 +188,7 @@ protected:
 
     FakeEnvironment env;
     Tesk::LinuxStorage storage;
+    TempDir mTemp{"resources"};
     fs::path root;
     fs::path game;
     fs::path previousDir;

@@ -1,5 +1,7 @@
 #include "engine/platform/MakeDirectories.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,15 +17,14 @@ namespace {
 class MakeDirectoriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zv-mkdir-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        mRoot = pattern;
+        ASSERT_TRUE(mTemp.made());
+        mRoot = mTemp.path();
     }
-    void TearDown() override { std::system(("rm -rf " + mRoot).c_str()); }
     static mode_t modeOf(const std::string& path) {
         struct stat info;
         return stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
     }
+    TempDir mTemp{"mkdir"};
     std::string mRoot;
 };
 
