@@ -128,8 +128,13 @@ TEST_F(FontTest, DrawScaleAndFontScaleMultiply) {
     EXPECT_EQ(font->getStringWidth(UString("AB")), 52);
     // s = 0.5 * 2 = 1: the glyphs are drawn at their own size
     EXPECT_FLOAT_EQ(font->drawString(&mGraphics, UString("AB"), 0.5f), 26.0f);
-    for (const RecordingGraphics::Call* call : mGraphics.named("scale"))
-        EXPECT_EQ(call->args, std::vector<double>({1.0, 1.0}));
+    ASSERT_EQ(mGraphics.count("drawImage"), 2);
+    for (const RecordingGraphics::Call* call : mGraphics.named("drawImage")) {
+        const std::pair<float, float> origin = call->transform.apply(0.0f, 0.0f);
+        const std::pair<float, float> corner = call->transform.apply(1.0f, 1.0f);
+        EXPECT_FLOAT_EQ(corner.first - origin.first, 1.0f);
+        EXPECT_FLOAT_EQ(corner.second - origin.second, 1.0f);
+    }
     mGraphics.clear();
     // s = 3: kerning-free steps scale, the first glyph's left edge stays at the origin
     EXPECT_FLOAT_EQ(font->drawString(&mGraphics, UString("AB"), 1.5f), 78.0f);

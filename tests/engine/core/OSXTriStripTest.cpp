@@ -11,7 +11,11 @@ TEST(OSXTriStrip, StartsZeroedAndKeepsEachVertexsFields) {
     ASSERT_EQ(strip.getVertexCount(), 3);
     for (int i = 0; i < 3; ++i) {
         const OSXTriStrip::Vertex& v = strip.getVertices()[i];
-        EXPECT_EQ(v.x + v.y + v.z + v.u + v.v, 0.0f);
+        EXPECT_EQ(v.x, 0.0f);
+        EXPECT_EQ(v.y, 0.0f);
+        EXPECT_EQ(v.z, 0.0f);
+        EXPECT_EQ(v.u, 0.0f);
+        EXPECT_EQ(v.v, 0.0f);
         EXPECT_EQ(v.color, 0u);
     }
     strip.setColor(0xff112233);

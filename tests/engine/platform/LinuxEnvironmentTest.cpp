@@ -75,6 +75,9 @@ public:
         ++ticks;
         ++ticksSinceDraw;
         tickTimes.push_back(Environment::instance()->getTime());
+        tickWallTimes.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
         auto it = script.find(ticks);
         if (it != script.end()) {
             it->second();
@@ -154,12 +157,13 @@ public:
     // Run in order after loading, each on the first tick on which its condition holds.
     std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps;
     int quitAtTick = 1000000;
-    int ticks = 0;
+    std::atomic<int> ticks{0}; // the loader thread may wait for it
     int ticksSinceDraw = 0;
     int ticksAtLoadComplete = -1;
     std::vector<int> ticksPerDraw;
     std::vector<float> frameUpdates;
-    std::vector<float> tickTimes;
+    std::vector<float> tickTimes;      // on the game clock
+    std::vector<double> tickWallTimes; // on the machine's clock, in seconds
     std::thread::id loadThread;
     std::atomic<bool> loadReturned{false};
     bool loadReturnedAtQuit = false;
@@ -310,7 +314,13 @@ protected:
 } // namespace
 
 TEST_F(LinuxEnvironmentTest, StartUpRunAndShutdownHappenInOrder) {
-    mGame.onLoad = [] { SDL_Delay(200); };
+    // The loader waits for the loop's ticks: they can only come while it runs on a thread of its
+    // own. The wait is bounded, so a loader on the main thread fails the test instead of hanging.
+    mGame.onLoad = [this] {
+        for (int i = 0; i < 6000 && mGame.ticks.load() < 2; ++i) {
+            SDL_Delay(10);
+        }
+    };
     mGame.quitAtTick = 40;
     init();
     LinuxEnvironment& env = environment();
@@ -328,7 +338,7 @@ TEST_F(LinuxEnvironmentTest, StartUpRunAndShutdownHappenInOrder) {
     EXPECT_EQ(1, std::count(mGame.calls.begin(), mGame.calls.end(), "connected 0"));
     // The loader ran on its own thread while the loop was already ticking.
     EXPECT_NE(std::this_thread::get_id(), mGame.loadThread);
-    EXPECT_GT(mGame.ticksAtLoadComplete, 0);
+    EXPECT_GE(mGame.ticksAtLoadComplete, 2);
     EXPECT_TRUE(mGame.loadReturnedAtQuit);
     // The first frame update is skipped: one fewer than frames drawn.
     EXPECT_EQ(mGame.ticksPerDraw.size(), mGame.frameUpdates.size() + 1);
@@ -340,10 +350,11 @@ TEST_F(LinuxEnvironmentTest, StartUpRunAndShutdownHappenInOrder) {
     EXPECT_EQ("gamedir=" + mGameDir + "\n", readBytes(mHome + "/.Zorvale/LastRun.txt"));
     const std::vector<std::string> lines = logLines();
     EXPECT_TRUE(
-        inOrder(lines, {"No supported language found for locale C.UTF-8.", "Primary language: en",
-                        "Network thread exiting."}) ||
         inOrder(lines, {"No supported language found for locale C.UTF-8.", "Primary language: en"}))
         << joined(lines);
+    // The log is closed before the network interface goes, so its thread's exit line is
+    // written to no stream.
+    EXPECT_EQ(0, countLog("Network thread exiting.")) << joined(lines);
     EXPECT_EQ(0, countLog("Secondary language"));
     EXPECT_EQ(1, countLog("InhibitGnomeScreensaver destructor: killing child process"));
 }
@@ -401,6 +412,13 @@ TEST_F(LinuxEnvironmentTest, ConfigurationWithAnotherRootIsIgnored) {
     EXPECT_EQ(99, inset);
     EXPECT_EQ(0, environment().getUiInset());
     // The built-in configuration was not read either: the user's file took its place.
+    EXPECT_TRUE(environment().isFullScreen());
+}
+
+// Only the exact text "false" asks for a window.
+TEST_F(LinuxEnvironmentTest, FullScreenUnlessTheValueIsExactlyFalse) {
+    writeUserConfig("<config><param name=\"fullscreen\" value=\"False\"/></config>");
+    init();
     EXPECT_TRUE(environment().isFullScreen());
 }
 
@@ -515,17 +533,23 @@ TEST_F(LinuxEnvironmentTest, PushedEventsBecomeKeyCodesModifiersAndMouseCalls) {
         pushButton(true, 7);
         pushButton(false, 7);
     };
-    mGame.quitWhen = [this] { return !mGame.input.empty() && mGame.input.back() == "up 0 255"; };
-    mGame.quitAtTick = 500; // a bound, should the last event never come
+    mGame.quitWhen = [this] {
+        return std::find(mGame.input.begin(), mGame.input.end(), "up 0 255") != mGame.input.end();
+    };
+    mGame.quitAtTick = 3000; // a bound, should the last event never come
     init();
     environment().run();
+    // The X server's own pointer may enter the window (and move in it) at any time, depending on
+    // the screen size and where the pointer sits: the order checked is that of the pushed
+    // events, and the mouse entered some time before the pushed motion.
     const std::vector<std::string> expected = {
-        "keydown 0 -230 0", "keydown 65 -1 34", "keyup 0 -1 2", "keydown 0 -252 20",
-        "keydown 0 -1 8",   "keydown 0 -256 0", "enter 0",      "move 0 400,300",
-        "down 0 0 1",       "up 0 0",           "down 0 2 1",   "wheel 0 1",
-        "wheel 0 -1",       "down 0 255 1",     "up 0 255",
+        "keydown 0 -230 0", "keydown 65 -1 34", "keyup 0 -1 2",   "keydown 0 -252 20",
+        "keydown 0 -1 8",   "keydown 0 -256 0", "move 0 400,300", "down 0 0 1",
+        "up 0 0",           "down 0 2 1",       "wheel 0 1",      "wheel 0 -1",
+        "down 0 255 1",     "up 0 255",
     };
     EXPECT_TRUE(inOrder(mGame.input, expected)) << joined(mGame.input);
+    EXPECT_TRUE(inOrder(mGame.input, {"enter 0", "move 0 400,300"})) << joined(mGame.input);
     EXPECT_EQ(2, std::count_if(mGame.input.begin(), mGame.input.end(),
                                [](const std::string& s) { return s.compare(0, 5, "wheel") == 0; }));
 }
@@ -560,14 +584,14 @@ TEST_F(LinuxEnvironmentTest, AltShortcutsActAndStillReachTheKeyboard) {
                                environment().enableFullScreenToggle();
                                pushKey(true, SDLK_F4, 0, KMOD_LALT);
                            }});
-    mGame.quitAtTick = 500; // a bound, should Alt+F4 never arrive
+    mGame.quitAtTick = 3000; // a bound, should Alt+F4 never arrive
     init();
     environment().run(); // Alt+F4 ends it
     EXPECT_TRUE(inOrder(mGame.input, {"keydown 109 -1 1", "keydown 100 -1 33", "keydown 77 -1 49",
                                       "keydown 109 -1 5", "keydown 0 -254 1", "keydown 0 -238 1"}))
         << joined(mGame.input);
     EXPECT_EQ(0, std::count(mGame.calls.begin(), mGame.calls.end(), "fullScreenToggled 1"));
-    EXPECT_LT(mGame.ticks, 500);
+    EXPECT_LT(mGame.ticks, 3000);
 }
 
 TEST_F(LinuxEnvironmentTest, FullScreenToggleSwitchesTheWindowAndTellsTheGame) {
@@ -590,18 +614,34 @@ TEST_F(LinuxEnvironmentTest, DeactivationPausesTheClockOnce) {
     mGame.script[10] = [&] {
         pushActive(false, SDL_APPACTIVE);
         pushActive(false, SDL_APPACTIVE); // a second loss pauses nothing more
-        resumer = std::thread([] {
+        // The focus comes back 300 ms after the pause began (the loop may be slow to read the
+        // loss on a loaded machine).
+        resumer = std::thread([this] {
+            for (int i = 0; i < 6000 && countLog("Game paused...") == 0; ++i) {
+                SDL_Delay(10);
+            }
             SDL_Delay(300);
             pushActive(true, SDL_APPACTIVE);
         });
     };
     mGame.quitAtTick = 20;
+    const auto start = std::chrono::steady_clock::now();
     init();
     environment().run();
     resumer.join();
+    const double runSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_GE(mGame.tickTimes.size(), 20u);
-    // Ticks 10 and 11 lie one tick apart on the game clock although 300 ms passed between them.
-    EXPECT_LT(mGame.tickTimes[10] - mGame.tickTimes[9], 0.1f);
+    // Between two ticks the game clock lost the 300 ms of the pause that the machine's clock
+    // counted. (Without the pause both clocks advance alike: a slow machine delays ticks on
+    // both.)
+    double lost = 0;
+    for (size_t i = 1; i < mGame.tickTimes.size(); ++i) {
+        const double wall = mGame.tickWallTimes[i] - mGame.tickWallTimes[i - 1];
+        const double game = mGame.tickTimes[i] - mGame.tickTimes[i - 1];
+        lost = std::max(lost, wall - game);
+    }
+    EXPECT_GE(lost, 0.29);
     environment().destroy();
     EXPECT_EQ(1, countLog("Game paused..."));
     const std::vector<std::string> lines = logLines();
@@ -610,8 +650,8 @@ TEST_F(LinuxEnvironmentTest, DeactivationPausesTheClockOnce) {
         double seconds = 0;
         if (std::sscanf(line.c_str(), "Game resumed after %lf seconds", &seconds) == 1) {
             resumedLine = true;
-            EXPECT_GE(seconds, 0.25);
-            EXPECT_LT(seconds, 2.0);
+            EXPECT_GE(seconds, 0.3);
+            EXPECT_LT(seconds, runSeconds);
         }
     }
     EXPECT_TRUE(resumedLine) << joined(lines);
@@ -674,7 +714,10 @@ TEST_F(LinuxEnvironmentTest, TwoSecondStallRunsFifteenTicksAndDropsTheBacklog) {
     mGame.script[20] = [] { SDL_Delay(2000); };
     mGame.quitAtTick = 60;
     init();
+    const auto start = std::chrono::steady_clock::now();
     environment().run();
+    const double runSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     environment().destroy();
     // Find the draw that followed the stalled tick: the next one carries the catch-up.
     size_t drawOfStall = 0;
@@ -688,18 +731,24 @@ TEST_F(LinuxEnvironmentTest, TwoSecondStallRunsFifteenTicksAndDropsTheBacklog) {
     }
     ASSERT_LT(drawOfStall + 2, mGame.ticksPerDraw.size());
     EXPECT_EQ(15, mGame.ticksPerDraw[drawOfStall + 1]);
-    // The backlog is gone: the next frame does not catch up again (a slow frame on a loaded
-    // machine may still owe a few ticks).
-    EXPECT_LT(mGame.ticksPerDraw[drawOfStall + 2], 15);
+    // A slow frame on a loaded machine may drop ticks again later; the first drop is the stall's.
     int dropped = -1;
     for (const std::string& line : logLines()) {
-        std::sscanf(line.c_str(), "WARNING: skipping %d simulation frames!", &dropped);
+        int count = 0;
+        if (dropped < 0 &&
+            std::sscanf(line.c_str(), "WARNING: skipping %d simulation frames!", &count) == 1) {
+            dropped = count;
+        }
     }
-    // About 100 ticks were owed: 15 ran, the rest were dropped (more when the machine is slow to
-    // wake the stalled thread).
-    EXPECT_GE(dropped, 75);
-    EXPECT_LE(dropped, 150);
-    EXPECT_EQ(1, countLog("WARNING: skipping"));
+    // At least 100 ticks were owed after the stall at tick 20: 15 ran, the rest were dropped.
+    // No more can be dropped than the run lasted.
+    EXPECT_GE(dropped, 85);
+    EXPECT_LE(dropped, static_cast<int>(runSeconds * 50));
+    // The backlog is gone for good: the 60th tick still waited for its own time on the game
+    // clock, counted with the dropped ones (a loop that caught the backlog up would have run it
+    // at once after the stall, about half a second early).
+    ASSERT_GE(mGame.tickTimes.size(), 60u);
+    EXPECT_GE(mGame.tickTimes[59] + 0.001f, static_cast<float>(60 + dropped) * 0.02f);
     // The run lasted over a second: at least one statistics line.
     float fps = -1, ups = -1, megabytes = -1, cpu = -1;
     int behind = -1;
@@ -752,13 +801,14 @@ TEST_F(LinuxEnvironmentTest, ScreensaverInhibitorRunsTheCommandAndStopsIt) {
     chmod((bin + "/gnome-screensaver-command").c_str(), 0755);
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
     init();
-    for (int i = 0; i < 500 && readBytes(record).empty(); ++i) {
+    for (int i = 0; i < 6000 && readBytes(record).empty(); ++i) {
         SDL_Delay(10);
     }
     EXPECT_EQ("-i -n Zorvale -r running\n", readBytes(record));
+    // The command was killed, not waited for (it sleeps 30 s).
     const auto start = std::chrono::steady_clock::now();
     environment().destroy();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(1, countLog("InhibitGnomeScreensaver destructor: killing child process"));
 }
 

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -26,8 +27,9 @@ namespace {
 const std::string kSounds = std::string(ZV_TEST_DATA_DIR) + "/sounds/";
 
 // Polls until the condition holds; the dummy driver plays in real time, so chains take about
-// as long as their sounds (a fraction of a second here).
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 4000) {
+// as long as their sounds (a fraction of a second here). The limit only ends a test that has
+// already gone wrong.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
     for (int waited = 0; waited < timeoutMs; waited += 5) {
         if (condition()) {
             return true;
@@ -35,6 +37,25 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 4000) {
         SDL_Delay(5);
     }
     return condition();
+}
+
+// The bytes of sound the mixer has produced, counted by a post-mix hook: waiting for an amount
+// of sound lasts as long as the mixer needs to play it, however loaded the machine is.
+std::atomic<long> gMixedBytes{0};
+
+void countMixed(void*, Uint8*, int length) {
+    gMixedBytes += length;
+}
+
+// Waits until the mixer has produced `ms` milliseconds more of sound.
+void waitForSound(int ms) {
+    int frequency = 0;
+    int channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+    const long target = gMixedBytes.load() + static_cast<long>(frequency) * ms / 1000 * channels *
+                                                 static_cast<long>((format & 0xFF) / 8);
+    ASSERT_TRUE(waitFor([&] { return gMixedBytes.load() >= target; })) << ms << " ms of sound";
 }
 
 std::unique_ptr<LinuxSound> loadSound(const std::string& name) {
@@ -52,6 +73,7 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
         player = std::make_unique<LinuxSoundPlayer>(16, 512);
         ASSERT_EQ(player->getChannelCount(), 16);
+        Mix_SetPostMix(&countMixed, nullptr);
         begin = loadSound("begin");
         loop = loadSound("loop");
         shortSound = loadSound("short");
@@ -63,6 +85,7 @@ protected:
         loop.reset();
         shortSound.reset();
         extra.clear();
+        Mix_SetPostMix(nullptr, nullptr);
         player.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -121,7 +144,7 @@ TEST_F(LinuxSoundPlayerTest, BeginThenLoopSequenceChainsIntoALoopingSound) {
     EXPECT_FALSE(player->isPlaying(begin.get()));
     EXPECT_EQ(player->getSuccessor(begin.get()), nullptr);
     // The loop sound lasts 0.25 s; it must still play well after that.
-    SDL_Delay(700);
+    waitForSound(700);
     int channel = player->getChannel(loop.get());
     ASSERT_GE(channel, 0);
     EXPECT_EQ(Mix_Playing(channel), 1);
@@ -159,7 +182,7 @@ TEST_F(LinuxSoundPlayerTest, StoppingTheFirstSoundOfASequenceEndsTheChain) {
     player->stop(begin.get());
     EXPECT_FALSE(player->isPlaying(begin.get()));
     EXPECT_EQ(player->getSuccessor(begin.get()), nullptr);
-    SDL_Delay(400);
+    waitForSound(400);
     EXPECT_FALSE(player->isPlaying(loop.get()));
     EXPECT_FALSE(env.logContains("Warning"));
 }
@@ -186,7 +209,7 @@ TEST_F(LinuxSoundPlayerTest, RegressionFreeingAChainedSoundLeavesNoEntryBehind) 
     Sound* gone = loop.get();
     loop.reset();
     ASSERT_TRUE(waitFor([&] { return !player->isPlaying(begin.get()); }));
-    SDL_Delay(100);
+    waitForSound(100);
     EXPECT_FALSE(player->isPlaying(gone));
 }
 
@@ -198,7 +221,7 @@ TEST_F(LinuxSoundPlayerTest, StopAllHaltsEveryChannelAndForgetsChains) {
     EXPECT_FALSE(player->isPlaying(shortSound.get()));
     EXPECT_EQ(player->getSuccessor(begin.get()), nullptr);
     EXPECT_EQ(Mix_Playing(-1), 0);
-    SDL_Delay(300);
+    waitForSound(300);
     EXPECT_FALSE(player->isPlaying(loop.get()));
 }
 
@@ -217,12 +240,18 @@ TEST_F(LinuxSoundPlayerTest, AllChannelsBusyRefusesTheNextStart) {
 }
 
 TEST_F(LinuxSoundPlayerTest, FadeInStartsSilentAndRisesToFullVolume) {
+    // The mixer is held while the start is checked: on a loaded machine it could otherwise
+    // finish the fade before the test looks.
+    SDL_LockAudio();
     player->fadeIn(loop.get(), true, 1.0f);
-    int channel = player->getChannel(loop.get());
+    const int channel = player->getChannel(loop.get());
+    const int fading = Mix_FadingChannel(channel);
+    const int volume = Mix_Volume(channel, -1);
+    SDL_UnlockAudio();
     ASSERT_GE(channel, 0);
-    EXPECT_EQ(Mix_FadingChannel(channel), MIX_FADING_IN);
+    EXPECT_EQ(fading, MIX_FADING_IN);
     EXPECT_FLOAT_EQ(player->getChannelVolume(channel), 1.0f);
-    EXPECT_LT(Mix_Volume(channel, -1), 128);
+    EXPECT_LT(volume, 128);
     ASSERT_TRUE(waitFor([&] { return Mix_FadingChannel(channel) == MIX_NO_FADING; }));
     EXPECT_EQ(Mix_Volume(channel, -1), 128);
     EXPECT_TRUE(player->isPlaying(loop.get()));
@@ -230,8 +259,11 @@ TEST_F(LinuxSoundPlayerTest, FadeInStartsSilentAndRisesToFullVolume) {
 
 TEST_F(LinuxSoundPlayerTest, FadeOutEndsTheSoundAndStartsItsSuccessor) {
     player->playSequence({loop.get(), shortSound.get()}, false);
+    SDL_LockAudio(); // the fade must not end before it is seen
     player->fadeOut(loop.get(), 0.05f);
-    EXPECT_EQ(Mix_FadingChannel(player->getChannel(loop.get())), MIX_FADING_OUT);
+    const int fading = Mix_FadingChannel(player->getChannel(loop.get()));
+    SDL_UnlockAudio();
+    EXPECT_EQ(fading, MIX_FADING_OUT);
     ASSERT_TRUE(waitFor([&] { return player->isPlaying(shortSound.get()); }));
     EXPECT_FALSE(player->isPlaying(loop.get()));
     // The successor takes the stored volume, not the faded one.

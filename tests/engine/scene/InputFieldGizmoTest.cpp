@@ -1,6 +1,7 @@
 #include "engine/scene/InputFieldGizmo.h"
 
 #include "SceneTestKit.h"
+#include "engine/core/Clipboard.h"
 #include "engine/scene/KeyboardListener.h"
 #include "engine/scene/Scene.h"
 
@@ -8,6 +9,17 @@
 
 using Tesk::KeyboardListener;
 using Tesk::UString;
+
+namespace {
+// What the clipboard holds for this program's tests.
+std::string gClipboardText;
+} // namespace
+
+// Takes the place of the platform's clipboard (always empty) in this test program, so that a
+// paste can be seen: the linker uses this definition and leaves the library's out.
+UString Tesk::getClipboardText() {
+    return UString(gClipboardText.c_str());
+}
 
 namespace {
 
@@ -96,13 +108,21 @@ TEST_F(InputFieldGizmoTest, RegressionShorterLimitKeepsTheCursorInsideTheText) {
 }
 
 TEST_F(InputFieldGizmoTest, PastesOnlyWithShiftInsert) {
+    gClipboardText = "xy";
     field.setText("ab");
-    // The platform's clipboard is always empty: a paste must leave text and cursor alone.
-    key(KeyboardListener::KEY_INSERT, KeyboardListener::MOD_SHIFT);
+    key(KeyboardListener::KEY_LEFT);
     key(KeyboardListener::KEY_INSERT, KeyboardListener::MOD_SHIFT | KeyboardListener::MOD_CTRL);
     key(KeyboardListener::KEY_INSERT);
     EXPECT_EQ(text(), "ab");
-    EXPECT_EQ(field.getCursor(), 2);
+    EXPECT_EQ(field.getCursor(), 1);
+    key(KeyboardListener::KEY_INSERT, KeyboardListener::MOD_SHIFT);
+    EXPECT_EQ(text(), "axyb");
+    EXPECT_EQ(field.getCursor(), 3);
+    // The platform's own clipboard is empty: a paste then leaves text and cursor alone.
+    gClipboardText.clear();
+    key(KeyboardListener::KEY_INSERT, KeyboardListener::MOD_SHIFT);
+    EXPECT_EQ(text(), "axyb");
+    EXPECT_EQ(field.getCursor(), 3);
 }
 
 TEST_F(InputFieldGizmoTest, ListensToTheKeyboardOnlyWhileInAScene) {
