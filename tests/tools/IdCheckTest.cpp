@@ -31,41 +31,16 @@ bool mentions(const std::vector<std::string>& problems, const std::string& a,
     return false;
 }
 
-// Names the code already asks for whose content arrives with later work, each with the reason.
-// Each must still be missing: once its content exists the test says to take it off the list.
-struct Awaited {
-    const char* kind;
-    const char* name;
-    const char* reason;
-};
-const Awaited kAwaited[] = {
-    {"movie", "credits", "the chapter-end cut-scenes come with the chapters and their levels"},
-};
-
 TEST(IdCheck, EveryNameTheCodeUsesIsInTheGameData) {
     FakeEnvironment env;
     const IdCheck check(ZV_GAME_DIR);
-    std::vector<IdCheck::Use> uses;
-    std::vector<IdCheck::Use> awaited;
-    for (const IdCheck::Use& use :
-         IdCheck::scanSources(ZV_SOURCE_DIR, {"engine", "physics", "game"})) {
-        bool later = false;
-        for (const Awaited& a : kAwaited)
-            later = later || (use.kind == a.kind && use.name == a.name);
-        (later ? awaited : uses).push_back(use);
-    }
+    const std::vector<IdCheck::Use> uses =
+        IdCheck::scanSources(ZV_SOURCE_DIR, {"engine", "physics", "game"});
     std::vector<std::string> problems = check.check(uses);
     const std::vector<std::string> data = check.checkData();
     problems.insert(problems.end(), data.begin(), data.end());
     EXPECT_TRUE(problems.empty()) << problems.size() << " missing from " << ZV_GAME_DIR << ":\n"
                                   << joined(problems);
-    for (const IdCheck::Use& use : awaited) {
-        EXPECT_FALSE(check.check({use}).empty())
-            << use.kind << " \"" << use.name << "\" (" << use.place
-            << ") is in the game data now: take it off the list of awaited names";
-        std::printf("awaited %s \"%s\" (%s)\n", use.kind.c_str(), use.name.c_str(),
-                    use.place.c_str());
-    }
 }
 
 TEST(IdCheck, AMissingIdFailsWithTheIdAndThePlaceInTheCode) {

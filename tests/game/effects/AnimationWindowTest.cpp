@@ -259,3 +259,51 @@ TEST_F(AnimationWindowTest, SunriseCutScenePlays) {
 }
 
 } // namespace
+
+// The closing credits that the last chapter's cut-scene keeps loaded: the lines rise over the
+// night sky one after another.
+TEST_F(AnimationWindowTest, CreditsCutScenePlays) {
+    ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res" / "movie" / "credits" /
+                           (std::string("credits.movie") + AnimationRecord::nativeSuffix())))
+        << "the gamedata target has not made " << ZV_GAME_DIR;
+    const fs::path previous = fs::current_path();
+    fs::current_path(ZV_GAME_DIR);
+    Tesk::LinuxStorage storage;
+    env.setStorage(&storage);
+    Tesk::Environment::installXmlFileHooks();
+    {
+        Tesk::LinuxResourceLoader loader("en", "");
+        Tesk::ResourceManager resources(&loader, Tesk::getBuildDataKey(), "en", "");
+        env.setResourceManager(&resources);
+        MovieFactory::init();
+        {
+            MoviePlayer player("credits", nullptr, false, false, true);
+            ASSERT_FALSE(player.tick());
+            ASSERT_NE(player.getMovie(), nullptr);
+            EXPECT_FLOAT_EQ(player.getMovie()->getLength(), 12.0f);
+            const float x = (800.0f - 1095.0f) / 2.0f;
+            // The first frame starts the clock; 5.5 s later two lines are on their way up.
+            for (float now : {20.0f, 25.5f}) {
+                graphics->beginFrame();
+                player.draw(graphics.get(), now, 1.0f, x, 0.0f);
+                graphics->endFrame();
+            }
+            saveFrame("anim-credits.png");
+            // Night sky, and some light glyphs of the rising lines.
+            const uint32_t sky = pixel(60, 20);
+            EXPECT_GT(blue(sky), red(sky));
+            int light = 0;
+            for (int py = 60; py < 560; py += 2) {
+                for (int px = 100; px < 700; px += 2) {
+                    const uint32_t p = pixel(px, py);
+                    light += red(p) > 200 && green(p) > 200 && blue(p) > 200 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(light, 20);
+        }
+        MovieFactory::destroy();
+        EXPECT_EQ(resources.getGroupLoadCount("movie_credits"), 0);
+        env.setResourceManager(nullptr);
+    }
+    fs::current_path(previous);
+}
