@@ -18,6 +18,7 @@
 #include "game/balls/BallSoundEvents.h"
 
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/GameFolderTest.h"
 #include "tests/support/PngWriter.h"
 
 #include <SDL.h>
@@ -35,34 +36,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BallTypeData : public ::testing::Test {
+class BallTypeData : public GameFolderTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "properties" / "resources.xml.bin"))
             << "the gamedata target has not made " << ZV_GAME_DIR;
-        previousDir = fs::current_path();
-        fs::current_path(ZV_GAME_DIR);
-        env.setStorage(&storage);
+        enterFolder(ZV_GAME_DIR);
         Tesk::Environment::installXmlFileHooks();
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
-        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
-        env.setSoundPlayer(player.get());
-        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
-        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
-                                                          "en", "");
-        env.setResourceManager(manager.get());
+        ASSERT_NO_FATAL_FAILURE(openSound());
+        openResources();
         BallFactory::init();
     }
 
     void TearDown() override {
         BallFactory::destroy();
-        manager.reset();
-        loader.reset();
-        player.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (!previousDir.empty())
-            fs::current_path(previousDir);
+        GameFolderTest::TearDown();
     }
 
     static std::vector<std::string> typeFolders() {
@@ -107,13 +95,6 @@ protected:
         ids.erase(std::remove(ids.begin(), ids.end(), std::string()), ids.end());
         return ids;
     }
-
-    FakeEnvironment env;
-    Tesk::LinuxStorage storage;
-    fs::path previousDir;
-    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
-    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
-    std::unique_ptr<Tesk::ResourceManager> manager;
 };
 
 TEST_F(BallTypeData, EveryTypeLoadsWithAllItsImagesSoundsAndEffects) {

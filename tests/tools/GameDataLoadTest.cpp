@@ -11,6 +11,7 @@
 #include "engine/platform/LinuxStorage.h"
 
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/GameFolderTest.h"
 
 #include <SDL.h>
 #include <filesystem>
@@ -22,40 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class GameDataLoad : public ::testing::Test {
+class GameDataLoad : public GameFolderTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "properties" / "resources.xml.bin"))
             << "the gamedata target has not made " << ZV_GAME_DIR;
-        previousDir = fs::current_path();
-        fs::current_path(ZV_GAME_DIR);
-        env.setStorage(&storage);
+        enterFolder(ZV_GAME_DIR);
         Tesk::Environment::installXmlFileHooks();
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
-        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
-        env.setSoundPlayer(player.get());
-        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
-        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
-                                                          "en", "");
-        env.setResourceManager(manager.get());
+        ASSERT_NO_FATAL_FAILURE(openSound());
+        openResources();
     }
-
-    void TearDown() override {
-        manager.reset();
-        loader.reset();
-        player.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (!previousDir.empty())
-            fs::current_path(previousDir);
-    }
-
-    FakeEnvironment env;
-    Tesk::LinuxStorage storage;
-    fs::path previousDir;
-    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
-    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
-    std::unique_ptr<Tesk::ResourceManager> manager;
 };
 
 TEST_F(GameDataLoad, StartUpGroupsLoadWhole) {

@@ -13,6 +13,7 @@
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
 
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/GameFolderTest.h"
 
 #include <GL/gl.h>
 #include <filesystem>
@@ -26,28 +27,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class GameDataRender : public ::testing::Test {
+class GameDataRender : public GameFolderTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        previousDir = fs::current_path();
-        fs::current_path(ZV_GAME_DIR);
-        env.setStorage(&storage);
+        enterFolder(ZV_GAME_DIR);
         Tesk::Environment::installXmlFileHooks();
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
-        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
-        env.setSoundPlayer(player.get());
+        ASSERT_NO_FATAL_FAILURE(openSound());
         graphics = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
         env.setGraphics(graphics.get());
-        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
-        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
-                                                          "en", "");
-        env.setResourceManager(manager.get());
-        ASSERT_TRUE(
-            manager->parseResourceFile("properties/resources.xml", Tesk::getBuildDataKey()));
-        for (const char* group : {"bootstrap", "init", "common"})
-            ASSERT_TRUE(manager->loadResourceGroup(group)) << group << "\n" << env.logText();
+        openResources();
+        ASSERT_NO_FATAL_FAILURE(loadGroups({"bootstrap", "init", "common"}));
     }
 
     void TearDown() override {
@@ -55,13 +45,9 @@ protected:
             for (const char* group : {"common", "init", "bootstrap"})
                 manager->unloadResourceGroup(group);
         }
-        manager.reset(); // textures go while the context still exists
-        loader.reset();
+        closeResources(); // textures go while the context still exists
         graphics.reset();
-        player.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (!previousDir.empty())
-            fs::current_path(previousDir);
+        GameFolderTest::TearDown();
     }
 
     void image(const char* id, float x, float y, float scale = 1.0f) {
@@ -102,13 +88,7 @@ protected:
                   0);
     }
 
-    FakeEnvironment env;
-    Tesk::LinuxStorage storage;
-    fs::path previousDir;
-    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
     std::unique_ptr<Tesk::LinuxGraphics> graphics;
-    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
-    std::unique_ptr<Tesk::ResourceManager> manager;
 };
 
 bool isDark(uint32_t argb) {

@@ -20,6 +20,7 @@
 #include "game/effects/SimpleParticleEffect.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeGameServices.h"
+#include "support/GameFolderTest.h"
 #include "support/PngWriter.h"
 
 #include <cstdlib>
@@ -39,14 +40,12 @@ const char* const SIMPLE_EFFECTS[] = {"geomExplosionDust", "whistle",     "splas
                                       "ballfire",          "strandfire",  "campfire"};
 const char* const GROUPS_BEFORE_LEVELS[] = {"bootstrap", "init", "common"};
 
-class EffectsGameData : public ::testing::Test {
+class EffectsGameData : public GameFolderTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "properties" / "fx.xml.bin"))
             << "the gamedata target has not made " << ZV_GAME_DIR;
-        previousDir = fs::current_path();
-        fs::current_path(ZV_GAME_DIR);
-        env.setStorage(&storage);
+        enterFolder(ZV_GAME_DIR);
         EffectsFactory::init("properties/fx.xml");
     }
     void TearDown() override {
@@ -57,43 +56,20 @@ protected:
                 manager->unloadResourceGroup(group);
             }
         }
-        manager.reset();
-        loader.reset();
-        if (player) {
-            player.reset();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
+        closeResources();
+        closeSound();
         graphics.reset();
-        if (!previousDir.empty()) {
-            fs::current_path(previousDir);
-        }
+        leaveFolder();
     }
     // The global manifest with the groups loaded before levels.
     void loadResources() {
-        // Sounds are decoded by SDL_mixer, which needs the audio device open.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
-        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
-        env.setSoundPlayer(player.get());
-        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
-        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
-                                                          "en", "");
-        env.setResourceManager(manager.get());
-        ASSERT_TRUE(
-            manager->parseResourceFile("properties/resources.xml", Tesk::getBuildDataKey()));
-        for (const char* group : GROUPS_BEFORE_LEVELS) {
-            ASSERT_TRUE(manager->loadResourceGroup(group)) << group << "\n" << env.logText();
-        }
+        ASSERT_NO_FATAL_FAILURE(openSound());
+        openResources();
+        ASSERT_NO_FATAL_FAILURE(loadGroups(GROUPS_BEFORE_LEVELS));
     }
 
-    FakeEnvironment env;
     FakeGameServices game;
-    Tesk::LinuxStorage storage;
-    fs::path previousDir;
     std::unique_ptr<Tesk::LinuxGraphics> graphics;
-    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
-    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
-    std::unique_ptr<Tesk::ResourceManager> manager;
     std::unique_ptr<Tesk::Scene> scene;
 };
 
