@@ -1,5 +1,7 @@
 #include "Painter.h"
 
+#include "SeededRandom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -45,22 +47,7 @@ Color added(const Color& c, double amount) {
     return Color{clamp01(c.r + amount), clamp01(c.g + amount), clamp01(c.b + amount), c.a};
 }
 
-// splitmix64: small, fast and the same everywhere.
-class Random {
-public:
-    explicit Random(uint64_t seed) : mState(seed) {}
-    uint64_t next() {
-        uint64_t z = (mState += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return (next() >> 11) * (1.0 / 9007199254740992.0); }
-    double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-
-private:
-    uint64_t mState;
-};
+using Random = SeededRandom;
 
 uint64_t hash3(uint64_t seed, int64_t x, int64_t y) {
     Random r(seed ^ (static_cast<uint64_t>(x) * 0x632be59bd9b4e019ULL) ^

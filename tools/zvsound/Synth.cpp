@@ -2,6 +2,7 @@
 
 #include "Description.h"
 #include "DescriptionError.h"
+#include "SeededRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,20 +15,7 @@ const int RATE = 44100;
 const double MAX_LENGTH = 120.0;
 const double TAIL = 4.0; // seconds rendered past the end, folded back for loops
 
-class Random {
-public:
-    explicit Random(uint64_t seed) : mState(seed) {}
-    uint64_t next() {
-        uint64_t z = (mState += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    double signedUnit() { return (next() >> 11) * (2.0 / 9007199254740992.0) - 1.0; }
-
-private:
-    uint64_t mState;
-};
+using Random = SeededRandom;
 
 // Zero-delay-feedback state-variable filter: stable at any cutoff.
 class Filter {
