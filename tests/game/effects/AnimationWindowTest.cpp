@@ -25,6 +25,7 @@
 #include <GL/gl.h>
 #include <SDL/SDL.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -112,6 +113,31 @@ protected:
         EXPECT_TRUE(PngWriter::writeRgba(std::string(ZV_BINARY_DIR) + "/" + name, w, h, words));
     }
 
+    // Plays a cut-scene of the built game directory through the real storage, loader and
+    // resource manager: `play` runs with the movie factory up; afterwards the movie's group must
+    // be unloaded again.
+    void withGameDirectoryMovie(const std::string& name, const std::function<void()>& play) {
+        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res" / "movie" / name /
+                               (name + ".movie" + AnimationRecord::nativeSuffix())))
+            << "the gamedata target has not made " << ZV_GAME_DIR;
+        const fs::path previous = fs::current_path();
+        fs::current_path(ZV_GAME_DIR);
+        Tesk::LinuxStorage storage;
+        env.setStorage(&storage);
+        Tesk::Environment::installXmlFileHooks();
+        {
+            Tesk::LinuxResourceLoader loader("en", "");
+            Tesk::ResourceManager resources(&loader, Tesk::getBuildDataKey(), "en", "");
+            env.setResourceManager(&resources);
+            MovieFactory::init();
+            play();
+            MovieFactory::destroy();
+            EXPECT_EQ(resources.getGroupLoadCount("movie_" + name), 0);
+            env.setResourceManager(nullptr);
+        }
+        fs::current_path(previous);
+    }
+
     FakeEnvironment env;
     FakeGameServices game;
     LinuxImageFixtureLoader fixtureLoader;
@@ -190,72 +216,54 @@ TEST_F(AnimationWindowTest, AnimatedLayerTiledLayerAndAnimatedLabel) {
 }
 
 TEST_F(AnimationWindowTest, SunriseCutScenePlays) {
-    ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res" / "movie" / "Sunrise" /
-                           (std::string("Sunrise.movie") + AnimationRecord::nativeSuffix())))
-        << "the gamedata target has not made " << ZV_GAME_DIR;
-    const fs::path previous = fs::current_path();
-    fs::current_path(ZV_GAME_DIR);
-    Tesk::LinuxStorage storage;
-    env.setStorage(&storage);
-    Tesk::Environment::installXmlFileHooks();
-    {
-        Tesk::LinuxResourceLoader loader("en", "");
-        Tesk::ResourceManager resources(&loader, Tesk::getBuildDataKey(), "en", "");
-        env.setResourceManager(&resources);
-        MovieFactory::init();
-        {
-            MoviePlayer player("Sunrise", nullptr, false, false, true);
-            ASSERT_FALSE(player.tick());
-            ASSERT_NE(player.getMovie(), nullptr);
-            EXPECT_FLOAT_EQ(player.getMovie()->getLength(), 4.0f);
-            // The 1095-wide design area centred on the 800-wide screen.
-            const float x = (800.0f - 1095.0f) / 2.0f;
-            auto frame = [&](float now) {
-                graphics->beginFrame();
-                player.draw(graphics.get(), now, 1.0f, x, 0.0f);
-                EXPECT_EQ(graphics->getTransformDepth(), 0);
-                graphics->endFrame();
-            };
-            frame(20.0f);
-            // At 0 s the sky is still transparent and the sun low and orange.
-            EXPECT_EQ(pixel(60, 40), BLACK);
-            frame(23.0f);
-            saveFrame("anim-sunrise.png");
-            EXPECT_FALSE(player.hasEnded());
+    withGameDirectoryMovie("Sunrise", [&] {
+        MoviePlayer player("Sunrise", nullptr, false, false, true);
+        ASSERT_FALSE(player.tick());
+        ASSERT_NE(player.getMovie(), nullptr);
+        EXPECT_FLOAT_EQ(player.getMovie()->getLength(), 4.0f);
+        // The 1095-wide design area centred on the 800-wide screen.
+        const float x = (800.0f - 1095.0f) / 2.0f;
+        auto frame = [&](float now) {
+            graphics->beginFrame();
+            player.draw(graphics.get(), now, 1.0f, x, 0.0f);
+            EXPECT_EQ(graphics->getTransformDepth(), 0);
+            graphics->endFrame();
+        };
+        frame(20.0f);
+        // At 0 s the sky is still transparent and the sun low and orange.
+        EXPECT_EQ(pixel(60, 40), BLACK);
+        frame(23.0f);
+        saveFrame("anim-sunrise.png");
+        EXPECT_FALSE(player.hasEnded());
 
-            // The sky: night blue above, warm below.
-            const uint32_t top = pixel(60, 20), low = pixel(60, 360);
-            EXPECT_GT(blue(top), red(top));
-            EXPECT_GT(red(low), blue(low));
-            // The sun at (400, 220), tinted gold: white disc times (255, 226, 110).
-            const uint32_t sun = pixel(400, 220);
-            EXPECT_NEAR(red(sun), 255, 8);
-            EXPECT_NEAR(green(sun), 226, 12);
-            EXPECT_NEAR(blue(sun), 110, 12);
-            // The hill is green below it, the ball dark in front of the hill.
-            const uint32_t hill = pixel(100, 590);
-            EXPECT_GT(green(hill), red(hill) + 30);
-            EXPECT_GT(green(hill), blue(hill) + 30);
-            const uint32_t ball = pixel(400, 395);
-            EXPECT_LT(red(ball) + green(ball) + blue(ball), 200);
-            // The title's light glyphs somewhere on its line.
-            int light = 0;
-            for (int px = 150; px < 650; ++px) {
-                const uint32_t p = pixel(px, 110);
-                light += red(p) > 220 && green(p) > 220 && blue(p) > 190 ? 1 : 0;
-            }
-            EXPECT_GT(light, 20);
-
-            frame(24.5f);
-            EXPECT_TRUE(player.hasEnded());
-            EXPECT_TRUE(player.tick());
-            EXPECT_TRUE(game.moviePlayers().empty());
+        // The sky: night blue above, warm below.
+        const uint32_t top = pixel(60, 20), low = pixel(60, 360);
+        EXPECT_GT(blue(top), red(top));
+        EXPECT_GT(red(low), blue(low));
+        // The sun at (400, 220), tinted gold: white disc times (255, 226, 110).
+        const uint32_t sun = pixel(400, 220);
+        EXPECT_NEAR(red(sun), 255, 8);
+        EXPECT_NEAR(green(sun), 226, 12);
+        EXPECT_NEAR(blue(sun), 110, 12);
+        // The hill is green below it, the ball dark in front of the hill.
+        const uint32_t hill = pixel(100, 590);
+        EXPECT_GT(green(hill), red(hill) + 30);
+        EXPECT_GT(green(hill), blue(hill) + 30);
+        const uint32_t ball = pixel(400, 395);
+        EXPECT_LT(red(ball) + green(ball) + blue(ball), 200);
+        // The title's light glyphs somewhere on its line.
+        int light = 0;
+        for (int px = 150; px < 650; ++px) {
+            const uint32_t p = pixel(px, 110);
+            light += red(p) > 220 && green(p) > 220 && blue(p) > 190 ? 1 : 0;
         }
-        MovieFactory::destroy();
-        EXPECT_EQ(resources.getGroupLoadCount("movie_Sunrise"), 0);
-        env.setResourceManager(nullptr);
-    }
-    fs::current_path(previous);
+        EXPECT_GT(light, 20);
+
+        frame(24.5f);
+        EXPECT_TRUE(player.hasEnded());
+        EXPECT_TRUE(player.tick());
+        EXPECT_TRUE(game.moviePlayers().empty());
+    });
 }
 
 } // namespace
@@ -263,47 +271,29 @@ TEST_F(AnimationWindowTest, SunriseCutScenePlays) {
 // The closing credits that the last chapter's cut-scene keeps loaded: the lines rise over the
 // night sky one after another.
 TEST_F(AnimationWindowTest, CreditsCutScenePlays) {
-    ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res" / "movie" / "credits" /
-                           (std::string("credits.movie") + AnimationRecord::nativeSuffix())))
-        << "the gamedata target has not made " << ZV_GAME_DIR;
-    const fs::path previous = fs::current_path();
-    fs::current_path(ZV_GAME_DIR);
-    Tesk::LinuxStorage storage;
-    env.setStorage(&storage);
-    Tesk::Environment::installXmlFileHooks();
-    {
-        Tesk::LinuxResourceLoader loader("en", "");
-        Tesk::ResourceManager resources(&loader, Tesk::getBuildDataKey(), "en", "");
-        env.setResourceManager(&resources);
-        MovieFactory::init();
-        {
-            MoviePlayer player("credits", nullptr, false, false, true);
-            ASSERT_FALSE(player.tick());
-            ASSERT_NE(player.getMovie(), nullptr);
-            EXPECT_FLOAT_EQ(player.getMovie()->getLength(), 12.0f);
-            const float x = (800.0f - 1095.0f) / 2.0f;
-            // The first frame starts the clock; 5.5 s later two lines are on their way up.
-            for (float now : {20.0f, 25.5f}) {
-                graphics->beginFrame();
-                player.draw(graphics.get(), now, 1.0f, x, 0.0f);
-                graphics->endFrame();
-            }
-            saveFrame("anim-credits.png");
-            // Night sky, and some light glyphs of the rising lines.
-            const uint32_t sky = pixel(60, 20);
-            EXPECT_GT(blue(sky), red(sky));
-            int light = 0;
-            for (int py = 60; py < 560; py += 2) {
-                for (int px = 100; px < 700; px += 2) {
-                    const uint32_t p = pixel(px, py);
-                    light += red(p) > 200 && green(p) > 200 && blue(p) > 200 ? 1 : 0;
-                }
-            }
-            EXPECT_GT(light, 20);
+    withGameDirectoryMovie("credits", [&] {
+        MoviePlayer player("credits", nullptr, false, false, true);
+        ASSERT_FALSE(player.tick());
+        ASSERT_NE(player.getMovie(), nullptr);
+        EXPECT_FLOAT_EQ(player.getMovie()->getLength(), 12.0f);
+        const float x = (800.0f - 1095.0f) / 2.0f;
+        // The first frame starts the clock; 5.5 s later two lines are on their way up.
+        for (float now : {20.0f, 25.5f}) {
+            graphics->beginFrame();
+            player.draw(graphics.get(), now, 1.0f, x, 0.0f);
+            graphics->endFrame();
         }
-        MovieFactory::destroy();
-        EXPECT_EQ(resources.getGroupLoadCount("movie_credits"), 0);
-        env.setResourceManager(nullptr);
-    }
-    fs::current_path(previous);
+        saveFrame("anim-credits.png");
+        // Night sky, and some light glyphs of the rising lines.
+        const uint32_t sky = pixel(60, 20);
+        EXPECT_GT(blue(sky), red(sky));
+        int light = 0;
+        for (int py = 60; py < 560; py += 2) {
+            for (int px = 100; px < 700; px += 2) {
+                const uint32_t p = pixel(px, py);
+                light += red(p) > 200 && green(p) > 200 && blue(p) > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(light, 20);
+    });
 }
