@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace Tesk {
+class Camera;
+class Graphics;
 class Image;
 class Scene;
 class Sound;
@@ -29,6 +31,7 @@ class Function;
 class BallTemplate;
 class BallMotor;
 class BallPart;
+class LevelServices;
 class NolpStrand;
 class Pipe;
 
@@ -84,6 +87,42 @@ public:
     float getKineticEnergy() override;
     NolpBall* clone(TeskLib::CloneMap* map) override;
     void remap(const TeskLib::CloneMap& map) override;
+
+    // --- behaviour per tick ---
+    bool tick() override;
+    void addedToLevel(LevelServices* level);
+    void removedFromLevel();
+    void setDiscovered(bool on);
+    // Returns whether anything changed.
+    bool setOnFire(bool on);
+    bool canBurn() const;
+    bool isSpreadingFire() const;
+    bool isDetonating() const;
+    // Returns whether the ball started popping.
+    bool pop(bool killed);
+    bool isPopping() const { return mPopping; }
+    bool isReadyToAutoAttach() const;
+    bool canFling();
+    bool canShowGhost() const;
+    bool countsForAutoBounds();
+    void setThrustDirection(const TeskLib::Vector2& direction);
+    bool containsPoint(const TeskLib::Vector2& point, float margin);
+    void updateGeometryScale();
+
+    // --- eyes, drawing, sounds ---
+    void setEyeMode(int mode);
+    void lookAt(const TeskLib::Vector2& point);
+    // camera may be null (then the ball's own coordinates are drawn with y negated).
+    void draw(Tesk::Graphics* graphics, Tesk::Camera* camera, float dx, float dy);
+    // event: a sound event number (BallSoundEvents).
+    void playSound(int event, bool throttle, float volume);
+    // The steps of the tick that move the eyes: openness every tick, the look of the parts on
+    // even ticks, the blink every tick.
+    void updateEyeOpenness();
+    void updateLook();
+    void updateBlink();
+    // World position of the nearest active, connected cursor; the origin when there is none.
+    TeskLib::Vector2 findNearestCursor() const;
 
     // --- strands ---
     virtual bool canBeAttachedTo(bool assumeAttached);

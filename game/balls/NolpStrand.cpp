@@ -214,3 +214,9 @@ bool NolpStrand::tick() {
     }
     return false;
 }
+
+// Fire on strands. Being built: until then a strand never burns.
+void NolpStrand::ignite(bool, NolpBall*) {}
+SimpleParticleEffect* NolpStrand::getFireEffect() const {
+    return nullptr;
+}

@@ -14,6 +14,7 @@
 namespace Tesk {
 class Image;
 }
+class SimpleParticleEffect;
 class BallTemplate;
 class NolpBall;
 
@@ -71,8 +72,13 @@ public:
     void removeClimber() { --mClimberCount; }
     bool isBurnt() const { return mBurnt; }
     float getBurnProgress() const { return mBurnProgress; }
-    // Whether the strand is burning (a fire effect exists). Fire is not lit yet by this class.
-    bool isBurning() const { return false; }
+    bool isBurningFromSecond() const { return mBurningFromSecond; }
+    // Lights the strand from the given ball (on) or puts it out.
+    void ignite(bool on, NolpBall* fromBall);
+    // Whether the strand is burning (a fire effect exists).
+    bool isBurning() const { return getFireEffect() != nullptr; }
+    SimpleParticleEffect* getFireEffect() const;
+    Tesk::Image* getBurntImage() const { return mBurntImage; }
 
 protected:
     NolpStrand(const NolpStrand& other);
