@@ -382,12 +382,13 @@ void NolpBall::setState(int state) {
     }
     setYield(state == DRAGGING);
     setDrag(stateDamping(state));
+    // Through setEyeMode, so that a type whose eyes always follow the cursor keeps them there.
     if (state == DRAGGING) {
-        mEyeMode = 2;
+        setEyeMode(2);
     } else if (state == ATTACHED) {
-        mEyeMode = 3;
+        setEyeMode(3);
     } else if (state == FALLING) {
-        mEyeMode = 1;
+        setEyeMode(1);
     }
     applyCollisionBits();
     applyAntigravity();
