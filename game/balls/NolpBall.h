@@ -121,8 +121,20 @@ public:
     void updateEyeOpenness();
     void updateLook();
     void updateBlink();
-    // World position of the nearest active, connected cursor; the origin when there is none.
+    // World position of the nearest active, connected cursor; the origin when there is none
+    // (or no camera shows the ball).
     TeskLib::Vector2 findNearestCursor() const;
+    // The scene whose camera shows the ball: the level's tank scene in TANK, else the ball's
+    // level scene (the current level's scene before the ball is added to one); null without.
+    Tesk::Scene* getViewScene() const;
+    // Whether the eye-th eye part (0, 1, 2 in drawing order) flashes in the blink colour now.
+    bool isEyeFlashing(int eye) const;
+    int getPreviousEyeMode() const { return mPreviousEyeMode; }
+    float getEyeOpenness() const { return mEyeOpenness; }
+    const TeskLib::Vector2& getLookPoint() const { return mLookPoint; }
+    // The blink windows (game seconds; -1 before the first blink); i from 0 to 2.
+    float getBlinkStart(int i) const { return mBlinkStarts[i]; }
+    float getBlinkEnd(int i) const { return mBlinkEnds[i]; }
 
     // --- strands ---
     virtual bool canBeAttachedTo(bool assumeAttached);
