@@ -1,0 +1,35 @@
+#pragma once
+// RendererFactory: the process-wide set of body renderers, one of each kind, which every body
+// points at and none owns: scene geometry and explosions use its geometry renderer, balls its
+// ball renderer, strands its strand renderer.
+//
+// Rules of use:
+// - create once at start-up, before the first ball, strand or explosion is made (those made
+//   while the factory does not exist get no renderer), and destroy once at shutdown, after the
+//   last body is gone; instance() before create or after destroy, and a second create, are
+//   programming errors.
+#include "game/balls/GeometryRenderer.h"
+#include "game/balls/NolpBallRenderer.h"
+#include "game/balls/NolpStrandRenderer.h"
+
+class RendererFactory {
+public:
+    static void create();
+    static void destroy();
+    static RendererFactory* instance();
+    static bool exists();
+
+    RendererFactory(const RendererFactory&) = delete;
+    RendererFactory& operator=(const RendererFactory&) = delete;
+
+    GeometryRenderer* getGeometryRenderer() { return &mGeometryRenderer; }
+    NolpBallRenderer* getBallRenderer() { return &mBallRenderer; }
+    NolpStrandRenderer* getStrandRenderer() { return &mStrandRenderer; }
+
+private:
+    RendererFactory() = default;
+
+    GeometryRenderer mGeometryRenderer;
+    NolpBallRenderer mBallRenderer;
+    NolpStrandRenderer mStrandRenderer;
+};
