@@ -11,6 +11,7 @@
 #include "game/balls/BallPart.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpStrand.h"
+#include "game/balls/RendererFactory.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/core/LevelServices.h"
@@ -54,6 +55,8 @@ NolpBall::NolpBall(const char* name, const BallTemplate* type)
       mStrandIgnitionTime(-1.0f), mIgnitionBlocked(false), mPopping(false), mPopTime(NEVER),
       mPopPlaysDeathSound(false), mPopPlaysPopSound(false) {
     TESK_ASSERT(type != nullptr);
+    setRenderer(RendererFactory::exists() ? RendererFactory::instance()->getBallRenderer()
+                                          : nullptr);
     for (int i = 0; i < 3; ++i) {
         mBlinkStarts[i] = -1.0f;
         mBlinkEnds[i] = -1.0f;

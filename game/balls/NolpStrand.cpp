@@ -4,6 +4,7 @@
 #include "engine/lib/TeskAssert.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
+#include "game/balls/RendererFactory.h"
 #include "game/core/MaterialFactory.h"
 
 #include <algorithm>
@@ -50,6 +51,8 @@ NolpStrand::NolpStrand(const BallTemplate* definition, NolpBall* first, NolpBall
 }
 
 void NolpStrand::init() {
+    setRenderer(RendererFactory::exists() ? RendererFactory::instance()->getStrandRenderer()
+                                          : nullptr);
     mImage = imageOrNull(mDefinition->strandImage);
     mInactiveImage = imageOrNull(mDefinition->strandInactiveImage);
     mBurntImage = imageOrNull(mDefinition->strandBurntImage);

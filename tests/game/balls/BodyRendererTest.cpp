@@ -410,6 +410,22 @@ TEST_F(BodyRendererTest, StrandWithoutAUsableImageDrawsNothing) {
 
 // --- the factory ---
 
+TEST_F(BodyRendererTest, BallsAndStrandsPointAtTheSharedRenderersWhileTheFactoryExists) {
+    BallTemplate* t = makeType();
+    NolpStrand* before = strand(t, 0, 0, 80, 0);
+    RendererFactory::create();
+    RendererFactory* factory = RendererFactory::instance();
+    NolpStrand* after = strand(t, 0, 0, 80, 0);
+    NolpBall* ball = after->getBall1();
+    EXPECT_EQ(factory->getBallRenderer(), ball->getRenderer());
+    EXPECT_EQ(factory->getStrandRenderer(), after->getRenderer());
+    std::unique_ptr<NolpBall> copy(ball->clone(nullptr));
+    EXPECT_EQ(factory->getBallRenderer(), copy->getRenderer());
+    RendererFactory::destroy();
+    EXPECT_EQ(nullptr, before->getRenderer());
+    EXPECT_EQ(nullptr, before->getBall1()->getRenderer());
+}
+
 TEST(RendererFactory, UseBeforeCreateAndDoubleCreateAreProgrammingErrors) {
     ZV_REQUIRE_ASSERTS();
     EXPECT_FALSE(RendererFactory::exists());
