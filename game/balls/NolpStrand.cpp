@@ -1,11 +1,16 @@
 #include "game/balls/NolpStrand.h"
 
 #include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/RendererFactory.h"
+#include "game/core/GameServices.h"
 #include "game/core/MaterialFactory.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/effects/SimpleParticleEffect.h"
+#include "physics/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +28,14 @@ Tesk::Image* imageOrNull(const std::string& id) {
 bool isFixedEnd(PhysTesk::Body* body) {
     return body->getOdeId() != nullptr ? body->isFixed() : body->isStatic();
 }
+
+// The collision filter of a solid strand's box: its own category, and it meets level geometry.
+constexpr unsigned long SOLID_CATEGORY = 512;
+constexpr unsigned long SOLID_COLLIDE = 224;
+// The width of a solid strand's box across the strand.
+constexpr float SOLID_WIDTH = 10.0f;
+// The angle of a vertical strand.
+constexpr float QUARTER_TURN = 1.57079632679489662f;
 
 } // namespace
 
@@ -69,6 +82,7 @@ void NolpStrand::init() {
     mBurnt = false;
     mBurnProgress = 0.0f;
     mBurningFromSecond = false;
+    mFireEffect = nullptr;
     if (MaterialFactory::exists()) {
         setMaterial(MaterialFactory::instance()->getMaterial("strand"));
     }
@@ -81,12 +95,16 @@ NolpStrand::NolpStrand(const NolpStrand& other)
       mSolid(other.mSolid), mStress(other.mStress), mOverloadTicks(other.mOverloadTicks),
       mBroken(other.mBroken), mTouched(other.mTouched), mClimberCount(other.mClimberCount),
       mStrengthRamp(other.mStrengthRamp), mBurnt(other.mBurnt), mBurnProgress(other.mBurnProgress),
-      mBurningFromSecond(other.mBurningFromSecond) {
+      mBurningFromSecond(other.mBurningFromSecond),
+      mFireEffect(other.mFireEffect != nullptr ? other.mFireEffect->clone(nullptr) : nullptr) {
+    // A copy starts without geometry: a solid copy makes its box when it is added to a world.
+    dropGeometry();
 }
 
 NolpStrand::~NolpStrand() {
     // The carried ball was used up to make the strand and is never in a world.
     delete mCarriedBall;
+    delete mFireEffect;
 }
 
 NolpStrand* NolpStrand::clone(TeskLib::CloneMap* map) {
@@ -98,7 +116,11 @@ NolpStrand* NolpStrand::clone(TeskLib::CloneMap* map) {
 void NolpStrand::remap(const TeskLib::CloneMap& map) {
     Spring::remap(map);
     if (mCarriedBall != nullptr) {
+        // Its own remap re-points its motor too.
         mCarriedBall->remap(map);
+    }
+    if (mFireEffect != nullptr) {
+        mFireEffect->remap(map);
     }
 }
 
@@ -182,9 +204,55 @@ float NolpStrand::applyForce() {
     return force;
 }
 
+void NolpStrand::addedToWorld(PhysTesk::World* world) {
+    if (mSolid && getGeomCount() == 0) {
+        // A unit box of mass 1: ODE needs mass for the body; followBalls sizes the box.
+        addRectangleGeom(1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        setCategoryBits(SOLID_CATEGORY);
+        setCollideBits(SOLID_COLLIDE);
+    }
+    Spring::addedToWorld(world);
+    if (getOdeId() != nullptr) {
+        followBalls();
+    }
+}
+
 void NolpStrand::removedFromWorld() {
     Spring::removedFromWorld();
+    dropGeometry();
     setEnabled(false);
+}
+
+void NolpStrand::dropGeometry() {
+    while (getGeomCount() > 0) {
+        removeGeom(getGeomCount() - 1);
+    }
+    dMass none;
+    dMassSetZero(&none);
+    replaceMass(none);
+}
+
+void NolpStrand::followBalls() {
+    if (getOdeId() == nullptr || getGeomCount() == 0 || mBody0 == nullptr || mBody1 == nullptr) {
+        return;
+    }
+    const TeskLib::Vector2 p1 = mBody0->getPosition();
+    const TeskLib::Vector2 p2 = mBody1->getPosition();
+    const float dx = p2.x - p1.x;
+    const float dy = p2.y - p1.y;
+    float length = std::sqrt(dx * dx + dy * dy);
+    // ODE refuses a box without length (and one of NaN size).
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+        length = 1.0f;
+    }
+    dGeomBoxSetLengths(getGeom(0), length, SOLID_WIDTH, 1.0f);
+    const float angle = dx != 0.0f ? std::atan(dy / dx) : QUARTER_TURN;
+    setRotation(std::isfinite(angle) ? angle : 0.0f);
+    const TeskLib::Vector2 middle((p1.x + p2.x) * 0.5f, (p1.y + p2.y) * 0.5f);
+    if (std::isfinite(middle.x) && std::isfinite(middle.y)) {
+        setPosition(middle.x, middle.y);
+    }
+    setLinearVelocity(0.0f, 0.0f);
 }
 
 bool NolpStrand::tick() {
@@ -192,7 +260,10 @@ bool NolpStrand::tick() {
     if (getWorld() == nullptr) {
         return false;
     }
-    // Burning and a strand's own collision geometry are not part of this class yet.
+    if (mFireEffect != nullptr) {
+        burn();
+    }
+    followBalls();
     if (mStrengthRamp < 1.0f && isEnabled()) {
         mStrengthRamp =
             mStrengthRamp > 0.99f ? 1.0f : mStrengthRamp + (1.0f - mStrengthRamp) * 0.03f;
@@ -218,8 +289,79 @@ bool NolpStrand::tick() {
     return false;
 }
 
-// Fire on strands. Being built: until then a strand never burns.
-void NolpStrand::ignite(bool, NolpBall*) {}
+void NolpStrand::ignite(bool on, NolpBall* fromBall) {
+    if (on == (mFireEffect != nullptr) || (on && mBurnt) || !canBurn()) {
+        return;
+    }
+    if (!on) {
+        mFireEffect->setEmitting(false);
+        return;
+    }
+    const std::string& name = mDefinition->strandFireParticles;
+    EffectsFactory* effects = EffectsFactory::instance();
+    Effect* effect = effects != nullptr && effects->hasTemplate(name)
+                         ? effects->createEffect("", name, 0.0f)
+                         : nullptr;
+    mFireEffect = dynamic_cast<SimpleParticleEffect*>(effect);
+    if (mFireEffect == nullptr) {
+        delete effect;
+        TeskLib::logLine("WARNING: NolpStrand::ignite: ball type \"%.64s\" names no particle "
+                         "effect \"%.64s\" for its strand fire; the strand does not burn\n",
+                         mDefinition->name.c_str(), name.c_str());
+        return;
+    }
+    mBurningFromSecond = fromBall != nullptr && fromBall == getBall2();
+    mBurnProgress = mBurningFromSecond ? 1.0f : 0.0f;
+    // Where the fire starts, so that the first particles do not appear at the origin.
+    NolpBall* start = mBurningFromSecond ? getBall2() : getBall1();
+    if (start != nullptr) {
+        mFireEffect->setPosition(start->getPosition());
+    }
+}
+
+void NolpStrand::burn() {
+    const bool finished = mFireEffect->tick();
+    if (!mFireEffect->isEmitting()) {
+        // Put out, or arrived: the particles fade, then the effect goes. A burnt strand keeps its
+        // fading fire until the last particle is gone.
+        if (finished) {
+            delete mFireEffect;
+            mFireEffect = nullptr;
+        }
+        return;
+    }
+    NolpBall* first = getBall1();
+    NolpBall* second = getBall2();
+    if (first == nullptr || second == nullptr) {
+        return;
+    }
+    const float direction = mBurningFromSecond ? -1.0f : 1.0f;
+    const float timeScale =
+        GameServices::exists() ? GameServices::instance()->getTimeScale() : 1.0f;
+    const float length = getLength();
+    // A strand without length (or of a length that is not a number) is crossed at once.
+    float progress =
+        length > 0.0f && std::isfinite(length)
+            ? (direction * mDefinition->strandBurnSpeed * timeScale + length * mBurnProgress) /
+                  length
+            : direction;
+    if (!std::isfinite(progress)) {
+        progress = direction;
+    }
+    if (progress <= 0.0f || progress >= 1.0f) {
+        NolpBall* reached = mBurningFromSecond ? first : second;
+        mBurnProgress = mBurningFromSecond ? 0.0f : 1.0f;
+        mFireEffect->setEmitting(false);
+        mBurnt = true;
+        reached->setOnFire(true);
+        return;
+    }
+    mBurnProgress = progress;
+    const TeskLib::Vector2 p1 = first->getPosition();
+    const TeskLib::Vector2 p2 = second->getPosition();
+    mFireEffect->setPosition(p1.x + (p2.x - p1.x) * progress, p1.y + (p2.y - p1.y) * progress);
+}
+
 SimpleParticleEffect* NolpStrand::getFireEffect() const {
-    return nullptr;
+    return mFireEffect;
 }

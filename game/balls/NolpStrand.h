@@ -2,13 +2,19 @@
 // NolpStrand: the elastic link between two balls, a spring in the physics world's body list. Its
 // stiffness follows its length (short strands stiff, long ones soft); it counts how long it has
 // been overloaded and then reports itself broken; it grows to its type's minimum length and
-// shrinks to its shrink length.
+// shrinks to its shrink length. It can burn from one ball to the other, setting the far ball
+// alight, and it can carry collision geometry of its own (a solid strand).
 //
 // Rules of use:
 // - Made by the level with both balls, which append the strand at once; the level owns it, and
 //   before deleting it (or either ball) removes it from the world and calls detachBalls.
 // - The rest length and the two spring constants change only through setLength.
 // - A strand never asks to be removed: the level breaks strands whose isBroken is set.
+// - setSolid only records the wish: the geometry is made when the strand is next added to a
+//   world and dropped when it leaves one, so the flag may be set at any time, even inside a
+//   collision pass, without touching the world.
+// - The fire effect is the strand's own: it ticks it and deletes it; copies get their own clone.
+//   Drawing it is the strand renderer's job.
 #include "physics/Spring.h"
 
 namespace Tesk {
@@ -37,6 +43,9 @@ public:
     NolpStrand* clone(TeskLib::CloneMap* map) override;
     void remap(const TeskLib::CloneMap& map) override;
     float applyForce() override;
+    // A solid strand gets its box and an ODE body; any other strand only records the world.
+    void addedToWorld(PhysTesk::World* world) override;
+    // A solid strand gives up its ODE body and its box; every strand is then disabled.
     void removedFromWorld() override;
 
     virtual void setLength(float length);
@@ -56,6 +65,8 @@ public:
     // two lengths are equal.
     float getLengthRatio();
     Tesk::Image* getCurrentImage();
+    void setSolid(bool solid) { mSolid = solid; }
+    bool isSolid() const { return mSolid; }
     void setCarriedBall(NolpBall* ball) { mCarriedBall = ball; }
     NolpBall* getCarriedBall() const { return mCarriedBall; }
     void setHighlighted(bool on) { mHighlighted = on; }
@@ -73,7 +84,10 @@ public:
     bool isBurnt() const { return mBurnt; }
     float getBurnProgress() const { return mBurnProgress; }
     bool isBurningFromSecond() const { return mBurningFromSecond; }
-    // Lights the strand from the given ball (on) or puts it out.
+    // Lights the strand from the given ball (on) or puts it out (the fire stops spreading and its
+    // particles fade). Nothing happens when the strand already is in that state, when lighting a
+    // burnt strand, or when the type's strand cannot burn. A fire effect name the effects table
+    // lacks lights nothing (WARNING).
     void ignite(bool on, NolpBall* fromBall);
     // Whether the strand is burning (a fire effect exists).
     bool isBurning() const { return getFireEffect() != nullptr; }
@@ -85,6 +99,11 @@ protected:
 
 private:
     void init();
+    // The fire moves along the strand and reaches the far ball; a put-out fire fades away.
+    void burn();
+    // A solid strand's box lies between the balls, along the strand.
+    void followBalls();
+    void dropGeometry();
 
     const BallTemplate* mDefinition;
     Tesk::Image* mImage;
@@ -103,4 +122,5 @@ private:
     bool mBurnt;
     float mBurnProgress;
     bool mBurningFromSecond;
+    SimpleParticleEffect* mFireEffect; // owned
 };

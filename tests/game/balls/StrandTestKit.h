@@ -1,0 +1,108 @@
+#pragma once
+// What the strand, detachment strand and explosion tests share: the particle tests' fake
+// environment (resources by id, a recording sound player, fake game services), an effects table
+// with a strand fire, a physics world without gravity, and balls and strands that are cleaned
+// up in the level's order (strands out of the world and off their balls first, then the balls).
+//
+//   StrandWorldTest: NolpBall* a = ball(burningType(), 0, 0);
+//   NolpStrand* s = strand(burningType(), a, b, true);
+#include "game/balls/BallTemplate.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "game/effects/EffectsFactory.h"
+#include "physics/World.h"
+
+#include "tests/game/effects/ParticleTestKit.h"
+#include "tests/support/OdeTestEnvironment.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class StrandWorldTest : public particletest::ParticleTest {
+protected:
+    StrandWorldTest() {
+        EffectsFactory::init("no/such/table");
+        EffectsFactory::instance()->readTable(R"(<effects>
+  <particleeffect name="testfire" maxparticles="10" rate="0.5">
+    <particle image="IMAGE_A" speed="1" movedir="90" lifespan="0.2"/>
+  </particleeffect>
+  <ambientparticleeffect name="testmist" maxparticles="5">
+    <particle image="IMAGE_A" speed="1"/>
+  </ambientparticleeffect>
+</effects>)",
+                                              "test table");
+        for (int i = 0; i <= 9; ++i) {
+            resources.addSound("SOUND_GLOBAL_FLING" + std::to_string(i));
+        }
+        env.clearLog();
+    }
+    ~StrandWorldTest() override {
+        for (NolpStrand* s : strands) {
+            if (s->isInWorld()) {
+                world->remove(s);
+            }
+            s->detachBalls();
+            delete s;
+        }
+        for (NolpBall* b : balls) {
+            if (b->isInWorld()) {
+                world->remove(b);
+            }
+            delete b;
+        }
+        world.reset();
+        EffectsFactory::destroy();
+    }
+
+    // A ball type whose spring strands burn at 10 units per tick with the table's fire.
+    BallTemplate* burningType() {
+        types.push_back(std::make_unique<BallTemplate>());
+        BallTemplate* t = types.back().get();
+        t->name = "Coal";
+        t->shapeWidth = 30;
+        t->shapeHeight = 30;
+        t->mass = 20;
+        t->towermass = 5;
+        t->dragmass = 60;
+        t->strands = 2;
+        t->burntime = 4.0f;
+        t->strandType = BallTemplate::STRAND_SPRING;
+        t->strandSpringConstMax = 9.0f;
+        t->strandSpringConstMin = 3.0f;
+        t->strandMinLen = 30;
+        t->strandMaxLen2 = 130;
+        t->strandShrinkLen = 0;
+        t->strandMaxForce = 600.0f;
+        t->strandDampFac = 0.1f;
+        t->strandImage = "IMAGE_A";
+        t->strandBurntImage = "IMAGE_B";
+        t->strandBurnSpeed = 10.0f;
+        t->strandFireParticles = "testfire";
+        t->detachStrandMaxLen = 60;
+        return t;
+    }
+    NolpBall* ball(const BallTemplate* t, float x, float y, bool inWorld = false) {
+        NolpBall* b = new NolpBall("", t);
+        b->setPosition(x, y);
+        balls.push_back(b);
+        if (inWorld) {
+            EXPECT_TRUE(world->add(b));
+        }
+        return b;
+    }
+    NolpStrand* strand(const BallTemplate* t, NolpBall* a, NolpBall* b, bool inWorld = false) {
+        NolpStrand* s = new NolpStrand(t, a, b);
+        strands.push_back(s);
+        if (inWorld) {
+            EXPECT_TRUE(world->add(s));
+        }
+        return s;
+    }
+
+    // Types outlive every ball and strand of the test.
+    std::vector<std::unique_ptr<BallTemplate>> types;
+    std::unique_ptr<PhysTesk::World> world = std::make_unique<PhysTesk::World>();
+    std::vector<NolpBall*> balls;
+    std::vector<NolpStrand*> strands;
+};
