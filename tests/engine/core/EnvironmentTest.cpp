@@ -5,6 +5,7 @@
 #include "support/FakeEnvironment.h"
 #include "support/RecordingGraphics.h"
 #include "support/TestAssert.h"
+#include "support/TestMedia.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -29,23 +30,14 @@ struct MouseRecordingGame : Tesk::Game {
     void unmute() override {}
 };
 
-struct RecordingSoundPlayer : Tesk::SoundPlayer {
+struct RecordingSoundPlayer : testmedia::QuietSoundPlayer {
     std::vector<std::string> calls;
     void play(Tesk::Sound* sound, bool loop, float volume) override {
         calls.push_back(sound == nullptr
                             ? "play null"
                             : "play " + std::to_string(loop) + " " + std::to_string(volume));
     }
-    void playSequence(const std::vector<Tesk::Sound*>&, bool) override {}
     void stop(Tesk::Sound* sound) override { calls.push_back(sound ? "stop" : "stop null"); }
-    void stopAll() override {}
-    void setVolume(Tesk::Sound*, float) override {}
-    void setMasterVolume(float) override {}
-    float getMasterVolume() override { return 1.0f; }
-    void fadeIn(Tesk::Sound*, bool, float) override {}
-    void fadeOut(Tesk::Sound*, float) override {}
-    void update() override {}
-    bool isPlaying(Tesk::Sound*) override { return false; }
 };
 
 std::string readAll(FILE* file) {

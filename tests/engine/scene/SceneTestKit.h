@@ -15,6 +15,7 @@
 #include "engine/scene/Mouse.h"
 #include "support/FakeEnvironment.h"
 #include "support/RecordingGraphics.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,7 @@
 
 namespace scenetest {
 
-class TestImage : public Tesk::Image {
-public:
-    TestImage(const std::string& path, int width, int height)
-        : Tesk::Image(nullptr, path), mWidth(width), mHeight(height) {}
-    bool init(bool) override { return true; }
-    void destroy(bool) override {}
-    int getWidth() const override { return mWidth; }
-    int getHeight() const override { return mHeight; }
-
-private:
-    int mWidth;
-    int mHeight;
-};
+using testmedia::TestImage;
 
 class TestLoader : public Tesk::ResourceLoader {
 public:

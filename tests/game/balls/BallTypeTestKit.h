@@ -16,6 +16,7 @@
 
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMedia.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -26,26 +27,6 @@
 #include <unistd.h>
 #include <utility>
 
-class KitImage : public Tesk::Image {
-public:
-    KitImage(Tesk::ResourceLoader* loader, const std::string& path, std::pair<int, int> size)
-        : Image(loader, path), mSize(size) {}
-    bool init(bool) override { return true; }
-    void destroy(bool) override {}
-    int getWidth() const override { return mSize.first; }
-    int getHeight() const override { return mSize.second; }
-
-private:
-    std::pair<int, int> mSize;
-};
-
-class KitSound : public Tesk::Sound {
-public:
-    KitSound(Tesk::ResourceLoader* loader, const std::string& path) : Sound(loader, path) {}
-    bool init(bool) override { return true; }
-    void destroy(bool) override {}
-};
-
 class KitLoader : public Tesk::ResourceLoader {
 public:
     KitLoader() : ResourceLoader("", "") {}
@@ -53,9 +34,12 @@ public:
     bool loadSound(Tesk::Sound*) override { return true; }
     Tesk::Image* createImage(const std::string& path) override {
         auto it = sizes.find(path);
-        return new KitImage(this, path, it == sizes.end() ? std::make_pair(16, 16) : it->second);
+        std::pair<int, int> size = it == sizes.end() ? std::make_pair(16, 16) : it->second;
+        return new testmedia::TestImage(this, path, size.first, size.second);
     }
-    Tesk::Sound* createSound(const std::string& path) override { return new KitSound(this, path); }
+    Tesk::Sound* createSound(const std::string& path) override {
+        return new testmedia::TestSound(this, path);
+    }
 
     // Image path -> width, height (16 by 16 otherwise).
     std::map<std::string, std::pair<int, int>> sizes;

@@ -20,6 +20,7 @@
 #include "support/FakeGameServices.h"
 #include "support/FakeStorage.h"
 #include "support/RecordingGraphics.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -31,26 +32,8 @@
 // Kept apart from the other test kits of this program.
 namespace animtest {
 
-class TestImage : public Tesk::Image {
-public:
-    TestImage(Tesk::ResourceLoader* loader, const std::string& path, int width, int height)
-        : Tesk::Image(loader, path), mWidth(width), mHeight(height) {}
-    bool init(bool) override { return true; }
-    void destroy(bool) override {}
-    int getWidth() const override { return mWidth; }
-    int getHeight() const override { return mHeight; }
-
-private:
-    int mWidth;
-    int mHeight;
-};
-
-class TestSound : public Tesk::Sound {
-public:
-    using Tesk::Sound::Sound;
-    bool init(bool) override { return true; }
-    void destroy(bool) override {}
-};
+using testmedia::TestImage;
+using testmedia::TestSound;
 
 class TestLoader : public Tesk::ResourceLoader {
 public:
@@ -67,19 +50,9 @@ public:
     std::map<std::string, std::pair<int, int>> sizes;
 };
 
-class RecordingSoundPlayer : public Tesk::SoundPlayer {
+class RecordingSoundPlayer : public testmedia::QuietSoundPlayer {
 public:
     void play(Tesk::Sound* sound, bool, float) override { played.push_back(sound->getPath()); }
-    void playSequence(const std::vector<Tesk::Sound*>&, bool) override {}
-    void stop(Tesk::Sound*) override {}
-    void stopAll() override {}
-    void setVolume(Tesk::Sound*, float) override {}
-    void setMasterVolume(float) override {}
-    float getMasterVolume() override { return 1.0f; }
-    void fadeIn(Tesk::Sound*, bool, float) override {}
-    void fadeOut(Tesk::Sound*, float) override {}
-    void update() override {}
-    bool isPlaying(Tesk::Sound*) override { return false; }
     std::vector<std::string> played; // resource paths
 };
 

@@ -14,6 +14,7 @@
 #include "support/FakeEnvironment.h"
 #include "support/FakeGameServices.h"
 #include "support/RecordingGraphics.h"
+#include "support/TestMedia.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -24,26 +25,8 @@
 
 namespace particletest {
 
-class TestImage : public Tesk::Image {
-public:
-    TestImage(const std::string& path, int width, int height)
-        : Tesk::Image(nullptr, path), mWidth(width), mHeight(height) {}
-    bool init(bool) override { return true; }
-    void destroy(bool) override {}
-    int getWidth() const override { return mWidth; }
-    int getHeight() const override { return mHeight; }
-
-private:
-    int mWidth;
-    int mHeight;
-};
-
-class TestSound : public Tesk::Sound {
-public:
-    explicit TestSound(const std::string& path) : Tesk::Sound(nullptr, path) {}
-    bool init(bool) override { return true; }
-    void destroy(bool) override {}
-};
+using testmedia::TestImage;
+using testmedia::TestSound;
 
 // Images and sounds by id, made on demand for ids listed with addImage/addSound.
 class TestResources : public Tesk::ResourceManager {
@@ -73,7 +56,7 @@ private:
 
 // Records every request as a text: "play(ID, loop, volume)", "sequence(ID ID, loop)",
 // "stop(ID)".
-class RecordingSoundPlayer : public Tesk::SoundPlayer {
+class RecordingSoundPlayer : public testmedia::QuietSoundPlayer {
 public:
     void play(Tesk::Sound* sound, bool loop, float volume) override {
         calls.push_back("play(" + sound->getPath() + ", " + (loop ? "loop" : "once") + ", " +
@@ -87,14 +70,6 @@ public:
         calls.push_back(text + (loop ? "loop)" : "once)"));
     }
     void stop(Tesk::Sound* sound) override { calls.push_back("stop(" + sound->getPath() + ")"); }
-    void stopAll() override {}
-    void setVolume(Tesk::Sound*, float) override {}
-    void setMasterVolume(float) override {}
-    float getMasterVolume() override { return 1.0f; }
-    void fadeIn(Tesk::Sound*, bool, float) override {}
-    void fadeOut(Tesk::Sound*, float) override {}
-    void update() override {}
-    bool isPlaying(Tesk::Sound*) override { return false; }
 
     std::vector<std::string> calls;
 };
