@@ -477,6 +477,37 @@ TEST_F(NolpBallLookTest, PartsSquashAlongTheVelocityInMovingStates) {
     }
 }
 
+TEST_F(NolpBallLookTest, RotatingPartsTurnWithTheBallAndAnimationsRunInTheirStates) {
+    NolpBall* b =
+        makeBall("Turner", "",
+                 "<part name=\"fixed\" x=\"10\" y=\"0\" image=\"IMG_BODY\"/>"
+                 "<part name=\"turning\" x=\"10\" y=\"0\" image=\"IMG_EYE\" rotate=\"true\"/>"
+                 "<sinanim part=\"fixed\" state=\"falling\" type=\"scale\" axis=\"x\" freq=\"1\" "
+                 "amp=\"0.1\" shift=\"0.25\"/>");
+    ASSERT_NE(nullptr, b);
+    b->updateLook(); // parts to their offsets
+    b->setRotation(static_cast<float>(M_PI / 2));
+    game.setGameTime(0.0f);
+    b->draw(&graphics, nullptr, 0, 0);
+    auto fixed = drawsOf(b->getParts()[0]->image);
+    auto turning = drawsOf(b->getParts()[1]->image);
+    ASSERT_EQ(1u, fixed.size());
+    ASSERT_EQ(1u, turning.size());
+    // World (10, 0) drawn with y negated; turned a quarter: world (0, 10), drawn at (0, -10).
+    EXPECT_NEAR(10.0f, origin(fixed[0]).x, 1e-4);
+    EXPECT_NEAR(0.0f, origin(fixed[0]).y, 1e-4);
+    EXPECT_NEAR(0.0f, origin(turning[0]).x, 1e-4);
+    EXPECT_NEAR(-10.0f, origin(turning[0]).y, 1e-4);
+    EXPECT_NEAR(1.1f, axisX(fixed[0]).x, 1e-5); // the pulse at its peak
+    EXPECT_NEAR(0.0f, axisX(turning[0]).x, 1e-5);
+    EXPECT_NEAR(1.0f, std::fabs(axisX(turning[0]).y), 1e-5);
+
+    b->setState(NolpBall::WALKING); // the pulse runs only while falling
+    graphics.clear();
+    b->draw(&graphics, nullptr, 0, 0);
+    EXPECT_NEAR(1.0f, axisX(drawsOf(b->getParts()[0]->image)[0]).x, 1e-5);
+}
+
 TEST_F(NolpBallLookTest, DyingAndOffScreenBallsDrawNothing) {
     // Camera at the origin, screen 800 wide: a ball of width 30 at x shows while 400 + x - 30
     // is left of the right edge.
