@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // Drawing a ball: its parts with scale, rotation, eyes, blinking, squash along the velocity and
 // the translucent ghost.
@@ -51,8 +52,21 @@ void NolpBall::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, float dx, fl
     bool cursorRead = false;
     TeskLib::Vector2 cursor;
 
+    // Parts are drawn in ascending layer; parts of one layer keep the type's order. Type files
+    // list their parts by layer, so the list is normally used as it is.
+    const std::vector<BallPart*>* order = &mParts;
+    std::vector<BallPart*> sorted;
+    auto byLayer = [](const BallPart* a, const BallPart* b) {
+        return a->partTemplate->layer < b->partTemplate->layer;
+    };
+    if (!std::is_sorted(mParts.begin(), mParts.end(), byLayer)) {
+        sorted = mParts;
+        std::stable_sort(sorted.begin(), sorted.end(), byLayer);
+        order = &sorted;
+    }
+
     int eyeIndex = -1;
-    for (BallPart* part : mParts) {
+    for (BallPart* part : *order) {
         const BallPartTemplate* t = part->partTemplate;
         if (t->eye) {
             ++eyeIndex;

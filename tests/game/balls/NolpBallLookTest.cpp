@@ -508,6 +508,24 @@ TEST_F(NolpBallLookTest, RotatingPartsTurnWithTheBallAndAnimationsRunInTheirStat
     EXPECT_NEAR(1.0f, axisX(drawsOf(b->getParts()[0]->image)[0]).x, 1e-5);
 }
 
+TEST_F(NolpBallLookTest, PartsAreDrawnInAscendingLayer) {
+    NolpBall* b = makeBall("Layered", "hideeyes=\"false\"",
+                           "<part name=\"eye\" x=\"0\" y=\"0\" layer=\"2\" image=\"IMG_EYE\" "
+                           "eye=\"true\" pupil=\"IMG_PUPIL\"/>"
+                           "<part name=\"body\" x=\"0\" y=\"0\" layer=\"0\" image=\"IMG_BODY\"/>"
+                           "<part name=\"spot\" x=\"0\" y=\"0\" layer=\"0\" image=\"IMG_PUPIL\"/>");
+    ASSERT_NE(nullptr, b);
+    b->updateEyeOpenness();
+    b->draw(&graphics, nullptr, 0, 0);
+    std::vector<std::string> drawn;
+    for (const auto* c : graphics.named("drawImage")) {
+        drawn.push_back(c->object == b->getParts()[0]->image   ? "eye"
+                        : c->object == b->getParts()[1]->image ? "body"
+                                                               : "pupil or spot");
+    }
+    EXPECT_EQ((std::vector<std::string>{"body", "pupil or spot", "eye", "pupil or spot"}), drawn);
+}
+
 TEST_F(NolpBallLookTest, DyingAndOffScreenBallsDrawNothing) {
     // Camera at the origin, screen 800 wide: a ball of width 30 at x shows while 400 + x - 30
     // is left of the right edge.
