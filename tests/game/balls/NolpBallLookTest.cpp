@@ -1,7 +1,6 @@
 // Eyes, drawing and sounds of a ball: eye modes and where the pupils point, eye openness and
 // hiding by cursor distance, blinking, the ghost and the squash on a recording renderer, and
 // the sound throttle and distance attenuation through a recording sound player.
-#include "engine/core/SoundPlayer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Mouse.h"
 #include "engine/scene/Scene.h"
@@ -12,6 +11,7 @@
 #include "tests/game/balls/BallTypeTestKit.h"
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/RecordingGraphics.h"
+#include "tests/support/TestMedia.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -23,7 +23,7 @@ using TeskLib::Vector2;
 
 namespace {
 
-class RecordingSoundPlayer : public Tesk::SoundPlayer {
+class RecordingSoundPlayer : public testmedia::QuietSoundPlayer {
 public:
     struct Play {
         Tesk::Sound* sound;
@@ -35,16 +35,6 @@ public:
     void play(Tesk::Sound* sound, bool loop, float volume) override {
         plays.push_back({sound, loop, volume});
     }
-    void playSequence(const std::vector<Tesk::Sound*>&, bool) override {}
-    void stop(Tesk::Sound*) override {}
-    void stopAll() override {}
-    void setVolume(Tesk::Sound*, float) override {}
-    void setMasterVolume(float) override {}
-    float getMasterVolume() override { return 1.0f; }
-    void fadeIn(Tesk::Sound*, bool, float) override {}
-    void fadeOut(Tesk::Sound*, float) override {}
-    void update() override {}
-    bool isPlaying(Tesk::Sound*) override { return false; }
 };
 
 // A level that only has its scenes.
