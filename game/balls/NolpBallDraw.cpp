@@ -149,7 +149,12 @@ void NolpBall::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, float dx, fl
         }
         if (t->eye) {
             if (flashing) {
-                graphics->setColorizationEnabled(false);
+                // The ghost's later parts keep the ghost's tint.
+                if (mShowGhost) {
+                    graphics->setColor(GHOST_COLOR);
+                } else {
+                    graphics->setColorizationEnabled(false);
+                }
             } else if (part->pupilImage != nullptr) {
                 graphics->pushTransform();
                 graphics->preTranslate(s * part->pupilOffset.x, -s * part->pupilOffset.y);

@@ -411,6 +411,18 @@ TEST_F(NolpBallLookTest, BlinkWindowsComeOneInTwoHundredTicks) {
     }
     EXPECT_EQ(static_cast<size_t>(4 - flashing), drawsOf(b->getParts()[1]->pupilImage).size());
     EXPECT_FALSE(graphics.isColorizationEnabled());
+
+    // A flash inside the ghost does not take the ghost's tint from the parts drawn after it.
+    b->setShowGhost(true);
+    graphics.clear();
+    b->draw(&graphics, nullptr, 0, 0);
+    auto ghostEyes = drawsOf(b->getParts()[1]->image);
+    ASSERT_EQ(8u, ghostEyes.size());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(ghostEyes[k]->colorization) << k;
+        EXPECT_EQ(b->isEyeFlashing(k) ? 0xFFFF0000u : 0x44FFFFFFu, ghostEyes[k]->color) << k;
+        EXPECT_EQ(b->isEyeFlashing(k), ghostEyes[4 + k]->colorization) << k;
+    }
 }
 
 // --- drawing ---
