@@ -40,6 +40,15 @@ protected:
         env.setStorage(&storage);
     }
 
+    // enterFolder for a folder made by the data build, with the XML file hooks installed; fails
+    // the test when `marker` (a path inside the folder) has not been made.
+    void enterGameFolder(const std::filesystem::path& folder, const std::filesystem::path& marker) {
+        ASSERT_TRUE(std::filesystem::exists(folder / marker))
+            << "the gamedata target has not made " << (folder / marker);
+        enterFolder(folder);
+        Tesk::Environment::installXmlFileHooks();
+    }
+
     // Sounds are decoded by SDL_mixer, which needs the (dummy) audio device open.
     void openSound() {
         setenv("SDL_AUDIODRIVER", "dummy", 1);

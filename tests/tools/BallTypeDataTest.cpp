@@ -39,10 +39,7 @@ namespace {
 class BallTypeData : public GameFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "properties" / "resources.xml.bin"))
-            << "the gamedata target has not made " << ZV_GAME_DIR;
-        enterFolder(ZV_GAME_DIR);
-        Tesk::Environment::installXmlFileHooks();
+        ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, "properties/resources.xml.bin"));
         ASSERT_NO_FATAL_FAILURE(openSound());
         openResources();
         BallFactory::init();

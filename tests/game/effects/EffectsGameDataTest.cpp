@@ -43,9 +43,7 @@ const char* const GROUPS_BEFORE_LEVELS[] = {"bootstrap", "init", "common"};
 class EffectsGameData : public GameFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "properties" / "fx.xml.bin"))
-            << "the gamedata target has not made " << ZV_GAME_DIR;
-        enterFolder(ZV_GAME_DIR);
+        ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, "properties/fx.xml.bin"));
         EffectsFactory::init("properties/fx.xml");
     }
     void TearDown() override {
