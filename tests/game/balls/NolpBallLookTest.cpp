@@ -550,7 +550,7 @@ TEST_F(NolpBallLookTest, DyingAndOffScreenBallsDrawNothing) {
     }
 }
 
-TEST_F(NolpBallLookTest, PartWithoutImageDrawsNothingForThatPiece) {
+TEST_F(NolpBallLookTest, PartWithoutImageDrawsNothingForThatImage) {
     NolpBall* b = makeBall("Broken", "hideeyes=\"false\"",
                            std::string(kBodyPart) +
                                "<part name=\"ghostly\" x=\"0\" y=\"0\" image=\"IMG_NONE\"/>"
