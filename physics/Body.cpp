@@ -259,6 +259,10 @@ double Body::odeAngle() const {
     // dMatrix3 rows are 4 wide: R00 r[0], R01 r[1], R10 r[4], R11 r[5], R22 r[10].
     double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
     c = std::max(-1.0, std::min(1.0, c));
+    // Not turned (most bodies): acos(1) is exactly 0, without the call.
+    if (c == 1.0) {
+        return 0.0;
+    }
     double angle = std::acos(c);
     if (angle != 0.0 && (r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
         angle = -angle;

@@ -216,6 +216,9 @@ protected:
     void setOdeId(dBodyID id) { mOdeId = id; }
 
 private:
+    // A spring between two plain bodies applies its forces to them directly.
+    friend class Spring;
+
     void addForceToHost(float fx, float fy);
     // The ODE body's angle about z, in double precision.
     double odeAngle() const;

@@ -153,27 +153,78 @@ float Spring::applyForce() {
 float Spring::applyForceToPlainEnds() {
     // The body's own operations, and everything read before anything is applied: adding a
     // force changes no position, velocity or enabled state of a plain body, and the forces
-    // reach ODE in the same order as above.
-    Stretch s = stretchOf(plainPosition(mBody0), plainPosition(mBody1), mRestLength,
-                          mStretchConstant, mCompressConstant, mMaxForce);
+    // reach ODE in the same order as above. ODE is asked first, so that no intermediate result
+    // has to outlive a call.
+    Body* const end0 = mBody0;
+    Body* const end1 = mBody1;
+    const dBodyID ode0 = end0->mOdeId;
+    const dBodyID ode1 = end1->mOdeId;
+    const dReal* const odeVelocity0 = ode0 != nullptr ? dBodyGetLinearVel(ode0) : nullptr;
+    const dReal* const odeVelocity1 = ode1 != nullptr ? dBodyGetLinearVel(ode1) : nullptr;
+    const bool live0 = ode0 != nullptr && dBodyIsEnabled(ode0);
+    const bool live1 = ode1 != nullptr && dBodyIsEnabled(ode1);
+    // As getLinearVelocity reads them.
+    const TeskLib::Vector2 velocity0 = odeVelocity0 != nullptr
+                                           ? TeskLib::Vector2(static_cast<float>(odeVelocity0[0]),
+                                                              static_cast<float>(odeVelocity0[1]))
+                                           : end0->mLinearVelocity;
+    const TeskLib::Vector2 velocity1 = odeVelocity1 != nullptr
+                                           ? TeskLib::Vector2(static_cast<float>(odeVelocity1[0]),
+                                                              static_cast<float>(odeVelocity1[1]))
+                                           : end1->mLinearVelocity;
+    Stretch s = stretchOf(plainPosition(end0), plainPosition(end1), mRestLength, mStretchConstant,
+                          mCompressConstant, mMaxForce);
     float dampX = 0.0f;
     float dampY = 0.0f;
-    bool damped = dampingOf(s, mBody0->getLinearVelocity(), mBody1->getLinearVelocity(), mDamping,
-                            dampX, dampY);
-    const bool live0 = mBody0->takesForces();
-    const bool live1 = mBody1->takesForces();
+    const bool damped = dampingOf(s, velocity0, velocity1, mDamping, dampX, dampY);
+    const float forceX = s.force * s.ux;
+    const float forceY = s.force * s.uy;
+    if (end0->mHostBody != nullptr || end1->mHostBody != nullptr || end0 == end1) {
+        // A stuck end hands its forces to its host, whose forces the other end may add to.
+        if (live0) {
+            end0->addLiveForce(-forceX, -forceY);
+        }
+        if (live1) {
+            end1->addLiveForce(forceX, forceY);
+        }
+        if (damped) {
+            if (live0) {
+                end0->addLiveForce(-dampX, -dampY);
+            }
+            if (live1) {
+                end1->addLiveForce(dampX, dampY);
+            }
+        }
+        return s.force;
+    }
+    // Both ends free: each end's accumulated force summed in the same order as above (nothing
+    // reads it meanwhile), then the same calls to ODE in the same order.
     if (live0) {
-        mBody0->addLiveForce(-s.force * s.ux, -s.force * s.uy);
+        TeskLib::Vector2& sum = end0->mAccumulatedForce;
+        sum.x += -forceX;
+        sum.y += -forceY;
+        if (damped) {
+            sum.x += -dampX;
+            sum.y += -dampY;
+        }
+        dBodyAddForce(ode0, -forceX, -forceY, 0);
     }
     if (live1) {
-        mBody1->addLiveForce(s.force * s.ux, s.force * s.uy);
+        TeskLib::Vector2& sum = end1->mAccumulatedForce;
+        sum.x += forceX;
+        sum.y += forceY;
+        if (damped) {
+            sum.x += dampX;
+            sum.y += dampY;
+        }
+        dBodyAddForce(ode1, forceX, forceY, 0);
     }
     if (damped) {
         if (live0) {
-            mBody0->addLiveForce(-dampX, -dampY);
+            dBodyAddForce(ode0, -dampX, -dampY, 0);
         }
         if (live1) {
-            mBody1->addLiveForce(dampX, dampY);
+            dBodyAddForce(ode1, dampX, dampY, 0);
         }
     }
     return s.force;

@@ -61,6 +61,19 @@ protected:
     bool mEnabled;
 
 private:
+    friend class World;
+
+    // Spring::tick of a spring of exactly this class, for the world's step.
+    void tickAsPlainSpring() {
+        if (!mEnabled) {
+            return;
+        }
+        if (hasPlainEnds()) {
+            applyForceToPlainEnds();
+        } else {
+            Spring::applyForce();
+        }
+    }
     float applyForceToPlainEnds();
     bool hasPlainEnds() {
         if (mBody0 != mCheckedBody0 || mBody1 != mCheckedBody1) {

@@ -86,7 +86,7 @@ void copyEntries(const std::map<std::string, T*>& from, std::map<std::string, T*
 
 World::World()
     : mOdeWorld(nullptr), mBodyCount(0), mForceFieldCount(0), mCollisionManager(nullptr),
-      mGeometryManager(nullptr), mContactGroup(nullptr) {
+      mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -178,6 +178,24 @@ void World::applyField(ForceField* field, unsigned char fieldKind, Body* body,
     }
 }
 
+void World::updateFieldsPassInertBodies() {
+    // A linear field of the plain class without region is everywhere, and a plain field's
+    // rotational dampening is fixed for its life: only that dampening could reach a body
+    // without an ODE body.
+    mFieldsPassInertBodies = true;
+    for (int f = 0; f < mForceFieldCount; ++f) {
+        const bool passes =
+            mFieldKinds[f] == (FIELD_LINEAR | FIELD_EVERYWHERE) &&
+            static_cast<LinearForceField*>(mForceFields[f])->getRotationalDampening() == 0.0f;
+        mFieldsPassInertBodies = mFieldsPassInertBodies && passes;
+    }
+}
+
+World::InsideBits World::allFieldsBits() const {
+    return mForceFieldCount == MAX_FORCE_FIELDS ? ~InsideBits(0)
+                                                : (InsideBits(1) << mForceFieldCount) - 1;
+}
+
 void World::tick(bool quickStep, float stepSize) {
     const std::string& section = forceFieldSection();
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
@@ -190,37 +208,48 @@ void World::tick(bool quickStep, float stepSize) {
         Body* body = mBodies[i];
         const unsigned char kind = mBodyKinds[i];
         body->resetAccumulatedForce();
-        if (profiling) {
-            TeskLib::PerfTimer::begin(section);
-        }
-        for (int f = 0; f < mForceFieldCount; ++f) {
-            ForceField* field = mForceFields[f];
-            const unsigned char fieldKind = mFieldKinds[f];
-            applyField(field, fieldKind, body, kind);
-            bool inside =
-                (fieldKind & FIELD_EVERYWHERE) != 0 || field->contains(body->getPosition());
-            bool wasInside = mInside[i][f];
-            mInside[i][f] = inside;
-            if (wasInside && !inside) {
-                field->notifyBodyLeft(body);
-            } else if (!wasInside && inside) {
-                field->notifyBodyEntered(body);
+        // A plain body without an ODE body (a spring, a static body) that is inside every field
+        // already, when every field reaches only bodies with an ODE body and lies everywhere,
+        // would go through the field pass without any effect or notice: most springs skip it.
+        const bool fieldsPassBy = mFieldsPassInertBodies && kind != BODY_OTHER && !profiling &&
+                                  mInside[i] == allFieldsBits() && body->getOdeId() == nullptr;
+        if (!fieldsPassBy) {
+            if (profiling) {
+                TeskLib::PerfTimer::begin(section);
             }
-            // A listener that broke the rules and removed this body ends its pass.
+            for (int f = 0; f < mForceFieldCount; ++f) {
+                ForceField* field = mForceFields[f];
+                const unsigned char fieldKind = mFieldKinds[f];
+                applyField(field, fieldKind, body, kind);
+                const bool inside =
+                    (fieldKind & FIELD_EVERYWHERE) != 0 || field->contains(body->getPosition());
+                const InsideBits bit = InsideBits(1) << f;
+                const bool wasInside = (mInside[i] & bit) != 0;
+                if (inside) {
+                    mInside[i] |= bit;
+                } else {
+                    mInside[i] &= ~bit;
+                }
+                if (wasInside && !inside) {
+                    field->notifyBodyLeft(body);
+                } else if (!wasInside && inside) {
+                    field->notifyBodyEntered(body);
+                }
+                // A listener that broke the rules and removed this body ends its pass.
+                if (i >= mBodyCount || mBodies[i] != body) {
+                    break;
+                }
+            }
+            if (profiling) {
+                TeskLib::PerfTimer::end(section);
+            }
             if (i >= mBodyCount || mBodies[i] != body) {
-                break;
+                continue;
             }
-        }
-        if (profiling) {
-            TeskLib::PerfTimer::end(section);
-        }
-        if (i >= mBodyCount || mBodies[i] != body) {
-            continue;
         }
         bool finished;
         if (kind == BODY_PLAIN_SPRING) {
-            // Spring::tick, whose applyForce is the spring's own.
-            static_cast<Spring*>(body)->Spring::applyForce();
+            static_cast<Spring*>(body)->tickAsPlainSpring();
             finished = false;
         } else if (kind == BODY_PLAIN) {
             finished = body->Body::tick();
@@ -302,7 +331,7 @@ bool World::add(Body* body) {
     int index = mBodyCount++;
     mBodies[index] = body;
     mBodyKinds[index] = kindOfBody(body);
-    std::memset(mInside[index], 0, sizeof(mInside[index]));
+    mInside[index] = 0;
     mGeometryManager->addBody(body);
     if (!body->getName().empty()) {
         mBodyById[body->getName()] = body;
@@ -339,7 +368,7 @@ void World::remove(Body* body) {
     int behind = mBodyCount - index - 1;
     std::memmove(&mBodies[index], &mBodies[index + 1], behind * sizeof(mBodies[0]));
     std::memmove(&mBodyKinds[index], &mBodyKinds[index + 1], behind * sizeof(mBodyKinds[0]));
-    std::memmove(mInside[index], mInside[index + 1], behind * sizeof(mInside[0]));
+    std::memmove(&mInside[index], &mInside[index + 1], behind * sizeof(mInside[0]));
     --mBodyCount;
     mBodies[mBodyCount] = nullptr;
     eraseFirstValue(mBodyById, body);
@@ -378,9 +407,11 @@ bool World::addForceField(ForceField* field, const char* id) {
     int index = mForceFieldCount++;
     mForceFields[index] = field;
     mFieldKinds[index] = kindOfField(field);
+    const InsideBits bit = InsideBits(1) << index;
     for (int i = 0; i < MAX_BODIES; ++i) {
-        mInside[i][index] = false;
+        mInside[i] &= ~bit;
     }
+    updateFieldsPassInertBodies();
     field->setWorld(this);
     if (id != nullptr) {
         mForceFieldById[id] = field;
@@ -406,12 +437,16 @@ void World::removeForceField(ForceField* field) {
     int behind = mForceFieldCount - index - 1;
     std::memmove(&mForceFields[index], &mForceFields[index + 1], behind * sizeof(mForceFields[0]));
     std::memmove(&mFieldKinds[index], &mFieldKinds[index + 1], behind * sizeof(mFieldKinds[0]));
+    // The bits above the slot move down one; the last slot's bit, now unused, ends clear.
+    const InsideBits below = (InsideBits(1) << index) - 1;
+    const InsideBits lastBit = InsideBits(1) << (mForceFieldCount - 1);
     for (int i = 0; i < mBodyCount; ++i) {
-        std::memmove(&mInside[i][index], &mInside[i][index + 1], behind * sizeof(bool));
-        mInside[i][mForceFieldCount - 1] = false;
+        const InsideBits bits = mInside[i];
+        mInside[i] = ((bits & below) | ((bits >> 1) & ~below)) & ~lastBit;
     }
     --mForceFieldCount;
     mForceFields[mForceFieldCount] = nullptr;
+    updateFieldsPassInertBodies();
     field->setWorld(nullptr);
     eraseFirstValue(mForceFieldById, field);
 }
@@ -456,7 +491,7 @@ ForceField* World::getForceField(int index) const {
 bool World::isInside(Body* body, ForceField* field) const {
     int b = indexOfBody(body);
     int f = indexOfField(field);
-    return b >= 0 && f >= 0 && mInside[b][f];
+    return b >= 0 && f >= 0 && (mInside[b] & (InsideBits(1) << f)) != 0;
 }
 
 bool World::addCollisionListener(CollisionListener* listener) {
@@ -628,7 +663,9 @@ World* World::clone(TeskLib::CloneMap* map) {
     }
     for (int b = 0; b < mBodyCount; ++b) {
         for (size_t k = 0; k < sourceSlot.size(); ++k) {
-            copy->mInside[b][k] = mInside[b][sourceSlot[k]];
+            if ((mInside[b] & (InsideBits(1) << sourceSlot[k])) != 0) {
+                copy->mInside[b] |= InsideBits(1) << k;
+            }
         }
     }
 

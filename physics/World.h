@@ -19,6 +19,7 @@
 //   another world into this one. Main thread only.
 #include "engine/lib/Cloneable.h"
 
+#include <cstdint>
 #include <map>
 #include <ode/ode.h>
 #include <string>
@@ -101,6 +102,9 @@ public:
     CollisionManager* getCollisionManager() const { return mCollisionManager; }
 
 private:
+    typedef uint32_t InsideBits;
+    static_assert(sizeof(InsideBits) * 8 >= MAX_FORCE_FIELDS, "one inside bit per field slot");
+
     int indexOfBody(Body* body) const;
     int indexOfField(ForceField* field) const;
     // A finished body that a spring of this world still names is kept until no spring does.
@@ -110,6 +114,10 @@ private:
     // One field's turn on one body in the step's force-field pass.
     static void applyField(ForceField* field, unsigned char fieldKind, Body* body,
                            unsigned char bodyKind);
+    // Recomputes mFieldsPassInertBodies after the field table changed.
+    void updateFieldsPassInertBodies();
+    // The inside bits of every field slot in use.
+    InsideBits allFieldsBits() const;
     // What the step may do directly for a body or a field (see PlainKinds.h).
     static unsigned char kindOfBody(Body* body);
     static unsigned char kindOfField(ForceField* field);
@@ -126,11 +134,16 @@ private:
     std::map<std::string, Body*> mBodyById;
     std::map<std::string, ForceField*> mForceFieldById;
     std::map<std::string, Joint*> mJointById;
-    bool mInside[MAX_BODIES][MAX_FORCE_FIELDS];
+    // Bit f of a body slot's word: the body lay inside field slot f at its last force-field pass.
+    // Bits keep the whole table in a few pages, which the step walks once per tick.
+    InsideBits mInside[MAX_BODIES];
     CollisionManager* mCollisionManager;
     SimpleGeometryManager* mGeometryManager;
     dJointGroupID mContactGroup;
     std::vector<Body*> mFinishedBodies;
+    // Whether no field can act on a plain body without an ODE body, and every field lies
+    // everywhere (see tick).
+    bool mFieldsPassInertBodies;
 };
 
 } // namespace PhysTesk

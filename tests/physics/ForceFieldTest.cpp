@@ -2,6 +2,7 @@
 #include "engine/lib/Rect.h"
 #include "physics/ForceFieldListener.h"
 #include "physics/RadialForceField.h"
+#include "physics/Spring.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -292,4 +293,31 @@ TEST(ForceFieldTest, GeometryOnlyFieldsOfBothKindsSkipBodiesThatAreNotGeometry) 
         EXPECT_EQ(creature->getAccumulatedForce(), Vector2());
         EXPECT_NE(rock->getAccumulatedForce(), Vector2());
     }
+}
+
+TEST(ForceFieldTest, SpringsAreToldOfFieldsAddedLaterAndPushedOnceTheyHaveAnOdeBody) {
+    // A spring without an ODE body that is inside every field is passed over by the fields;
+    // a later field and a later ODE body must still reach it.
+    World world;
+    NoticeRecorder recorder;
+    world.addForceField(PhysTestSupport::makeGravity(), nullptr);
+    Body* a = makeBall("a", 0, 100);
+    Body* b = makeBall("b", 60, 100);
+    world.add(a);
+    world.add(b);
+    PhysTesk::Spring* spring = new PhysTesk::Spring("spring", a, b, 0, 60, 1, 1, 100);
+    world.add(spring);
+    PhysTestSupport::step(world, 2);
+
+    LinearForceField* wind = new LinearForceField(ForceField::FORCE, Vector2(3, 0), nullptr, 0, 0);
+    wind->setListener(&recorder);
+    world.addForceField(wind, "wind");
+    PhysTestSupport::step(world, 2);
+    EXPECT_EQ(recorder.notices, (std::vector<std::string>{"in spring", "in b", "in a"}));
+    EXPECT_TRUE(world.isInside(spring, wind));
+    EXPECT_EQ(spring->getAccumulatedForce(), Vector2());
+
+    spring->createOdeBody(world.getOdeWorld());
+    world.tick(true, 1.0f);
+    EXPECT_EQ(spring->getAccumulatedForce(), Vector2(3, 0));
 }

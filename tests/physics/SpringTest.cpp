@@ -63,6 +63,40 @@ TEST(SpringTest, ForceFollowsStretchCompressionLimitAndEnabling) {
     }
 }
 
+TEST(SpringTest, ForceOnTheFirstEndReachesItsOdeBodyItsHostOrNothing) {
+    // The spring pulls the first end (at x = 60) by -60; only an enabled ODE body takes it,
+    // and a stuck end hands it to its host while still counting it towards its break force.
+    struct Case {
+        const char* what;
+        bool disabled;
+        bool stuck;
+        float expectOnOwnBody, expectOnHost, expectCounted;
+    } cases[] = {
+        {"free", false, false, -60, 0, -60},
+        {"disabled", true, false, 0, 0, 0},
+        {"stuck to a host", false, true, 0, -60, -60},
+    };
+    for (const Case& c : cases) {
+        Pair pair(60);
+        Body* host = makeBall("host", 60, 40, 5, 10);
+        pair.world.add(host);
+        if (c.disabled) {
+            pair.b0->setDisabled(true);
+        }
+        if (c.stuck) {
+            pair.b0->setHostBody(host, nullptr, 1e6f);
+        }
+        Spring spring("s", pair.b0, pair.b1, 0, 50, 6, 6, 99999);
+        spring.applyForce();
+        EXPECT_EQ(dBodyGetForce(pair.b0->getOdeId())[0], c.expectOnOwnBody) << c.what;
+        EXPECT_EQ(dBodyGetForce(host->getOdeId())[0], c.expectOnHost) << c.what;
+        EXPECT_EQ(pair.b0->getAccumulatedForce().x, c.expectCounted) << c.what;
+        // The other end is free either way.
+        EXPECT_EQ(dBodyGetForce(pair.b1->getOdeId())[0], 60) << c.what;
+        EXPECT_EQ(pair.b1->getAccumulatedForce().x, 60) << c.what;
+    }
+}
+
 TEST(SpringTest, DampingActsAlongRelativeVelocityCappedByTheSpringForce) {
     Pair pair(60);
     Body* b0 = pair.b0;
