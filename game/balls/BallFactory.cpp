@@ -112,6 +112,18 @@ public:
     std::vector<std::string> getList(const char* attribute) const {
         return splitList(raw(attribute));
     }
+    // The list read as (first, second) pairs; an unpaired last element is dropped with a warning.
+    std::vector<std::pair<std::string, std::string>> getPairs(const char* attribute) const {
+        std::vector<std::string> list = getList(attribute);
+        if (list.size() % 2 != 0) {
+            warn(attribute, "has an unpaired last element; ignoring it");
+        }
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (size_t i = 0; i + 1 < list.size(); i += 2) {
+            pairs.emplace_back(list[i], list[i + 1]);
+        }
+        return pairs;
+    }
 
     // Fills `count` floats from the list; fewer elements leave the rest at 0 with a warning.
     // Returns false when the attribute is absent (out untouched).
@@ -506,15 +518,11 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
     t->material = r.getString("material");
 
     if (r.has("contains")) {
-        std::vector<std::string> list = r.getList("contains");
-        if (list.size() % 2 != 0) {
-            r.warn("contains", "has an unpaired last element; ignoring it");
-        }
-        for (size_t i = 0; i + 1 < list.size(); i += 2) {
-            const int count = toInt(list[i]);
+        for (const auto& [countText, type] : r.getPairs("contains")) {
+            const int count = toInt(countText);
             if (count > 0) {
                 t->containedCounts.push_back(count);
-                t->containedTypes.push_back(list[i + 1]);
+                t->containedTypes.push_back(type);
             }
         }
         if (!r.has("popsound") || !r.has("popparticles")) {
@@ -557,21 +565,17 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
         t->explosionparticles = r.getString("explosionparticles");
     }
     if (r.has("statescales")) {
-        std::vector<std::string> list = r.getList("statescales");
-        if (list.size() % 2 != 0) {
-            r.warn("statescales", "has an unpaired last element; ignoring it");
-        }
-        for (size_t i = 0; i + 1 < list.size(); i += 2) {
-            const int state = getStateId(list[i]);
+        for (const auto& [stateName, scaleText] : r.getPairs("statescales")) {
+            const int state = getStateId(stateName);
             if (state < 0 || state >= BallTemplate::NUM_STATES) {
                 warn("<%s> statescales names the unknown state \"%s\"; ignoring it", root->Value(),
-                     list[i].c_str());
+                     stateName.c_str());
                 continue;
             }
-            const float scale = toFloat(list[i + 1], 0.0f);
+            const float scale = toFloat(scaleText, 0.0f);
             if (!(scale > 0.0f)) {
                 warn("<%s> statescales gives state \"%s\" the scale %s; keeping 1", root->Value(),
-                     list[i].c_str(), list[i + 1].c_str());
+                     stateName.c_str(), scaleText.c_str());
                 continue;
             }
             t->stateScales[state] = scale;
