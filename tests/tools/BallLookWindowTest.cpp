@@ -33,10 +33,7 @@ class BallLookWindow : public GameFolderTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res" / "balls"))
-            << "the gamedata target has not made " << ZV_GAME_DIR;
-        enterFolder(ZV_GAME_DIR);
-        Tesk::Environment::installXmlFileHooks();
+        ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, "res/balls"));
         ASSERT_NO_FATAL_FAILURE(openSound());
         graphics = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
         graphics->setClearColor(BACKGROUND);
