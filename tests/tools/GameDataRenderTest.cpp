@@ -71,21 +71,8 @@ protected:
     }
 
     void save(const std::string& path) {
-        const int w = graphics->getSurfaceWidth(), h = graphics->getSurfaceHeight();
-        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        png_image out{};
-        out.version = PNG_IMAGE_VERSION;
-        out.width = static_cast<png_uint_32>(w);
-        out.height = static_cast<png_uint_32>(h);
-        out.format = PNG_FORMAT_RGBA;
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 255;
-        // GL rows run from the bottom: a negative stride tells libpng so.
-        EXPECT_NE(png_image_write_to_file(&out, path.c_str(), 0, pixels.data(), -w * 4, nullptr),
-                  0);
+        EXPECT_TRUE(
+            saveFrame(*graphics, path, graphics->getSurfaceWidth(), graphics->getSurfaceHeight()));
     }
 
     std::unique_ptr<Tesk::LinuxGraphics> graphics;

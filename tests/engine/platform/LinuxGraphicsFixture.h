@@ -9,11 +9,14 @@
 // - readPixel reads the back buffer after LinuxGraphics::endFrame: Mesa's software GL keeps it
 //   after the swap, while the front of an Xvfb window reads back black.
 #include "engine/platform/LinuxGraphics.h"
+#include "support/PngWriter.h"
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 // Xvfb resets itself when its last client leaves (unless started with -noreset), as between
 // two test processes, and refuses connections for a moment meanwhile: retry for up to a second.
@@ -36,4 +39,29 @@ inline uint32_t readPixel(Tesk::LinuxGraphics& graphics, int x, int y) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, graphics.getSurfaceHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return 0xff000000 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// The last frame's top-left `width` by `height` window pixels as 0xRRGGBBAA words (alpha
+// opaque), top row first: the layout PngWriter::writeRgba takes.
+inline std::vector<uint32_t> readFrame(Tesk::LinuxGraphics& graphics, int width, int height) {
+    std::vector<unsigned char> raw(size_t(width) * height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, graphics.getSurfaceHeight() - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 raw.data());
+    std::vector<uint32_t> rgba(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &raw[(size_t(height - 1 - y) * width + x) * 4];
+            rgba[size_t(y) * width + x] =
+                uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | 0xFF;
+        }
+    }
+    return rgba;
+}
+
+// The last frame's top-left `width` by `height` pixels written to a PNG for a person to look at.
+inline bool saveFrame(Tesk::LinuxGraphics& graphics, const std::string& path, int width,
+                      int height) {
+    return PngWriter::writeRgba(path, width, height, readFrame(graphics, width, height));
 }

@@ -98,19 +98,7 @@ protected:
     // The last frame, read back and written as a PNG.
     void saveFrame(const std::string& name) {
         const int w = graphics->getSurfaceWidth(), h = graphics->getSurfaceHeight();
-        std::vector<uint8_t> rgba(size_t(w) * h * 4);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        std::vector<uint32_t> words;
-        for (int y = h - 1; y >= 0; --y) {
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-                words.push_back(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
-                                0xff);
-            }
-        }
-        EXPECT_TRUE(PngWriter::writeRgba(std::string(ZV_BINARY_DIR) + "/" + name, w, h, words));
+        EXPECT_TRUE(::saveFrame(*graphics, std::string(ZV_BINARY_DIR) + "/" + name, w, h));
     }
 
     // Plays a cut-scene of the built game directory through the real storage, loader and

@@ -159,13 +159,7 @@ TEST_F(EffectsGameData, AGalleryOfEveryEffectOnAWindow) {
     scene->draw(graphics.get(), true, -1e9f, 1e9f);
     graphics->endFrame();
 
-    std::vector<uint32_t> rgba;
-    for (int y = 0; y < 600; ++y) {
-        for (int x = 0; x < 800; ++x) {
-            rgba.push_back(readPixel(*graphics, x, y) << 8 | 0xFF);
-        }
-    }
-    PngWriter::writeRgba((previousDir / "effects-gallery.png").string(), 800, 600, rgba);
+    saveFrame(*graphics, (previousDir / "effects-gallery.png").string(), 800, 600);
     // Every cell shows its effect: pixels that differ from the background near its centre.
     for (size_t i = 0; i < cells.size(); ++i) {
         int changed = 0;

@@ -104,15 +104,7 @@ protected:
         }
         return n;
     }
-    void saveFrame(const std::string& path) {
-        std::vector<uint32_t> rgba;
-        for (int y = 0; y < 600; ++y) {
-            for (int x = 0; x < 800; ++x) {
-                rgba.push_back(readPixel(*graphics, x, y) << 8 | 0xFF);
-            }
-        }
-        PngWriter::writeRgba(path, 800, 600, rgba);
-    }
+    void saveFrame(const std::string& path) { ::saveFrame(*graphics, path, 800, 600); }
 
     FakeEnvironment env;
     FakeGameServices game;
