@@ -17,6 +17,7 @@
 #include "game/core/LevelServices.h"
 #include "game/core/MaterialFactory.h"
 #include "game/core/Pipe.h"
+#include "game/effects/SimpleParticleEffect.h"
 #include "physics/World.h"
 
 #include <algorithm>
@@ -166,6 +167,9 @@ NolpBall::NolpBall(const NolpBall& other)
     for (BallPart* part : other.mParts) {
         mParts.push_back(new BallPart(*part));
     }
+    // Remapped to the copies of the scene's effects (see remap).
+    mEffects = other.mEffects;
+    mPopStarted = other.mPopStarted;
     // The copy's damping is reset, but to what its state gives (as setState does): resetting it
     // to the type's damping in every state would make a copy of a climbing or walking ball drift
     // away from its source.
@@ -184,6 +188,13 @@ NolpBall::~NolpBall() {
     for (NolpBall* ball : mContained) {
         delete ball;
     }
+    // Effects still listed run in the level scene: take them out before deleting them.
+    for (SimpleParticleEffect* effect : mEffects) {
+        if (effect->getScene() != nullptr) {
+            effect->getScene()->removeObject(effect);
+        }
+        delete effect;
+    }
 }
 
 NolpBall* NolpBall::clone(TeskLib::CloneMap* map) {
@@ -196,6 +207,10 @@ NolpBall* NolpBall::clone(TeskLib::CloneMap* map) {
         } else {
             copy->mMotor = nullptr;
         }
+    }
+    if (map == nullptr) {
+        // Without remapping the copy would share (and one day delete) the source's effects.
+        copy->mEffects.clear();
     }
     copy->mContained.clear();
     for (NolpBall* ball : mContained) {
@@ -214,6 +229,9 @@ void NolpBall::remap(const TeskLib::CloneMap& map) {
         strand = remapped(map, strand);
     }
     mLevelScene = remapped(map, mLevelScene);
+    for (SimpleParticleEffect*& effect : mEffects) {
+        effect = remapped(map, effect);
+    }
     mPipe = remapped(map, mPipe);
     for (NolpBall* ball : mContained) {
         ball->remap(map);
@@ -322,12 +340,6 @@ void NolpBall::touched(PhysTesk::Body* other) {
     }
 }
 
-void NolpBall::collided(PhysTesk::Body* other, const TeskLib::Vector2&,
-                        const TeskLib::Vector2& normal) {
-    touched(other);
-    mContactNormal = normal;
-}
-
 bool NolpBall::yieldsTo(PhysTesk::Body* other) {
     bool yielding = mState == DRAGGING;
     if (mType->stacking) {
@@ -374,6 +386,8 @@ void NolpBall::setState(int state) {
     if (old == FALLING) {
         mIgnitionBlocked = false;
     }
+    // The effects switch before the state does (their entries are read by state number).
+    switchParticles(old, state);
     if (old == CLIMBING && mClimbedStrand != nullptr) {
         mClimbedStrand->removeClimber();
         mClimbedStrand = nullptr;

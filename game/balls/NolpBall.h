@@ -34,6 +34,7 @@ class BallPart;
 class LevelServices;
 class NolpStrand;
 class Pipe;
+class SimpleParticleEffect;
 
 class NolpBall : public PhysTesk::Body {
 public:
@@ -108,6 +109,10 @@ public:
     void setThrustDirection(const TeskLib::Vector2& direction);
     bool containsPoint(const TeskLib::Vector2& point, float margin);
     void updateGeometryScale();
+    // The direction check of a walking ball (run by its tick): with a chance of 1 in 300 the
+    // walk motor reverses when the ball moved less than 20 units since the last check, or now
+    // stands farther from the level's nearest attachable ball than it did then.
+    void checkDirection();
 
     // --- eyes, drawing, sounds ---
     void setEyeMode(int mode);
@@ -238,6 +243,12 @@ public:
     void remapMotor(const TeskLib::CloneMap& map);
     // Called by the walk motor when it is deleted by someone else (a world going away).
     void motorDeleted(BallMotor* motor);
+    // The particle effects running for the ball's state, sleep and fire (they live in the
+    // level scene, which deletes them once they have stopped and faded).
+    const std::vector<SimpleParticleEffect*>& getEffects() const { return mEffects; }
+    int getTickCount() const { return mTickCount; }
+    float getPopTime() const { return mPopTime; }
+    bool hasPendingTurn() const { return mTurnPending; }
 
 protected:
     NolpBall(const NolpBall& other);
@@ -248,6 +259,18 @@ private:
     void replaceMass(float oldMass, float newMass);
     // The damping a state gives the body.
     float stateDamping(int state) const;
+    // Steps of the tick (NolpBallBehaviour.cpp).
+    void climbStep();
+    void updateWalkMotor();
+    void updatePop();
+    void releaseContainedBall();
+    // Particle entries: starts or stops entry i of the type.
+    void startParticle(int i);
+    void stopParticle(int i);
+    // Starts the entries that apply to `to` and not to `from`, stops the reverse; nothing
+    // without a level scene.
+    void switchParticles(int from, int to);
+    void stopAllEffects();
 
     int mState;
     int mTickCount;
@@ -306,4 +329,10 @@ private:
     float mPopTime;
     bool mPopPlaysDeathSound;
     bool mPopPlaysPopSound;
+    // Behaviour: a wall turn seen inside the collision pass, applied at the next tick; whether
+    // the pop's sound has been played; the running particle effects (not owned by the ball once
+    // stopped: the scene deletes them).
+    bool mTurnPending = false;
+    bool mPopStarted = false;
+    std::vector<SimpleParticleEffect*> mEffects;
 };

@@ -53,10 +53,11 @@ public:
                                  const NolpBall* excluded) = 0;
     // Appends the ball to the level, adds its body to the scene's world and tells the ball.
     virtual void addBall(NolpBall* ball) = 0;
-    // Shows a text with a keyframe animation in the level's scene, in the level's text colour.
+    // Shows a text with a keyframe animation in the level's scene, in the level's text colour;
+    // maxWidth <= 0 is no width limit, rotation in degrees.
     virtual void addTextEffect(const std::string& fontId, const Tesk::UString& text,
-                               const std::string& animation, float x, float y, float value1,
-                               float value2) = 0;
+                               const std::string& animation, float x, float y, float maxWidth,
+                               float rotation) = 0;
     // Enables or disables the level's in-level buttons.
     virtual void setButtonsEnabled(bool enabled) = 0;
 };

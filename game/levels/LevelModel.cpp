@@ -1,12 +1,21 @@
 #include "game/levels/LevelModel.h"
 
+#include "engine/core/Environment.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Scene.h"
+#include "game/balls/BallTemplate.h"
+#include "game/balls/NolpBall.h"
 #include "game/core/LevelExit.h"
 #include "game/core/Pipe.h"
+#include "game/effects/AnimationFactory.h"
 #include "game/effects/Fire.h"
 #include "game/levels/LevelFactory.h"
+#include "game/levels/TextEffect.h"
+#include "physics/World.h"
+
+#include <algorithm>
 
 namespace {
 bool validCursor(int cursor) {
@@ -27,14 +36,29 @@ void removeAndDelete(Tesk::SceneObject* object) {
 } // namespace
 
 LevelModel::LevelModel()
-    : mScene(nullptr), mTankScene(nullptr), mExit(nullptr),
-      mPipe(nullptr), mHeldBall{}, mHoveredBall{}, mStrandGeom(false), mBallSpeed(1.0f),
+    : mScene(nullptr), mTankScene(nullptr), mExit(nullptr), mPipe(nullptr),
+      mTextColor(0xFFFFFFFFu), mHeldBall{}, mHoveredBall{}, mStrandGeom(false), mBallSpeed(1.0f),
       mButtonsEnabled(true) {
 }
 
 LevelModel::~LevelModel() {
+    for (auto it = mTextEffects.rbegin(); it != mTextEffects.rend(); ++it) {
+        (*it)->cancel();
+        delete *it;
+    }
+    mTextEffects.clear();
     delete mExit;
     removeAndDelete(mPipe);
+    // Balls last to first: out of the world, told, deleted (their strands went before them).
+    for (auto it = mBalls.rbegin(); it != mBalls.rend(); ++it) {
+        NolpBall* ball = *it;
+        if (ball->isInWorld()) {
+            ball->getWorld()->remove(ball);
+        }
+        ball->removedFromLevel();
+        delete ball;
+    }
+    mBalls.clear();
     for (auto it = mFires.rbegin(); it != mFires.rend(); ++it) {
         removeAndDelete(*it);
     }
@@ -65,25 +89,105 @@ std::string LevelModel::getLevelName() const {
     return LevelFactory::instance()->getLevelName(this);
 }
 
-int LevelModel::findClosestBalls(const TeskLib::Vector2&, NolpBall** out, int count, bool, bool,
-                                 float, const NolpBall*) {
-    // The level holds no balls until the balls arrive; the out list is cleared as promised.
+int LevelModel::findClosestBalls(const TeskLib::Vector2& point, NolpBall** out, int count,
+                                 bool includeGrumpy, bool assumeAttached, float maxDistance,
+                                 const NolpBall* excluded) {
+    if (out == nullptr || count <= 0) {
+        return 0;
+    }
+    std::vector<float> distances(static_cast<size_t>(count), 0.0f);
+    int found = 0;
     for (int i = 0; i < count; ++i) {
         out[i] = nullptr;
     }
-    return 0;
+    for (NolpBall* ball : mBalls) {
+        if (ball == excluded || (ball->getType()->grumpy && !includeGrumpy)) {
+            continue;
+        }
+        if (!ball->canBeAttachedTo(assumeAttached) &&
+            !(ball->getState() == NolpBall::FALLING && ball->getType()->fallingattachment)) {
+            continue;
+        }
+        const float d = (ball->getPosition() - point).length();
+        if (maxDistance != -1.0f && !(d <= maxDistance)) {
+            continue;
+        }
+        if (found == count && !(d < distances[count - 1])) {
+            continue;
+        }
+        // Into the last slot, then forward past every farther entry; equal distances keep the
+        // earlier ball first.
+        int slot = found < count ? found++ : count - 1;
+        while (slot > 0 && distances[slot - 1] > d) {
+            out[slot] = out[slot - 1];
+            distances[slot] = distances[slot - 1];
+            --slot;
+        }
+        out[slot] = ball;
+        distances[slot] = d;
+    }
+    return found;
 }
 
 void LevelModel::addBall(NolpBall* ball) {
-    // Only the list for now: adding the body to the scene's world, telling the ball and deleting
-    // the balls with the level arrive with the balls.
     TESK_ASSERT(ball != nullptr);
+    if (ball == nullptr) {
+        return;
+    }
     mBalls.push_back(ball);
+    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
+    if (world != nullptr && !ball->isInWorld()) {
+        world->add(ball);
+    }
+    ball->addedToLevel(this);
 }
 
-void LevelModel::addTextEffect(const std::string&, const Tesk::UString&, const std::string&, float,
-                               float, float, float) {
-    // The text effect (a keyframe-animated label) arrives with the level's text effects.
+void LevelModel::removeBall(NolpBall* ball) {
+    auto it = std::find(mBalls.begin(), mBalls.end(), ball);
+    if (it == mBalls.end()) {
+        return;
+    }
+    mBalls.erase(it);
+    if (ball->isInWorld()) {
+        ball->getWorld()->remove(ball);
+    }
+    ball->removedFromLevel();
+}
+
+TextEffect* LevelModel::createTextEffect(const std::string& fontId, const Tesk::UString& text,
+                                         const std::string& animation, bool loop, uint32_t color,
+                                         float x, float y, float scale, float maxWidth,
+                                         float rotation) {
+    Tesk::ResourceManager* resources = Tesk::Environment::hasInstance()
+                                           ? Tesk::Environment::instance()->getResourceManager()
+                                           : nullptr;
+    Tesk::Font* font = resources != nullptr ? resources->getFont(fontId) : nullptr;
+    ImageAnimation* player = AnimationFactory::exists()
+                                 ? AnimationFactory::instance()->getAnimation(animation)
+                                 : nullptr;
+    TextEffect* effect =
+        new TextEffect(mScene, font, text, player, loop, x, y, scale, maxWidth, rotation);
+    effect->setColor(color);
+    return effect;
+}
+
+void LevelModel::addTextEffect(const std::string& fontId, const Tesk::UString& text,
+                               const std::string& animation, float x, float y, float maxWidth,
+                               float rotation) {
+    mTextEffects.push_back(createTextEffect(fontId, text, animation, false, mTextColor, x, y, 1.0f,
+                                            maxWidth, rotation));
+}
+
+void LevelModel::tickTextEffects() {
+    for (int i = static_cast<int>(mTextEffects.size()) - 1; i >= 0; --i) {
+        TextEffect* effect = mTextEffects[i];
+        if (effect->tick()) {
+            mTextEffects.erase(mTextEffects.begin() + i);
+            if (effect->getDeleteWhenFinished()) {
+                delete effect;
+            }
+        }
+    }
 }
 
 void LevelModel::setButtonsEnabled(bool enabled) {

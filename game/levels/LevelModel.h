@@ -1,17 +1,21 @@
 #pragma once
 // LevelModel: one level being played. So far it holds what the layers below read through
 // LevelServices: its scene (lent by the scene cache, not owned), the ball tank's scene (owned),
-// the exit (owned), the exit pipe (owned, in the scene), the fires (owned, in the scene), four
-// cursor slots with the held and the hovered ball, the strand-geometry setting and the ball speed
-// factor. The per-tick rules, balls, strands, criteria and undo copies arrive with the levels.
+// the exit (owned), the exit pipe (owned, in the scene), the fires (owned, in the scene), its
+// balls (owned, bodies of the scene's world), its running text effects (owned), four cursor
+// slots with the held and the hovered ball, the strand-geometry setting and the ball speed
+// factor. The per-tick rules, strands, criteria and undo copies arrive with the levels.
 //
 // Rules of use: main thread only; cursor indexes 0 to NUM_CURSORS - 1. setScene comes first:
-// the pipe and the fires are added to the scene.
+// the pipe, the fires and the balls go into the scene. The level is destroyed before its scene:
+// the destructor takes its balls out of the scene's world and deletes them.
 #include "game/core/LevelServices.h"
 
+#include <cstdint>
 #include <vector>
 
 class Fire;
+class TextEffect;
 
 class LevelModel : public LevelServices {
 public:
@@ -35,8 +39,8 @@ public:
                          const NolpBall* excluded) override;
     void addBall(NolpBall* ball) override;
     void addTextEffect(const std::string& fontId, const Tesk::UString& text,
-                       const std::string& animation, float x, float y, float value1,
-                       float value2) override;
+                       const std::string& animation, float x, float y, float maxWidth,
+                       float rotation) override;
     void setButtonsEnabled(bool enabled) override;
 
     // --- set-up by the level loader ---
@@ -57,6 +61,20 @@ public:
     bool getButtonsEnabled() const { return mButtonsEnabled; }
     int getBallCount() const { return static_cast<int>(mBalls.size()); }
     NolpBall* getBall(int index) const { return mBalls[index]; }
+    // Erases the ball's first occurrence, takes it out of its world and tells it; not deleted.
+    void removeBall(NolpBall* ball);
+
+    // --- text effects ---
+    // A text effect in the level's scene with the font and a new player of the named animation;
+    // rotation in degrees, maxWidth <= 0 no limit. Owned by the caller.
+    TextEffect* createTextEffect(const std::string& fontId, const Tesk::UString& text,
+                                 const std::string& animation, bool loop, uint32_t color, float x,
+                                 float y, float scale, float maxWidth, float rotation);
+    // Ticks the running text effects, last to first, and deletes the finished ones.
+    void tickTextEffects();
+    const std::vector<TextEffect*>& getTextEffects() const { return mTextEffects; }
+    void setTextColor(uint32_t argb) { mTextColor = argb; }
+    uint32_t getTextColor() const { return mTextColor; }
 
 private:
     Tesk::Scene* mScene;
@@ -65,6 +83,8 @@ private:
     Pipe* mPipe;
     std::vector<Fire*> mFires;
     std::vector<NolpBall*> mBalls;
+    std::vector<TextEffect*> mTextEffects;
+    uint32_t mTextColor;
     NolpBall* mHeldBall[NUM_CURSORS];
     NolpBall* mHoveredBall[NUM_CURSORS];
     bool mStrandGeom;
