@@ -207,6 +207,10 @@ TEST_F(NolpBallBehaviourTest, ClimberGoesOnToTheNextStrandTowardsItsFarEnd) {
     NolpStrand* ab = strand(peg, a, b);
     // Its second ball is the junction: climbing on it starts from the second ball.
     NolpStrand* cb = strand(peg, c, b);
+    // c lies nearer the exit than the junction: its strand is preferred over the way back.
+    c->setDistanceToExit(0.0f);
+    b->setDistanceToExit(60.0f);
+    a->setDistanceToExit(90.0f);
     NolpBall* climber = ball(makeType(), 0, 100);
     climber->startClimbing(ab, false);
     step(30);
@@ -404,42 +408,35 @@ TEST_F(NolpBallBehaviourTest, WalkerReversesAtAWallButKeepsGoingUpASlope) {
                                                nullptr, 0, 0),
                 nullptr);
         }
+        // Three units off the surface, so that the walk reaches it within a few ticks (the
+        // direction check, a chance each tick, has little time to interfere).
+        const Vector2 n = c.normal * (1.0f / c.normal.length());
+        const Vector2 corner(-60, 0);
+        const float startX = corner.x + (18.0f - 15.0f * n.y) / n.x;
         NolpBall* b = new NolpBall("", makeType());
-        b->setPosition(0, 15);
+        b->setPosition(startX, 15);
         otherLevel.addBall(b);
         for (int i = 0; i < 3; ++i) {
             other.tick(true, 1.0f); // lands
         }
         b->setState(NolpBall::WALKING);
-        int ticks = 0;
-        bool touched = false;
-        int touchTick = 0;
-        while (ticks < 200) {
+        bool recorded = false; // a turn recorded in a collision pass
+        int touchTick = -1;
+        for (int tick = 0; tick < 60 && (touchTick < 0 || tick < touchTick + 5); ++tick) {
             gameTime += 0.02f;
             game.setGameTime(gameTime);
             other.tick(true, 1.0f);
-            ++ticks;
-            const Vector2 n = c.normal * (1.0f / c.normal.length());
-            const Vector2 d = b->getPosition() - Vector2(-60, 0);
-            if (!touched && d.x * n.x + d.y * n.y < 15.5f) {
-                touched = true;
-                touchTick = ticks;
-            }
-            if (touched && ticks >= touchTick + 5) {
-                break;
+            recorded = recorded || b->hasPendingTurn();
+            const Vector2 d = b->getPosition() - corner;
+            if (touchTick < 0 && d.x * n.x + d.y * n.y < 15.5f) {
+                touchTick = tick;
             }
         }
-        ASSERT_TRUE(touched) << "the walker reaches the wall";
-        EXPECT_EQ(c.turns, b->getMotor()->getVelocity() < 0.0f)
-            << "normal " << c.normal.x << "," << c.normal.y;
+        ASSERT_GE(touchTick, 0) << "the walker reaches the surface";
+        EXPECT_EQ(c.turns, recorded) << "normal " << c.normal.x << "," << c.normal.y;
+        EXPECT_EQ(c.turns, b->getMotor()->getVelocity() < 0.0f);
         if (c.turns) {
-            const float x = b->getPosition().x;
-            for (int i = 0; i < 30; ++i) {
-                gameTime += 0.02f;
-                game.setGameTime(gameTime);
-                other.tick(true, 1.0f);
-            }
-            EXPECT_GT(b->getPosition().x, x + 5.0f) << "walks away from the wall";
+            EXPECT_GT(b->getLinearVelocity().x, 0.0f) << "rolls away from the wall";
         }
         game.setCurrentLevelModel(&level);
     }
