@@ -1,5 +1,7 @@
 #include "game/balls/Explosion.h"
 
+#include "game/balls/RendererFactory.h"
+
 Explosion::Explosion(const TeskLib::Vector2& position, float radius, float mass)
     : Body("", 1), mTicksLeft(LIFE_TICKS) {
     setPosition(position);
@@ -9,6 +11,8 @@ Explosion::Explosion(const TeskLib::Vector2& position, float radius, float mass)
     setCategoryBits(CATEGORY);
     setCollideBits(COLLIDE);
     setCanStick(false);
+    setRenderer(RendererFactory::exists() ? RendererFactory::instance()->getGeometryRenderer()
+                                          : nullptr);
 }
 
 bool Explosion::tick() {
