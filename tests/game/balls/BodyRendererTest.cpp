@@ -2,15 +2,18 @@
 // the screen, in which colour and mode, and what is not drawn (off screen, no image, no line).
 #include "engine/scene/Camera.h"
 #include "game/balls/BallTemplate.h"
+#include "game/balls/Explosion.h"
 #include "game/balls/GeometryRenderer.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpBallRenderer.h"
 #include "game/balls/NolpStrand.h"
 #include "game/balls/NolpStrandRenderer.h"
 #include "game/balls/RendererFactory.h"
+#include "game/effects/SimpleParticleEffect.h"
 #include "physics/Body.h"
 #include "physics/World.h"
 
+#include "tests/game/balls/StrandTestKit.h"
 #include "tests/game/effects/ParticleTestKit.h"
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/FakeGameServices.h"
@@ -408,9 +411,82 @@ TEST_F(BodyRendererTest, StrandWithoutAUsableImageDrawsNothing) {
     }
 }
 
+// --- burning strands ---
+
+class StrandFireDrawTest : public StrandWorldTest {
+protected:
+    // A strand from (0, 0) to (80, 0) lit from one end, after some ticks (an eighth of its
+    // length burns per tick). Its balls stay outside the world, so they keep still.
+    NolpStrand* burning(bool fromSecond, int ticks) {
+        BallTemplate* t = burningType();
+        NolpStrand* s = strand(t, ball(t, 0, 0), ball(t, 80, 0), true);
+        s->ignite(true, fromSecond ? s->getBall2() : s->getBall1());
+        for (int i = 0; i < ticks; ++i) {
+            world->tick(true, 1.0f);
+        }
+        return s;
+    }
+    void draw(NolpStrand* s) {
+        graphics.clear();
+        NolpStrandRenderer renderer;
+        renderer.draw(&graphics, &camera, s);
+    }
+
+    Tesk::Camera camera{"camera"};
+};
+
+TEST_F(StrandFireDrawTest, BurningStrandDrawsItsBurntImageThenThePartTheFireHasNotReached) {
+    struct Case {
+        bool fromSecond;
+        float fire;            // where the fire is after two ticks
+        int top, height;       // source rows of the intact part (the image is 16 high)
+        float nearEnd, farEnd; // x of the intact part's bottom and top rows
+    } cases[] = {
+        // From the first ball: intact from the fire to the second ball.
+        {false, 20, 0, 12, 20, 80},
+        // From the second ball: intact from the first ball to the fire.
+        {true, 60, 4, 12, 0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fromSecond ? "from the second ball" : "from the first ball");
+        NolpStrand* s = burning(c.fromSecond, 2);
+        ASSERT_TRUE(s->isBurning());
+        ASSERT_NEAR(c.fire, s->getFireEffect()->getPosition().x, TOLERANCE);
+        draw(s);
+        auto images = graphics.named("drawImage");
+        ASSERT_LE(2u, images.size());
+        // The burnt image whole, from ball to ball.
+        EXPECT_EQ("drawImage(IMAGE_B, 0, 0, 32, 16)", images[0]->text);
+        EXPECT_NEAR_POINT(Vector2(400, 300), onScreen(images[0], 0, 8), TOLERANCE);
+        EXPECT_NEAR_POINT(Vector2(480, 300), onScreen(images[0], 0, -8), TOLERANCE);
+        // Over it the part the fire has not reached.
+        const RecordingGraphics::Call* intact = images[1];
+        EXPECT_EQ(std::vector<double>({0, double(c.top), 32, double(c.height)}), intact->args);
+        const float half = c.height / 2.0f;
+        EXPECT_NEAR_POINT(Vector2(400 + c.nearEnd, 300), onScreen(intact, 0, half), TOLERANCE);
+        EXPECT_NEAR_POINT(Vector2(400 + c.farEnd, 300), onScreen(intact, 0, -half), TOLERANCE);
+        // Then the fire itself.
+        EXPECT_LE(1, graphics.count("setZEnabled")) << "the fire is drawn";
+    }
+}
+
+TEST_F(StrandFireDrawTest, BurningStrandOffScreenDrawsNeitherStrandNorFire) {
+    NolpStrand* s = burning(false, 2);
+    camera.setPosition(490, 0); // the middle at 40 is 450 left of the centre: 50 beyond the edge
+    draw(s);
+    EXPECT_TRUE(graphics.calls().empty()) << graphics.texts().front();
+    camera.setPosition(470, 0); // 30 beyond the edge, within half the length
+    draw(s);
+    auto images = graphics.texts("drawImage");
+    ASSERT_LE(2u, images.size());
+    EXPECT_EQ("drawImage(IMAGE_B, 0, 0, 32, 16)", images[0]);
+    EXPECT_EQ("drawImage(IMAGE_A, 0, 0, 32, 12)", images[1]);
+    EXPECT_LE(1, graphics.count("setZEnabled")) << "the fire is drawn";
+}
+
 // --- the factory ---
 
-TEST_F(BodyRendererTest, BallsAndStrandsPointAtTheSharedRenderersWhileTheFactoryExists) {
+TEST_F(BodyRendererTest, BallsStrandsAndExplosionsPointAtTheSharedRenderersWhileTheFactoryExists) {
     BallTemplate* t = makeType();
     NolpStrand* before = strand(t, 0, 0, 80, 0);
     RendererFactory::create();
@@ -419,6 +495,7 @@ TEST_F(BodyRendererTest, BallsAndStrandsPointAtTheSharedRenderersWhileTheFactory
     NolpBall* ball = after->getBall1();
     EXPECT_EQ(factory->getBallRenderer(), ball->getRenderer());
     EXPECT_EQ(factory->getStrandRenderer(), after->getRenderer());
+    EXPECT_EQ(factory->getGeometryRenderer(), Explosion(Vector2(0, 0), 10, 1).getRenderer());
     std::unique_ptr<NolpBall> copy(ball->clone(nullptr));
     EXPECT_EQ(factory->getBallRenderer(), copy->getRenderer());
     RendererFactory::destroy();
