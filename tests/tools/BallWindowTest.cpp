@@ -11,6 +11,7 @@
 #include "game/balls/NolpStrand.h"
 #include "game/balls/RendererFactory.h"
 #include "game/core/MaterialFactory.h"
+#include "game/effects/EffectsFactory.h"
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
 #include "physics/Material.h"
@@ -20,8 +21,8 @@
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/GameFolderTest.h"
 #include "tests/support/OdeTestEnvironment.h"
-#include "tests/support/PngWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -73,6 +74,8 @@ protected:
         MaterialFactory::instance()->addMaterial("ball", new PhysTesk::Material(0.8f, 0.1f, 2, 0));
         MaterialFactory::instance()->addMaterial("rock", new PhysTesk::Material(0.8f, 0.1f, 2, 0));
         MaterialFactory::instance()->addMaterial("strand", new PhysTesk::Material(0.8f, 0, 2, 0));
+        EffectsFactory::init("properties/fx.xml");
+        ASSERT_TRUE(EffectsFactory::instance()->hasTemplate("strandfire")) << env.logText();
         BallFactory::init();
         RendererFactory::create();
         scene = std::make_unique<Tesk::Scene>("balls", true);
@@ -102,6 +105,7 @@ protected:
             RendererFactory::destroy();
         }
         BallFactory::destroy();
+        EffectsFactory::destroy();
         if (MaterialFactory::exists()) {
             MaterialFactory::destroy();
         }
@@ -214,14 +218,18 @@ protected:
         return readPixel(*graphics, static_cast<int>(s.x), static_cast<int>(s.y));
     }
 
-    void saveFrame(const std::string& name) {
-        std::vector<uint32_t> rgba;
-        for (int y = 0; y < 600; ++y) {
-            for (int x = 0; x < 800; ++x) {
-                rgba.push_back(readPixel(*graphics, x, y) << 8 | 0xFF);
+    // Flame-coloured pixels (bright orange to yellow) within 100 pixels of a world point.
+    int countFlames(const Vector2& world) {
+        const std::vector<uint32_t> rgba = readFrame(*graphics, 800, 600);
+        const Vector2 c = screenOf(world);
+        int n = 0;
+        for (int y = std::max(0, int(c.y) - 100); y < std::min(600, int(c.y) + 100); ++y) {
+            for (int x = std::max(0, int(c.x) - 100); x < std::min(800, int(c.x) + 100); ++x) {
+                const uint32_t p = rgba[size_t(y) * 800 + x] >> 8; // 0xRRGGBB
+                n += red(p) > 220 && green(p) > 110 && blue(p) < 140 ? 1 : 0;
             }
         }
-        EXPECT_TRUE(PngWriter::writeRgba(std::string(ZV_BINARY_DIR) + "/" + name, 800, 600, rgba));
+        return n;
     }
 
     FakeGameServices game;
@@ -243,12 +251,21 @@ TEST_F(BallWindowTest, TowerOnGroundWithAWalkerAndABurningBall) {
     for (NolpBall* b : balls) {
         b->lookAt(walker->getPosition());
     }
-    ember->setOnFire(true);
+    // The walker has landed; the level would now set it walking.
+    walker->setState(NolpBall::WALKING);
     const Vector2 walkerStart = walker->getPosition();
+    frame();
+    const int flamesBefore = countFlames(ember->getPosition());
+    ember->setOnFire(true);
     tick(75);
     frame();
-    saveFrame("ball-scene.png");
+    EXPECT_TRUE(saveFrame(*graphics, std::string(ZV_BINARY_DIR) + "/ball-scene.png", 800, 600));
 
+    // The fire shows around the burning ball and along its strands.
+    EXPECT_GT(countFlames(ember->getPosition()), flamesBefore + 20);
+    EXPECT_TRUE(ember->isOnFire());
+    // The walker has rolled along the ground.
+    EXPECT_GT(std::fabs(walker->getPosition().x - walkerStart.x), 20.0f);
     // Every ball is seen at its centre; the balls are darker than the sky.
     for (NolpBall* b : balls) {
         SCOPED_TRACE(b->getType()->name);
@@ -267,7 +284,6 @@ TEST_F(BallWindowTest, TowerOnGroundWithAWalkerAndABurningBall) {
     }
     // Above the tower and away from everything: the sky.
     EXPECT_FALSE(drawnOver(pixelAt(Vector2(-300, 450))));
-    (void)walkerStart;
 }
 
 } // namespace
