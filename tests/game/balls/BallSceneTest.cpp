@@ -3,10 +3,12 @@
 // balls, makes strands and takes dying balls out in the level's order). The scenes: a triangle of
 // attached balls standing on the ground, runs repeated from a seed, world copies (undo) stepped
 // beside their source, and balls that die with strands.
+#include "engine/scene/Scene.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "game/levels/LevelModel.h"
 #include "physics/CollisionListener.h"
 #include "physics/Joint.h"
 #include "physics/LinearForceField.h"
@@ -42,31 +44,55 @@ const char* const BEAD_XML =
 const char* const TACK_XML =
     "<ball name=\"Tack\" shape=\"circle,24\" mass=\"10\" sticky=\"true\" dampening=\"0.1\"/>";
 
-// The level's part in a scene: ground, gravity, the balls and strands it made, ticks with the
-// game clock, and the order in which the level takes strands and dying balls out of the world.
+std::vector<NolpStrand*> strandsOf(PhysTesk::World* world) {
+    std::vector<NolpStrand*> out;
+    for (int i = 0; i < world->getBodyCount(); ++i) {
+        if (NolpStrand* s = dynamic_cast<NolpStrand*>(world->getBody(i))) {
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+// A level for a scene: a scene with a physics world holding ground and gravity, and a level model
+// that owns the balls. The script plays the rest of the level's part: it makes the strands, ticks
+// the world with the game clock and takes strands and dying balls out in the level's order.
 class Stage {
 public:
-    explicit Stage(FakeGameServices& game) : mGame(game), mWorld(new PhysTesk::World()) {
+    explicit Stage(FakeGameServices& game)
+        : mGame(game), mScene(new Tesk::Scene("level", true)), mLevel(new LevelModel()) {
         mGame.setGameTime(0.0f);
+        mLevel->setScene(mScene.get());
+        mGame.setCurrentLevelModel(mLevel.get());
         PhysTesk::Body* ground = new PhysTesk::Body("ground", 1);
         ground->setIsStatic(true);
         ground->addLineGeom(Vector2(0, 0), Vector2(0, 1));
         ground->setCategoryBits(32);
         ground->setCollideBits(0);
         ground->setCanStick(false);
-        mWorld->add(ground);
-        mWorld->addForceField(new PhysTesk::LinearForceField(PhysTesk::ForceField::GRAVITY,
-                                                             Vector2(0, -10), nullptr, 0, 0),
-                              "gravity");
+        world()->add(ground);
+        world()->addForceField(new PhysTesk::LinearForceField(PhysTesk::ForceField::GRAVITY,
+                                                              Vector2(0, -10), nullptr, 0, 0),
+                               "gravity");
     }
-    // The world deletes what is still in it (strands never touch their balls when deleted).
-    ~Stage() = default;
+    // Strands first, then the level with its balls, then the scene with what is left.
+    ~Stage() {
+        for (NolpStrand* s : strandsOf(world())) {
+            removeStrand(s);
+        }
+        mLevel.reset();
+        mGame.setCurrentLevelModel(nullptr);
+        mScene.reset();
+    }
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 
-    PhysTesk::World* world() const { return mWorld.get(); }
+    PhysTesk::World* world() const { return mScene->getWorld(); }
+    Tesk::Scene* scene() const { return mScene.get(); }
+    LevelModel* level() const { return mLevel.get(); }
 
-    // A ball of the type resting with its bottom at height `bottom` (its size varies).
+    // A ball of the type in the level, resting with its bottom at height `bottom` (its size
+    // varies).
     NolpBall* ball(const char* type, float x, float bottom) {
         NolpBall* b = BallFactory::instance()->createBall(type, x, 0, 0, 0);
         EXPECT_NE(nullptr, b) << type;
@@ -74,13 +100,14 @@ public:
             return nullptr;
         }
         b->setPosition(x, bottom + b->getNominalRadius() * b->getSizeVariance());
-        EXPECT_TRUE(mWorld->add(b));
+        mLevel->addBall(b);
+        EXPECT_TRUE(b->isInWorld());
         return b;
     }
 
     NolpStrand* connect(NolpBall* a, NolpBall* b) {
         NolpStrand* s = new NolpStrand(a->getType(), a, b);
-        EXPECT_TRUE(mWorld->add(s));
+        EXPECT_TRUE(world()->add(s));
         return s;
     }
 
@@ -101,7 +128,7 @@ public:
     }
 
     void tick() {
-        mWorld->tick(true, 1.0f);
+        world()->tick(true, 1.0f);
         mGame.setGameTime(mGame.getGameTime() + TICK_SECONDS);
     }
 
@@ -110,14 +137,14 @@ public:
     void removeStrand(NolpStrand* strand) {
         NolpBall* a = strand->getBall1();
         NolpBall* b = strand->getBall2();
-        for (int i = 0; i < mWorld->getBodyCount(); ++i) {
-            NolpBall* climber = dynamic_cast<NolpBall*>(mWorld->getBody(i));
+        for (int i = 0; i < world()->getBodyCount(); ++i) {
+            NolpBall* climber = dynamic_cast<NolpBall*>(world()->getBody(i));
             if (climber != nullptr && climber->isClimbingBetween(a, b)) {
                 climber->setLinearVelocity(0, 0);
                 climber->setState(NolpBall::FALLING);
             }
         }
-        mWorld->remove(strand);
+        world()->remove(strand);
         strand->detachBalls();
         delete strand;
     }
@@ -130,24 +157,15 @@ public:
         if (ball->getHostBody() != nullptr) {
             ball->stickTo(nullptr, nullptr);
         }
-        mWorld->remove(ball);
+        mLevel->removeBall(ball);
         delete ball;
     }
 
 private:
     FakeGameServices& mGame;
-    std::unique_ptr<PhysTesk::World> mWorld;
+    std::unique_ptr<Tesk::Scene> mScene;
+    std::unique_ptr<LevelModel> mLevel;
 };
-
-std::vector<NolpStrand*> strandsOf(PhysTesk::World* world) {
-    std::vector<NolpStrand*> out;
-    for (int i = 0; i < world->getBodyCount(); ++i) {
-        if (NolpStrand* s = dynamic_cast<NolpStrand*>(world->getBody(i))) {
-            out.push_back(s);
-        }
-    }
-    return out;
-}
 
 // x, y and angle of every body of the world that is not a spring, in table order.
 std::vector<float> snapshot(PhysTesk::World* world) {
@@ -161,6 +179,38 @@ std::vector<float> snapshot(PhysTesk::World* world) {
         }
     }
     return values;
+}
+
+// The level's attach of a released or falling ball: strands to as many of its nearest attachable
+// balls as its type makes (found by the level, within the strand's first length limit), each
+// starting with strength ramp 0; then the ball is attached. Returns the balls found.
+std::vector<NolpBall*> attach(Stage& stage, NolpBall* ball) {
+    const BallTemplate* type = ball->getType();
+    std::vector<NolpBall*> found(static_cast<size_t>(type->strands), nullptr);
+    int count =
+        stage.level()->findClosestBalls(ball->getPosition(), found.data(), type->strands, false,
+                                        false, static_cast<float>(type->strandMaxLen1), ball);
+    found.resize(static_cast<size_t>(count));
+    for (NolpBall* other : found) {
+        stage.connect(ball, other)->setStrengthRamp(0.0f);
+    }
+    ball->setState(NolpBall::ATTACHED);
+    return found;
+}
+
+// A ball dropped above the triangle's right side: it falls for a fifth of a second, then the
+// script attaches it.
+NolpBall* dropAndAttach(Stage& stage, std::vector<NolpBall*>* found = nullptr) {
+    NolpBall* ball = stage.ball("Bead", 55, 60);
+    for (int i = 0; i < 10; ++i) {
+        stage.tick();
+    }
+    EXPECT_EQ(NolpBall::FALLING, ball->getState());
+    std::vector<NolpBall*> nearest = attach(stage, ball);
+    if (found != nullptr) {
+        *found = nearest;
+    }
+    return ball;
 }
 
 // The undo scene: a triangle, a crate on the ground with a sticky ball stuck to it, and a ball
@@ -244,6 +294,89 @@ TEST_F(BallSceneTest, TriangleOfAttachedBallsStandsTenSeconds) {
     EXPECT_NEAR(t[2]->getPosition().x, 0.0f, 1.0f) << "the top ball still stands over the base";
 }
 
+TEST_F(BallSceneTest, DroppedBallAttachesToItsNearestBallsWithItsTypesStrandCount) {
+    srand(7);
+    dRandSetSeed(7);
+    Stage stage(game);
+    std::vector<NolpBall*> t = stage.triangle(0);
+    std::vector<NolpBall*> found;
+    NolpBall* dropped = dropAndAttach(stage, &found);
+    const Vector2 at = dropped->getPosition();
+    ASSERT_EQ(2u, found.size()) << "the type makes two strands";
+    EXPECT_EQ((std::set<NolpBall*>{t[1], t[2]}), (std::set<NolpBall*>(found.begin(), found.end())))
+        << "the right and the top ball are the nearest";
+    EXPECT_LE((found[0]->getPosition() - at).length(), (found[1]->getPosition() - at).length());
+    EXPECT_EQ(NolpBall::ATTACHED, dropped->getState());
+    ASSERT_EQ(2, dropped->getStrandCount());
+    EXPECT_TRUE(dropped->hasStrandTo(t[1]));
+    EXPECT_TRUE(dropped->hasStrandTo(t[2]));
+    std::vector<float> made;
+    for (int k = 0; k < 2; ++k) {
+        made.push_back(dropped->getStrand(k)->getLength());
+    }
+
+    std::vector<Vector2> base = {t[0]->getPosition(), t[1]->getPosition()};
+    for (int i = 0; i < 250; ++i) {
+        stage.tick();
+    }
+    std::printf("dropped ball after five seconds: moved %g\n",
+                (dropped->getPosition() - at).length());
+    EXPECT_LT((dropped->getPosition() - at).length(), 5.0f) << "it hangs where it attached";
+    for (int k = 0; k < 2; ++k) {
+        NolpStrand* s = dropped->getStrand(k);
+        EXPECT_FALSE(s->isBroken());
+        EXPECT_FLOAT_EQ(1.0f, s->getStrengthRamp());
+        EXPECT_NEAR(made[k], s->getLength(), 3.0f);
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_LT((t[k]->getPosition() - base[k]).length(), 2.0f) << "the base stands";
+    }
+    EXPECT_EQ(NolpBall::ATTACHED, dropped->getState());
+}
+
+TEST_F(BallSceneTest, BallClimbsAStrandFromOneEndToTheOther) {
+    srand(9);
+    dRandSetSeed(9);
+    Stage stage(game);
+    std::vector<NolpBall*> t = stage.triangle(0);
+    NolpBall* from = t[0];
+    NolpBall* to = t[1];
+    NolpStrand* base = from->getStrand(0);
+    ASSERT_EQ(to, base->getOtherBall(from));
+    NolpBall* climber = stage.ball("Bead", 0, 0);
+    climber->setPosition(from->getPosition());
+    climber->startClimbing(base, base->getBall2() == from);
+    EXPECT_FLOAT_EQ(0.0f, climber->getClimbProgress());
+    const float length = base->getLength();
+
+    int ticks = 0;
+    float last = 0.0f;
+    while (climber->getClimbStartBall() == from && ticks < 200) {
+        stage.tick();
+        ++ticks;
+        if (climber->getClimbStartBall() != from) {
+            break;
+        }
+        EXPECT_GT(climber->getClimbProgress(), last) << "tick " << ticks;
+        last = climber->getClimbProgress();
+        // On the strand: its distance from the line through the two balls.
+        Vector2 along = to->getPosition() - from->getPosition();
+        Vector2 off = climber->getPosition() - from->getPosition();
+        float side = std::fabs(along.x * off.y - along.y * off.x) / along.length();
+        EXPECT_LT(side, 0.5f) << "tick " << ticks;
+    }
+    // One climb speed per tick at the level's speed factor 1 and time scale 1.
+    EXPECT_NEAR(length / climber->getClimbSpeed(), static_cast<float>(ticks), 3.0f);
+    EXPECT_EQ(NolpBall::CLIMBING, climber->getState());
+    EXPECT_EQ(to, climber->getClimbStartBall()) << "it climbs on from the far end";
+    EXPECT_LT((climber->getPosition() - to->getPosition()).length(), 2.0f);
+    int climbers = 0;
+    for (NolpStrand* s : strandsOf(stage.world())) {
+        climbers += s->getClimberCount();
+    }
+    EXPECT_EQ(1, climbers) << "one strand counts the climber";
+}
+
 namespace {
 
 // The whole scripted scene from a seed (the ball factory and ODE's solver both draw random
@@ -253,6 +386,7 @@ std::vector<float> runScript(FakeGameServices& game, unsigned seed, int ticks) {
     dRandSetSeed(seed);
     Stage stage(game);
     buildUndoScene(stage);
+    dropAndAttach(stage);
     for (int i = 0; i < ticks; ++i) {
         stage.tick();
     }
@@ -302,13 +436,16 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
     for (int i = 0; i < 30; ++i) {
         stage->tick();
     }
+    // An undo point copies the level's scene, whose clone copies its world.
     PhysTesk::World* source = stage->world();
     TeskLib::CloneMap map;
-    std::unique_ptr<PhysTesk::World> copy(source->clone(&map));
+    std::unique_ptr<Tesk::Scene> copyScene(stage->scene()->clone(&map));
+    copyScene->remap(map);
+    PhysTesk::World* copy = copyScene->getWorld();
     ASSERT_EQ(source->getBodyCount(), copy->getBodyCount());
     ASSERT_EQ(source->getJointCount(), copy->getJointCount());
 
-    std::set<const void*> sourceObjects;
+    std::set<const void*> sourceObjects = {stage->scene()};
     for (int i = 0; i < source->getBodyCount(); ++i) {
         sourceObjects.insert(source->getBody(i));
     }
@@ -333,6 +470,7 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
         NolpBall* c = dynamic_cast<NolpBall*>(copy->getBody(i));
         ASSERT_NE(nullptr, c) << "body " << i;
         EXPECT_EQ(b->getState(), c->getState()) << "body " << i;
+        EXPECT_EQ(copyScene.get(), c->getLevelScene()) << "body " << i;
         ASSERT_NE(nullptr, c->getMotor()) << "body " << i;
         EXPECT_EQ(0u, sourceObjects.count(c->getMotor())) << "body " << i;
         EXPECT_EQ(c, c->getMotor()->getBody0()) << "body " << i;
@@ -348,7 +486,7 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
         EXPECT_EQ(b->getClimbProgress(), c->getClimbProgress());
     }
     EXPECT_EQ(5, motors);
-    for (NolpStrand* s : strandsOf(copy.get())) {
+    for (NolpStrand* s : strandsOf(copy)) {
         EXPECT_EQ(0u, sourceObjects.count(s->getBall1()));
         EXPECT_EQ(0u, sourceObjects.count(s->getBall2()));
     }
@@ -358,9 +496,12 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
     EXPECT_EQ(map.at(scene.crate), stuckCopy->getHostBody());
     EXPECT_EQ(NolpBall::CLIMBING, climberCopy->getState());
 
-    float worst = tickSideBySide(game, source, copy.get(), 300, 100);
+    const Vector2 climberAtCopy = climberCopy->getPosition();
+    float worst = tickSideBySide(game, source, copy, 300, 100);
     std::printf("largest deviation of the copy from its source over 300 ticks: %g\n", worst);
     EXPECT_LT(worst, 1e-3f);
+    EXPECT_EQ(NolpBall::CLIMBING, climberCopy->getState()) << "it climbs on from strand to strand";
+    EXPECT_GT((climberCopy->getPosition() - climberAtCopy).length(), 10.0f);
 
     // The source goes (as an undo point outlives the scene it was taken from); the copy keeps
     // stepping on its own, and its structure still stands.
@@ -368,7 +509,7 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
     for (int i = 0; i < 100; ++i) {
         copy->tick(true, 1.0f);
     }
-    for (NolpStrand* s : strandsOf(copy.get())) {
+    for (NolpStrand* s : strandsOf(copy)) {
         EXPECT_NEAR(60.0f, s->getLength(), 2.0f);
     }
     EXPECT_EQ(NolpBall::STUCK, stuckCopy->getState());
@@ -503,4 +644,27 @@ TEST_F(BallSceneTest, NoSpringLeftPointingAtABallThatDiedMidTick) {
         EXPECT_NEAR(60.0f, s->getLength(), 2.0f);
     }
     world->removeCollisionListener(&deadly);
+}
+// The level's shatter marks a body for removal, and the world takes marked bodies out after their
+// tick. A ball is never taken out that way: its strands and its level would be left pointing at
+// it. It stays until the level takes it out with its strands.
+TEST_F(BallSceneTest, NoBallTakenOutFromUnderItsStrandsWhenMarkedForRemoval) {
+    srand(4);
+    dRandSetSeed(4);
+    Stage stage(game);
+    Rhombus r = buildRhombus(stage);
+    PhysTesk::World* world = stage.world();
+    const int bodies = world->getBodyCount();
+    r.fourth->markForRemoval();
+    for (int i = 0; i < 3; ++i) {
+        stage.tick();
+    }
+    ASSERT_EQ(bodies, world->getBodyCount());
+    expectStrandsConsistent(world);
+    EXPECT_EQ(NolpBall::CLIMBING, r.climber->getState());
+    stage.killBall(r.fourth);
+    expectStrandsConsistent(world);
+    for (int i = 0; i < 10; ++i) {
+        stage.tick();
+    }
 }
