@@ -40,6 +40,10 @@ const char* const BEAD_XML =
     "maxlen1=\"140\" maxlen2=\"180\" springconstmin=\"8\" springconstmax=\"9\" dampfac=\"0.9\" "
     "maxforce=\"600\" walkable=\"true\"/></ball>";
 
+// A balloon: gravity lifts it while it counts as attached, and only then.
+const char* const PUFF_XML = "<ball name=\"Puff\" shape=\"circle,30\" mass=\"10\" antigrav=\"1\" "
+                             "isantigravattached=\"true\" isantigravunattached=\"false\"/>";
+
 // A sticky ball without strands of its own.
 const char* const TACK_XML =
     "<ball name=\"Tack\" shape=\"circle,24\" mass=\"10\" sticky=\"true\" dampening=\"0.1\"/>";
@@ -252,6 +256,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(BallTypeTest::SetUp());
         writeType("Bead", BEAD_XML);
         writeType("Tack", TACK_XML);
+        writeType("Puff", PUFF_XML);
         ASSERT_NE(nullptr, factory()->getBallTemplate("Bead"));
         ASSERT_NE(nullptr, factory()->getBallTemplate("Tack"));
     }
@@ -666,5 +671,27 @@ TEST_F(BallSceneTest, NoBallTakenOutFromUnderItsStrandsWhenMarkedForRemoval) {
     expectStrandsConsistent(world);
     for (int i = 0; i < 10; ++i) {
         stage.tick();
+    }
+}
+
+// Kept as the game has it: a ball in the tank floats like an attached one.
+TEST_F(BallSceneTest, BalloonRisesInTheTankAsWhenAttachedAndFallsWhenFree) {
+    const struct {
+        int state;
+        bool rises;
+    } cases[] = {
+        {NolpBall::FALLING, false},        {NolpBall::WALKING, false}, {NolpBall::DRAGGING, false},
+        {NolpBall::STUCK, false},          {NolpBall::ATTACHED, true}, {NolpBall::DETACHING, true},
+        {NolpBall::STUCK_DETACHING, true}, {NolpBall::TANK, true},
+    };
+    for (const auto& c : cases) {
+        Stage stage(game);
+        NolpBall* balloon = stage.ball("Puff", 0, 300);
+        balloon->setState(c.state);
+        for (int i = 0; i < 20; ++i) {
+            stage.tick();
+        }
+        EXPECT_EQ(c.rises, balloon->getPosition().y > 315.0f)
+            << "state " << c.state << ", height " << balloon->getPosition().y;
     }
 }
