@@ -1,16 +1,22 @@
 // What a ball does by itself each tick, on the real physics layer inside a real level model:
 // climbing, walking with the motor, turning, falling, waking, fire, decay, death and the pop.
 #include "engine/scene/Scene.h"
+#include "game/balls/AttenuationFunc.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "game/core/MessageSender.h"
+#include "game/core/Pause.h"
 #include "game/core/Pipe.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/effects/SimpleParticleEffect.h"
 #include "game/levels/LevelModel.h"
 #include "physics/LinearForceField.h"
 #include "physics/Material.h"
 #include "physics/World.h"
 
+#include "game/balls/BallTypeTestKit.h"
 #include "game/effects/ParticleTestKit.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeGameServices.h"
@@ -540,4 +546,550 @@ TEST_F(NolpBallBehaviourTest, ADraggedBallNeverAutoDisables) {
     step(200);
     EXPECT_TRUE(dBodyIsEnabled(held->getOdeId()));
     EXPECT_FALSE(dBodyIsEnabled(resting->getOdeId())) << "the same ball at rest does disable";
+}
+
+// --- fire, decay and death ---
+
+namespace {
+
+const char* const EFFECTS = R"(<effects>
+  <particleeffect name="glow" maxparticles="10" rate="0.5">
+    <particle image="IMAGE_A" speed="1" lifespan="1"/>
+  </particleeffect>
+  <particleeffect name="zzz" maxparticles="10" rate="0.5">
+    <particle image="IMAGE_A" speed="1" lifespan="1"/>
+  </particleeffect>
+  <particleeffect name="flames" maxparticles="10" rate="0.5">
+    <particle image="IMAGE_A" speed="1" lifespan="1"/>
+  </particleeffect>
+  <particleeffect name="thrusterjet" maxparticles="10" rate="0.5">
+    <particle image="IMAGE_A" speed="1" lifespan="1"/>
+  </particleeffect>
+  <particleeffect name="strandfire" maxparticles="10" rate="0.5">
+    <particle image="IMAGE_A" speed="1" lifespan="1"/>
+  </particleeffect>
+</effects>)";
+
+// The tests that need effects: the table above, and its image.
+class NolpBallEffectsTest : public NolpBallBehaviourTest {
+protected:
+    NolpBallEffectsTest() {
+        resources.addImage("IMAGE_A");
+        EffectsFactory::init("no/such/table");
+        EffectsFactory::instance()->readTable(EFFECTS, "ball effects");
+    }
+    ~NolpBallEffectsTest() override {
+        // Live effects copied their templates: the table may go first.
+        EffectsFactory::destroy();
+    }
+    // Particle entry `id` for the given flags (state numbers, 14 sleeping, 15 on fire).
+    static void addEntry(BallTemplate* t, const char* id, std::initializer_list<int> flags) {
+        t->particleIds.push_back(id);
+        t->particleFlags.push_back({});
+        t->particleFlags.back().fill(false);
+        for (int flag : flags) {
+            t->particleFlags.back()[flag] = true;
+        }
+        t->particleDepthOffsets.push_back(0.0001f);
+    }
+    // The ball's running effect of that id, or null.
+    static SimpleParticleEffect* effectOf(NolpBall* b, const char* id) {
+        for (SimpleParticleEffect* e : b->getEffects()) {
+            if (e->getId() == id) {
+                return e;
+            }
+        }
+        return nullptr;
+    }
+    BallTemplate* makeEmber() {
+        BallTemplate* t = makeType("Ember");
+        t->burntime = 3.0f;
+        t->strandIgniteDelay = 0.5f;
+        t->strandBurnSpeed = 0.01f;
+        t->strandBurntImage = "IMAGE_BURNT";
+        t->strandFireParticles = "strandfire";
+        return t;
+    }
+};
+
+} // namespace
+
+TEST_F(NolpBallEffectsTest, ABurningBallLightsItsStrandsAfterTheDelayAndDiesAfterItsBurnTime) {
+    BallTemplate* ember = makeEmber();
+    ember->detonateforce = 5.0f;
+    NolpBall* e = ball(ember, 0, 100);
+    NolpBall* f = ball(makeType(), 60, 100);
+    NolpStrand* ef = strand(ember, e, f);
+    e->setState(NolpBall::ATTACHED);
+    gameTime = 10.0f;
+    game.setGameTime(gameTime);
+    ASSERT_TRUE(e->setOnFire(true));
+    EXPECT_FALSE(e->setOnFire(true)) << "already burning";
+    EXPECT_FALSE(e->isSpreadingFire()) << "not in its first tenth of a second";
+    float lastTime = gameTime;
+    float ignitedAt = -1.0f, ignitedAfter = -1.0f, diedAt = -1.0f, diedAfter = -1.0f;
+    while (diedAt < 0.0f && gameTime < 20.0f) {
+        step();
+        if (ignitedAt < 0.0f && ef->isBurning()) {
+            ignitedAt = gameTime;
+            ignitedAfter = lastTime;
+        }
+        if (e->getState() == NolpBall::DYING) {
+            diedAt = gameTime;
+            diedAfter = lastTime;
+        }
+        lastTime = gameTime;
+    }
+    // The first tick at or after 10.5 lights the strand; the first tick after 13 ends the ball.
+    EXPECT_GE(ignitedAt, 10.5f);
+    EXPECT_LT(ignitedAfter, 10.5f);
+    EXPECT_GT(diedAt, 13.0f);
+    EXPECT_LE(diedAfter, 13.0f);
+    EXPECT_TRUE(e->isSpreadingFire());
+    EXPECT_TRUE(e->isDetonating()) << "dying, burning, with a detonation force";
+    EXPECT_EQ(f, ef->getOtherBall(e));
+}
+
+TEST_F(NolpBallEffectsTest, AnIgnitionTimeOfExactlyZeroNeverLightsTheStrands) {
+    BallTemplate* ember = makeEmber();
+    ember->strandIgniteDelay = 0.0f;
+    NolpBall* e = ball(ember, 0, 100);
+    NolpStrand* ef = strand(ember, e, ball(makeType(), 60, 100));
+    e->setState(NolpBall::ATTACHED);
+    ASSERT_FLOAT_EQ(0.0f, gameTime);
+    ASSERT_TRUE(e->setOnFire(true));
+    step(20);
+    EXPECT_FALSE(ef->isBurning());
+    EXPECT_TRUE(e->isOnFire());
+}
+
+TEST_F(NolpBallEffectsTest, OnlyABallThatMayBurnCatchesFire) {
+    struct Case {
+        int state;
+        float burntime;
+        bool blocked, lights;
+    } cases[] = {
+        {NolpBall::FALLING, 3.0f, false, true},    {NolpBall::ATTACHED, 3.0f, false, true},
+        {NolpBall::FALLING, 0.0f, false, false},   {NolpBall::FALLING, 3.0f, true, false},
+        {NolpBall::CLIMBING, 3.0f, false, false},  {NolpBall::DRAGGING, 3.0f, false, false},
+        {NolpBall::DETACHING, 3.0f, false, false}, {NolpBall::STUCK_DETACHING, 3.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        BallTemplate* t = makeEmber();
+        t->burntime = c.burntime;
+        NolpBall* b = ball(t, 0, 100);
+        b->setState(c.state);
+        if (c.blocked) {
+            b->blockIgnition();
+        }
+        EXPECT_EQ(c.lights, b->canBurn()) << "state " << c.state;
+        EXPECT_EQ(c.lights, b->setOnFire(true)) << "state " << c.state;
+        EXPECT_EQ(c.lights, b->isOnFire());
+    }
+}
+
+TEST_F(NolpBallEffectsTest, FireEntriesStartWhenLitAndStopWhenPutOut) {
+    BallTemplate* t = makeEmber();
+    addEntry(t, "flames", {BallTemplate::PARTICLE_FLAG_ONFIRE});
+    NolpBall* b = ball(t, 0, 100);
+    EXPECT_EQ(nullptr, effectOf(b, "flames"));
+    ASSERT_TRUE(b->setOnFire(true));
+    SimpleParticleEffect* flames = effectOf(b, "flames");
+    ASSERT_NE(nullptr, flames);
+    EXPECT_EQ(&scene, flames->getScene());
+    ASSERT_TRUE(b->setOnFire(false));
+    EXPECT_EQ(nullptr, effectOf(b, "flames"));
+    EXPECT_FALSE(flames->isEmitting());
+}
+
+TEST_F(NolpBallBehaviourTest, ABallWithADecayDiesAtTheFirstTickAfterItsTime) {
+    BallTemplate* t = makeType();
+    t->decay = 5.0f;
+    gameTime = 10.0f;
+    game.setGameTime(gameTime);
+    NolpBall* b = ball(t, 0, 100);
+    float lastTime = gameTime;
+    while (b->getState() != NolpBall::DYING && gameTime < 20.0f) {
+        lastTime = gameTime;
+        step();
+    }
+    EXPECT_GT(gameTime, 15.0f);
+    EXPECT_LE(lastTime, 15.0f);
+    t->decay = 0.0f;
+    NolpBall* old = ball(t, 0, 300);
+    step(500);
+    EXPECT_NE(NolpBall::DYING, old->getState()) << "no decay, no death of age";
+}
+
+// --- sleep and wake ---
+
+TEST_F(NolpBallEffectsTest, WakingShowsTheDiscoveryAndStopsTheSleepingEffects) {
+    BallTemplate* t = makeType();
+    addEntry(t, "zzz", {BallTemplate::PARTICLE_FLAG_SLEEPING});
+    NolpBall* b = new NolpBall("", t);
+    b->setPosition(40, 70);
+    b->setDiscovered(false);
+    level.addBall(b);
+    SimpleParticleEffect* zzz = effectOf(b, "zzz");
+    ASSERT_NE(nullptr, zzz) << "a sleeping ball added to the level snores";
+    EXPECT_EQ(b, zzz->getParent());
+    b->setDiscovered(true);
+    EXPECT_TRUE(b->isDiscovered());
+    EXPECT_EQ(nullptr, effectOf(b, "zzz"));
+    EXPECT_FALSE(zzz->isEmitting());
+    EXPECT_EQ(nullptr, zzz->getParent()) << "its particles fade where they are";
+    EXPECT_FLOAT_EQ(40.0f, zzz->getPosition().x);
+    EXPECT_EQ(1u, level.getTextEffects().size()) << "the \"!\" over the ball";
+    ASSERT_EQ(1u, sounds.calls.size());
+    EXPECT_EQ(0u, sounds.calls[0].find("play(SOUND_GLOBAL_DISCOVERY"));
+    b->setDiscovered(true);
+    EXPECT_EQ(1u, level.getTextEffects().size()) << "waking an awake ball does nothing";
+    b->setDiscovered(false);
+    EXPECT_EQ(1u, sounds.calls.size()) << "falling asleep is silent";
+}
+
+TEST_F(NolpBallBehaviourTest, DiscoveredBallsWakeTheirSleepingNeighboursByChance) {
+    BallTemplate* t = makeType();
+    NolpBall* awake = ball(t, 0, 100);
+    NolpBall* asleep = ball(t, 60, 100);
+    NolpBall* alone = ball(t, 300, 100);
+    strand(t, awake, asleep);
+    asleep->setDiscovered(false);
+    alone->setDiscovered(false);
+    int ticks = 0;
+    while (!asleep->isDiscovered() && ticks < 1000) {
+        step();
+        ++ticks;
+    }
+    EXPECT_TRUE(asleep->isDiscovered());
+    EXPECT_GT(ticks, 1) << "a chance of 1 in 30, not at once";
+    EXPECT_LT(ticks, 300);
+    step(300);
+    EXPECT_FALSE(alone->isDiscovered()) << "no neighbour to wake it";
+}
+
+// --- particle entries ---
+
+TEST_F(NolpBallEffectsTest, StateEntriesStartAndStopOnStateChangesInsideALevelOnly) {
+    BallTemplate* t = makeType();
+    addEntry(t, "glow", {NolpBall::WALKING, NolpBall::STANDING});
+    addEntry(t, "nosuchfx", {NolpBall::WALKING});
+    addEntry(t, "thrusterjet", {NolpBall::ATTACHED});
+    NolpBall* b = ball(t, 0, 100);
+    EXPECT_TRUE(b->getEffects().empty()) << "nothing for FALLING";
+    b->setState(NolpBall::WALKING);
+    ASSERT_EQ(1u, b->getEffects().size()) << "an unknown effect is skipped";
+    SimpleParticleEffect* glow = effectOf(b, "glow");
+    ASSERT_NE(nullptr, glow);
+    EXPECT_EQ(&scene, glow->getScene());
+    EXPECT_EQ(b, glow->getParent());
+    EXPECT_FALSE(glow->getInheritRotation());
+    b->setState(NolpBall::STANDING);
+    EXPECT_EQ(glow, effectOf(b, "glow")) << "applies to both states: kept";
+    b->setState(NolpBall::ATTACHED);
+    EXPECT_EQ(nullptr, effectOf(b, "glow"));
+    EXPECT_FALSE(glow->isEmitting());
+    SimpleParticleEffect* jet = effectOf(b, "thrusterjet");
+    ASSERT_NE(nullptr, jet);
+    EXPECT_TRUE(jet->getInheritRotation()) << "thrusters turn with the ball";
+    level.removeBall(b);
+    EXPECT_TRUE(b->getEffects().empty());
+    EXPECT_FALSE(jet->isEmitting());
+    EXPECT_EQ(nullptr, b->getLevelScene());
+    b->setState(NolpBall::WALKING);
+    EXPECT_TRUE(b->getEffects().empty()) << "no level scene: no effects";
+    delete b;
+}
+
+// --- thrust, fling, ghost, bounds, geometry ---
+
+TEST_F(NolpBallBehaviourTest, SetThrustDirectionWithAZeroVectorGivesNoNaNAndNoForce) {
+    BallTemplate* t = makeType();
+    t->thrust = 50.0f;
+    NolpBall* rocket = ball(t, 0, 100);
+    NolpBall* anchor = ball(makeStaticType(), 0, 0);
+    strand(t, rocket, anchor);
+    rocket->setState(NolpBall::ATTACHED);
+    rocket->setRotation(0.25f);
+    rocket->setThrustDirection(Vector2(0, 0));
+    EXPECT_FLOAT_EQ(0.25f, rocket->getRotation()) << "no angle to turn to";
+    step();
+    EXPECT_TRUE(std::isfinite(rocket->getPosition().x));
+    EXPECT_NEAR(0.0f, rocket->getLinearVelocity().length(), 1e-5f) << "no force";
+    // Up and to the right: a = acos(0.6) - pi/2, and y > 0 turns it to -(pi - a).
+    rocket->setThrustDirection(Vector2(3, 4));
+    // (The body keeps its angle within one turn.)
+    EXPECT_NEAR(
+        0.0f,
+        std::remainder(-(3.14159265f - (std::acos(0.6f) - 1.5707963f)) - rocket->getRotation(),
+                       2.0f * 3.14159265f),
+        1e-4f);
+    step();
+    const Vector2 v = rocket->getLinearVelocity();
+    EXPECT_NEAR(0.6f * 50.0f / 20.0f, v.x, 0.05f) << "unit direction x thrust, on mass 20";
+    EXPECT_NEAR(0.8f * 50.0f / 20.0f, v.y, 0.05f);
+    // To the right: a = -pi/2 and y is not above 0: the rotation is -a.
+    rocket->setThrustDirection(Vector2(1, 0));
+    EXPECT_NEAR(1.5707963f, rocket->getRotation(), 1e-4f);
+}
+
+TEST_F(NolpBallBehaviourTest, FlingGhostAndAutoAttachFollowTheStateAndTheClock) {
+    BallTemplate* t = makeType();
+    t->flingStrength = 1.0f;
+    t->autoattach = true;
+    NolpBall* b = ball(t, 0, 300);
+    struct Case {
+        int state;
+        bool fling, ghost;
+    } cases[] = {
+        {NolpBall::WALKING, true, true},   {NolpBall::CLIMBING, true, false},
+        {NolpBall::FALLING, false, true},  {NolpBall::DRAGGING, false, true},
+        {NolpBall::STANDING, false, true}, {NolpBall::ATTACHED, false, false},
+        {NolpBall::TANK, false, false},    {NolpBall::PIPE, false, false},
+    };
+    for (const Case& c : cases) {
+        b->setState(c.state);
+        EXPECT_EQ(c.fling, b->canFling()) << "state " << c.state << " (in the air)";
+        EXPECT_EQ(c.ghost, b->canShowGhost()) << "state " << c.state;
+    }
+    b->setState(NolpBall::FALLING);
+    b->setAttachDelay(0.5f);
+    EXPECT_FALSE(b->canShowGhost()) << "attach delay";
+    EXPECT_FALSE(b->isReadyToAutoAttach());
+    step(15); // 0.3 s
+    EXPECT_FALSE(b->isReadyToAutoAttach()) << "falling for 0.3 s is not more than 0.3 s";
+    step(2);
+    EXPECT_TRUE(b->isReadyToAutoAttach());
+    step(10);
+    EXPECT_TRUE(b->canShowGhost());
+}
+
+TEST_F(NolpBallBehaviourTest, CountsForAutoBounds) {
+    struct Case {
+        int state;
+        bool draggable, discovered, strand, autobounds, unattached, stacking;
+        bool expected;
+    } cases[] = {
+        {NolpBall::WALKING, true, true, false, true, true, false, true},
+        {NolpBall::DRAGGING, true, true, false, true, true, false, false},
+        {NolpBall::FALLING, true, true, false, true, true, false, false},
+        {NolpBall::FALLING, false, true, false, true, true, false, true},
+        {NolpBall::WALKING, true, false, false, true, true, false, false},
+        {NolpBall::WALKING, true, true, false, true, false, false, false},
+        {NolpBall::ATTACHED, true, true, true, true, false, false, true},
+        {NolpBall::ATTACHED, true, true, true, false, true, false, false},
+        {NolpBall::WALKING, true, true, false, true, true, true, false}, // stacking, in the air
+    };
+    BallTemplate* peg = makeStaticType();
+    NolpBall* post = ball(peg, 500, 500);
+    for (const Case& c : cases) {
+        BallTemplate* t = makeType();
+        t->draggable = c.draggable;
+        t->autobounds = c.autobounds;
+        t->autoboundsunattached = c.unattached;
+        t->stacking = c.stacking;
+        NolpBall* b = ball(t, 0, 300);
+        if (c.strand) {
+            strand(peg, b, post);
+        }
+        b->setState(c.state);
+        b->setDiscovered(c.discovered);
+        EXPECT_EQ(c.expected, b->countsForAutoBounds()) << "state " << c.state;
+    }
+}
+
+TEST_F(NolpBallBehaviourTest, ContainsPointAndGeometryScale) {
+    BallTemplate* round = makeType();
+    NolpBall* r = ball(round, 100, 100);
+    EXPECT_TRUE(r->containsPoint(Vector2(114, 100), 0.0f));
+    EXPECT_FALSE(r->containsPoint(Vector2(116, 100), 0.0f));
+    EXPECT_TRUE(r->containsPoint(Vector2(116, 100), 2.0f)) << "margin";
+    BallTemplate* box = makeType("Brick");
+    box->shapeType = BallTemplate::SHAPE_RECTANGLE;
+    box->shapeWidth = 40;
+    box->shapeHeight = 10;
+    box->stacking = true;
+    NolpBall* s = ball(box, 0, 0);
+    EXPECT_TRUE(s->containsPoint(Vector2(18, 0), 0.0f));
+    EXPECT_FALSE(s->containsPoint(Vector2(0, 8), 0.0f));
+    s->setRotation(3.14159265f / 2.0f);
+    EXPECT_TRUE(s->containsPoint(Vector2(0, 18), 0.0f)) << "turned with the ball";
+    EXPECT_FALSE(s->containsPoint(Vector2(18, 0), 0.0f));
+
+    round->stateScales[NolpBall::FALLING] = 2.0f;
+    r->setScaleFactor(0.5f);
+    r->updateGeometryScale();
+    EXPECT_NEAR(15.0f * 0.5f * 2.0f, dGeomSphereGetRadius(r->getGeom(0)), 1e-4f);
+    s->setScaleFactor(0.5f);
+    s->updateGeometryScale();
+    dVector3 lengths;
+    dGeomBoxGetLengths(s->getGeom(0), lengths);
+    EXPECT_NEAR(20.0f, lengths[0], 1e-4f);
+    EXPECT_NEAR(5.0f, lengths[1], 1e-4f);
+    EXPECT_NEAR(20.0f, lengths[2], 1e-4f);
+}
+
+TEST_F(NolpBallBehaviourTest, ASizeCurveDrivesTheScaleAndEndsAtItsEndValue) {
+    BallTemplate* t = makeType();
+    const float values[] = {1.0f, 2.0f, 0.5f};
+    AttenuationFunc curve(3, values, 0.4f);
+    NolpBall* b = ball(t, 0, 300);
+    b->startAttenuation(&curve);
+    step(5); // 0.1 s: half way up the first segment
+    EXPECT_NEAR(1.5f, b->getScaleFactor(), 0.01f);
+    step(10); // 0.3 s: half way down the second
+    EXPECT_NEAR(1.25f, b->getScaleFactor(), 0.01f);
+    step(10);
+    EXPECT_FLOAT_EQ(0.5f, b->getScaleFactor());
+    EXPECT_EQ(nullptr, b->getSizeCurve()) << "dropped once outside its domain";
+}
+
+// --- the pop ---
+
+namespace {
+
+// Balls with contained balls come from loaded types: the ball type kit writes them.
+class BallPopTest : public BallTypeTest {
+protected:
+    void SetUp() override {
+        BallTypeTest::SetUp();
+        env.setSoundPlayer(&sounds);
+        mLevel = std::make_unique<LevelModel>();
+        mLevel->setScene(&scene);
+        game.setCurrentLevelModel(mLevel.get());
+        writeType("Dob", typeXml("Dob"));
+        srand(3);
+    }
+    void TearDown() override {
+        // The level's balls go before their types.
+        mLevel.reset();
+        env.setSoundPlayer(nullptr);
+        BallTypeTest::TearDown();
+    }
+    LevelModel& level() { return *mLevel; }
+    // A ball type holding four Dobs.
+    NolpBall* pod(const std::string& name, const std::string& attributes) {
+        writeType(name, typeXml(name, "contains=\"4,Dob\" popsound=\"SND_SNAP\" "
+                                      "popparticles=\"pop\" " +
+                                          attributes));
+        NolpBall* b = factory()->createBall(name, 0, 100, 1, 0);
+        EXPECT_NE(nullptr, b);
+        if (b != nullptr) {
+            level().addBall(b);
+        }
+        return b;
+    }
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            gameTime += 0.02f;
+            game.setGameTime(gameTime);
+            scene.tick(true, 1.0f);
+        }
+    }
+
+    particletest::RecordingSoundPlayer sounds;
+    FakeGameServices game;
+    float gameTime = 5.0f;
+    Tesk::Scene scene{"level", true};
+
+private:
+    std::unique_ptr<LevelModel> mLevel;
+};
+
+} // namespace
+
+TEST_F(BallPopTest, PopReleasesItsFourBallsAsItShrinksAndThenDies) {
+    game.setGameTime(gameTime);
+    NolpBall* p = pod("Pod", "popduration=\"1\"");
+    ASSERT_NE(nullptr, p);
+    ASSERT_EQ(4u, p->getContainedBalls().size());
+    const float popTime = gameTime;
+    ASSERT_TRUE(p->pop(false));
+    EXPECT_FALSE(p->pop(false)) << "already popping";
+    std::vector<float> releasedAfter; // pop progress f of the tick that released each ball
+    std::vector<float> previousF;     // and of the tick before
+    float lastF = 1.0f;
+    while (p->getState() != NolpBall::DYING && gameTime < popTime + 2.0f) {
+        const int before = level().getBallCount();
+        step();
+        const float f = std::max(0.0f, 1.0f - (gameTime - popTime));
+        for (int i = before; i < level().getBallCount(); ++i) {
+            releasedAfter.push_back(f);
+            previousF.push_back(lastF);
+            NolpBall* out = level().getBall(i);
+            EXPECT_EQ(NolpBall::FALLING, out->getState());
+            EXPECT_TRUE(out->isInWorld(scene.getWorld()));
+            // Placed within the pod's radius (then pushed apart by one step of contacts).
+            EXPECT_LE((out->getPosition() - p->getPosition()).length(), 15.0f + 5.0f);
+        }
+        if (!p->getContainedBalls().empty()) {
+            EXPECT_NEAR(f, p->getScaleFactor(), 1e-4f) << "shrinks with the pop";
+        }
+        lastF = f;
+    }
+    ASSERT_EQ(4u, releasedAfter.size());
+    EXPECT_EQ(NolpBall::DYING, p->getState()) << "once the last one is out";
+    EXPECT_FLOAT_EQ(1.0f, previousF[0]) << "the first leaves at the first tick";
+    const float thresholds[] = {1.0f, 0.75f, 0.5f, 0.25f};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_LT(releasedAfter[k], thresholds[k]) << "ball " << k;
+        EXPECT_GE(previousF[k], thresholds[k]) << "ball " << k;
+    }
+    int popSounds = 0;
+    for (const std::string& call : sounds.calls) {
+        popSounds += call.find("snap") != std::string::npos;
+    }
+    EXPECT_EQ(1, popSounds) << "the pop sound once";
+}
+
+TEST_F(BallPopTest, AKilledPopGivesItsBallsDeathTimesAndABallWithoutBallsDoesNotPop) {
+    game.setGameTime(gameTime);
+    NolpBall* p = pod("Pod", "popduration=\"1\"");
+    ASSERT_NE(nullptr, p);
+    NolpBall* dob = factory()->createBall("Dob", 100, 100, 0, 0);
+    level().addBall(dob);
+    EXPECT_FALSE(dob->pop(true)) << "holds no ball";
+    EXPECT_FALSE(dob->isPopping());
+    ASSERT_TRUE(p->pop(true));
+    for (NolpBall* inner : p->getContainedBalls()) {
+        EXPECT_GE(inner->getDeathTime(), gameTime + 1.1f);
+        EXPECT_LT(inner->getDeathTime(), gameTime + 1.6f);
+    }
+    std::vector<NolpBall*> inner = p->getContainedBalls();
+    step(100);
+    for (NolpBall* b : inner) {
+        EXPECT_EQ(NolpBall::DYING, b->getState()) << "released, then dead at its time";
+    }
+}
+
+TEST_F(BallPopTest, PopDurationZeroOrBelowReleasesEverythingAtOnce) {
+    for (const char* duration : {"0", "-1"}) {
+        game.setGameTime(gameTime);
+        NolpBall* p = pod(std::string("Pod") + (duration[0] == '-' ? "Neg" : "Zero"),
+                          std::string("popduration=\"") + duration + "\"");
+        ASSERT_NE(nullptr, p);
+        const int before = level().getBallCount();
+        ASSERT_TRUE(p->pop(false));
+        step();
+        EXPECT_EQ(before + 4, level().getBallCount()) << "popduration " << duration;
+        EXPECT_EQ(NolpBall::DYING, p->getState());
+        EXPECT_TRUE(std::isfinite(p->getScaleFactor()));
+        for (int i = before; i < level().getBallCount(); ++i) {
+            EXPECT_TRUE(std::isfinite(level().getBall(i)->getPosition().x));
+        }
+    }
+}
+
+TEST_F(BallPopTest, AnUndeletePillPopDisablesTheButtonsAndAsksForConfirmation) {
+    game.setGameTime(gameTime);
+    NolpBall* pill = pod("UndeletePill", "");
+    ASSERT_NE(nullptr, pill);
+    ASSERT_TRUE(pill->pop(false));
+    EXPECT_FALSE(level().getButtonsEnabled());
+    ASSERT_EQ(2u, game.enqueued().size());
+    Pause* pause = dynamic_cast<Pause*>(game.enqueued()[0]);
+    ASSERT_NE(nullptr, pause);
+    EXPECT_EQ(75, pause->getRemainingTicks()) << "1.5 s";
+    MessageSender* sender = dynamic_cast<MessageSender*>(game.enqueued()[1]);
+    ASSERT_NE(nullptr, sender);
 }
