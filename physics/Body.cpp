@@ -734,6 +734,9 @@ void Body::setHostBody(Body* host, const TeskLib::Vector2* desiredPos, float bre
     if (host == nullptr) {
         return;
     }
+    if (mWorld != nullptr) {
+        mWorld->mMayHoldStuckBodies = true;
+    }
     TeskLib::Vector2 desPos = desiredPos != nullptr ? *desiredPos : getPosition();
     TESK_ASSERT(desPos != host->getPosition());
     if (host->getOdeId() == nullptr) {

@@ -86,7 +86,8 @@ void copyEntries(const std::map<std::string, T*>& from, std::map<std::string, T*
 
 World::World()
     : mOdeWorld(nullptr), mBodyCount(0), mForceFieldCount(0), mCollisionManager(nullptr),
-      mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true) {
+      mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true),
+      mMayHoldStuckBodies(false) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -196,6 +197,25 @@ World::InsideBits World::allFieldsBits() const {
                                                 : (InsideBits(1) << mForceFieldCount) - 1;
 }
 
+int World::tickPlainSprings(int i) {
+    const InsideBits passing = allFieldsBits();
+    for (; i >= 0; --i) {
+        if (mBodyKinds[i] != BODY_PLAIN_SPRING || mInside[i] != passing) {
+            break;
+        }
+        Spring* spring = static_cast<Spring*>(mBodies[i]);
+        if (spring->getOdeId() != nullptr || !spring->hasPlainEnds()) {
+            break;
+        }
+        // The body pass below, for this entry: the fields pass it by, and Spring::tick.
+        spring->resetAccumulatedForce();
+        if (spring->mEnabled) {
+            spring->applyForceToPlainEnds();
+        }
+    }
+    return i;
+}
+
 void World::tick(bool quickStep, float stepSize) {
     const std::string& section = forceFieldSection();
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
@@ -205,15 +225,31 @@ void World::tick(bool quickStep, float stepSize) {
         if (i >= mBodyCount) {
             continue;
         }
+        // Strands come in long runs of springs between plain bodies, each of which only applies
+        // its forces (no code outside this layer runs, nothing is added or removed): such a run
+        // goes in a loop of its own, which stops at the first entry it cannot take.
+        if (mFieldsPassInertBodies && !profiling) {
+            i = tickPlainSprings(i);
+            if (i < 0) {
+                break;
+            }
+        }
         Body* body = mBodies[i];
         const unsigned char kind = mBodyKinds[i];
         body->resetAccumulatedForce();
-        // A plain body without an ODE body (a spring, a static body) that is inside every field
-        // already, when every field reaches only bodies with an ODE body and lies everywhere,
-        // would go through the field pass without any effect or notice: most springs skip it.
-        const bool fieldsPassBy = mFieldsPassInertBodies && kind != BODY_OTHER && !profiling &&
-                                  mInside[i] == allFieldsBits() && body->getOdeId() == nullptr;
-        if (!fieldsPassBy) {
+        // When every field is a plain linear one that lies everywhere and leaves bodies without
+        // an ODE body alone, a plain body inside every field already gets no notice: the field
+        // pass is each field's own push for a body with an ODE body, nothing for one without
+        // (a spring, a static body).
+        const bool settled = mFieldsPassInertBodies && kind != BODY_OTHER && !profiling &&
+                             mInside[i] == allFieldsBits();
+        if (settled) {
+            if (body->getOdeId() != nullptr) {
+                for (int f = 0; f < mForceFieldCount; ++f) {
+                    static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBody(body);
+                }
+            }
+        } else {
             if (profiling) {
                 TeskLib::PerfTimer::begin(section);
             }
@@ -265,11 +301,16 @@ void World::tick(bool quickStep, float stepSize) {
             }
         }
     }
-    for (int i = 0; i < mBodyCount; ++i) {
-        Body* body = mBodies[i];
-        if (body->getHostBody() != nullptr) {
-            body->checkHostBreak();
+    if (mMayHoldStuckBodies) {
+        bool stuck = false;
+        for (int i = 0; i < mBodyCount; ++i) {
+            Body* body = mBodies[i];
+            if (body->getHostBody() != nullptr) {
+                body->checkHostBreak();
+                stuck = stuck || body->getHostBody() != nullptr;
+            }
         }
+        mMayHoldStuckBodies = stuck;
     }
     dJointGroupEmpty(mContactGroup);
     mCollisionManager->collide(this, true);
@@ -328,6 +369,9 @@ bool World::add(Body* body) {
         return false;
     }
     body->addedToWorld(this);
+    if (body->getHostBody() != nullptr) {
+        mMayHoldStuckBodies = true;
+    }
     int index = mBodyCount++;
     mBodies[index] = body;
     mBodyKinds[index] = kindOfBody(body);

@@ -36,6 +36,9 @@ class SimpleGeometryManager;
 class GeometryManager;
 
 class World : public TeskLib::Cloneable {
+    // A body tells its world when it gets stuck to a host (mMayHoldStuckBodies).
+    friend class Body;
+
 public:
     static constexpr int MAX_BODIES = 4096;
     static constexpr int MAX_FORCE_FIELDS = 32;
@@ -114,6 +117,9 @@ private:
     // One field's turn on one body in the step's force-field pass.
     static void applyField(ForceField* field, unsigned char fieldKind, Body* body,
                            unsigned char bodyKind);
+    // Ticks the springs from slot i down that need nothing but their forces applied (see tick);
+    // answers the slot of the first body left for the general pass, -1 when none is.
+    int tickPlainSprings(int i);
     // Recomputes mFieldsPassInertBodies after the field table changed.
     void updateFieldsPassInertBodies();
     // The inside bits of every field slot in use.
@@ -144,6 +150,10 @@ private:
     // Whether no field can act on a plain body without an ODE body, and every field lies
     // everywhere (see tick).
     bool mFieldsPassInertBodies;
+    // False only while no body in the table is stuck to a host: the host-break pass of the step
+    // clears it when it finds none, and a body stuck while in the world (Body::setHostBody) or
+    // added stuck sets it again.
+    bool mMayHoldStuckBodies;
 };
 
 } // namespace PhysTesk

@@ -97,6 +97,19 @@ TEST(SpringTest, ForceOnTheFirstEndReachesItsOdeBodyItsHostOrNothing) {
     }
 }
 
+TEST(SpringTest, WorldStepPullsThroughEnabledSpringsOnly) {
+    for (bool enabled : {true, false}) {
+        Pair pair(80);
+        Spring* spring = new Spring("s", pair.b0, pair.b1, 0, 50, 1, 1, 1000);
+        spring->setEnabled(enabled);
+        pair.world.add(spring);
+        pair.world.tick(true, 1.0f);
+        // A pull of 30 on a mass of 10 for one step.
+        EXPECT_NEAR(pair.b0->getLinearVelocity().x, enabled ? -3.0f : 0.0f, 1e-4) << enabled;
+        EXPECT_NEAR(pair.b1->getLinearVelocity().x, enabled ? 3.0f : 0.0f, 1e-4) << enabled;
+    }
+}
+
 TEST(SpringTest, DampingActsAlongRelativeVelocityCappedByTheSpringForce) {
     Pair pair(60);
     Body* b0 = pair.b0;

@@ -116,6 +116,26 @@ TEST(WorldTest, RemovingAHostFreesEveryBodyStuckToIt) {
     delete host;
 }
 
+TEST(WorldTest, BodyStuckAfterStepsWithoutStuckBodiesBreaksFreeInTheStep) {
+    // The spring (first in the table, so it acts last in the step) pulls the guest by 60 after
+    // the guest's own tick; only the step's host-break pass can then free it.
+    World world;
+    Body* host = makeBall("host", 0, 0, 5);
+    Body* guest = makeBall("guest", 30, 0, 5);
+    Body* anchor = makeBall("anchor", 100, 0, 5);
+    world.add(new PhysTesk::Spring("spring", guest, anchor, 0, 10, 1, 1, 1000));
+    world.add(host);
+    world.add(guest);
+    world.add(anchor);
+    PhysTestSupport::step(world, 2);
+    // Sticking is refused while last step's pull is still counted.
+    guest->resetAccumulatedForce();
+    guest->setHostBody(host, nullptr, 20);
+    ASSERT_EQ(guest->getHostBody(), host);
+    world.tick(true, 1.0f);
+    EXPECT_EQ(guest->getHostBody(), nullptr);
+}
+
 TEST(WorldTest, BodyGeometriesAreInTheSpaceExactlyWhileInTheWorld) {
     World world;
     dSpaceID space = world.getGeometryManager()->getSpace();
