@@ -14,7 +14,6 @@
 #include "tests/support/GameFolderTest.h"
 #include "tests/support/PngWriter.h"
 
-#include <GL/gl.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -59,24 +58,6 @@ protected:
         }
         std::sort(names.begin(), names.end());
         return names;
-    }
-
-    // The frame as RGBA words (red in the top byte), top row first.
-    std::vector<uint32_t> readFrame() {
-        std::vector<unsigned char> raw(800 * 600 * 4);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        const int top = graphics->getSurfaceHeight() - 600;
-        glReadPixels(0, top, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        std::vector<uint32_t> rgba(800 * 600);
-        for (int y = 0; y < 600; ++y) {
-            for (int x = 0; x < 800; ++x) {
-                const unsigned char* p = &raw[((599 - y) * 800 + x) * 4];
-                rgba[y * 800 + x] =
-                    uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | 0xFF;
-            }
-        }
-        return rgba;
     }
 
     FakeGameServices game;
@@ -136,7 +117,7 @@ TEST_F(BallLookWindow, BallsOfTheGameTypesDrawThemselves) {
     EXPECT_EQ(0, graphics->getTransformDepth());
     graphics->endFrame();
 
-    const std::vector<uint32_t> frame = readFrame();
+    const std::vector<uint32_t> frame = readFrame(*graphics, 800, 600);
     PngWriter::writeRgba(std::string(ZV_BINARY_DIR) + "/balls-look.png", 800, 600, frame);
     const uint32_t background = (BACKGROUND << 8) | 0xFF;
     for (const Shown& s : shown) {
