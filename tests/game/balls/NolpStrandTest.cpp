@@ -80,9 +80,13 @@ TEST_F(NolpStrandTest, FireRunsAlongTheStrandAndReachesTheFarBall) {
         for (int i = 1; i < c.ticksToArrive - 1; ++i) {
             world->tick(true, 1.0f);
         }
+        NolpBall* reached = c.fromSecond ? s->getBall1() : s->getBall2();
         EXPECT_FALSE(s->isBurnt()) << "one tick before arriving";
+        EXPECT_FALSE(reached->isOnFire());
         EXPECT_TRUE(s->getFireEffect()->isEmitting());
         world->tick(true, 1.0f);
+        EXPECT_TRUE(reached->isOnFire()) << "the far ball catches fire";
+        EXPECT_FALSE(from->isOnFire());
         EXPECT_TRUE(s->isBurnt());
         EXPECT_FLOAT_EQ(c.fromSecond ? 0.0f : 1.0f, s->getBurnProgress());
         ASSERT_NE(nullptr, s->getFireEffect()) << "the fire fades out";
