@@ -12,6 +12,7 @@
 #include "physics/CollisionListener.h"
 #include "physics/Joint.h"
 #include "physics/LinearForceField.h"
+#include "physics/Material.h"
 #include "physics/World.h"
 
 #include "tests/game/balls/BallTypeTestKit.h"
@@ -694,4 +695,113 @@ TEST_F(BallSceneTest, BalloonRisesInTheTankAsWhenAttachedAndFallsWhenFree) {
         EXPECT_EQ(c.rises, balloon->getPosition().y > 315.0f)
             << "state " << c.state << ", height " << balloon->getPosition().y;
     }
+}
+
+namespace {
+
+// Takes the state, collision bits, position and walk-motor speed of every watched ball at the
+// first contact of a collision pass and compares them at the pass's end: the ball hooks that run
+// inside the pass may only record what they see.
+class PassWatcher : public PhysTesk::CollisionListener {
+public:
+    explicit PassWatcher(std::vector<NolpBall*> balls) : mBalls(std::move(balls)) {}
+
+    bool collision(PhysTesk::World*, PhysTesk::Body*, PhysTesk::Body*, const Vector2&,
+                   const Vector2&, float) override {
+        if (!mInPass) {
+            mInPass = true;
+            mSeen.clear();
+            for (NolpBall* b : mBalls) {
+                mSeen.push_back(look(b));
+            }
+        }
+        return true;
+    }
+    void postCollision(PhysTesk::World*) override {
+        if (!mInPass) {
+            return;
+        }
+        mInPass = false;
+        ++passes;
+        for (size_t i = 0; i < mBalls.size(); ++i) {
+            EXPECT_EQ(mSeen[i], look(mBalls[i]))
+                << "ball " << i << " changed during pass " << passes;
+        }
+    }
+
+    int passes = 0;
+
+private:
+    static std::vector<float> look(NolpBall* b) {
+        return {static_cast<float>(b->getState()),
+                static_cast<float>(b->getCategoryBits()),
+                static_cast<float>(b->getCollideBits()),
+                b->getPosition().x,
+                b->getPosition().y,
+                b->getMotor() != nullptr ? b->getMotor()->getVelocity() : 0.0f};
+    }
+
+    std::vector<NolpBall*> mBalls;
+    std::vector<std::vector<float>> mSeen;
+    bool mInPass = false;
+};
+
+PhysTesk::Body* wall(float x) {
+    PhysTesk::Body* w = new PhysTesk::Body("wall", 1);
+    w->setIsStatic(true);
+    w->addRectangleGeom(20, 200, 20, 0, 0, 0, 0);
+    w->setPosition(x, 100);
+    w->setCategoryBits(32);
+    w->setCollideBits(0);
+    w->setCanStick(false);
+    return w;
+}
+
+} // namespace
+
+// Contacts change balls only after the collision pass: a walker turning at walls, a ball landing
+// and a sticky ball sticking to a crate, watched through every pass of five seconds.
+TEST_F(BallSceneTest, CollisionPassLeavesEveryBallAsItFoundIt) {
+    srand(13);
+    dRandSetSeed(13);
+    PhysTesk::Material rubber(0.8f, 0.1f, 10.0f, 0.0f);
+    Stage stage(game);
+    stage.world()->getBodyById("ground")->setMaterial(&rubber);
+    stage.world()->add(wall(-60));
+    stage.world()->add(wall(60));
+    NolpBall* walker = stage.ball("Bead", 0, 0);
+    NolpBall* lander = stage.ball("Bead", 150, 40);
+    PhysTesk::Body* crate = new PhysTesk::Body("crate", 1);
+    crate->addRectangleGeom(40, 40, 40, 50, 0, 0, 0);
+    crate->setPosition(250, 20);
+    crate->setCategoryBits(128);
+    stage.world()->add(crate);
+    NolpBall* tack = stage.ball("Tack", 250, 45);
+    PassWatcher watcher({walker, lander, tack});
+    stage.world()->addCollisionListener(&watcher);
+    // Once it touches the ground the level lets it walk (as its contact rule does on walkable
+    // ground).
+    for (int i = 0; i < 5; ++i) {
+        stage.tick();
+    }
+    ASSERT_TRUE(walker->isInContact());
+    walker->setState(NolpBall::WALKING);
+    int turns = 0;
+    float lastSpeed = 0.0f;
+    for (int i = 0; i < 250; ++i) {
+        stage.tick();
+        float speed = walker->getMotor()->getVelocity();
+        if (speed * lastSpeed < 0.0f) {
+            ++turns;
+        }
+        if (speed != 0.0f) {
+            lastSpeed = speed;
+        }
+    }
+    stage.world()->removeCollisionListener(&watcher);
+    EXPECT_GE(watcher.passes, 250);
+    EXPECT_GE(turns, 2) << "the walker turned at the walls";
+    EXPECT_EQ(NolpBall::WALKING, walker->getState());
+    EXPECT_EQ(crate, tack->getHostBody());
+    EXPECT_LT(lander->getPosition().y, 20.0f) << "it landed";
 }
