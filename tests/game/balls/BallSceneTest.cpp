@@ -1,8 +1,10 @@
-// Scripted scenes of balls and strands on the real physics layer, with balls of a type loaded
-// through the ball factory. No level exists here: the script plays the level's part (it attaches
-// balls, makes strands and takes dying balls out in the level's order). The scenes: a triangle of
-// attached balls standing on the ground, runs repeated from a seed, world copies (undo) stepped
-// beside their source, and balls that die with strands.
+// Scripted scenes of balls and strands on the real physics layer, with balls of types loaded
+// through the ball factory and owned by a level model. No level is loaded: the script plays the
+// rest of the level's part (it makes strands, attaches balls and takes dying balls out in the
+// level's order). The scenes: a triangle of attached balls standing on the ground, a dropped ball
+// attaching to its nearest balls, a ball climbing a strand, runs repeated from a seed, undo copies
+// stepped beside their source, balls dying with strands, collision passes that leave balls alone,
+// and a balloon's lift by state.
 #include "engine/scene/Scene.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
@@ -241,7 +243,8 @@ UndoScene buildUndoScene(Stage& stage) {
     scene.climber->setPosition(side->getBall1()->getPosition() * 0.6f +
                                side->getBall2()->getPosition() * 0.4f);
     scene.climber->startClimbing(side, false);
-    // The sticky ball sticks to the crate when it lands; the level then counts it as stuck.
+    // The sticky ball sticks to the crate when it lands; the level then counts it as stuck
+    // (stickTo with the host it already has sets the state and keeps the contact's break force).
     for (int i = 0; i < 20 && scene.stuck->getHostBody() == nullptr; ++i) {
         stage.tick();
     }
