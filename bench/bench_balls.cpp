@@ -3,9 +3,11 @@
 // apart in at most 12 rows on static ground, each joined by strands to its right, upper-left and
 // upper-right neighbours and ATTACHED, as a level file would build it.
 //
-// - BM_PhysicsLayerTick: the same structure as plain physics bodies and springs: each ball's
-//   circle, mass, drag and collision bits, each strand's spring constants, rest length, damping
-//   and maximum force. This is what the physics layer alone costs.
+// - BM_PhysicsLayerTick/N/M: the same structure as plain physics bodies and springs: each
+//   ball's circle, mass, drag and collision bits, each strand's spring constants, rest length,
+//   damping and maximum force; with M = 1 also the angular motor with which an attached ball's
+//   walk motor holds it still (an ODE joint per ball, solved with the contacts). This is what
+//   the physics layer alone costs for the structure (M = 1) and without the held motors (M = 0).
 // - BM_BallLayerTick: the structure of balls and strands itself: the physics plus every ball's
 //   and strand's own tick (the ball layer).
 // - BM_DrawFrame: one frame of drawing every ball (NolpBall::draw, all parts) and every strand
@@ -13,7 +15,9 @@
 //   to show the whole structure: the ball layer's own drawing work without OpenGL's.
 //
 // Read the ball layer's share as BallLayerTick / PhysicsLayerTick - 1 (target: at most 0.5 at
-// N = 1000). Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+// N = 1000), against M = 1 for the ball layer's own code and against M = 0 for its code plus the
+// solver work of its motors. Run with --benchmark_repetitions and read the "_min" rows on a
+// shared machine; the mean_y counters agree when the scenes simulate the same thing.
 #include "engine/core/DataKey.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
@@ -28,6 +32,7 @@
 #include "game/balls/RendererFactory.h"
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
+#include "physics/Motor.h"
 #include "physics/Spring.h"
 #include "physics/World.h"
 
@@ -44,6 +49,14 @@
 #include <memory>
 #include <ode/ode.h>
 #include <vector>
+// Under callgrind (valgrind --tool=callgrind --collect-atstart=no, one benchmark per run) only
+// the timed ticks are counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZV_COUNT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define ZV_COUNT_TOGGLE()
+#endif
 
 namespace {
 
@@ -243,8 +256,10 @@ public:
     float time = 0;
 };
 
-// The same structure as plain bodies and springs with the balls' and strands' physical values.
-void buildPhysicsCopy(PhysTesk::World& world, const BallStructure& source) {
+// The same structure as plain bodies and springs with the balls' and strands' physical values;
+// with motors, each body also gets the angular motor that holds an attached ball still
+// (velocity 0, maximum force 10000), as the ball layer sets its walk motor.
+void buildPhysicsCopy(PhysTesk::World& world, const BallStructure& source, bool motors) {
     addGroundAndGravity(world);
     std::vector<PhysTesk::Body*> bodies;
     const BallTemplate* type = layer().type;
@@ -260,6 +275,12 @@ void buildPhysicsCopy(PhysTesk::World& world, const BallStructure& source) {
         body->setCollideBits(ball->getCollideBits());
         world.add(body);
         bodies.push_back(body);
+        if (motors) {
+            auto* motor = new PhysTesk::Motor(body);
+            world.addJoint(motor, nullptr);
+            motor->setVelocity(0.0f);
+            motor->setMaxForce(10000.0f);
+        }
     }
     auto index = [&](PhysTesk::Body* ball) {
         return std::find(source.balls.begin(), source.balls.end(), ball) - source.balls.begin();
@@ -295,14 +316,16 @@ void BM_PhysicsLayerTick(benchmark::State& state) {
     PhysTesk::World world;
     {
         BallStructure source(static_cast<int>(state.range(0)));
-        buildPhysicsCopy(world, source);
+        buildPhysicsCopy(world, source, state.range(1) != 0);
     }
     for (int i = 0; i < SETTLE_TICKS; ++i) {
         world.tick(true, 1.0f);
     }
+    ZV_COUNT_TOGGLE();
     for (auto _ : state) {
         world.tick(true, 1.0f);
     }
+    ZV_COUNT_TOGGLE();
     state.counters["mean_y"] = meanHeight(world);
 }
 
@@ -312,9 +335,11 @@ void BM_BallLayerTick(benchmark::State& state) {
     for (int i = 0; i < SETTLE_TICKS; ++i) {
         structure.tick();
     }
+    ZV_COUNT_TOGGLE();
     for (auto _ : state) {
         structure.tick();
     }
+    ZV_COUNT_TOGGLE();
     state.counters["mean_y"] = meanHeight(structure.world);
     state.counters["strands"] = static_cast<double>(structure.strands.size());
 }
@@ -344,11 +369,10 @@ void BM_DrawFrame(benchmark::State& state) {
 
 } // namespace
 
+// Second argument: 1 with the motors that hold attached balls still, 0 without.
 BENCHMARK(BM_PhysicsLayerTick)
     ->Iterations(TIMED_TICKS)
-    ->Arg(200)
-    ->Arg(500)
-    ->Arg(1000)
+    ->ArgsProduct({{200, 500, 1000}, {0, 1}})
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BallLayerTick)
