@@ -131,7 +131,11 @@ float Spring::applyForce() {
         return 0.0f;
     }
     if (hasPlainEnds()) {
-        return applyForceToPlainEnds();
+        applyForceToPlainEnds();
+        // The forces moved nothing: the same arithmetic gives the same force.
+        return stretchOf(plainPosition(mBody0), plainPosition(mBody1), mRestLength,
+                         mStretchConstant, mCompressConstant, mMaxForce)
+            .force;
     }
     const TeskLib::Vector2& p0 = mBody0->getPosition();
     const TeskLib::Vector2& p1 = mBody1->getPosition();
@@ -150,7 +154,7 @@ float Spring::applyForce() {
     return s.force;
 }
 
-float Spring::applyForceToPlainEnds() {
+void Spring::applyForceToPlainEnds() {
     // The body's own operations, and everything read before anything is applied: adding a
     // force changes no position, velocity or enabled state of a plain body, and the forces
     // reach ODE in the same order as above. ODE is asked first, so that no intermediate result
@@ -195,7 +199,7 @@ float Spring::applyForceToPlainEnds() {
                 end1->addLiveForce(dampX, dampY);
             }
         }
-        return s.force;
+        return;
     }
     // Both ends free: each end's accumulated force summed in the same order as above (nothing
     // reads it meanwhile), then the same calls to ODE in the same order.
@@ -227,7 +231,6 @@ float Spring::applyForceToPlainEnds() {
             dBodyAddForce(ode1, dampX, dampY, 0);
         }
     }
-    return s.force;
 }
 
 float Spring::getLength() {

@@ -74,7 +74,8 @@ private:
             Spring::applyForce();
         }
     }
-    float applyForceToPlainEnds();
+    // applyForce for ends of the plain classes.
+    void applyForceToPlainEnds();
     bool hasPlainEnds() {
         if (mBody0 != mCheckedBody0 || mBody1 != mCheckedBody1) {
             checkEnds();
