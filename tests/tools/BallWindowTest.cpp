@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -78,6 +79,8 @@ protected:
         ASSERT_TRUE(EffectsFactory::instance()->hasTemplate("strandfire")) << env.logText();
         BallFactory::init();
         RendererFactory::create();
+        // Size variances, walk speeds and glances draw from rand: the same scene every run.
+        std::srand(1);
         scene = std::make_unique<Tesk::Scene>("balls", true);
         scene->getCamera()->setPosition(0, 250);
         scene->getWorld()->addForceField(
