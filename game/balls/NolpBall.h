@@ -264,6 +264,8 @@ private:
     void updateWalkMotor();
     void updatePop();
     void releaseContainedBall();
+    // The "Beauty" pop's change of music (see pop).
+    void startAlternateMusic(LevelServices* level);
     // Particle entries: starts or stops entry i of the type.
     void startParticle(int i);
     void stopParticle(int i);

@@ -13,6 +13,7 @@
 #include "game/core/GameServices.h"
 #include "game/core/LevelServices.h"
 #include "game/core/MessageSender.h"
+#include "game/core/MusicFader.h"
 #include "game/core/Pause.h"
 #include "game/core/Pipe.h"
 #include "game/effects/EffectsFactory.h"
@@ -421,6 +422,9 @@ bool NolpBall::pop(bool killed) {
     }
     const float now = gameTime();
     LevelServices* level = currentLevel();
+    if (!killed && mType->name == "Beauty") {
+        startAlternateMusic(level);
+    }
     mPopTime = now + mType->popdelay[0] + uniform() * (mType->popdelay[1] - mType->popdelay[0]);
     if (mState != TANK) {
         mPopPlaysDeathSound = killed;
@@ -455,6 +459,27 @@ bool NolpBall::pop(bool killed) {
         GameServices::instance()->enqueue(new MessageSender("undeleteconfirm"));
     }
     return true;
+}
+
+void NolpBall::startAlternateMusic(LevelServices* level) {
+    // Only inside that level, and only once: a pop without a level, or while the alternate
+    // already plays (an earlier pop), must not fade the music again or start a second loop.
+    if (level == nullptr || level->getLevelName() != "GeneticSortingMachine" ||
+        !Tesk::Environment::hasInstance()) {
+        return;
+    }
+    Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
+    Tesk::SoundPlayer* player = Tesk::Environment::instance()->getSoundPlayer();
+    if (resources == nullptr || player == nullptr) {
+        return;
+    }
+    Tesk::Sound* alternate = resources->getSound("SOUND_LEVEL_GENETICSORTINGMACHINE_ALTERNATE");
+    if (alternate == nullptr || player->isPlaying(alternate)) {
+        return;
+    }
+    MusicFader fadeOut(false, false, 3.0f);
+    fadeOut.cancel();
+    player->fadeIn(alternate, true, 3.0f);
 }
 
 void NolpBall::updatePop() {

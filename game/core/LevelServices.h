@@ -14,7 +14,8 @@
 
 namespace Tesk {
 class Scene;
-}
+class Sound;
+} // namespace Tesk
 
 class LevelExit;
 class NolpBall;
@@ -43,6 +44,10 @@ public:
     virtual float getBallSpeedFactor() const = 0;
     // The name under which the level registry loaded this level.
     virtual std::string getLevelName() const = 0;
+    // The id of the level's music, and its loop sound; a level without them (the default)
+    // answers an empty id and null.
+    virtual std::string getMusicId() const { return std::string(); }
+    virtual Tesk::Sound* getLoopSound() const { return nullptr; }
 
     // Clears out[0..count-1], then fills it with the balls nearest to the point, nearest first,
     // leaving out `excluded`, balls of grumpy types unless includeGrumpy, and balls that cannot

@@ -34,6 +34,8 @@ public:
     bool getStrandGeometry() const override { return mStrandGeom; }
     float getBallSpeedFactor() const override { return mBallSpeed; }
     std::string getLevelName() const override;
+    std::string getMusicId() const override { return mMusicId; }
+    Tesk::Sound* getLoopSound() const override { return mLoopSound; }
     int findClosestBalls(const TeskLib::Vector2& point, NolpBall** out, int count,
                          bool includeGrumpy, bool assumeAttached, float maxDistance,
                          const NolpBall* excluded) override;
@@ -55,6 +57,9 @@ public:
     void addFire(Fire* fire);
     const std::vector<Fire*>& getFires() const { return mFires; }
     void setStrandGeometry(bool solid) { mStrandGeom = solid; }
+    void setMusicId(const std::string& id) { mMusicId = id; }
+    // Not owned: a resource of the resource manager.
+    void setLoopSound(Tesk::Sound* sound) { mLoopSound = sound; }
     void setBallSpeedFactor(float factor) { mBallSpeed = factor; }
     void setHeldBall(int cursor, NolpBall* ball);
     void setHoveredBall(int cursor, NolpBall* ball);
@@ -85,6 +90,8 @@ private:
     std::vector<NolpBall*> mBalls;
     std::vector<TextEffect*> mTextEffects;
     uint32_t mTextColor;
+    std::string mMusicId;
+    Tesk::Sound* mLoopSound = nullptr;
     NolpBall* mHeldBall[NUM_CURSORS];
     NolpBall* mHoveredBall[NUM_CURSORS];
     bool mStrandGeom;

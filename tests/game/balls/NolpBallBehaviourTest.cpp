@@ -11,6 +11,7 @@
 #include "game/core/Pipe.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/SimpleParticleEffect.h"
+#include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "physics/CollisionListener.h"
 #include "physics/LinearForceField.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <vector>
 
 using TeskLib::Vector2;
@@ -1174,4 +1176,80 @@ TEST_F(BallPopTest, AnUndeletePillPopDisablesTheButtonsAndAsksForConfirmation) {
     EXPECT_EQ(75, pause->getRemainingTicks()) << "1.5 s";
     MessageSender* sender = dynamic_cast<MessageSender*>(game.enqueued()[1]);
     ASSERT_NE(nullptr, sender);
+}
+
+namespace {
+
+// Records fades and knows which sounds play (a fade-in starts one).
+class FadeRecorder : public particletest::RecordingSoundPlayer {
+public:
+    void fadeIn(Tesk::Sound* sound, bool loop, float seconds) override {
+        calls.push_back("fadeIn(" + sound->getPath() + (loop ? ", loop, " : ", once, ") +
+                        std::to_string(seconds).substr(0, 3) + ")");
+        playing.insert(sound);
+    }
+    void fadeOut(Tesk::Sound* sound, float seconds) override {
+        calls.push_back("fadeOut(" + sound->getPath() + ", " +
+                        std::to_string(seconds).substr(0, 3) + ")");
+    }
+    bool isPlaying(Tesk::Sound* sound) override { return playing.count(sound) != 0; }
+    std::set<Tesk::Sound*> playing;
+};
+
+} // namespace
+
+TEST_F(BallPopTest, TheBeautyPopChangesTheMusicOnceAndOnlyInItsLevel) {
+    FadeRecorder player;
+    env.setSoundPlayer(&player);
+    writeEncrypted(
+        "music.xml.bin",
+        "<ResourceManifest><Resources id=\"scene_GeneticSortingMachine\">"
+        "<SetDefaults path=\"res/music\" idprefix=\"SOUND_LEVEL_GENETICSORTINGMACHINE_\"/>"
+        "<Sound id=\"TEMP_DWTD1\" path=\"theme\"/>"
+        "<Sound id=\"ALTERNATE\" path=\"alternate\"/></Resources></ResourceManifest>");
+    ASSERT_TRUE(manager()->parseResourceFile("music.xml", env.getEncryptionKey()));
+    ASSERT_TRUE(manager()->loadResourceGroup("scene_GeneticSortingMachine"));
+    LevelFactory::create();
+    LevelFactory::instance()->registerLevel("GeneticSortingMachine", &level());
+    level().setMusicId("SOUND_LEVEL_GENETICSORTINGMACHINE_TEMP_DWTD1");
+    game.setGameTime(gameTime);
+
+    // Killed, it is no music cue; a ball that cannot pop changes nothing either.
+    NolpBall* first = pod("Beauty", "popduration=\"1\"");
+    ASSERT_NE(nullptr, first);
+    ASSERT_TRUE(first->pop(true));
+    EXPECT_TRUE(player.calls.empty());
+    EXPECT_FALSE(first->pop(false)) << "already popping";
+    EXPECT_TRUE(player.calls.empty());
+
+    NolpBall* second = factory()->createBall("Beauty", 50, 100, 0, 0);
+    level().addBall(second);
+    ASSERT_TRUE(second->pop(false));
+    const std::vector<std::string> expected = {"fadeOut(res/music/theme, 3.0)",
+                                               "fadeOut(res/music/alternate, 3.0)",
+                                               "fadeIn(res/music/alternate, loop, 3.0)"};
+    EXPECT_EQ(expected, player.calls);
+
+    // A second beauty while the alternate plays: no second loop, no second fade.
+    NolpBall* third = factory()->createBall("Beauty", 100, 100, 0, 0);
+    level().addBall(third);
+    ASSERT_TRUE(third->pop(false));
+    EXPECT_EQ(expected, player.calls);
+
+    // Elsewhere, or without a level: nothing.
+    player.calls.clear();
+    player.playing.clear();
+    LevelFactory::instance()->unregisterLevel("GeneticSortingMachine");
+    LevelFactory::instance()->registerLevel("SomewhereElse", &level());
+    NolpBall* fourth = factory()->createBall("Beauty", 150, 100, 0, 0);
+    level().addBall(fourth);
+    ASSERT_TRUE(fourth->pop(false));
+    game.setCurrentLevelModel(nullptr);
+    NolpBall* fifth = factory()->createBall("Beauty", 0, 0, 0, 0);
+    EXPECT_TRUE(fifth->pop(false));
+    EXPECT_TRUE(player.calls.empty());
+    delete fifth;
+    LevelFactory::instance()->unregisterLevel("SomewhereElse");
+    LevelFactory::destroy();
+    env.setSoundPlayer(&sounds);
 }

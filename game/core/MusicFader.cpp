@@ -1,0 +1,73 @@
+#include "game/core/MusicFader.h"
+
+#include "engine/core/Environment.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/core/SoundPlayer.h"
+#include "game/core/GameServices.h"
+#include "game/core/LevelServices.h"
+
+MusicFader::MusicFader(bool fadeIn, bool alsoLoopSound, float seconds)
+    : TeskLib::Tickable(true), mFadeIn(fadeIn), mAlsoLoopSound(alsoLoopSound), mSeconds(seconds),
+      mDone(false) {
+}
+
+std::string MusicFader::alternateOf(const std::string& musicId) {
+    if (musicId == "SOUND_LEVEL_GENETICSORTINGMACHINE_TEMP_DWTD1") {
+        return "SOUND_LEVEL_GENETICSORTINGMACHINE_ALTERNATE";
+    }
+    if (musicId == "SOUND_LEVEL_MOM_REVEILLEDNT") {
+        return "SOUND_SCENE_MOM_MOMMUSIC";
+    }
+    return std::string();
+}
+
+bool MusicFader::tick() {
+    cancel();
+    return true;
+}
+
+void MusicFader::cancel() {
+    if (mDone) {
+        return;
+    }
+    mDone = true;
+    LevelServices* level =
+        GameServices::exists() ? GameServices::instance()->getCurrentLevelModel() : nullptr;
+    if (level == nullptr || !Tesk::Environment::hasInstance()) {
+        return;
+    }
+    Tesk::Environment* env = Tesk::Environment::instance();
+    Tesk::ResourceManager* resources = env->getResourceManager();
+    Tesk::SoundPlayer* player = env->getSoundPlayer();
+    if (resources == nullptr || player == nullptr) {
+        return;
+    }
+    const std::string musicId = level->getMusicId();
+    const std::string alternateId = alternateOf(musicId);
+    Tesk::Sound* music = musicId.empty() ? nullptr : resources->getSound(musicId);
+    Tesk::Sound* alternate = alternateId.empty() ? nullptr : resources->getSound(alternateId);
+    Tesk::Sound* loop = mAlsoLoopSound ? level->getLoopSound() : nullptr;
+    if (mFadeIn) {
+        for (Tesk::Sound* sound : {music, loop}) {
+            if (sound == nullptr) {
+                continue;
+            }
+            if (mSeconds > 0.0f) {
+                player->fadeIn(sound, true, mSeconds);
+            } else {
+                player->play(sound, true, 1.0f);
+            }
+        }
+        return;
+    }
+    for (Tesk::Sound* sound : {music, alternate, loop}) {
+        if (sound == nullptr) {
+            continue;
+        }
+        if (mSeconds > 0.0f) {
+            player->fadeOut(sound, mSeconds);
+        } else {
+            player->stop(sound);
+        }
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// MusicFader: a script step that fades the current level's music in or out, applied at once by
+// its first tick or by cancel (whichever comes first; once only). Fading out takes the level's
+// music, the alternate track that music has (if any) and, when asked, the level's loop sound;
+// fading in takes the music and, when asked, the loop sound, never the alternate. Sounds the
+// resource manager does not know are skipped. Flagged delete-when-finished.
+//
+// Rules of use: main thread only; without a current level, an environment or a sound player it
+// does nothing.
+#include "engine/lib/Tickable.h"
+
+#include <string>
+
+class MusicFader : public TeskLib::Tickable {
+public:
+    // seconds <= 0 starts (fade in) or stops (fade out) the sounds at once.
+    MusicFader(bool fadeIn, bool alsoLoopSound, float seconds);
+
+    bool tick() override;
+    void cancel() override;
+
+    // The alternate track of a level music id; empty when it has none.
+    static std::string alternateOf(const std::string& musicId);
+
+private:
+    bool mFadeIn;
+    bool mAlsoLoopSound;
+    float mSeconds;
+    bool mDone;
+};
