@@ -52,6 +52,15 @@ float uniform() {
     return static_cast<float>(rand()) / (static_cast<float>(RAND_MAX) + 1.0f);
 }
 
+// Plays a sound by id, once at full volume; nothing without an environment or resources.
+void playById(const std::string& id) {
+    if (id.empty() || !Tesk::Environment::hasInstance() ||
+        Tesk::Environment::instance()->getResourceManager() == nullptr) {
+        return;
+    }
+    Tesk::Environment::playSound(id, false, 1.0f);
+}
+
 // The unit vector of v; zero for a zero (or not finite) vector.
 TeskLib::Vector2 unit(const TeskLib::Vector2& v) {
     float length = v.length();
@@ -365,10 +374,7 @@ void NolpBall::setDiscovered(bool on) {
     }
     static const char* const sounds[] = {"SOUND_GLOBAL_DISCOVERY1", "SOUND_GLOBAL_DISCOVERY2",
                                          "SOUND_GLOBAL_DISCOVERY3", "SOUND_GLOBAL_DISCOVERY4"};
-    const char* sound = sounds[rand() % 4];
-    if (Tesk::Environment::hasInstance()) {
-        Tesk::Environment::playSound(sound, false, 1.0f);
-    }
+    playById(sounds[rand() % 4]);
     for (int i = 0; i < mType->getParticleCount(); ++i) {
         if (mType->isParticleSleeping(i)) {
             stopParticle(i);
@@ -491,9 +497,8 @@ void NolpBall::updatePop() {
         mPopStarted = true;
         if (mPopPlaysDeathSound) {
             playSound(BallSoundEvents::DEATH, false, 1.0f);
-        } else if (mPopPlaysPopSound && !mType->popsound.empty() &&
-                   Tesk::Environment::hasInstance()) {
-            Tesk::Environment::playSound(mType->popsound, false, 1.0f);
+        } else if (mPopPlaysPopSound) {
+            playById(mType->popsound);
         }
     }
     // A pop duration of 0 or below releases everything at once.

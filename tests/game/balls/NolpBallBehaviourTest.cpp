@@ -832,6 +832,16 @@ TEST_F(NolpBallEffectsTest, WakingShowsTheDiscoveryAndStopsTheSleepingEffects) {
     EXPECT_EQ(1u, sounds.calls.size()) << "falling asleep is silent";
 }
 
+TEST_F(NolpBallBehaviourTest, WakingWithoutResourcesIsSilentAndSafe) {
+    env.setResourceManager(nullptr);
+    NolpBall* b = ball(makeType(), 0, 0);
+    b->setDiscovered(false);
+    b->setDiscovered(true);
+    EXPECT_TRUE(b->isDiscovered());
+    EXPECT_TRUE(sounds.calls.empty());
+    env.setResourceManager(&resources);
+}
+
 TEST_F(NolpBallBehaviourTest, DiscoveredBallsWakeTheirSleepingNeighboursByChance) {
     BallTemplate* t = makeType();
     NolpBall* awake = ball(t, 0, 100);
