@@ -786,6 +786,23 @@ TEST_F(NolpBallEffectsTest, FireEntriesStartWhenLitAndStopWhenPutOut) {
     EXPECT_FALSE(flames->isEmitting());
 }
 
+TEST_F(NolpBallEffectsTest, ABurningClimberSetsTheBallItReachesAlight) {
+    BallTemplate* ember = makeEmber();
+    ember->isStatic = true;
+    ember->strandWalkable = false;
+    NolpBall* a = ball(ember, 0, 100);
+    NolpBall* b = ball(ember, 20, 100);
+    NolpStrand* ab = strand(ember, a, b);
+    NolpBall* climber = ball(makeEmber(), 0, 100);
+    ASSERT_TRUE(climber->setOnFire(true));
+    climber->startClimbing(ab, false);
+    EXPECT_FALSE(climber->setOnFire(false)) << "a climber's fire cannot change";
+    step(25);
+    EXPECT_TRUE(b->isOnFire());
+    EXPECT_FALSE(a->isOnFire());
+    EXPECT_EQ(NolpBall::FALLING, climber->getState()) << "no walkable strand at the end";
+}
+
 TEST_F(NolpBallBehaviourTest, ABallWithADecayDiesAtTheFirstTickAfterItsTime) {
     BallTemplate* t = makeType();
     t->decay = 5.0f;
