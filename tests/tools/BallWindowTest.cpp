@@ -18,6 +18,7 @@
 #include "physics/World.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
 
+#include "tests/game/balls/BallTestKit.h"
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/GameFolderTest.h"
 #include "tests/support/OdeTestEnvironment.h"
@@ -92,16 +93,7 @@ protected:
     void TearDown() override {
         // As the level does it: strands out and detached first, then the balls.
         if (scene) {
-            PhysTesk::World* world = scene->getWorld();
-            for (NolpStrand* s : strands) {
-                world->remove(s);
-                s->detachBalls();
-                delete s;
-            }
-            for (NolpBall* b : balls) {
-                world->remove(b);
-                delete b;
-            }
+            balltest::deleteInLevelOrder(strands, balls);
         }
         scene.reset();
         if (RendererFactory::exists()) {

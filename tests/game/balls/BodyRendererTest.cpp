@@ -60,18 +60,7 @@ protected:
         resources.addImage("IMAGE_STRAND_BURNT", 16, 64);
     }
 
-    void TearDown() override {
-        for (NolpStrand* s : strands) {
-            s->detachBalls();
-            delete s;
-        }
-        for (PhysTesk::Body* b : bodies) {
-            if (b->isInWorld()) {
-                world->remove(b);
-            }
-            delete b;
-        }
-    }
+    void TearDown() override { balltest::deleteInLevelOrder(strands, bodies); }
 
     // A body of the test, in the world when asked.
     template <typename T> T* keep(T* body, bool inWorld = false) {
@@ -84,24 +73,11 @@ protected:
 
     // A ball type 30 units wide with a strand 20 units thick between lengths 30 and 130.
     BallTemplate* makeType(int size = 30) {
-        types.push_back(std::make_unique<BallTemplate>());
+        types.push_back(balltest::springType());
         BallTemplate* t = types.back().get();
-        t->name = "Blob";
         t->shapeWidth = size;
         t->shapeHeight = size;
-        t->mass = 20;
-        t->towermass = 5;
-        t->dragmass = 60;
-        t->strands = 2;
-        t->strandType = BallTemplate::STRAND_SPRING;
-        t->strandSpringConstMax = 9.0f;
-        t->strandSpringConstMin = 3.0f;
-        t->strandMinLen = 30;
-        t->strandMaxLen2 = 130;
-        t->strandShrinkLen = 60;
-        t->strandMaxForce = 600.0f;
         t->strandThickness = 20.0f;
-        t->strandImage = "IMAGE_STRAND";
         t->strandInactiveImage = "IMAGE_STRAND_OFF";
         t->strandBurntImage = "IMAGE_STRAND_BURNT";
         return t;

@@ -18,6 +18,7 @@
 #include "physics/Material.h"
 #include "physics/World.h"
 
+#include "game/balls/BallTestKit.h"
 #include "game/balls/BallTypeTestKit.h"
 #include "game/effects/ParticleTestKit.h"
 #include "support/FakeEnvironment.h"
@@ -43,27 +44,9 @@ public:
 
 // A walking, climbing ball type with a walkable spring strand and no speed variance.
 std::unique_ptr<BallTemplate> newType(const char* name) {
-    auto t = std::make_unique<BallTemplate>();
-    t->name = name;
-    t->shapeWidth = 30;
-    t->shapeHeight = 30;
-    t->mass = 20;
-    t->towermass = 5;
-    t->dragmass = 60;
-    t->strands = 2;
+    auto t = balltest::springType(name);
     t->walkspeed = 0.1f;
     t->climbspeed = 1.0f;
-    t->dampening = 0.1f;
-    t->strandType = BallTemplate::STRAND_SPRING;
-    t->strandSpringConstMax = 9.0f;
-    t->strandSpringConstMin = 3.0f;
-    t->strandMinLen = 30;
-    t->strandMaxLen2 = 130;
-    t->strandShrinkLen = 60;
-    t->strandMaxForce = 600.0f;
-    t->strandDampFac = 0.1f;
-    t->strandWalkable = true;
-    t->strandImage = "IMAGE_STRAND";
     return t;
 }
 
@@ -83,11 +66,7 @@ protected:
     ~NolpBallBehaviourTest() override {
         // Strands first (out of the world, off their balls); the level then deletes its balls.
         for (NolpStrand* s : strands) {
-            if (s->isInWorld()) {
-                world()->remove(s);
-            }
-            s->detachBalls();
-            delete s;
+            balltest::deleteStrand(s);
         }
     }
 
@@ -610,8 +589,7 @@ TEST_F(NolpBallBehaviourTest, WalkersAndStandersWithoutContactOrStrandFall) {
         EXPECT_EQ(c.expected, b->getState())
             << "state " << c.state << " strand " << c.strand << " ground " << c.onGround;
         for (NolpStrand* s : strands) {
-            s->detachBalls();
-            delete s;
+            balltest::deleteStrand(s);
         }
         strands.clear();
         level.removeBall(b);

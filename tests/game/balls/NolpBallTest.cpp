@@ -9,6 +9,7 @@
 #include "physics/LinearForceField.h"
 #include "physics/World.h"
 
+#include "tests/game/balls/BallTestKit.h"
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/OdeTestEnvironment.h"
 
@@ -22,51 +23,12 @@ using TeskLib::Vector2;
 
 namespace {
 
-// A plain walking, climbing ball type with a spring strand.
-std::unique_ptr<BallTemplate> newType(const char* name) {
-    auto t = std::make_unique<BallTemplate>();
-    t->name = name;
-    t->shapeWidth = 30;
-    t->shapeHeight = 30;
-    t->mass = 20;
-    t->towermass = 5;
-    t->dragmass = 60;
-    t->strands = 2;
-    t->dampening = 0.1f;
-    t->strandType = BallTemplate::STRAND_SPRING;
-    t->strandSpringConstMax = 9.0f;
-    t->strandSpringConstMin = 3.0f;
-    t->strandMinLen = 30;
-    t->strandMaxLen2 = 130;
-    t->strandShrinkLen = 60;
-    t->strandMaxForce = 600.0f;
-    t->strandDampFac = 0.1f;
-    t->strandWalkable = true;
-    t->strandImage = "IMAGE_STRAND";
-    return t;
-}
-
 class NolpBallTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        // Strands first (detached from their balls), then the balls.
-        for (NolpStrand* s : strands) {
-            if (s->isInWorld()) {
-                world->remove(s);
-            }
-            s->detachBalls();
-            delete s;
-        }
-        for (NolpBall* b : balls) {
-            if (b->isInWorld()) {
-                world->remove(b);
-            }
-            delete b;
-        }
-    }
+    void TearDown() override { balltest::deleteInLevelOrder(strands, balls); }
     // Types outlive every ball and strand of the test (they are released after TearDown).
     BallTemplate* makeType(const char* name = "Blob") {
-        types.push_back(newType(name));
+        types.push_back(balltest::springType(name));
         return types.back().get();
     }
     NolpBall* ball(const BallTemplate* t, float x, float y, bool inWorld = false) {

@@ -12,6 +12,7 @@
 #include "game/effects/EffectsFactory.h"
 #include "physics/World.h"
 
+#include "tests/game/balls/BallTestKit.h"
 #include "tests/game/effects/ParticleTestKit.h"
 #include "tests/support/OdeTestEnvironment.h"
 
@@ -38,43 +39,19 @@ protected:
         env.clearLog();
     }
     ~StrandWorldTest() override {
-        for (NolpStrand* s : strands) {
-            if (s->isInWorld()) {
-                world->remove(s);
-            }
-            s->detachBalls();
-            delete s;
-        }
-        for (NolpBall* b : balls) {
-            if (b->isInWorld()) {
-                world->remove(b);
-            }
-            delete b;
-        }
+        balltest::deleteInLevelOrder(strands, balls);
         world.reset();
         EffectsFactory::destroy();
     }
 
     // A ball type whose spring strands burn at 10 units per tick with the table's fire.
     BallTemplate* burningType() {
-        types.push_back(std::make_unique<BallTemplate>());
+        types.push_back(balltest::springType("Coal"));
         BallTemplate* t = types.back().get();
-        t->name = "Coal";
-        t->shapeWidth = 30;
-        t->shapeHeight = 30;
-        t->mass = 20;
-        t->towermass = 5;
-        t->dragmass = 60;
-        t->strands = 2;
+        t->dampening = 0.0f;
+        t->strandWalkable = false;
         t->burntime = 4.0f;
-        t->strandType = BallTemplate::STRAND_SPRING;
-        t->strandSpringConstMax = 9.0f;
-        t->strandSpringConstMin = 3.0f;
-        t->strandMinLen = 30;
-        t->strandMaxLen2 = 130;
         t->strandShrinkLen = 0;
-        t->strandMaxForce = 600.0f;
-        t->strandDampFac = 0.1f;
         t->strandImage = "IMAGE_A";
         t->strandBurntImage = "IMAGE_B";
         t->strandBurnSpeed = 10.0f;

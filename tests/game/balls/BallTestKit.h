@@ -1,0 +1,69 @@
+#pragma once
+// What the ball and strand tests share: a plain ball type and the level's order for taking balls
+// and strands down (a strand leaves its world and its balls before it is deleted; balls go after
+// their strands).
+#include "game/balls/BallTemplate.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "physics/World.h"
+
+#include <memory>
+#include <vector>
+
+namespace balltest {
+
+// A ball type 30 units wide, mass 20 (5 in a tower, 60 dragged), two spring strands between
+// lengths 30 and 130 (stiffness 9 to 3), maximum force 600, shrinking to 60, walkable, drawn
+// with "IMAGE_STRAND".
+inline std::unique_ptr<BallTemplate> springType(const char* name = "Blob") {
+    auto t = std::make_unique<BallTemplate>();
+    t->name = name;
+    t->shapeWidth = 30;
+    t->shapeHeight = 30;
+    t->mass = 20;
+    t->towermass = 5;
+    t->dragmass = 60;
+    t->strands = 2;
+    t->dampening = 0.1f;
+    t->strandType = BallTemplate::STRAND_SPRING;
+    t->strandSpringConstMax = 9.0f;
+    t->strandSpringConstMin = 3.0f;
+    t->strandMinLen = 30;
+    t->strandMaxLen2 = 130;
+    t->strandShrinkLen = 60;
+    t->strandMaxForce = 600.0f;
+    t->strandDampFac = 0.1f;
+    t->strandWalkable = true;
+    t->strandImage = "IMAGE_STRAND";
+    return t;
+}
+
+inline void deleteStrand(NolpStrand* strand) {
+    if (strand->isInWorld()) {
+        strand->getWorld()->remove(strand);
+    }
+    strand->detachBalls();
+    delete strand;
+}
+
+inline void deleteBody(PhysTesk::Body* body) {
+    if (body->isInWorld()) {
+        body->getWorld()->remove(body);
+    }
+    delete body;
+}
+
+// Every strand, then every body; both lists end empty.
+template <typename BodyType>
+void deleteInLevelOrder(std::vector<NolpStrand*>& strands, std::vector<BodyType*>& bodies) {
+    for (NolpStrand* s : strands) {
+        deleteStrand(s);
+    }
+    strands.clear();
+    for (BodyType* b : bodies) {
+        deleteBody(b);
+    }
+    bodies.clear();
+}
+
+} // namespace balltest
