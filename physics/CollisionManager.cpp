@@ -27,50 +27,38 @@ Body* bodyOf(dGeomID geom) {
 } // namespace
 
 CollisionManager::CollisionManager(GeometryManager* geometryManager)
-    : mGeometryManager(geometryManager), mListenerCount(0), mCreateContacts(false),
-      mCurrentWorld(nullptr) {
+    : mGeometryManager(geometryManager), mCreateContacts(false), mCurrentWorld(nullptr) {
     TESK_ASSERT(geometryManager != nullptr);
-    for (int i = 0; i < MAX_LISTENERS; ++i) {
-        mListeners[i] = nullptr;
-    }
+    mListeners.reserve(MAX_LISTENERS);
 }
 
 CollisionManager::~CollisionManager() {
-    TESK_ASSERT(mListenerCount == 0);
+    TESK_ASSERT(mListeners.empty());
 }
 
 bool CollisionManager::addCollisionListener(CollisionListener* listener) {
-    for (int i = 0; i < mListenerCount; ++i) {
-        TESK_ASSERT(listener != mListeners[i]);
-        if (listener == mListeners[i]) {
-            return false;
-        }
+    const bool registered = mListeners.contains(listener);
+    TESK_ASSERT(!registered);
+    if (registered) {
+        return false;
     }
-    if (mListenerCount >= MAX_LISTENERS) {
+    if (mListeners.size() >= static_cast<std::size_t>(MAX_LISTENERS)) {
         physicsLog("ERROR: CollisionManager::addCollisionListener: %d listeners registered "
                    "already; listener refused\n",
                    MAX_LISTENERS);
         return false;
     }
-    mListeners[mListenerCount++] = listener;
+    mListeners.pushBack(listener);
     return true;
 }
 
 void CollisionManager::removeCollisionListener(CollisionListener* listener) {
-    for (int i = 0; i < mListenerCount; ++i) {
-        if (mListeners[i] == listener) {
-            for (int j = i; j + 1 < mListenerCount; ++j) {
-                mListeners[j] = mListeners[j + 1];
-            }
-            mListeners[--mListenerCount] = nullptr;
-            return;
-        }
-    }
+    mListeners.remove(listener);
 }
 
 CollisionListener* CollisionManager::getListener(int index) const {
-    TESK_ASSERT(index >= 0 && index < mListenerCount);
-    return index >= 0 && index < mListenerCount ? mListeners[index] : nullptr;
+    TESK_ASSERT(index >= 0 && index < getListenerCount());
+    return index >= 0 && index < getListenerCount() ? mListeners[index] : nullptr;
 }
 
 void CollisionManager::collide(World* world, bool createContacts) {
@@ -78,9 +66,7 @@ void CollisionManager::collide(World* world, bool createContacts) {
     mCurrentWorld = world;
     dSpaceCollide(mGeometryManager->getSpace(), this, &CollisionManager::nearCallback);
     mCurrentWorld = nullptr;
-    for (int i = 0; i < mListenerCount; ++i) {
-        mListeners[i]->postCollision(world);
-    }
+    mListeners.forEach([world](CollisionListener* listener) { listener->postCollision(world); });
 }
 
 void CollisionManager::nearCallback(void* data, dGeomID o1, dGeomID o2) {
@@ -206,11 +192,11 @@ void CollisionManager::createContact(World* world, dGeomID o1, dGeomID o2,
                             static_cast<float>(contactGeom.normal[1]));
     float depth = static_cast<float>(contactGeom.depth);
     bool accepted = true;
-    for (int i = 0; i < mListenerCount; ++i) {
-        if (!mListeners[i]->collision(world, b1, b2, position, normal, depth)) {
+    mListeners.forEach([&](CollisionListener* listener) {
+        if (!listener->collision(world, b1, b2, position, normal, depth)) {
             accepted = false;
         }
-    }
+    });
     if (!accepted) {
         return;
     }

@@ -5,6 +5,8 @@
 // about every contact, tells both bodies (Body::collided), and calls every listener's
 // postCollision after the pass. Owned by its world; all listeners must be gone before it is
 // destroyed (asserted).
+#include "engine/lib/WalkSafeList.h"
+
 #include <ode/ode.h>
 
 namespace PhysTesk {
@@ -32,7 +34,7 @@ public:
     bool addCollisionListener(CollisionListener* listener);
     // A listener that is not registered changes nothing.
     void removeCollisionListener(CollisionListener* listener);
-    int getListenerCount() const { return mListenerCount; }
+    int getListenerCount() const { return static_cast<int>(mListeners.size()); }
     CollisionListener* getListener(int index) const;
 
     void collide(World* world, bool createContacts);
@@ -44,8 +46,8 @@ private:
     static void nearCallback(void* data, dGeomID o1, dGeomID o2);
 
     GeometryManager* mGeometryManager;
-    CollisionListener* mListeners[MAX_LISTENERS];
-    int mListenerCount;
+    // Listeners may add and remove listeners (themselves too) from their calls.
+    TeskLib::WalkSafeList<CollisionListener*> mListeners;
     bool mCreateContacts;
     // The world of the pass in progress, null between passes.
     World* mCurrentWorld;

@@ -85,7 +85,7 @@ void copyEntries(const std::map<std::string, T*>& from, std::map<std::string, T*
 } // namespace
 
 World::World()
-    : mOdeWorld(nullptr), mBodyCount(0), mForceFieldCount(0), mCollisionManager(nullptr),
+    : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true),
       mMayHoldStuckBodies(false) {
     mOdeWorld = dWorldCreate();
@@ -94,9 +94,7 @@ World::World()
     mCollisionManager = new CollisionManager(mGeometryManager);
     mContactGroup = dJointGroupCreate(1024);
     std::memset(mInside, 0, sizeof(mInside));
-    for (int i = 0; i < MAX_BODIES; ++i) {
-        mBodies[i] = nullptr;
-    }
+    mBodies.reserve(MAX_BODIES);
     for (int i = 0; i < MAX_FORCE_FIELDS; ++i) {
         mForceFields[i] = nullptr;
     }
@@ -113,16 +111,17 @@ World::~World() {
     }
     // Every body goes, so nothing needs to stay stuck; freeing them first spares remove() its
     // search for guests and lets the bodies leave without closing the table after each one.
-    for (int i = 0; i < mBodyCount; ++i) {
-        mBodies[i]->setHostBody(nullptr, nullptr, 0.0f);
+    for (Body* body : mBodies) {
+        body->setHostBody(nullptr, nullptr, 0.0f);
     }
-    for (int i = 0; i < mBodyCount; ++i) {
-        Body* body = mBodies[i];
+    // A body that takes another out of the world on its way out hands it back: it is not
+    // deleted here.
+    mBodies.forEach([this](Body* body) {
         body->removedFromWorld();
         mGeometryManager->removeBody(body);
         delete body;
-    }
-    mBodyCount = 0;
+    });
+    mBodies.clear();
     mBodyById.clear();
     for (Body* body : mFinishedBodies) {
         delete body;
@@ -197,113 +196,119 @@ World::InsideBits World::allFieldsBits() const {
                                                 : (InsideBits(1) << mForceFieldCount) - 1;
 }
 
-int World::tickPlainSprings(int i) {
-    const InsideBits passing = allFieldsBits();
-    for (; i >= 0; --i) {
-        if (mBodyKinds[i] != BODY_PLAIN_SPRING || mInside[i] != passing) {
-            break;
+bool World::tickPlainSpring(int i, InsideBits passing) {
+    if (mBodyKinds[i] != BODY_PLAIN_SPRING || mInside[i] != passing) {
+        return false;
+    }
+    Spring* spring = static_cast<Spring*>(mBodies[i]);
+    if (spring->getOdeId() != nullptr || !spring->hasPlainEnds()) {
+        return false;
+    }
+    // The body pass of tick, for this entry: the fields pass it by, and Spring::tick.
+    spring->resetAccumulatedForce();
+    if (spring->mEnabled) {
+        spring->applyForceToPlainEnds();
+    }
+    return true;
+}
+
+void World::stepBody(Body* body, int i, bool profiling) {
+    const unsigned char kind = mBodyKinds[i];
+    body->resetAccumulatedForce();
+    // When every field is a plain linear one that lies everywhere and leaves bodies without
+    // an ODE body alone, a plain body inside every field already gets no notice: the field
+    // pass is each field's own push for a body with an ODE body, nothing for one without
+    // (a spring, a static body).
+    const bool settled =
+        mFieldsPassInertBodies && kind != BODY_OTHER && !profiling && mInside[i] == allFieldsBits();
+    if (settled) {
+        if (body->getOdeId() != nullptr) {
+            for (int f = 0; f < mForceFieldCount; ++f) {
+                static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBody(body);
+            }
         }
-        Spring* spring = static_cast<Spring*>(mBodies[i]);
-        if (spring->getOdeId() != nullptr || !spring->hasPlainEnds()) {
-            break;
+    } else {
+        if (profiling) {
+            TeskLib::PerfTimer::begin(forceFieldSection());
         }
-        // The body pass below, for this entry: the fields pass it by, and Spring::tick.
-        spring->resetAccumulatedForce();
-        if (spring->mEnabled) {
-            spring->applyForceToPlainEnds();
+        bool here = true;
+        for (int f = 0; f < mForceFieldCount; ++f) {
+            ForceField* field = mForceFields[f];
+            const unsigned char fieldKind = mFieldKinds[f];
+            applyField(field, fieldKind, body, kind);
+            const bool inside =
+                (fieldKind & FIELD_EVERYWHERE) != 0 || field->contains(body->getPosition());
+            const InsideBits bit = InsideBits(1) << f;
+            const bool wasInside = (mInside[i] & bit) != 0;
+            if (inside) {
+                mInside[i] |= bit;
+            } else {
+                mInside[i] &= ~bit;
+            }
+            if (wasInside && !inside) {
+                field->notifyBodyLeft(body);
+            } else if (!wasInside && inside) {
+                field->notifyBodyEntered(body);
+            }
+            // A listener that broke the rules moved this body's slot (it is found again)
+            // or removed it (its turn ends).
+            if (i >= getBodyCount() || mBodies[i] != body) {
+                const std::size_t at = mBodies.indexOf(body);
+                if (at == TeskLib::WalkSafeList<Body*>::npos) {
+                    here = false;
+                    break;
+                }
+                i = static_cast<int>(at);
+            }
+        }
+        if (profiling) {
+            TeskLib::PerfTimer::end(forceFieldSection());
+        }
+        if (!here) {
+            return;
         }
     }
-    return i;
+    bool finished;
+    if (kind == BODY_PLAIN_SPRING) {
+        static_cast<Spring*>(body)->tickAsPlainSpring();
+        finished = false;
+    } else if (kind == BODY_PLAIN) {
+        finished = body->Body::tick();
+    } else {
+        finished = body->tick();
+    }
+    if (finished) {
+        remove(body);
+        if (isNamedBySpring(body)) {
+            mFinishedBodies.push_back(body);
+        } else {
+            delete body;
+        }
+    }
 }
 
 void World::tick(bool quickStep, float stepSize) {
-    const std::string& section = forceFieldSection();
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
     const bool profiling = TeskLib::PerfTimer::isEnabled();
-    for (int i = mBodyCount - 1; i >= 0; --i) {
-        // A body's tick may have removed others behind it.
-        if (i >= mBodyCount) {
-            continue;
-        }
+    const bool springsPassBy = mFieldsPassInertBodies && !profiling;
+    const InsideBits passing = allFieldsBits();
+    // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
+    // of its own turn): the walk visits each body that was in the table when the step began
+    // and is still in it, once, with its slot at that moment.
+    mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
+        const int i = static_cast<int>(slot);
         // Strands come in long runs of springs between plain bodies, each of which only applies
-        // its forces (no code outside this layer runs, nothing is added or removed): such a run
-        // goes in a loop of its own, which stops at the first entry it cannot take.
-        if (mFieldsPassInertBodies && !profiling) {
-            i = tickPlainSprings(i);
-            if (i < 0) {
-                break;
-            }
+        // its forces (no code outside this layer runs, nothing is added or removed): they take
+        // the short way.
+        if (!springsPassBy || !tickPlainSpring(i, passing)) {
+            stepBody(body, i, profiling);
         }
-        Body* body = mBodies[i];
-        const unsigned char kind = mBodyKinds[i];
-        body->resetAccumulatedForce();
-        // When every field is a plain linear one that lies everywhere and leaves bodies without
-        // an ODE body alone, a plain body inside every field already gets no notice: the field
-        // pass is each field's own push for a body with an ODE body, nothing for one without
-        // (a spring, a static body).
-        const bool settled = mFieldsPassInertBodies && kind != BODY_OTHER && !profiling &&
-                             mInside[i] == allFieldsBits();
-        if (settled) {
-            if (body->getOdeId() != nullptr) {
-                for (int f = 0; f < mForceFieldCount; ++f) {
-                    static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBody(body);
-                }
-            }
-        } else {
-            if (profiling) {
-                TeskLib::PerfTimer::begin(section);
-            }
-            for (int f = 0; f < mForceFieldCount; ++f) {
-                ForceField* field = mForceFields[f];
-                const unsigned char fieldKind = mFieldKinds[f];
-                applyField(field, fieldKind, body, kind);
-                const bool inside =
-                    (fieldKind & FIELD_EVERYWHERE) != 0 || field->contains(body->getPosition());
-                const InsideBits bit = InsideBits(1) << f;
-                const bool wasInside = (mInside[i] & bit) != 0;
-                if (inside) {
-                    mInside[i] |= bit;
-                } else {
-                    mInside[i] &= ~bit;
-                }
-                if (wasInside && !inside) {
-                    field->notifyBodyLeft(body);
-                } else if (!wasInside && inside) {
-                    field->notifyBodyEntered(body);
-                }
-                // A listener that broke the rules and removed this body ends its pass.
-                if (i >= mBodyCount || mBodies[i] != body) {
-                    break;
-                }
-            }
-            if (profiling) {
-                TeskLib::PerfTimer::end(section);
-            }
-            if (i >= mBodyCount || mBodies[i] != body) {
-                continue;
-            }
-        }
-        bool finished;
-        if (kind == BODY_PLAIN_SPRING) {
-            static_cast<Spring*>(body)->tickAsPlainSpring();
-            finished = false;
-        } else if (kind == BODY_PLAIN) {
-            finished = body->Body::tick();
-        } else {
-            finished = body->tick();
-        }
-        if (finished) {
-            remove(body);
-            if (isNamedBySpring(body)) {
-                mFinishedBodies.push_back(body);
-            } else {
-                delete body;
-            }
-        }
-    }
+    });
+    // Host breaks and the read-back below call only this layer's own, final operations, which
+    // add and remove nothing: plain loops.
     if (mMayHoldStuckBodies) {
         bool stuck = false;
-        for (int i = 0; i < mBodyCount; ++i) {
+        for (int i = 0; i < getBodyCount(); ++i) {
             Body* body = mBodies[i];
             if (body->getHostBody() != nullptr) {
                 body->checkHostBreak();
@@ -319,7 +324,7 @@ void World::tick(bool quickStep, float stepSize) {
     } else {
         dWorldStep(mOdeWorld, stepSize);
     }
-    for (int i = 0; i < mBodyCount; ++i) {
+    for (int i = 0; i < getBodyCount(); ++i) {
         Body* body = mBodies[i];
         if (body->getOdeId() != nullptr) {
             body->syncFromOde();
@@ -329,7 +334,7 @@ void World::tick(bool quickStep, float stepSize) {
 }
 
 bool World::isNamedBySpring(Body* body) const {
-    for (int i = 0; i < mBodyCount; ++i) {
+    for (int i = 0; i < getBodyCount(); ++i) {
         Body* b = mBodies[i];
         if (b->isSpring()) {
             Spring* spring = static_cast<Spring*>(b);
@@ -356,7 +361,7 @@ void World::deleteFinishedBodies() {
 bool World::add(Body* body) {
     TESK_ASSERT(!isColliding());
     TESK_ASSERT(!body->isInWorld());
-    if (mBodyCount >= MAX_BODIES) {
+    if (getBodyCount() >= MAX_BODIES) {
         physicsLog("ERROR: World::add: the world holds %d bodies already; body \"%s\" refused\n",
                    MAX_BODIES, body->getName().c_str());
         return false;
@@ -372,8 +377,8 @@ bool World::add(Body* body) {
     if (body->getHostBody() != nullptr) {
         mMayHoldStuckBodies = true;
     }
-    int index = mBodyCount++;
-    mBodies[index] = body;
+    int index = getBodyCount();
+    mBodies.pushBack(body);
     mBodyKinds[index] = kindOfBody(body);
     mInside[index] = 0;
     mGeometryManager->addBody(body);
@@ -385,7 +390,7 @@ bool World::add(Body* body) {
 
 int World::indexOfBody(Body* body) const {
     int index = -1;
-    for (int i = 0; i < mBodyCount; ++i) {
+    for (int i = 0; i < getBodyCount(); ++i) {
         if (mBodies[i] == body) {
             TESK_ASSERT(index == -1);
             index = i;
@@ -397,7 +402,7 @@ int World::indexOfBody(Body* body) const {
 void World::remove(Body* body) {
     TESK_ASSERT(!isColliding());
     TESK_ASSERT(body->isInWorld());
-    for (int i = 0; i < mBodyCount; ++i) {
+    for (int i = 0; i < getBodyCount(); ++i) {
         if (mBodies[i]->getHostBody() == body) {
             mBodies[i]->setHostBody(nullptr, nullptr, 0.0f);
         }
@@ -409,12 +414,10 @@ void World::remove(Body* body) {
     }
     body->removedFromWorld();
     // The bodies behind move down one slot and take their inside flags with them.
-    int behind = mBodyCount - index - 1;
-    std::memmove(&mBodies[index], &mBodies[index + 1], behind * sizeof(mBodies[0]));
+    int behind = getBodyCount() - index - 1;
+    mBodies.erase(static_cast<std::size_t>(index));
     std::memmove(&mBodyKinds[index], &mBodyKinds[index + 1], behind * sizeof(mBodyKinds[0]));
     std::memmove(&mInside[index], &mInside[index + 1], behind * sizeof(mInside[0]));
-    --mBodyCount;
-    mBodies[mBodyCount] = nullptr;
     eraseFirstValue(mBodyById, body);
     mGeometryManager->removeBody(body);
 }
@@ -484,7 +487,7 @@ void World::removeForceField(ForceField* field) {
     // The bits above the slot move down one; the last slot's bit, now unused, ends clear.
     const InsideBits below = (InsideBits(1) << index) - 1;
     const InsideBits lastBit = InsideBits(1) << (mForceFieldCount - 1);
-    for (int i = 0; i < mBodyCount; ++i) {
+    for (int i = 0; i < getBodyCount(); ++i) {
         const InsideBits bits = mInside[i];
         mInside[i] = ((bits & below) | ((bits >> 1) & ~below)) & ~lastBit;
     }
@@ -518,8 +521,8 @@ std::string World::getForceFieldId(ForceField* field) const {
 }
 
 Body* World::getBody(int index) const {
-    TESK_ASSERT(index >= 0 && index < mBodyCount);
-    return index >= 0 && index < mBodyCount ? mBodies[index] : nullptr;
+    TESK_ASSERT(index >= 0 && index < getBodyCount());
+    return index >= 0 && index < getBodyCount() ? mBodies[index] : nullptr;
 }
 
 Joint* World::getJoint(int index) const {
@@ -584,7 +587,7 @@ void World::mergeFrom(World* other) {
     for (Joint* joint : joints) {
         other->removeJoint(joint);
     }
-    while (other->mBodyCount > 0) {
+    while (other->getBodyCount() > 0) {
         Body* body = other->mBodies[0];
         other->remove(body);
         if (!add(body)) {
@@ -623,7 +626,7 @@ void World::setAutoDisable(bool autoDisable) {
 
 float World::getTotalKineticEnergy() const {
     float sum = 0.0f;
-    for (int i = 0; i < mBodyCount; ++i) {
+    for (int i = 0; i < getBodyCount(); ++i) {
         sum += mBodies[i]->getKineticEnergy();
     }
     return sum;
@@ -631,7 +634,7 @@ float World::getTotalKineticEnergy() const {
 
 float World::getTotalLinearKineticEnergy() const {
     float sum = 0.0f;
-    for (int i = 0; i < mBodyCount; ++i) {
+    for (int i = 0; i < getBodyCount(); ++i) {
         sum += mBodies[i]->getLinearKineticEnergy();
     }
     return sum;
@@ -639,7 +642,7 @@ float World::getTotalLinearKineticEnergy() const {
 
 float World::getTotalRotationalKineticEnergy() const {
     float sum = 0.0f;
-    for (int i = 0; i < mBodyCount; ++i) {
+    for (int i = 0; i < getBodyCount(); ++i) {
         sum += mBodies[i]->getRotationalKineticEnergy();
     }
     return sum;
@@ -668,10 +671,9 @@ World* World::clone(TeskLib::CloneMap* map) {
     }
     World* copy = new World();
 
-    std::vector<Body*> bodies(mBodyCount);
-    for (int i = 0; i < mBodyCount; ++i) {
-        bodies[i] = mBodies[i]->clone(map);
-    }
+    std::vector<Body*> bodies;
+    bodies.reserve(mBodies.size());
+    mBodies.forEach([&](Body* body) { bodies.push_back(body->clone(map)); });
     std::vector<Joint*> joints(mJoints.size());
     for (size_t i = 0; i < mJoints.size(); ++i) {
         joints[i] = mJoints[i]->clone(map);
@@ -705,7 +707,7 @@ World* World::clone(TeskLib::CloneMap* map) {
         copy->addForceField(fieldCopy, id.empty() ? nullptr : id.c_str());
         sourceSlot.push_back(f);
     }
-    for (int b = 0; b < mBodyCount; ++b) {
+    for (int b = 0; b < getBodyCount(); ++b) {
         for (size_t k = 0; k < sourceSlot.size(); ++k) {
             if ((mInside[b] & (InsideBits(1) << sourceSlot[k])) != 0) {
                 copy->mInside[b] |= InsideBits(1) << k;
@@ -718,7 +720,7 @@ World* World::clone(TeskLib::CloneMap* map) {
     copyEntries(mJointById, copy->mJointById, *map);
     copyEntries(mForceFieldById, copy->mForceFieldById, *map);
     TESK_ASSERT(mForceFieldCount >= copy->mForceFieldCount);
-    TESK_ASSERT(mBodyCount == copy->mBodyCount);
+    TESK_ASSERT(getBodyCount() == copy->getBodyCount());
     return copy;
 }
 

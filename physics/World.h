@@ -18,6 +18,7 @@
 //   cloneable field with its motion, ids, hosts and inside flags; mergeFrom moves the contents of
 //   another world into this one. Main thread only.
 #include "engine/lib/Cloneable.h"
+#include "engine/lib/WalkSafeList.h"
 
 #include <cstdint>
 #include <map>
@@ -70,7 +71,7 @@ public:
     // The field's id, or an empty text.
     std::string getForceFieldId(ForceField* field) const;
 
-    int getBodyCount() const { return mBodyCount; }
+    int getBodyCount() const { return static_cast<int>(mBodies.size()); }
     Body* getBody(int index) const;
     int getJointCount() const { return static_cast<int>(mJoints.size()); }
     Joint* getJoint(int index) const;
@@ -117,9 +118,12 @@ private:
     // One field's turn on one body in the step's force-field pass.
     static void applyField(ForceField* field, unsigned char fieldKind, Body* body,
                            unsigned char bodyKind);
-    // Ticks the springs from slot i down that need nothing but their forces applied (see tick);
-    // answers the slot of the first body left for the general pass, -1 when none is.
-    int tickPlainSprings(int i);
+    // Ticks the spring in slot i if it needs nothing but its forces applied (see tick), given
+    // the inside bits of every field slot in use; answers whether it did.
+    bool tickPlainSpring(int i, InsideBits passing);
+    // The body's turn in the step, from its slot: the force-field pass, its tick, and its
+    // removal when it has finished.
+    void stepBody(Body* body, int i, bool profiling);
     // Recomputes mFieldsPassInertBodies after the field table changed.
     void updateFieldsPassInertBodies();
     // The inside bits of every field slot in use.
@@ -129,10 +133,11 @@ private:
     static unsigned char kindOfField(ForceField* field);
 
     dWorldID mOdeWorld;
-    Body* mBodies[MAX_BODIES];
+    // Room for MAX_BODIES is reserved up front. Its walks survive the bodies and listeners they
+    // call changing the table; a step that changes nothing copies nothing.
+    TeskLib::WalkSafeList<Body*> mBodies;
     // Beside each slot of the tables: its object's kind, found when it was added.
     unsigned char mBodyKinds[MAX_BODIES];
-    int mBodyCount;
     ForceField* mForceFields[MAX_FORCE_FIELDS];
     unsigned char mFieldKinds[MAX_FORCE_FIELDS];
     int mForceFieldCount;

@@ -12,6 +12,10 @@
 //     the same address);
 //   - an entry moved during the walk (move) stays the same entry: visited once, in its turn;
 //   - no entry is visited twice by one walk; walks nest.
+// The indexed walks also hand over the entry's index in the list at the moment of its visit.
+// A walk reads the list itself until something changes it; only then do the walks in progress
+// take a copy of the list as it was (so a walk that nothing changes costs no copy and no
+// allocation, and looks nothing up).
 // Entries are values (pointers, usually), duplicates allowed; the list owns nothing. The list
 // must outlive its walks. Not thread-safe: one thread at a time, as its owner's rules say.
 #include <cstddef>
@@ -53,11 +57,19 @@ public:
 
     void pushBack(const T& item) { insert(mItems.size(), item); }
 
+    // Room for n entries without growing (also for the walks' copy).
+    void reserve(std::size_t n) {
+        mItems.reserve(n);
+        mSerials.reserve(n);
+        mLive.reserve(n);
+    }
+
     // index <= size().
     void insert(std::size_t index, const T& item) { place(index, item, mNextSerial++); }
 
     // index < size().
     void erase(std::size_t index) {
+        beforeChange();
         mLive.erase(mSerials[index]);
         take(index);
     }
@@ -65,6 +77,7 @@ public:
     // Moves the entry at `from` so that it ends up at `to` (both < size()); it stays the same
     // entry for the walks in progress.
     void move(std::size_t from, std::size_t to) {
+        beforeChange();
         const T item = mItems[from];
         const uint64_t serial = mSerials[from];
         take(from);
@@ -95,10 +108,10 @@ public:
 
     // Removes everything; walks in progress visit nothing more.
     void clear() {
+        beforeChange();
         mItems.clear();
         mSerials.clear();
         mLive.clear();
-        ++mChanges;
     }
 
     // Calls visit(item) for each entry, first to last (see the rules above).
@@ -107,34 +120,100 @@ public:
     // Calls visit(item) for each entry, last to first (see the rules above).
     template <typename Visit> void forEachReverse(Visit visit) { walk(true, visit); }
 
+    // Calls visit(item, index) for each entry, first to last; index is where the entry is when
+    // it is visited.
+    template <typename Visit> void forEachIndexed(Visit visit) { walkIndexed(false, visit); }
+
+    // Calls visit(item, index) for each entry, last to first; index as above.
+    template <typename Visit> void forEachReverseIndexed(Visit visit) { walkIndexed(true, visit); }
+
 private:
+    // A walk in progress; the list keeps them innermost first.
+    struct Walk {
+        Walk* outer = nullptr;
+        // Set by the first change during the walk, together with the copy of the list as it was
+        // before that change.
+        bool changed = false;
+        std::vector<T> items;
+        std::vector<uint64_t> serials;
+    };
+
+    // Each walk that still reads the list itself takes its copy before the list changes.
+    void beforeChange() {
+        for (Walk* walk = mWalks; walk != nullptr; walk = walk->outer) {
+            if (!walk->changed) {
+                walk->items = mItems;
+                walk->serials = mSerials;
+                walk->changed = true;
+            }
+        }
+    }
+
     void place(std::size_t index, const T& item, uint64_t serial) {
+        beforeChange();
         mItems.insert(mItems.begin() + static_cast<std::ptrdiff_t>(index), item);
         mSerials.insert(mSerials.begin() + static_cast<std::ptrdiff_t>(index), serial);
         mLive.insert(serial);
-        ++mChanges;
     }
 
     void take(std::size_t index) {
         mItems.erase(mItems.begin() + static_cast<std::ptrdiff_t>(index));
         mSerials.erase(mSerials.begin() + static_cast<std::ptrdiff_t>(index));
-        ++mChanges;
     }
 
     template <typename Visit> void walk(bool reverse, Visit& visit) {
-        // The walk runs over a copy; until something changes, every entry of it is still in
-        // the list and nothing needs looking up.
-        const std::vector<T> items(mItems);
-        const std::vector<uint64_t> serials(mSerials);
-        const uint64_t changes = mChanges;
-        const std::size_t n = items.size();
-        for (std::size_t k = 0; k < n; ++k) {
+        walkIndexed(
+            reverse, [&visit](const T& item, std::size_t) { visit(item); }, false);
+    }
+
+    template <typename Visit> void walkIndexed(bool reverse, Visit visit, bool wantIndex = true) {
+        if (mItems.empty()) {
+            return;
+        }
+        Walk current;
+        current.outer = mWalks;
+        mWalks = &current;
+        // Takes the walk off the list however it ends; walks end innermost first.
+        struct Done {
+            WalkSafeList& list;
+            Walk& finished;
+            ~Done() { list.mWalks = finished.outer; }
+        } done{*this, current};
+        const std::size_t n = mItems.size();
+        std::size_t k = 0;
+        // Until the first change, the list is as it was: its entries, at their indexes.
+        for (; k < n && !current.changed; ++k) {
             const std::size_t i = reverse ? n - 1 - k : k;
-            if (mChanges != changes && mLive.count(serials[i]) == 0) {
+            // A copy: the visit may change the list under a reference.
+            const T item = mItems[i];
+            visit(item, i);
+        }
+        for (; k < n; ++k) {
+            const std::size_t i = reverse ? n - 1 - k : k;
+            const uint64_t serial = current.serials[i];
+            if (mLive.count(serial) == 0) {
                 continue;
             }
-            visit(items[i]);
+            const T item = current.items[i];
+            visit(item, wantIndex ? find(serial, i) : i);
         }
+    }
+
+    // Index of the live entry with that serial; searched from near, where changes elsewhere in
+    // the list usually leave it.
+    std::size_t find(uint64_t serial, std::size_t near) const {
+        const std::size_t n = mSerials.size();
+        std::size_t down = near < n ? near + 1 : n;
+        std::size_t up = near + 1;
+        while (down > 0 || up < n) {
+            if (down > 0 && mSerials[--down] == serial) {
+                return down;
+            }
+            if (up < n && mSerials[up++] == serial) {
+                return up - 1;
+            }
+        }
+        return npos;
     }
 
     std::vector<T> mItems;
@@ -143,8 +222,8 @@ private:
     // The serials of the entries in the list.
     std::unordered_set<uint64_t> mLive;
     uint64_t mNextSerial = 0;
-    // Counts insertions, removals and moves, so that a walk knows when to look entries up.
-    uint64_t mChanges = 0;
+    // The innermost walk in progress, or null.
+    Walk* mWalks = nullptr;
 };
 
 } // namespace TeskLib

@@ -5,6 +5,7 @@
 #include "physics/Material.h"
 #include "tests/support/FakeEnvironment.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -320,5 +321,97 @@ TEST(CollisionListenerTableTest, RemovalKeepsOrderAndAFullTableRefusesWithLogLin
     EXPECT_TRUE(env.logContains("ERROR: CollisionManager::addCollisionListener"));
     for (int i = 0; i < 21; ++i) {
         world.removeCollisionListener(&l[i]);
+    }
+}
+
+namespace {
+
+// Writes its number into a log at every call and runs its action once, from the first call of
+// the kind it is given for.
+class ChangingListener : public CollisionListener {
+public:
+    ChangingListener(int number, std::vector<int>* log) : mNumber(number), mLog(log) {}
+    bool collision(World*, Body*, Body*, const Vector2&, const Vector2&, float) override {
+        mLog->push_back(mNumber);
+        if (!inPost) {
+            run();
+        }
+        return true;
+    }
+    void postCollision(World*) override {
+        mLog->push_back(mNumber);
+        if (inPost) {
+            run();
+        }
+    }
+    std::function<void()> action;
+    bool inPost = false;
+
+private:
+    void run() {
+        std::function<void()> once;
+        once.swap(action);
+        if (once) {
+            once();
+        }
+    }
+    int mNumber;
+    std::vector<int>* mLog;
+};
+
+} // namespace
+
+// A listener may add and remove listeners, itself too, from either call: the walk in progress
+// still asks every listener that was there when it began and is still there, once; one added
+// meanwhile waits for the next walk.
+TEST(CollisionListenerTableTest, ListenersChangingTheTableDuringAPassLeaveTheOthersCalledOnce) {
+    struct Case {
+        const char* name;
+        bool inPost;
+        std::function<void(World&, std::vector<ChangingListener*>&)> change;
+        // The listeners asked about the one contact, then those told after the pass.
+        std::vector<int> calls;
+    };
+    const auto remove = [](int which) {
+        return [which](World& w, std::vector<ChangingListener*>& l) {
+            w.removeCollisionListener(l[which]);
+        };
+    };
+    const auto addFourth = [](World& w, std::vector<ChangingListener*>& l) {
+        w.addCollisionListener(l[3]);
+    };
+    const std::vector<Case> cases = {
+        {"asked: removes itself", false, remove(1), {0, 1, 2, 0, 2}},
+        {"asked: removes the next", false, remove(2), {0, 1, 0, 1}},
+        {"asked: removes the one before", false, remove(0), {0, 1, 2, 1, 2}},
+        {"asked: adds one", false, addFourth, {0, 1, 2, 0, 1, 2, 3}},
+        {"told: removes itself", true, remove(1), {0, 1, 2, 0, 1, 2}},
+        {"told: removes the next", true, remove(2), {0, 1, 2, 0, 1}},
+        {"told: adds one", true, addFourth, {0, 1, 2, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.add(makeGround());
+        world.add(makeBall("ball", 0, 19));
+        std::vector<int> log;
+        std::vector<ChangingListener> owned;
+        for (int i = 0; i < 4; ++i) {
+            owned.emplace_back(i, &log);
+        }
+        std::vector<ChangingListener*> l;
+        for (ChangingListener& listener : owned) {
+            l.push_back(&listener);
+        }
+        for (int i = 0; i < 3; ++i) {
+            world.addCollisionListener(l[i]);
+        }
+        l[1]->inPost = c.inPost;
+        l[1]->action = [&] { c.change(world, l); };
+        world.detectCollisions();
+        EXPECT_EQ(log, c.calls);
+        for (ChangingListener* listener : l) {
+            world.removeCollisionListener(listener);
+        }
     }
 }

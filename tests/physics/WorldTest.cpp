@@ -1,12 +1,15 @@
 #include "PhysicsTestSupport.h"
 #include "physics/CollisionListener.h"
+#include "physics/ForceFieldListener.h"
 #include "physics/GeometryManager.h"
 #include "physics/RadialForceField.h"
 #include "physics/Spring.h"
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/TestAssert.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 using PhysTesk::Body;
@@ -205,4 +208,158 @@ TEST(WorldTest, ChangingTheWorldDuringTheCollisionPassIsRefused) {
         world.add(makeBall("ball", 0, 19));
         world.detectCollisions();
     });
+}
+
+namespace {
+
+// A ball that writes its name into a log when it ticks and runs the action it is given once,
+// from its next tick.
+class ActingBall : public Body {
+public:
+    ActingBall(const std::string& name, float x, std::vector<std::string>* log)
+        : Body(name.c_str(), 1), mLog(log) {
+        addCircleGeom(20, 10, 0, 0, 0);
+        setPosition(x, 0);
+    }
+    bool tick() override {
+        mLog->push_back(getName());
+        runAction();
+        return Body::tick();
+    }
+    void runAction() {
+        std::function<void()> action;
+        action.swap(mAction);
+        if (action) {
+            action();
+        }
+    }
+    void setAction(std::function<void()> action) { mAction = std::move(action); }
+
+private:
+    std::vector<std::string>* mLog;
+    std::function<void()> mAction;
+};
+
+// Runs a ball's action when the ball enters the field, instead of in the ball's tick.
+class EnteringListener : public PhysTesk::ForceFieldListener {
+public:
+    void bodyEntered(PhysTesk::ForceField*, Body* body) override {
+        if (body == actor) {
+            actor->runAction();
+        }
+    }
+    void bodyLeft(PhysTesk::ForceField*, Body*) override {}
+    ActingBall* actor = nullptr;
+};
+
+std::vector<std::string> namesInSlotOrder(const World& world) {
+    std::vector<std::string> names;
+    for (int i = 0; i < world.getBodyCount(); ++i) {
+        names.push_back(world.getBody(i)->getName());
+    }
+    return names;
+}
+
+} // namespace
+
+// The step walks the bodies from the last slot down. Whatever a body's tick or a field
+// listener does to the table, every body that was there when the step began and is still
+// there is ticked exactly once; a body added during the step waits for the next one.
+TEST(WorldTest, ABodyChangingTheTableDuringTheStepLeavesEveryOtherBodyTickedOnce) {
+    typedef std::vector<ActingBall*> Balls;
+    struct Case {
+        const char* name;
+        bool fromFieldListener;
+        // Done by b2 (slot 2 of b0..b3); the bodies it takes out of the world go to handedBack.
+        std::function<void(World&, Balls&, std::vector<Body*>& handedBack,
+                           std::vector<std::string>* log)>
+            change;
+        std::vector<std::string> ticked;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"finishes in its own tick",
+         false,
+         [](World&, Balls& b, std::vector<Body*>&, std::vector<std::string>*) {
+             b[2]->markForRemoval();
+         },
+         {"b3", "b2", "b1", "b0"},
+         {"b0", "b1", "b3"}},
+        {"removes a body not yet ticked",
+         false,
+         [](World& w, Balls& b, std::vector<Body*>& out, std::vector<std::string>*) {
+             w.remove(b[0]);
+             out.push_back(b[0]);
+         },
+         {"b3", "b2", "b1"},
+         {"b1", "b2", "b3"}},
+        {"removes a body already ticked",
+         false,
+         [](World& w, Balls& b, std::vector<Body*>& out, std::vector<std::string>*) {
+             w.remove(b[3]);
+             out.push_back(b[3]);
+         },
+         {"b3", "b2", "b1", "b0"},
+         {"b0", "b1", "b2"}},
+        {"removes one not yet ticked and finishes",
+         false,
+         [](World& w, Balls& b, std::vector<Body*>& out, std::vector<std::string>*) {
+             w.remove(b[1]);
+             out.push_back(b[1]);
+             b[2]->markForRemoval();
+         },
+         {"b3", "b2", "b0"},
+         {"b0", "b3"}},
+        {"adds a body",
+         false,
+         [](World& w, Balls&, std::vector<Body*>&, std::vector<std::string>* log) {
+             w.add(new ActingBall("b4", 400, log));
+         },
+         {"b3", "b2", "b1", "b0"},
+         {"b0", "b1", "b2", "b3", "b4"}},
+        {"a field listener removes a body not yet ticked",
+         true,
+         [](World& w, Balls& b, std::vector<Body*>& out, std::vector<std::string>*) {
+             w.remove(b[0]);
+             out.push_back(b[0]);
+         },
+         {"b3", "b2", "b1"},
+         {"b1", "b2", "b3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        std::vector<Body*> handedBack;
+        EnteringListener listener;
+        {
+            World world;
+            Balls balls;
+            for (int i = 0; i < 4; ++i) {
+                balls.push_back(new ActingBall("b" + std::to_string(i), 100.0f * i, &log));
+                world.add(balls.back());
+            }
+            PhysTesk::LinearForceField* field = new PhysTesk::LinearForceField(
+                PhysTesk::ForceField::FORCE, Vector2(), nullptr, 0, 0);
+            world.addForceField(field, nullptr);
+            balls[2]->setAction([&] { c.change(world, balls, handedBack, &log); });
+            if (c.fromFieldListener) {
+                // Entering the field comes before the tick in the ball's turn.
+                field->setListener(&listener);
+                listener.actor = balls[2];
+            }
+            world.tick(true, 1.0f);
+            EXPECT_EQ(log, c.ticked);
+            EXPECT_EQ(namesInSlotOrder(world), c.after);
+
+            // The table stays sound: the next step ticks each body once, from the last slot.
+            log.clear();
+            world.tick(true, 1.0f);
+            std::vector<std::string> expected(c.after.rbegin(), c.after.rend());
+            EXPECT_EQ(log, expected);
+            field->setListener(nullptr);
+        }
+        for (Body* body : handedBack) {
+            delete body;
+        }
+    }
 }

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using TeskLib::WalkSafeList;
@@ -157,6 +159,67 @@ TEST(WalkSafeList, AWalkThatThrowsLeavesTheListUsable) {
                  int);
     f.list.remove(1);
     EXPECT_EQ(f.walk(true), (std::vector<int>{3, 2}));
+}
+
+TEST(WalkSafeList, IndexedWalksGiveEachEntryItsPlaceAtItsVisit) {
+    typedef std::vector<std::pair<int, std::size_t>> Visits;
+    struct Case {
+        const char* name;
+        bool reverse;
+        int actionOn;
+        std::function<void(WalkSafeList<int>&)> change;
+        Visits expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain reverse", true, 0, nullptr, {{4, 3}, {3, 2}, {2, 1}, {1, 0}}},
+        {"remove self reverse",
+         true,
+         3,
+         [](auto& l) { l.remove(3); },
+         {{4, 3}, {3, 2}, {2, 1}, {1, 0}}},
+        {"remove a later one reverse",
+         true,
+         3,
+         [](auto& l) { l.remove(1); },
+         {{4, 3}, {3, 2}, {2, 0}}},
+        {"insert below reverse",
+         true,
+         4,
+         [](auto& l) { l.insert(0, 9); },
+         {{4, 3}, {3, 3}, {2, 2}, {1, 1}}},
+        {"remove self", false, 1, [](auto& l) { l.remove(1); }, {{1, 0}, {2, 0}, {3, 1}, {4, 2}}},
+        {"move a later one to the front",
+         false,
+         1,
+         [](auto& l) { l.move(3, 0); },
+         {{1, 0}, {2, 2}, {3, 3}, {4, 0}}},
+    };
+    for (const Case& c : cases) {
+        Fixture f(4);
+        Visits seen;
+        auto visit = [&](int value, std::size_t index) {
+            seen.push_back(std::make_pair(value, index));
+            if (value == c.actionOn && c.change) {
+                c.change(f.list);
+            }
+        };
+        if (c.reverse) {
+            f.list.forEachReverseIndexed(visit);
+        } else {
+            f.list.forEachIndexed(visit);
+        }
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
+}
+
+// The copy a walk runs over must not keep what the entries hold alive after the walk.
+TEST(WalkSafeList, AFinishedWalkHoldsNoEntry) {
+    WalkSafeList<std::shared_ptr<int>> list;
+    std::shared_ptr<int> value = std::make_shared<int>(1);
+    list.pushBack(value);
+    list.forEach([](const std::shared_ptr<int>&) {});
+    list.clear();
+    EXPECT_EQ(value.use_count(), 1);
 }
 
 } // namespace
