@@ -188,7 +188,8 @@ TEST_F(LinuxSoundPlayerTest, StoppingTheFirstSoundOfASequenceEndsTheChain) {
 }
 
 TEST_F(LinuxSoundPlayerTest, StoppingTheSecondOfThreeWhileTheFirstPlaysPlaysItOnceAndNotTheThird) {
-    player->playSequence({begin.get(), loop.get(), shortSound.get()}, false);
+    // The third would loop once started, so a wrong start could not end before it is seen.
+    player->playSequence({begin.get(), loop.get(), shortSound.get()}, true);
     player->stop(loop.get());
     EXPECT_TRUE(player->isPlaying(begin.get()));
     EXPECT_EQ(player->getSuccessor(begin.get()), loop.get());
@@ -196,10 +197,14 @@ TEST_F(LinuxSoundPlayerTest, StoppingTheSecondOfThreeWhileTheFirstPlaysPlaysItOn
 
     ASSERT_TRUE(waitFor([&] { return player->isPlaying(loop.get()); }));
     EXPECT_FALSE(player->isPlaying(begin.get()));
+    // Played once: it ends by itself.
     ASSERT_TRUE(waitFor([&] { return !player->isPlaying(loop.get()); }));
-    SDL_Delay(300);
+    // The mixer's finished call clears the channel and starts a successor under the audio lock
+    // that isPlaying takes: seeing the second sound end means any successor has started by now.
     EXPECT_FALSE(player->isPlaying(shortSound.get()));
-    EXPECT_FALSE(player->isPlaying(loop.get()));
+    // And no entry is left that could start anything later.
+    EXPECT_EQ(player->getSuccessor(begin.get()), nullptr);
+    EXPECT_EQ(player->getSuccessor(loop.get()), nullptr);
 }
 
 TEST_F(LinuxSoundPlayerTest, RegressionFreeingAChainedSoundLeavesNoEntryBehind) {
