@@ -26,9 +26,9 @@ namespace Tesk {
 class Game;
 class Graphics;
 class TriStrip;
+class Controller;
 class Mouse;
 class Keyboard;
-class InputDevice;
 class ResourceManager;
 class PersistenceLayer;
 class NetworkInterface;
@@ -82,8 +82,9 @@ public:
     virtual int getNumKeyboards() { return 1; }
     // Keyboard 0 only; asserts the index.
     virtual Keyboard* getKeyboard(int i) = 0;
+    // Input devices beyond the mice and the keyboard: none on this platform.
     virtual int getNumExtraInputDevices() { return 0; }
-    virtual InputDevice* getExtraInputDevice(int) { return nullptr; }
+    virtual Controller* getExtraInputDevice(int) { return nullptr; }
     virtual void setCursorVisible(bool visible) = 0;
 
     virtual ResourceManager* getResourceManager() = 0;

@@ -4,7 +4,9 @@
 
 #include "engine/core/Game.h"
 #include "engine/core/Image.h"
+#include "engine/core/Keyboard.h"
 #include "engine/core/Md5.h"
+#include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/InhibitGnomeScreensaver.h"
@@ -19,8 +21,6 @@
 #include "engine/platform/LinuxTriStrip.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/ToHex.h"
-#include "engine/scene/Keyboard.h"
-#include "engine/scene/Mouse.h"
 
 #include <SDL.h>
 

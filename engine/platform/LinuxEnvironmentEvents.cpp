@@ -2,12 +2,12 @@
 // the multi-mouse kit.
 #include "engine/platform/LinuxEnvironment.h"
 
+#include "engine/core/Keyboard.h"
+#include "engine/core/KeyboardListener.h"
+#include "engine/core/Mouse.h"
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/platform/LinuxManyMouse.h"
 #include "engine/platform/LinuxSoundPlayer.h"
-#include "engine/scene/Keyboard.h"
-#include "engine/scene/KeyboardListener.h"
-#include "engine/scene/Mouse.h"
 
 #include <SDL.h>
 

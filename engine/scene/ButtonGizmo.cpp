@@ -2,12 +2,12 @@
 
 #include "engine/core/Graphics.h"
 #include "engine/core/Image.h"
+#include "engine/core/Mouse.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/Rect.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/LabelGizmo.h"
-#include "engine/scene/Mouse.h"
 
 namespace Tesk {
 

@@ -1,11 +1,11 @@
 #include "engine/scene/ButtonGroup.h"
 
 #include "engine/core/Environment.h"
+#include "engine/core/Mouse.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/Mouse.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>

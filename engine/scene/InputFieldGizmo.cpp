@@ -5,8 +5,8 @@
 #include "engine/core/Font.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/Image.h"
+#include "engine/core/Keyboard.h"
 #include "engine/lib/TeskAssert.h"
-#include "engine/scene/Keyboard.h"
 
 #include <climits>
 #include <cmath>

@@ -12,8 +12,8 @@
 //   invalid characters and the text is shorter than the maximum length (no limit unless set).
 // - A copy keeps the text, cursor, colour, width, images, maximum length, invalid characters
 //   and text indent.
+#include "engine/core/KeyboardListener.h"
 #include "engine/core/UString.h"
-#include "engine/scene/KeyboardListener.h"
 #include "engine/scene/SceneObject.h"
 
 #include <cstdint>

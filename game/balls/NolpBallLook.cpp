@@ -1,8 +1,8 @@
 #include "game/balls/NolpBall.h"
 
 #include "engine/core/Environment.h"
+#include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/Mouse.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallPart.h"
 #include "game/balls/BallPartTemplate.h"

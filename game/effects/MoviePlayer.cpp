@@ -1,7 +1,7 @@
 #include "game/effects/MoviePlayer.h"
 
 #include "engine/core/Environment.h"
-#include "engine/scene/Mouse.h"
+#include "engine/core/Mouse.h"
 #include "game/core/GameServices.h"
 #include "game/effects/ImageAnimation.h"
 #include "game/effects/Movie.h"

@@ -14,8 +14,8 @@
 // - With no controlling mouse (-1) at the first tick a skippable player is not skippable.
 // - A looping movie never ends by itself; a movie of length 0 only stays at time 0 when
 //   looping, otherwise it ends at its first draw. Main thread only.
+#include "engine/core/MouseListener.h"
 #include "engine/lib/Tickable.h"
-#include "engine/scene/MouseListener.h"
 
 #include <string>
 

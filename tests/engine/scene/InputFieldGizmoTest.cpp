@@ -2,7 +2,7 @@
 
 #include "SceneTestKit.h"
 #include "engine/core/Clipboard.h"
-#include "engine/scene/KeyboardListener.h"
+#include "engine/core/KeyboardListener.h"
 #include "engine/scene/Scene.h"
 
 #include <clocale>

@@ -1,8 +1,8 @@
 // Eyes, drawing and sounds of a ball: eye modes and where the pupils point, eye openness and
 // hiding by cursor distance, blinking, the ghost and the squash on a recording renderer, and
 // the sound throttle and distance attenuation through a recording sound player.
+#include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/Mouse.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallPart.h"
 #include "game/balls/NolpBall.h"

@@ -11,11 +11,11 @@
 //   AnimTestWorld world;
 //   world.storage.addFile("res/movie/M/M.resrc", manifest);
 #include "engine/core/Image.h"
+#include "engine/core/Mouse.h"
 #include "engine/core/ResourceLoader.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/Sound.h"
 #include "engine/core/SoundPlayer.h"
-#include "engine/scene/Mouse.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeGameServices.h"
 #include "support/FakeStorage.h"

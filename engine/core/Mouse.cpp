@@ -1,8 +1,8 @@
-#include "engine/scene/Mouse.h"
+#include "engine/core/Mouse.h"
 
 #include "engine/core/Environment.h"
+#include "engine/core/MouseListener.h"
 #include "engine/lib/TeskAssert.h"
-#include "engine/scene/MouseListener.h"
 
 #include <algorithm>
 

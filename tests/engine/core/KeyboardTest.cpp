@@ -1,6 +1,6 @@
-#include "engine/scene/Keyboard.h"
+#include "engine/core/Keyboard.h"
 
-#include "engine/scene/KeyboardListener.h"
+#include "engine/core/KeyboardListener.h"
 #include "support/TestAssert.h"
 
 #include <gtest/gtest.h>

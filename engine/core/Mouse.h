@@ -12,9 +12,9 @@
 // hide the cursors, for instance) and tells nothing: a disabled mouse is still connected, and
 // the game's disconnection handling would otherwise drop what its cursor holds. Main thread
 // only.
+#include "engine/core/Controller.h"
 #include "engine/lib/Vector2.h"
 #include "engine/lib/WalkSafeList.h"
-#include "engine/scene/Controller.h"
 
 namespace Tesk {
 

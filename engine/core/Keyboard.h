@@ -3,8 +3,8 @@
 // listeners in registration order while it is active. A listener may add or remove listeners
 // from inside a callback: the current dispatch covers only those registered when it began and
 // never calls one that has been removed in the meantime. Main thread only.
+#include "engine/core/Controller.h"
 #include "engine/lib/WalkSafeList.h"
-#include "engine/scene/Controller.h"
 
 namespace Tesk {
 

@@ -1,8 +1,8 @@
-#include "engine/scene/Mouse.h"
+#include "engine/core/Mouse.h"
 
 #include "engine/core/Game.h"
 #include "engine/core/Graphics.h"
-#include "engine/scene/MouseListener.h"
+#include "engine/core/MouseListener.h"
 #include "support/FakeEnvironment.h"
 #include "support/TestAssert.h"
 

@@ -1,7 +1,7 @@
-#include "engine/scene/Keyboard.h"
+#include "engine/core/Keyboard.h"
 
+#include "engine/core/KeyboardListener.h"
 #include "engine/lib/TeskAssert.h"
-#include "engine/scene/KeyboardListener.h"
 
 #include <algorithm>
 
