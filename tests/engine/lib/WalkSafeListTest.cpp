@@ -120,6 +120,23 @@ TEST(WalkSafeList, NestedWalksKeepTheirOwnPlaces) {
     EXPECT_EQ(f.list.items(), (std::vector<int>{2, 4}));
 }
 
+TEST(WalkSafeList, AWalkBegunAfterAChangeStartsFromTheListAsItIsThen) {
+    Fixture f(4);
+    std::vector<int> inner;
+    f.actions[2] = [&] {
+        f.list.remove(4);
+        f.list.forEach([&](int value) {
+            inner.push_back(value);
+            if (value == 1) {
+                f.list.remove(3);
+            }
+        });
+    };
+    EXPECT_EQ(f.walk(false), (std::vector<int>{1, 2}));
+    EXPECT_EQ(inner, (std::vector<int>{1, 2}));
+    EXPECT_EQ(f.list.items(), (std::vector<int>{1, 2}));
+}
+
 TEST(WalkSafeList, AMovedEntryIsVisitedOnceInItsTurn) {
     Fixture f(4);
     // Reverse: 4 moves the unvisited 1 to the top; 2 moves the visited 4 to the bottom.
