@@ -86,16 +86,19 @@ Body::Body(const Body& other)
       mCenterOfMassOffset(other.mCenterOfMassOffset), mRenderer(other.mRenderer),
       mName(other.mName), mProperties(other.mProperties) {
     allocateGeoms();
-    dMassSetZero(&mMass);
+    // The geometry below is added massless, so the record is the source's from the start.
+    mMass = other.mMass;
     if (other.mOdeId != nullptr) {
         mLinearVelocity = planarVelocity(other.mOdeId);
         mAngle = static_cast<float>(other.odeAngle());
         mAngularVelocity = static_cast<float>(dBodyGetAngularVel(other.mOdeId)[2]);
     }
-    // The geometry is rebuilt in the source's order, massless: the mass record is copied
-    // exactly at the end (computing masses only to throw them away is most of a copy's cost).
+    // The geometry is rebuilt in the source's order, massless: the mass record is the
+    // source's exactly (computing masses only to throw them away is most of a copy's cost).
     dMass none;
-    dMassSetZero(&none);
+    if (other.mGeomCount > 0) {
+        dMassSetZero(&none);
+    }
     for (int i = 0; i < other.mGeomCount; ++i) {
         dGeomID geom = other.mGeoms[i];
         float x = 0.0f;
@@ -132,7 +135,6 @@ Body::Body(const Body& other)
             break;
         }
     }
-    mMass = other.mMass;
 }
 
 Body::~Body() {
