@@ -308,8 +308,7 @@ void World::tick(bool quickStep, float stepSize) {
     // add and remove nothing: plain loops.
     if (mMayHoldStuckBodies) {
         bool stuck = false;
-        for (int i = 0; i < getBodyCount(); ++i) {
-            Body* body = mBodies[i];
+        for (Body* body : mBodies.items()) {
             if (body->getHostBody() != nullptr) {
                 body->checkHostBreak();
                 stuck = stuck || body->getHostBody() != nullptr;
@@ -324,8 +323,7 @@ void World::tick(bool quickStep, float stepSize) {
     } else {
         dWorldStep(mOdeWorld, stepSize);
     }
-    for (int i = 0; i < getBodyCount(); ++i) {
-        Body* body = mBodies[i];
+    for (Body* body : mBodies.items()) {
         if (body->getOdeId() != nullptr) {
             body->syncFromOde();
         }
