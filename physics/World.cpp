@@ -667,6 +667,8 @@ World* World::clone(TeskLib::CloneMap* map) {
     if (map == nullptr) {
         map = &localMap;
     }
+    // One entry per body, joint and field: reserving them spares the map its rehashes.
+    map->reserve(map->size() + mBodies.size() + mJoints.size() + mForceFieldCount);
     World* copy = new World();
 
     std::vector<Body*> bodies;

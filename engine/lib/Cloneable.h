@@ -10,14 +10,16 @@
 // Every copy is remapped exactly once; sources are never remapped.
 #include "engine/lib/TeskAssert.h"
 
-#include <map>
+#include <unordered_map>
 
 namespace TeskLib {
 
 class Cloneable;
 
-// Source object -> its copy, compared by identity. Owns nothing.
-typedef std::map<Cloneable*, Cloneable*> CloneMap;
+// Source object -> its copy, compared by identity. Owns nothing. Hashed, not ordered: a copy
+// looks every reference up once, and a caller that knows how many objects it copies reserves
+// that many entries up front. Nothing may depend on the order of its entries.
+typedef std::unordered_map<Cloneable*, Cloneable*> CloneMap;
 
 class Cloneable {
 public:
@@ -45,9 +47,11 @@ public:
         }
         CloneMap::const_iterator it = map.find(source);
         Cloneable* copy = it == map.end() ? nullptr : it->second;
-        T* ac = dynamic_cast<T*>(copy);
-        TESK_ASSERT(ac != nullptr);
-        return ac;
+        TESK_ASSERT(copy != nullptr);
+        // The checked conversion is a large part of a big copy's cost, so only builds with
+        // assertions pay for it; a copy of another kind is a programming error either way.
+        TESK_ASSERT(dynamic_cast<T*>(copy) != nullptr);
+        return static_cast<T*>(copy);
     }
 };
 
