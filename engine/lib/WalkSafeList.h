@@ -18,9 +18,9 @@
 // allocation, and looks nothing up).
 // Entries are values (pointers, usually), duplicates allowed; the list owns nothing. The list
 // must outlive its walks. Not thread-safe: one thread at a time, as its owner's rules say.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 namespace TeskLib {
@@ -70,7 +70,11 @@ public:
     // index < size().
     void erase(std::size_t index) {
         beforeChange();
-        mLive.erase(mSerials[index]);
+        const std::vector<uint64_t>::iterator live =
+            std::lower_bound(mLive.begin(), mLive.end(), mSerials[index]);
+        if (live != mLive.end() && *live == mSerials[index]) {
+            mLive.erase(live);
+        }
         take(index);
     }
 
@@ -153,7 +157,16 @@ private:
         beforeChange();
         mItems.insert(mItems.begin() + static_cast<std::ptrdiff_t>(index), item);
         mSerials.insert(mSerials.begin() + static_cast<std::ptrdiff_t>(index), serial);
-        mLive.insert(serial);
+        // A new entry's serial is the largest yet; only a moved entry's is there already.
+        if (mLive.empty() || mLive.back() < serial) {
+            mLive.push_back(serial);
+        } else {
+            const std::vector<uint64_t>::iterator live =
+                std::lower_bound(mLive.begin(), mLive.end(), serial);
+            if (live == mLive.end() || *live != serial) {
+                mLive.insert(live, serial);
+            }
+        }
     }
 
     void take(std::size_t index) {
@@ -191,7 +204,7 @@ private:
         for (; k < n; ++k) {
             const std::size_t i = reverse ? n - 1 - k : k;
             const uint64_t serial = current.serials[i];
-            if (mLive.count(serial) == 0) {
+            if (!std::binary_search(mLive.begin(), mLive.end(), serial)) {
                 continue;
             }
             const T item = current.items[i];
@@ -219,8 +232,8 @@ private:
     std::vector<T> mItems;
     // One serial per entry, parallel to mItems: it names the entry, never reused.
     std::vector<uint64_t> mSerials;
-    // The serials of the entries in the list.
-    std::unordered_set<uint64_t> mLive;
+    // The serials of the entries in the list, ascending: a new entry only appends its serial.
+    std::vector<uint64_t> mLive;
     uint64_t mNextSerial = 0;
     // The innermost walk in progress, or null.
     Walk* mWalks = nullptr;
