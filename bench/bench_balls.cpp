@@ -38,6 +38,7 @@
 
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/FakeGameServices.h"
+#include "tests/support/NullGraphics.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -66,51 +67,6 @@ const float GRAVITY = -10.0f;
 const float SECONDS_PER_TICK = 0.02f;
 const int SETTLE_TICKS = 100;
 const int TIMED_TICKS = 200;
-
-// A renderer that does nothing: the drawing benchmark times the callers alone.
-class NullGraphics : public Tesk::Graphics {
-public:
-    using Graphics::drawImage;
-    void drawImage(Tesk::Image*) override {}
-    void drawImage(Tesk::Image*, int, int, int, int) override {}
-    void drawLine(int, int, int, int) override {}
-    void fillRect(int, int, int, int) override {}
-    void drawTriStrip(Tesk::TriStrip*) override {}
-    void preScale(float, float) override {}
-    void preRotateDegrees(float) override {}
-    void preRotate(float) override {}
-    void preTranslate(float, float) override {}
-    void scale(float, float) override {}
-    void rotateDegrees(float) override {}
-    void rotate(float) override {}
-    void translate(float, float) override {}
-    void pushTransform() override { ++mDepth; }
-    void popTransform() override { --mDepth; }
-    int getTransformDepth() override { return mDepth; }
-    void setColor(uint32_t) override {}
-    void setAlpha(float) override {}
-    void setColorizationEnabled(bool) override {}
-    void setZEnabled(bool) override {}
-    bool isZEnabled() override { return false; }
-    void setZWriteEnabled(bool) override {}
-    bool isZWriteEnabled() override { return false; }
-    void setZFunction(CompareFunc) override {}
-    void setZ(float) override {}
-    float getZ() override { return 0; }
-    void setClearZ(float) override {}
-    void setClearColor(uint32_t) override {}
-    void setAlphaTestEnabled(bool) override {}
-    bool isAlphaTestEnabled() override { return false; }
-    void setAlphaTestReference(int) override {}
-    void setAlphaFunction(CompareFunc) override {}
-    void setDrawMode(DrawMode) override {}
-    void flush() override {}
-    int getWidth() override { return 800; }
-    int getHeight() override { return 600; }
-
-private:
-    int mDepth = 0;
-};
 
 // Everything the balls need, set up once for the process: ODE, an environment over the game
 // directory's files and art, the game clock, the ball factory and the renderers.

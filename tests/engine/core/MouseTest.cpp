@@ -4,6 +4,7 @@
 #include "engine/core/Graphics.h"
 #include "engine/core/MouseListener.h"
 #include "support/FakeEnvironment.h"
+#include "support/NullGraphics.h"
 #include "support/TestAssert.h"
 
 #include <gtest/gtest.h>
@@ -16,47 +17,6 @@ using Tesk::Mouse;
 using Tesk::MouseListener;
 
 namespace {
-
-// Only the viewport size matters to a mouse.
-class ViewportGraphics : public Tesk::Graphics {
-public:
-    void drawImage(Tesk::Image*) override {}
-    void drawImage(Tesk::Image*, int, int, int, int) override {}
-    void drawLine(int, int, int, int) override {}
-    void fillRect(int, int, int, int) override {}
-    void drawTriStrip(Tesk::TriStrip*) override {}
-    void preScale(float, float) override {}
-    void preRotateDegrees(float) override {}
-    void preRotate(float) override {}
-    void preTranslate(float, float) override {}
-    void scale(float, float) override {}
-    void rotateDegrees(float) override {}
-    void rotate(float) override {}
-    void translate(float, float) override {}
-    void pushTransform() override {}
-    void popTransform() override {}
-    int getTransformDepth() override { return 0; }
-    void setColor(uint32_t) override {}
-    void setAlpha(float) override {}
-    void setColorizationEnabled(bool) override {}
-    void setZEnabled(bool) override {}
-    bool isZEnabled() override { return false; }
-    void setZWriteEnabled(bool) override {}
-    bool isZWriteEnabled() override { return false; }
-    void setZFunction(CompareFunc) override {}
-    void setZ(float) override {}
-    float getZ() override { return 0; }
-    void setClearZ(float) override {}
-    void setClearColor(uint32_t) override {}
-    void setAlphaTestEnabled(bool) override {}
-    bool isAlphaTestEnabled() override { return false; }
-    void setAlphaTestReference(int) override {}
-    void setAlphaFunction(CompareFunc) override {}
-    void setDrawMode(DrawMode) override {}
-    void flush() override {}
-    int getWidth() override { return 800; }
-    int getHeight() override { return 600; }
-};
 
 class Recorder : public MouseListener {
 public:
@@ -109,7 +69,7 @@ protected:
         mGame.notices.clear();
     }
     FakeEnvironment mEnvironment;
-    ViewportGraphics mGraphics;
+    NullGraphics mGraphics; // only the viewport size matters to a mouse
     ConnectionGame mGame;
     Mouse mMouse{2};
     std::vector<std::string> mLog;

@@ -7,6 +7,7 @@
 #include "game/balls/NolpStrand.h"
 #include "physics/World.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,29 @@ inline std::unique_ptr<BallTemplate> springType(const char* name = "Blob") {
     t->strandWalkable = true;
     t->strandImage = "IMAGE_STRAND";
     return t;
+}
+
+// A ball of the type at (x, y), kept in `balls`, and added to `world` when one is given.
+inline NolpBall* newBall(std::vector<NolpBall*>& balls, const BallTemplate* type, float x, float y,
+                         PhysTesk::World* world = nullptr) {
+    NolpBall* b = new NolpBall("", type);
+    b->setPosition(x, y);
+    balls.push_back(b);
+    if (world != nullptr) {
+        EXPECT_TRUE(world->add(b));
+    }
+    return b;
+}
+
+// A strand of the type between a and b, kept in `strands`, and added to `world` when given.
+inline NolpStrand* newStrand(std::vector<NolpStrand*>& strands, const BallTemplate* type,
+                             NolpBall* a, NolpBall* b, PhysTesk::World* world = nullptr) {
+    NolpStrand* s = new NolpStrand(type, a, b);
+    strands.push_back(s);
+    if (world != nullptr) {
+        EXPECT_TRUE(world->add(s));
+    }
+    return s;
 }
 
 inline void deleteStrand(NolpStrand* strand) {

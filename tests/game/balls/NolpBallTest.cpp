@@ -32,21 +32,10 @@ protected:
         return types.back().get();
     }
     NolpBall* ball(const BallTemplate* t, float x, float y, bool inWorld = false) {
-        NolpBall* b = new NolpBall("", t);
-        b->setPosition(x, y);
-        balls.push_back(b);
-        if (inWorld) {
-            EXPECT_TRUE(world->add(b));
-        }
-        return b;
+        return balltest::newBall(balls, t, x, y, inWorld ? world.get() : nullptr);
     }
     NolpStrand* strand(const BallTemplate* t, NolpBall* a, NolpBall* b, bool inWorld = false) {
-        NolpStrand* s = new NolpStrand(t, a, b);
-        strands.push_back(s);
-        if (inWorld) {
-            EXPECT_TRUE(world->add(s));
-        }
-        return s;
+        return balltest::newStrand(strands, t, a, b, inWorld ? world.get() : nullptr);
     }
 
     std::vector<std::unique_ptr<BallTemplate>> types;
