@@ -16,7 +16,9 @@
 #include <benchmark/benchmark.h>
 // Under callgrind (valgrind --tool=callgrind --collect-atstart=no, one benchmark per run) only
 // the timed ticks are counted. The library runs a fixed-iteration benchmark twice, so divide by
-// the number of dWorldQuickStep calls (400), not by 200.
+// the number of dWorldQuickStep calls (400), not by 200. The copy benchmarks count one copy
+// with --toggle-collect='PhysTesk::World::clone*' and --benchmark_min_time=0.01 instead (check
+// that World::World was called once from the clone).
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define ZV_COUNT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
