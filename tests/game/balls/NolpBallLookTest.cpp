@@ -10,6 +10,7 @@
 
 #include "tests/game/balls/BallTypeTestKit.h"
 #include "tests/support/FakeGameServices.h"
+#include "tests/support/FakeLevelServices.h"
 #include "tests/support/RecordingGraphics.h"
 #include "tests/support/TestMedia.h"
 
@@ -35,31 +36,6 @@ public:
     void play(Tesk::Sound* sound, bool loop, float volume) override {
         plays.push_back({sound, loop, volume});
     }
-};
-
-// A level that only has its scenes.
-class SceneOnlyLevel : public LevelServices {
-public:
-    Tesk::Scene* scene = nullptr;
-    Tesk::Scene* tankScene = nullptr;
-
-    Tesk::Scene* getScene() const override { return scene; }
-    Tesk::Scene* getTankScene() const override { return tankScene; }
-    LevelExit* getExit() const override { return nullptr; }
-    Pipe* getPipe() const override { return nullptr; }
-    NolpBall* getHeldBall(int) const override { return nullptr; }
-    NolpBall* getHoveredBall(int) const override { return nullptr; }
-    bool getStrandGeometry() const override { return false; }
-    float getBallSpeedFactor() const override { return 1.0f; }
-    std::string getLevelName() const override { return "Test"; }
-    int findClosestBalls(const Vector2&, NolpBall**, int, bool, bool, float,
-                         const NolpBall*) override {
-        return 0;
-    }
-    void addBall(NolpBall*) override {}
-    void addTextEffect(const std::string&, const Tesk::UString&, const std::string&, float, float,
-                       float, float) override {}
-    void setButtonsEnabled(bool) override {}
 };
 
 // A body, then eyes 20 by 20 pixels (pupil radius 10) at (-6, 4) and (6, 4).
@@ -151,7 +127,7 @@ protected:
     std::vector<std::unique_ptr<Tesk::Mouse>> mice;
     Tesk::Scene scene{"level", false};
     Tesk::Scene tankScene{"tank", false};
-    SceneOnlyLevel level;
+    FakeLevelServices level;
     std::vector<std::unique_ptr<NolpBall>> balls;
 };
 

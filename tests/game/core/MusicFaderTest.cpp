@@ -4,6 +4,7 @@
 #include "game/core/LevelServices.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeGameServices.h"
+#include "support/FakeLevelServices.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -43,32 +44,6 @@ public:
     std::vector<std::string> calls;
 };
 
-// A level with music and a loop sound, and nothing else.
-class MusicLevel : public LevelServices {
-public:
-    std::string music;
-    Tesk::Sound* loop = nullptr;
-    std::string getMusicId() const override { return music; }
-    Tesk::Sound* getLoopSound() const override { return loop; }
-    Tesk::Scene* getScene() const override { return nullptr; }
-    Tesk::Scene* getTankScene() const override { return nullptr; }
-    LevelExit* getExit() const override { return nullptr; }
-    Pipe* getPipe() const override { return nullptr; }
-    NolpBall* getHeldBall(int) const override { return nullptr; }
-    NolpBall* getHoveredBall(int) const override { return nullptr; }
-    bool getStrandGeometry() const override { return false; }
-    float getBallSpeedFactor() const override { return 1.0f; }
-    std::string getLevelName() const override { return "Music"; }
-    int findClosestBalls(const TeskLib::Vector2&, NolpBall**, int, bool, bool, float,
-                         const NolpBall*) override {
-        return 0;
-    }
-    void addBall(NolpBall*) override {}
-    void addTextEffect(const std::string&, const Tesk::UString&, const std::string&, float, float,
-                       float, float) override {}
-    void setButtonsEnabled(bool) override {}
-};
-
 const char* const kMusic = "SOUND_LEVEL_GENETICSORTINGMACHINE_TEMP_DWTD1";
 const char* const kAlternate = "SOUND_LEVEL_GENETICSORTINGMACHINE_ALTERNATE";
 
@@ -79,7 +54,7 @@ TEST(MusicFader, FadesTheMusicItsAlternateAndTheLoopSoundAsAsked) {
     env.setResourceManager(&sounds);
     env.setSoundPlayer(&player);
     FakeGameServices game;
-    MusicLevel level;
+    FakeLevelServices level;
     level.music = kMusic;
     sounds.add(kMusic);
     sounds.add(kAlternate);

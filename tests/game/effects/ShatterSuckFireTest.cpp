@@ -8,6 +8,8 @@
 #include "game/effects/SuckEffect.h"
 #include "game/effects/SuckEffectParticle.h"
 
+#include "support/FakeLevelServices.h"
+
 #include <cmath>
 
 namespace {
@@ -152,28 +154,7 @@ TEST_F(ParticleTest, ShatterFragmentsDrawTheirPartStretchedByTheScale) {
 
 // --- suck ---
 
-class FakeLevel : public LevelServices {
-public:
-    Tesk::Scene* getScene() const override { return nullptr; }
-    Tesk::Scene* getTankScene() const override { return nullptr; }
-    LevelExit* getExit() const override { return exit; }
-    Pipe* getPipe() const override { return nullptr; }
-    NolpBall* getHeldBall(int) const override { return nullptr; }
-    NolpBall* getHoveredBall(int) const override { return nullptr; }
-    bool getStrandGeometry() const override { return false; }
-    float getBallSpeedFactor() const override { return 1.0f; }
-    std::string getLevelName() const override { return "test"; }
-    int findClosestBalls(const TeskLib::Vector2&, NolpBall**, int, bool, bool, float,
-                         const NolpBall*) override {
-        return 0;
-    }
-    void addBall(NolpBall*) override {}
-    void addTextEffect(const std::string&, const Tesk::UString&, const std::string&, float, float,
-                       float, float) override {}
-    void setButtonsEnabled(bool) override {}
-
-    LevelExit* exit = nullptr;
-};
+using FakeLevel = FakeLevelServices;
 
 class SuckTest : public ParticleTest {
 protected:
