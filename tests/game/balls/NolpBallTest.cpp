@@ -23,6 +23,20 @@ using TeskLib::Vector2;
 
 namespace {
 
+PhysTesk::Body* makeGround() {
+    PhysTesk::Body* ground = new PhysTesk::Body("ground", 1);
+    ground->setIsStatic(true);
+    ground->addLineGeom(Vector2(0, 0), Vector2(0, 1));
+    ground->setCategoryBits(32);
+    ground->setCollideBits(0);
+    return ground;
+}
+
+PhysTesk::LinearForceField* makeGravity() {
+    return new PhysTesk::LinearForceField(PhysTesk::ForceField::GRAVITY, Vector2(0, -10), nullptr,
+                                          0, 0);
+}
+
 class NolpBallTest : public ::testing::Test {
 protected:
     void TearDown() override { balltest::deleteInLevelOrder(strands, balls); }
@@ -36,6 +50,22 @@ protected:
     }
     NolpStrand* strand(const BallTemplate* t, NolpBall* a, NolpBall* b, bool inWorld = false) {
         return balltest::newStrand(strands, t, a, b, inWorld ? world.get() : nullptr);
+    }
+    struct Triangle {
+        NolpBall *a, *b, *c;
+        NolpStrand* ab;
+    };
+    // Ground and gravity, two balls on the ground 60 apart and one 52 above their middle,
+    // joined by three strands (ab first).
+    Triangle triangleOnGround(const BallTemplate* t) {
+        world->add(makeGround());
+        world->addForceField(makeGravity(), nullptr);
+        Triangle tri{ball(t, -30, 15, true), ball(t, 30, 15, true), ball(t, 0, 15 + 52, true),
+                     nullptr};
+        tri.ab = strand(t, tri.a, tri.b, true);
+        strand(t, tri.b, tri.c, true);
+        strand(t, tri.c, tri.a, true);
+        return tri;
     }
 
     std::vector<std::unique_ptr<BallTemplate>> types;
@@ -513,34 +543,9 @@ TEST_F(NolpBallTest, PipeTravel) {
     b->enterPipe(nullptr);
 }
 
-namespace {
-
-PhysTesk::Body* makeGround() {
-    PhysTesk::Body* ground = new PhysTesk::Body("ground", 1);
-    ground->setIsStatic(true);
-    ground->addLineGeom(Vector2(0, 0), Vector2(0, 1));
-    ground->setCategoryBits(32);
-    ground->setCollideBits(0);
-    return ground;
-}
-
-PhysTesk::LinearForceField* makeGravity() {
-    return new PhysTesk::LinearForceField(PhysTesk::ForceField::GRAVITY, Vector2(0, -10), nullptr,
-                                          0, 0);
-}
-
-} // namespace
-
 TEST_F(NolpBallTest, TriangleOnTheGroundStandsTenSeconds) {
     auto t = makeType();
-    world->add(makeGround());
-    world->addForceField(makeGravity(), nullptr);
-    NolpBall* a = ball(t, -30, 15, true);
-    NolpBall* b = ball(t, 30, 15, true);
-    NolpBall* c = ball(t, 0, 15 + 52, true);
-    strand(t, a, b, true);
-    strand(t, b, c, true);
-    strand(t, c, a, true);
+    [[maybe_unused]] auto [a, b, c, ab] = triangleOnGround(t);
     for (NolpBall* x : {a, b, c}) {
         x->setState(NolpBall::ATTACHED);
     }
@@ -558,14 +563,7 @@ TEST_F(NolpBallTest, TriangleOnTheGroundStandsTenSeconds) {
 
 TEST_F(NolpBallTest, WorldCopyStepsInLockstep) {
     auto t = makeType();
-    world->add(makeGround());
-    world->addForceField(makeGravity(), nullptr);
-    NolpBall* a = ball(t, -30, 15, true);
-    NolpBall* b = ball(t, 30, 15, true);
-    NolpBall* c = ball(t, 0, 67, true);
-    NolpStrand* ab = strand(t, a, b, true);
-    strand(t, b, c, true);
-    strand(t, c, a, true);
+    auto [a, b, c, ab] = triangleOnGround(t);
     for (NolpBall* x : {a, b, c}) {
         x->setState(NolpBall::ATTACHED);
     }
@@ -630,23 +628,14 @@ TEST_F(NolpBallTest, BallCopyOutsideAWorldOwnsItsOwnMotor) {
 
 TEST_F(NolpBallTest, BallRemovedWithItsStrandsLeavesTheWorldClean) {
     auto t = makeType();
-    world->add(makeGround());
-    world->addForceField(makeGravity(), nullptr);
-    NolpBall* a = ball(t, -30, 15, true);
-    NolpBall* b = ball(t, 30, 15, true);
-    NolpBall* c = ball(t, 0, 67, true);
-    strand(t, a, b, true);
-    strand(t, b, c, true);
-    strand(t, c, a, true);
+    [[maybe_unused]] auto [a, b, c, ab] = triangleOnGround(t);
     world->tick(true, 1.0f);
     // The level's order: the dying ball's strands leave the world and their balls, are deleted,
     // then the ball goes; the world keeps stepping the rest.
     std::vector<NolpStrand*> keep;
     for (NolpStrand* s : strands) {
         if (s->getBall1() == c || s->getBall2() == c) {
-            world->remove(s);
-            s->detachBalls();
-            delete s;
+            balltest::deleteStrand(s);
         } else {
             keep.push_back(s);
         }
