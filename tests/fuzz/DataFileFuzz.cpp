@@ -13,9 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakeEnvironment env;
     clearScratch();
-    const bool raw = size > 0 && data[0] == 'R';
-    const std::string bytes = raw ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1)
-                                  : encryptWithBuildKey(data, size);
+    const std::string bytes = encryptedFileFromInput(data, size);
     const std::string path = writeScratchFile("table.xml.bin", bytes.data(), bytes.size());
     char* text = nullptr;
     size_t length = 0;

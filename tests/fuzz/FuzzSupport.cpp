@@ -92,6 +92,13 @@ std::string encryptWithBuildKey(const void* data, size_t size) {
     return bytes;
 }
 
+std::string encryptedFileFromInput(const uint8_t* data, size_t size) {
+    if (size > 0 && data[0] == 'R') {
+        return std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
+    }
+    return encryptWithBuildKey(data, size);
+}
+
 const unsigned char* buildKey() {
     return Tesk::getBuildDataKey();
 }

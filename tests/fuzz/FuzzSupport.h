@@ -34,6 +34,10 @@ std::string writeScratchFile(const std::string& name, const void* data, size_t s
 // The bytes encrypted with the build's data key, as the data tool writes data files.
 std::string encryptWithBuildKey(const void* data, size_t size);
 const unsigned char* buildKey();
+// The file a harness of an encrypted format reads: an input starting with 'R' is the raw file
+// after that byte (to reach the decryption's own checks), any other input is the plain text,
+// encrypted with the build's key (to reach the parser).
+std::string encryptedFileFromInput(const uint8_t* data, size_t size);
 
 // Images of 256 by 64 pixels and sounds that load without any file.
 class FuzzLoader : public Tesk::ResourceLoader {

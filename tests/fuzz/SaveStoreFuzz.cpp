@@ -26,9 +26,7 @@ std::map<std::string, std::string> records(Tesk::LinuxPersistenceLayer& store) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakeEnvironment env;
     clearScratch();
-    const bool raw = size > 0 && data[0] == 'R';
-    const std::string bytes = raw ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1)
-                                  : encryptWithBuildKey(data, size);
+    const std::string bytes = encryptedFileFromInput(data, size);
     writeScratchFile(Tesk::LinuxPersistenceLayer::FILE_NAME, bytes.data(), bytes.size());
     std::map<std::string, std::string> first;
     {
