@@ -621,17 +621,10 @@ void NolpBall::startParticle(int i) {
         return;
     }
     const std::string id = mType->getParticleId(i);
-    // The factory answers an unknown name with an empty effect that finishes (and is deleted by
-    // the scene) at once: the ball would keep a dangling pointer. Unknown names give nothing.
-    if (!EffectsFactory::instance()->hasTemplate(id)) {
-        return;
-    }
-    Effect* made =
-        EffectsFactory::instance()->createEffect(id, id, mType->getParticleDepthOffset(i));
-    SimpleParticleEffect* effect = dynamic_cast<SimpleParticleEffect*>(made);
+    // The ball keeps the effect to stop it later: only emitters qualify.
+    SimpleParticleEffect* effect =
+        EffectsFactory::instance()->createEmitter(id, id, mType->getParticleDepthOffset(i));
     if (effect == nullptr) {
-        // Only emitters can be stopped; another kind would never finish.
-        delete made;
         return;
     }
     effect->setParent(this, id.compare(0, 8, "thruster") == 0);

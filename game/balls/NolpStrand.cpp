@@ -299,12 +299,8 @@ void NolpStrand::ignite(bool on, NolpBall* fromBall) {
     }
     const std::string& name = mDefinition->strandFireParticles;
     EffectsFactory* effects = EffectsFactory::instance();
-    Effect* effect = effects != nullptr && effects->hasTemplate(name)
-                         ? effects->createEffect("", name, 0.0f)
-                         : nullptr;
-    mFireEffect = dynamic_cast<SimpleParticleEffect*>(effect);
+    mFireEffect = effects != nullptr ? effects->createEmitter("", name, 0.0f) : nullptr;
     if (mFireEffect == nullptr) {
-        delete effect;
         TeskLib::logLine("WARNING: NolpStrand::ignite: ball type \"%.64s\" names no particle "
                          "effect \"%.64s\" for its strand fire; the strand does not burn\n",
                          mDefinition->name.c_str(), name.c_str());

@@ -331,6 +331,20 @@ std::vector<std::string> EffectsFactory::getTemplateNames() const {
     return names;
 }
 
+SimpleParticleEffect* EffectsFactory::createEmitter(const std::string& id, const std::string& name,
+                                                    float depth) const {
+    const EffectTemplate* entry = getTemplate(name);
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    Effect* effect = entry->createEffect(id, depth);
+    SimpleParticleEffect* emitter = dynamic_cast<SimpleParticleEffect*>(effect);
+    if (emitter == nullptr) {
+        delete effect;
+    }
+    return emitter;
+}
+
 bool EffectsFactory::hasTemplate(const std::string& name) const {
     return mTable.find(name) != mTable.end();
 }

@@ -21,6 +21,7 @@
 class Effect;
 class EffectTemplate;
 class ParticleTemplate;
+class SimpleParticleEffect;
 class TiXmlElement;
 
 class EffectsFactory {
@@ -37,6 +38,11 @@ public:
     virtual ~EffectsFactory();
 
     Effect* createEffect(const std::string& id, const std::string& name, float depth) const;
+    // A new emitting particle effect of the named template, or null (and no warning) when the
+    // name is unknown or names another kind: for callers that keep the effect and later stop it
+    // (an unknown name's empty effect finishes at once and its scene deletes it).
+    SimpleParticleEffect* createEmitter(const std::string& id, const std::string& name,
+                                        float depth) const;
     bool hasTemplate(const std::string& name) const;
     const EffectTemplate* getTemplate(const std::string& name) const;
     int getTemplateCount() const { return static_cast<int>(mTable.size()); }

@@ -217,6 +217,22 @@ TEST_F(EffectsFactoryTest, AnUnknownNameGivesAnEmptyEffectThatFinishesAtOnce) {
     EXPECT_EQ(effect->getId(), "id");
 }
 
+TEST_F(EffectsFactoryTest, CreateEmitterGivesOnlyEmittingEffectsAndNothingElse) {
+    load(R"(<effects>
+  <particleeffect name="sparks" maxparticles="10" rate="1"><particle image="IMAGE_A"/>
+  </particleeffect>
+  <ambientparticleeffect name="mist" maxparticles="5"><particle image="IMAGE_A"/>
+  </ambientparticleeffect>
+</effects>)");
+    std::unique_ptr<SimpleParticleEffect> sparks(
+        EffectsFactory::instance()->createEmitter("id", "sparks", 2.0f));
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->getId(), "id");
+    EXPECT_EQ(EffectsFactory::instance()->createEmitter("id", "mist", 0.0f), nullptr);
+    EXPECT_EQ(EffectsFactory::instance()->createEmitter("id", "nothing", 0.0f), nullptr);
+    EXPECT_FALSE(env.logContains("WARNING")) << "asking for an emitter is not an error";
+}
+
 TEST_F(EffectsFactoryTest, EffectsOutliveTheFactory) {
     load(R"(<fx><particleeffect name="puff" maxparticles="3" rate="1">
         <particle image="IMAGE_A" speed="1"/></particleeffect></fx>)");
