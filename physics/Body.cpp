@@ -50,6 +50,12 @@ dGeomID innerGeom(dGeomID transform) {
 }
 #pragma GCC diagnostic pop
 
+// A zero mass record, made once (ODE's dMass constructor clears every record it makes).
+const dMass& noMass() {
+    static const dMass none;
+    return none;
+}
+
 } // namespace
 
 Body::Body(const char* name, int maxGeoms)
@@ -82,12 +88,10 @@ Body::Body(const Body& other)
       mMaterial(other.mMaterial), mLinearVelocity(other.mLinearVelocity), mAngle(other.mAngle),
       mAngularVelocity(other.mAngularVelocity), mGeoms(nullptr), mGeomMax(other.mGeomMax),
       mGeomCount(0), mCollideBits(other.mCollideBits), mCategoryBits(other.mCategoryBits),
-      mRelativePosition(other.mRelativePosition), mRelativeAngle(other.mRelativeAngle),
-      mCenterOfMassOffset(other.mCenterOfMassOffset), mRenderer(other.mRenderer),
-      mName(other.mName), mProperties(other.mProperties) {
+      mMass(other.mMass), mRelativePosition(other.mRelativePosition),
+      mRelativeAngle(other.mRelativeAngle), mCenterOfMassOffset(other.mCenterOfMassOffset),
+      mRenderer(other.mRenderer), mName(other.mName), mProperties(other.mProperties) {
     allocateGeoms();
-    // The geometry below is added massless, so the record is the source's from the start.
-    mMass = other.mMass;
     if (other.mOdeId != nullptr) {
         mLinearVelocity = planarVelocity(other.mOdeId);
         mAngle = static_cast<float>(other.odeAngle());
@@ -95,10 +99,7 @@ Body::Body(const Body& other)
     }
     // The geometry is rebuilt in the source's order, massless: the mass record is the
     // source's exactly (computing masses only to throw them away is most of a copy's cost).
-    dMass none;
-    if (other.mGeomCount > 0) {
-        dMassSetZero(&none);
-    }
+    const dMass& none = noMass();
     for (int i = 0; i < other.mGeomCount; ++i) {
         dGeomID geom = other.mGeoms[i];
         float x = 0.0f;
@@ -317,7 +318,10 @@ void Body::addedToWorld(World* world) {
         double c = std::cos(static_cast<double>(mAngle));
         dBodySetPosition(mOdeId, p.x + c * cx - s * cy, p.y + s * cx + c * cy, 0);
         dBodySetLinearVel(mOdeId, mLinearVelocity.x, mLinearVelocity.y, 0);
-        setOdeRotation(mAngle);
+        // A new ODE body is unturned already; setting angle +0 gives the same bits.
+        if (mAngle != 0.0f || std::signbit(mAngle)) {
+            setOdeRotation(mAngle);
+        }
         dBodySetAngularVel(mOdeId, 0, 0, mAngularVelocity);
         for (int i = 0; i < mGeomCount; ++i) {
             dGeomSetBody(mGeoms[i], mOdeId);
