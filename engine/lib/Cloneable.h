@@ -8,18 +8,10 @@
 //      object's copy, using remapped() below, which asserts when the map has no copy.
 //   3. The map is dropped; the copies belong to the caller.
 // Every copy is remapped exactly once; sources are never remapped.
+#include "engine/lib/CloneMap.h"
 #include "engine/lib/TeskAssert.h"
 
-#include <unordered_map>
-
 namespace TeskLib {
-
-class Cloneable;
-
-// Source object -> its copy, compared by identity. Owns nothing. Hashed, not ordered: a copy
-// looks every reference up once, and a caller that knows how many objects it copies reserves
-// that many entries up front. Nothing may depend on the order of its entries.
-typedef std::unordered_map<Cloneable*, Cloneable*> CloneMap;
 
 class Cloneable {
 public:
