@@ -1,6 +1,7 @@
 #include "physics/Body.h"
 
 #include "engine/lib/TeskAssert.h"
+#include "physics/BodyAllocator.h"
 #include "physics/Joint.h"
 #include "physics/Material.h"
 #include "physics/PhysicsLog.h"
@@ -145,6 +146,19 @@ Body::~Body() {
     }
     if (mGeoms != mInlineGeoms) {
         delete[] mGeoms;
+    }
+}
+
+// Under AddressSanitizer every body is an allocation of its own, which the sanitizer watches.
+void* Body::operator new(std::size_t size) {
+    return ZV_ADDRESS_SANITIZER ? ::operator new(size) : BodyAllocator::shared().allocate(size);
+}
+
+void Body::operator delete(void* block, std::size_t size) {
+    if (ZV_ADDRESS_SANITIZER) {
+        ::operator delete(block);
+    } else {
+        BodyAllocator::shared().release(block, size);
     }
 }
 

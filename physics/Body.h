@@ -27,6 +27,7 @@
 #include "engine/lib/Tickable.h"
 #include "engine/lib/Vector2.h"
 
+#include <cstddef>
 #include <map>
 #include <ode/ode.h>
 #include <string>
@@ -49,6 +50,10 @@ public:
     Body(const Body& other);
     Body& operator=(const Body&) = delete;
     ~Body() override;
+
+    // Bodies and their subclasses live in BodyAllocator's blocks (a world copy makes thousands).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     bool tick() override;
 

@@ -1,0 +1,77 @@
+#pragma once
+// BodyAllocator: the memory of bodies (springs, balls and strands included). A world copy
+// makes thousands of them at once; the general heap spends a few hundred instructions on each
+// block of that size (its per-thread cache keeps only a handful per size) and gives freed
+// memory back to the system, so the next copy takes fresh pages again.
+//
+// Blocks come in size classes of 16 bytes up to MAX_POOLED; a released block waits in its
+// class for the next allocation of that class, and slabs are never given back. Larger blocks
+// go to the general heap. A block is released with the size it was allocated with (sized
+// delete hands it over). Thread-safe. Under AddressSanitizer released blocks are poisoned
+// until they are handed out again (and Body does not use the shared allocator there, so that
+// the sanitizer still sees every body's own allocation, with its red zones and quarantine).
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef ZV_ADDRESS_SANITIZER
+#define ZV_ADDRESS_SANITIZER 0
+#endif
+
+namespace PhysTesk {
+
+class BodyAllocator {
+public:
+    static const std::size_t MAX_POOLED = 2048;
+
+    BodyAllocator() = default;
+    BodyAllocator(const BodyAllocator&) = delete;
+    BodyAllocator& operator=(const BodyAllocator&) = delete;
+    // Slabs live as long as the allocator: blocks it handed out must not outlive it.
+    ~BodyAllocator();
+
+    void* allocate(std::size_t size);
+    void release(void* block, std::size_t size);
+
+    // The one that Body's operator new and delete use.
+    static BodyAllocator& shared();
+
+private:
+    static const std::size_t GRAIN = 16;
+    static const std::size_t SLAB_SIZE = 64 * 1024;
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    // Held for a few instructions at a time, and bodies are made on one thread at a time in
+    // practice: a spin lock costs a tenth of a mutex here.
+    class Lock {
+    public:
+        explicit Lock(std::atomic_flag& flag) : mFlag(flag) {
+            while (mFlag.test_and_set(std::memory_order_acquire)) {
+            }
+        }
+        ~Lock() { mFlag.clear(std::memory_order_release); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        std::atomic_flag& mFlag;
+    };
+
+    std::atomic_flag mBusy = ATOMIC_FLAG_INIT;
+    FreeBlock* mFree[MAX_POOLED / GRAIN + 1] = {};
+    std::vector<void*> mSlabs;
+    char* mCursor = nullptr;
+    char* mSlabEnd = nullptr;
+};
+
+} // namespace PhysTesk

@@ -1,0 +1,57 @@
+#include "physics/BodyAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using PhysTesk::BodyAllocator;
+
+namespace {
+
+class BodyAllocatorSizes : public ::testing::TestWithParam<std::size_t> {};
+
+bool aligned(void* block) {
+    return reinterpret_cast<std::uintptr_t>(block) % 16 == 0;
+}
+
+} // namespace
+
+// Enough blocks to fill several slabs: each is whole (written end to end; under AddressSanitizer
+// a block reaching past its slab or into a neighbour is reported), aligned and apart from every
+// other; a released block is what the next allocation of its size gets.
+TEST_P(BodyAllocatorSizes, HandsOutSeparateBlocksAndReusesReleasedOnes) {
+    const std::size_t size = GetParam();
+    BodyAllocator allocator;
+    std::vector<char*> blocks;
+    for (int i = 0; i < 100; ++i) {
+        char* block = static_cast<char*>(allocator.allocate(size));
+        ASSERT_TRUE(aligned(block));
+        std::memset(block, i, size);
+        blocks.push_back(block);
+    }
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(static_cast<char>(i), blocks[i][0]) << i;
+        ASSERT_EQ(static_cast<char>(i), blocks[i][size - 1]) << i;
+    }
+    std::vector<char*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        ASSERT_GE(static_cast<std::size_t>(sorted[i] - sorted[i - 1]), size);
+    }
+    allocator.release(blocks[40], size);
+    char* again = static_cast<char*>(allocator.allocate(size));
+    if (size <= BodyAllocator::MAX_POOLED) {
+        EXPECT_EQ(blocks[40], again);
+    }
+    blocks[40] = again;
+    for (char* block : blocks) {
+        allocator.release(block, size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BodyAllocatorSizes,
+                         ::testing::Values(1, 16, 17, 504, 544, BodyAllocator::MAX_POOLED,
+                                           BodyAllocator::MAX_POOLED + 1, 100000));
