@@ -5,6 +5,7 @@
 #include "physics/Joint.h"
 #include "physics/Material.h"
 #include "physics/PhysicsLog.h"
+#include "physics/PlainKinds.h"
 #include "physics/World.h"
 
 #include <algorithm>
@@ -344,6 +345,7 @@ void Body::addedToWorld(World* world) {
         syncFromOde();
     }
     mWorld = world;
+    mPlainContacts = isPlainBody(*this);
     applyCollideBits();
     applyCategoryBits();
 }
@@ -421,6 +423,11 @@ bool Body::isConnectedTo(Body* other) {
     TESK_ASSERT(other != this);
     TESK_ASSERT(mOdeId != 0);
     if (mOdeId == nullptr || other == nullptr || other->mOdeId == nullptr) {
+        return false;
+    }
+    // Most bodies have only contacts, which never connect: the walk below is the collision
+    // pass's costliest step for them.
+    if (mLinkJoints == 0 || other->mLinkJoints == 0) {
         return false;
     }
     int count = dBodyGetNumJoints(mOdeId);

@@ -223,6 +223,10 @@ protected:
 private:
     // A spring between two plain bodies applies its forces to them directly.
     friend class Spring;
+    // Joints keep the count of joints that tie this body to another one; the collision pass
+    // reads whether the body's class is one of the layer's own.
+    friend class Joint;
+    friend class CollisionManager;
 
     void addForceToHost(float fx, float fy);
     // The ODE body's angle about z, in double precision.
@@ -279,6 +283,12 @@ private:
     BodyRenderer* mRenderer;
     std::string mName;
     std::map<std::string, std::string> mProperties;
+    // Joints whose ODE joint ties this body's ODE body to another ODE body: with none, the
+    // body is connected to nothing and isConnectedTo need not walk its contacts.
+    int mLinkJoints = 0;
+    // Whether the object is of exactly one of the layer's classes (see PlainKinds.h), which
+    // override none of the collision hooks; set when the body enters a world.
+    bool mPlainContacts = false;
 };
 
 } // namespace PhysTesk

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <typeinfo>
 
 namespace PhysTesk {
 
@@ -24,10 +26,45 @@ Body* bodyOf(dGeomID geom) {
     return static_cast<Body*>(dGeomGetData(geom));
 }
 
+// How the pass asks a body: through its virtual hooks (any body), or through the layer's own
+// operations for a body of one of the layer's own classes, which override none of them.
+struct VirtualContactAccess {
+    static bool isSticky(Body* b) { return b->isSticky(); }
+    static bool canBeStuckTo(Body* b) { return b->canBeStuckTo(); }
+    static bool canStickTo(Body* b, Body* host) { return b->canStickTo(host); }
+    static float getFriction(Body* b) { return b->getFriction(); }
+    static float getBounce(Body* b) { return b->getBounce(); }
+    static float getMinBounceVelocity(Body* b) { return b->getMinBounceVelocity(); }
+    static bool collidesWithConnected(Body* b) { return b->collidesWithConnected(); }
+    static bool isConnectedTo(Body* b, Body* other) { return b->isConnectedTo(other); }
+    static bool yieldsTo(Body* b, Body* other) { return b->yieldsTo(other); }
+    static void collided(Body* b, Body* other, const TeskLib::Vector2& position,
+                         const TeskLib::Vector2& normal) {
+        b->collided(other, position, normal);
+    }
+};
+
+struct PlainContactAccess {
+    static bool isSticky(Body* b) { return b->Body::isSticky(); }
+    static bool canBeStuckTo(Body* b) { return b->Body::canBeStuckTo(); }
+    static bool canStickTo(Body* b, Body* host) { return b->Body::canStickTo(host); }
+    static float getFriction(Body* b) { return b->Body::getFriction(); }
+    static float getBounce(Body* b) { return b->Body::getBounce(); }
+    static float getMinBounceVelocity(Body* b) { return b->Body::getMinBounceVelocity(); }
+    static bool collidesWithConnected(Body* b) { return b->Body::collidesWithConnected(); }
+    static bool isConnectedTo(Body* b, Body* other) { return b->Body::isConnectedTo(other); }
+    static bool yieldsTo(Body* b, Body* other) { return b->Body::yieldsTo(other); }
+    static void collided(Body* b, Body* other, const TeskLib::Vector2& position,
+                         const TeskLib::Vector2& normal) {
+        b->Body::collided(other, position, normal);
+    }
+};
+
 } // namespace
 
 CollisionManager::CollisionManager(GeometryManager* geometryManager)
-    : mGeometryManager(geometryManager), mCreateContacts(false), mCurrentWorld(nullptr) {
+    : mGeometryManager(geometryManager), mCreateContacts(false), mPlainSelf(false),
+      mCurrentWorld(nullptr) {
     TESK_ASSERT(geometryManager != nullptr);
     mListeners.reserve(MAX_LISTENERS);
 }
@@ -63,6 +100,7 @@ CollisionListener* CollisionManager::getListener(int index) const {
 
 void CollisionManager::collide(World* world, bool createContacts) {
     mCreateContacts = createContacts;
+    mPlainSelf = typeid(*this) == typeid(CollisionManager);
     mCurrentWorld = world;
     dSpaceCollide(mGeometryManager->getSpace(), this, &CollisionManager::nearCallback);
     mCurrentWorld = nullptr;
@@ -89,23 +127,38 @@ void CollisionManager::nearCallback(void* data, dGeomID o1, dGeomID o2) {
     }
     dContactGeom contacts[MAX_CONTACTS];
     int count = dCollide(o1, o2, MAX_CONTACTS, contacts, sizeof(dContactGeom));
-    for (int i = 0; i < count; ++i) {
-        self->handleContact(self->mCurrentWorld, o1, o2, contacts[i]);
+    if (count == 0) {
+        return;
+    }
+    if (self->mPlainSelf && b1->mPlainContacts && b2->mPlainContacts) {
+        for (int i = 0; i < count; ++i) {
+            self->handleContactOf<PlainContactAccess>(self->mCurrentWorld, b1, b2, o1, o2,
+                                                      contacts[i]);
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            self->handleContact(self->mCurrentWorld, o1, o2, contacts[i]);
+        }
     }
 }
 
 void CollisionManager::handleContact(World* world, dGeomID o1, dGeomID o2,
                                      const dContactGeom& contact) {
-    Body* b1 = bodyOf(o1);
-    Body* b2 = bodyOf(o2);
+    handleContactOf<VirtualContactAccess>(world, bodyOf(o1), bodyOf(o2), o1, o2, contact);
+}
+
+template <class Access>
+void CollisionManager::handleContactOf(World* world, Body* b1, Body* b2, dGeomID o1, dGeomID o2,
+                                       const dContactGeom& contact) {
     if (b1->getHostBody() == b2 || b2->getHostBody() == b1) {
         return;
     }
-    if ((b1->isSticky() || b2->isSticky()) && ((b1->canBeStuckTo() && b2->canStickTo(b1)) ||
-                                               (b2->canBeStuckTo() && b1->canStickTo(b2)))) {
+    if ((Access::isSticky(b1) || Access::isSticky(b2)) &&
+        ((Access::canBeStuckTo(b1) && Access::canStickTo(b2, b1)) ||
+         (Access::canBeStuckTo(b2) && Access::canStickTo(b1, b2)))) {
         handleStickyCollision(world, o1, o2, contact);
     } else {
-        createContact(world, o1, o2, contact);
+        createContactOf<Access>(world, b1, b2, contact);
     }
 }
 
@@ -139,18 +192,24 @@ void CollisionManager::handleStickyCollision(World* world, dGeomID o1, dGeomID o
 }
 
 void CollisionManager::computeSurface(Body* b1, Body* b2, dSurfaceParameters& surface) {
+    computeSurfaceOf<VirtualContactAccess>(b1, b2, surface);
+}
+
+template <class Access>
+void CollisionManager::computeSurfaceOf(Body* b1, Body* b2, dSurfaceParameters& surface) {
     surface.mode = dContactApprox1_1 | dContactApprox1_2 | dContactBounce | dContactFDir1;
     bool m1 = b1->getMaterial() != nullptr;
     bool m2 = b2->getMaterial() != nullptr;
     if (m1 && m2) {
-        surface.mu = std::min(b1->getFriction(), b2->getFriction());
-        surface.bounce = std::min(b1->getBounce(), b2->getBounce());
-        surface.bounce_vel = std::max(b1->getMinBounceVelocity(), b2->getMinBounceVelocity());
+        surface.mu = std::min(Access::getFriction(b1), Access::getFriction(b2));
+        surface.bounce = std::min(Access::getBounce(b1), Access::getBounce(b2));
+        surface.bounce_vel =
+            std::max(Access::getMinBounceVelocity(b1), Access::getMinBounceVelocity(b2));
     } else if (m1 || m2) {
         Body* b = m1 ? b1 : b2;
-        surface.mu = b->getFriction();
-        surface.bounce = b->getBounce();
-        surface.bounce_vel = b->getMinBounceVelocity();
+        surface.mu = Access::getFriction(b);
+        surface.bounce = Access::getBounce(b);
+        surface.bounce_vel = Access::getMinBounceVelocity(b);
     } else {
         surface.mu = 0;
         surface.bounce = 0.4;
@@ -160,6 +219,15 @@ void CollisionManager::computeSurface(Body* b1, Body* b2, dSurfaceParameters& su
 
 void CollisionManager::createContact(World* world, dGeomID o1, dGeomID o2,
                                      const dContactGeom& contactGeom) {
+    createContactOf<VirtualContactAccess>(world, bodyOf(o1), bodyOf(o2), contactGeom);
+}
+
+template <class Access>
+void CollisionManager::createContactOf(World* world, Body* b1, Body* b2,
+                                       const dContactGeom& contactGeom) {
+    if (!b1->getCollide() || !b2->getCollide()) {
+        return;
+    }
     dContact contact;
     std::memset(&contact, 0, sizeof(contact));
     contact.geom = contactGeom;
@@ -167,12 +235,11 @@ void CollisionManager::createContact(World* world, dGeomID o1, dGeomID o2,
     contact.fdir1[1] = contactGeom.normal[0];
     contact.fdir1[2] = 0;
 
-    Body* b1 = bodyOf(o1);
-    Body* b2 = bodyOf(o2);
-    if (!b1->getCollide() || !b2->getCollide()) {
-        return;
+    if (std::is_same<Access, PlainContactAccess>::value) {
+        computeSurfaceOf<Access>(b1, b2, contact.surface);
+    } else {
+        computeSurface(b1, b2, contact.surface);
     }
-    computeSurface(b1, b2, contact.surface);
     if (b1->getSoftCFM() > 0 || b2->getSoftCFM() > 0) {
         contact.surface.soft_cfm = std::max(b1->getSoftCFM(), b2->getSoftCFM());
         contact.surface.mode |= dContactSoftCFM;
@@ -181,8 +248,9 @@ void CollisionManager::createContact(World* world, dGeomID o1, dGeomID o2,
         contact.surface.soft_erp = std::max(b1->getSoftERP(), b2->getSoftERP());
         contact.surface.mode |= dContactSoftERP;
     }
-    if (b1->getOdeId() != nullptr && b2->getOdeId() != nullptr && !b1->collidesWithConnected() &&
-        !b2->collidesWithConnected() && b1->isConnectedTo(b2)) {
+    if (b1->getOdeId() != nullptr && b2->getOdeId() != nullptr &&
+        !Access::collidesWithConnected(b1) && !Access::collidesWithConnected(b2) &&
+        Access::isConnectedTo(b1, b2)) {
         return;
     }
 
@@ -201,8 +269,8 @@ void CollisionManager::createContact(World* world, dGeomID o1, dGeomID o2,
         return;
     }
 
-    bool yield1 = b1->yieldsTo(b2);
-    bool yield2 = b2->yieldsTo(b1);
+    bool yield1 = Access::yieldsTo(b1, b2);
+    bool yield2 = Access::yieldsTo(b2, b1);
     Body* host1 = b1->getHostBody();
     Body* host2 = b2->getHostBody();
     if (host1 == b2 || host2 == b1 || (host1 != nullptr && host1 == host2)) {
@@ -221,8 +289,8 @@ void CollisionManager::createContact(World* world, dGeomID o1, dGeomID o2,
             }
         }
     }
-    b1->collided(b2, position, normal);
-    b2->collided(b1, position, -normal);
+    Access::collided(b1, b2, position, normal);
+    Access::collided(b2, b1, position, -normal);
 }
 
 } // namespace PhysTesk

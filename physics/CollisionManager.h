@@ -45,10 +45,24 @@ public:
 private:
     static void nearCallback(void* data, dGeomID o1, dGeomID o2);
 
+    // The pass written once for two ways of asking the bodies (see CollisionManager.cpp): the
+    // public operations use the bodies' virtual hooks; two bodies of the layer's own classes
+    // are asked through the layer's own operations, without a virtual call.
+    template <class Access>
+    void handleContactOf(World* world, Body* b1, Body* b2, dGeomID o1, dGeomID o2,
+                         const dContactGeom& contact);
+    template <class Access>
+    void createContactOf(World* world, Body* b1, Body* b2, const dContactGeom& contact);
+    template <class Access>
+    static void computeSurfaceOf(Body* b1, Body* b2, dSurfaceParameters& surface);
+
     GeometryManager* mGeometryManager;
     // Listeners may add and remove listeners (themselves too) from their calls.
     TeskLib::WalkSafeList<CollisionListener*> mListeners;
     bool mCreateContacts;
+    // Whether this manager is of exactly this class, whose own operations the plain pass may
+    // then call directly; decided when a pass starts.
+    bool mPlainSelf;
     // The world of the pass in progress, null between passes.
     World* mCurrentWorld;
 };

@@ -52,6 +52,12 @@ void Joint::attachBodies() {
         b1 = nullptr;
     }
     dJointAttach(mId, b0, b1);
+    TESK_ASSERT(!mLinksBodies);
+    mLinksBodies = b0 != nullptr && b1 != nullptr;
+    if (mLinksBodies) {
+        ++mBody0->mLinkJoints;
+        ++mBody1->mLinkJoints;
+    }
 }
 
 void Joint::removedFromWorld() {
@@ -61,6 +67,11 @@ void Joint::removedFromWorld() {
     }
     dJointDestroy(mId);
     mId = nullptr;
+    if (mLinksBodies) {
+        --mBody0->mLinkJoints;
+        --mBody1->mLinkJoints;
+        mLinksBodies = false;
+    }
 }
 
 void Joint::setFeedbackEnabled(bool enabled) {

@@ -67,6 +67,8 @@ private:
     TeskLib::Vector2 mBody2Force;
     TeskLib::Vector2 mBody1Torque;
     TeskLib::Vector2 mBody2Torque;
+    // Whether attachBodies tied two ODE bodies together (and counted it on both bodies).
+    bool mLinksBodies = false;
 };
 
 } // namespace PhysTesk

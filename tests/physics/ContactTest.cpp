@@ -3,10 +3,13 @@
 #include "physics/CollisionManager.h"
 #include "physics/Hinge.h"
 #include "physics/Material.h"
+#include "physics/Motor.h"
+#include "physics/Slider.h"
 #include "tests/support/FakeEnvironment.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 using PhysTesk::Body;
@@ -287,6 +290,84 @@ TEST_F(ContactTest, BodiesJoinedByAJointDoNotCollide) {
     world.addJoint(new PhysTesk::Hinge(Vector2(15, 100), a, b), nullptr);
     world.detectCollisions();
     EXPECT_TRUE(watcher.pairs.empty());
+}
+
+// Whether two bodies count as joined follows every way a joint comes and goes: only a joint
+// that ties both of them counts, for as long as it is in the world, in copies too.
+TEST(ConnectedBodiesTest, OnlyAJointInTheWorldTyingBothBodiesJoinsThem) {
+    struct Case {
+        const char* name;
+        std::function<void(World&, Body* a, Body* b, Body* c)> setUp;
+        bool joined;
+    } cases[] = {
+        {"nothing", [](World&, Body*, Body*, Body*) {}, false},
+        {"hinge between them",
+         [](World& w, Body* a, Body* b, Body*) {
+             w.addJoint(new PhysTesk::Hinge(Vector2(15, 100), a, b), nullptr);
+         },
+         true},
+        {"slider between them",
+         [](World& w, Body* a, Body* b, Body*) {
+             w.addJoint(new PhysTesk::Slider(Vector2(1, 0), a, b), nullptr);
+         },
+         true},
+        {"each tied elsewhere",
+         [](World& w, Body* a, Body* b, Body* c) {
+             w.addJoint(new PhysTesk::Hinge(Vector2(0, 150), a, c), nullptr);
+             w.addJoint(new PhysTesk::Hinge(Vector2(30, 150), b, nullptr), nullptr);
+             w.addJoint(new PhysTesk::Motor(b), nullptr);
+         },
+         false},
+        {"hinge removed",
+         [](World& w, Body* a, Body* b, Body*) {
+             PhysTesk::Hinge* hinge = new PhysTesk::Hinge(Vector2(15, 100), a, b);
+             w.addJoint(hinge, nullptr);
+             w.removeJoint(hinge);
+             delete hinge;
+         },
+         false},
+        {"one body out and back",
+         [](World& w, Body* a, Body* b, Body*) {
+             w.addJoint(new PhysTesk::Hinge(Vector2(15, 100), a, b), nullptr);
+             w.remove(b);
+             w.add(b);
+         },
+         false},
+        {"two hinges, one removed",
+         [](World& w, Body* a, Body* b, Body*) {
+             PhysTesk::Hinge* first = new PhysTesk::Hinge(Vector2(15, 100), a, b);
+             w.addJoint(first, nullptr);
+             w.addJoint(new PhysTesk::Hinge(Vector2(15, 110), a, b), nullptr);
+             w.removeJoint(first);
+             delete first;
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        World world;
+        Body* a = makeBall("a", 0, 100);
+        Body* b = makeBall("b", 30, 100);
+        Body* c = makeBall("c", 0, 200);
+        world.add(a);
+        world.add(b);
+        world.add(c);
+        k.setUp(world, a, b, c);
+        EXPECT_EQ(a->isConnectedTo(b), k.joined);
+        EXPECT_EQ(b->isConnectedTo(a), k.joined);
+        RecordingListener watcher;
+        world.addCollisionListener(&watcher);
+        world.detectCollisions();
+        world.removeCollisionListener(&watcher);
+        EXPECT_EQ(watcher.pairs.empty(), k.joined);
+
+        TeskLib::CloneMap map;
+        std::unique_ptr<World> copy(world.clone(&map));
+        Body* a2 = TeskLib::Cloneable::remapped<Body>(map, a);
+        Body* b2 = TeskLib::Cloneable::remapped<Body>(map, b);
+        ASSERT_TRUE(a2 != nullptr && b2 != nullptr);
+        EXPECT_EQ(a2->isConnectedTo(b2), k.joined);
+    }
 }
 
 TEST_F(ContactTest, BodyThatDoesNotCollideIsNeverReported) {
