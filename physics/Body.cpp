@@ -87,10 +87,10 @@ Body::Body(const Body& other)
       mCanBeStuckTo(other.mCanBeStuckTo), mCanStick(other.mCanStick),
       mAntigravFactor(other.mAntigravFactor), mDrag(other.mDrag),
       mRotationSpeed(other.mRotationSpeed), mSoftCFM(other.mSoftCFM), mSoftERP(other.mSoftERP),
-      mMaterial(other.mMaterial), mLinearVelocity(other.mLinearVelocity), mAngle(other.mAngle),
-      mAngularVelocity(other.mAngularVelocity), mGeoms(nullptr), mGeomMax(other.mGeomMax),
-      mGeomCount(0), mCollideBits(other.mCollideBits), mCategoryBits(other.mCategoryBits),
-      mMass(other.mMass), mRelativePosition(other.mRelativePosition),
+      mMaterial(other.mMaterial), mMass(other.mMass), mLinearVelocity(other.mLinearVelocity),
+      mAngle(other.mAngle), mAngularVelocity(other.mAngularVelocity), mGeoms(nullptr),
+      mGeomMax(other.mGeomMax), mGeomCount(0), mCollideBits(other.mCollideBits),
+      mCategoryBits(other.mCategoryBits), mRelativePosition(other.mRelativePosition),
       mRelativeAngle(other.mRelativeAngle), mCenterOfMassOffset(other.mCenterOfMassOffset),
       mRenderer(other.mRenderer), mName(other.mName), mProperties(other.mProperties) {
     allocateGeoms();

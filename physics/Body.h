@@ -259,12 +259,21 @@ private:
     bool mAntigravActive;
     bool mCanBeStuckTo;
     bool mCanStick;
+    // Whether the object is of exactly one of the layer's classes (see PlainKinds.h), which
+    // override none of the collision hooks; set when the body enters a world.
+    bool mPlainContacts = false;
+    // Joints whose ODE joint ties this body's ODE body to another ODE body: with none, the
+    // body is connected to nothing and isConnectedTo need not walk its contacts.
+    int mLinkJoints = 0;
     float mAntigravFactor;
     float mDrag;
     float mRotationSpeed;
     float mSoftCFM;
     float mSoftERP;
     Material* mMaterial;
+    // Every field push reads the mass (its first member); the rest of the record is cold.
+    dMass mMass;
+    // Fields read only off the step's path follow.
     TeskLib::Vector2 mLinearVelocity;
     float mAngle;
     float mAngularVelocity;
@@ -276,19 +285,12 @@ private:
     dGeomID mInlineGeoms[2];
     unsigned long mCollideBits;
     unsigned long mCategoryBits;
-    dMass mMass;
     TeskLib::Vector2 mRelativePosition;
     float mRelativeAngle;
     TeskLib::Vector2 mCenterOfMassOffset;
     BodyRenderer* mRenderer;
     std::string mName;
     std::map<std::string, std::string> mProperties;
-    // Joints whose ODE joint ties this body's ODE body to another ODE body: with none, the
-    // body is connected to nothing and isConnectedTo need not walk its contacts.
-    int mLinkJoints = 0;
-    // Whether the object is of exactly one of the layer's classes (see PlainKinds.h), which
-    // override none of the collision hooks; set when the body enters a world.
-    bool mPlainContacts = false;
 };
 
 } // namespace PhysTesk
