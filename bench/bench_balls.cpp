@@ -22,6 +22,7 @@
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxResourceLoader.h"
+#include "engine/platform/ProcessMemory.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 #include "engine/platform/LinuxStorage.h"
 #include "engine/scene/Camera.h"
@@ -72,6 +73,7 @@ const int TIMED_TICKS = 200;
 // directory's files and art, the game clock, the ball factory and the renderers.
 struct BallLayer {
     BallLayer() {
+        Tesk::keepFreedMemoryInProcess();
         dInitODE2(0);
         // Sounds are decoded by SDL_mixer, which needs the (dummy) audio device open.
         setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -4,11 +4,13 @@
 // a gravity field. It is stepped through the physics layer (BM_LayerTick) and, with the same
 // space, solver, step and contact settings, directly on ODE (BM_RawOdeTick), so that the
 // layer's overhead reads as the ratio of the two. BM_WorldCopy times the whole-world copy of
-// the same scene (the undo capture) after the previous copy was deleted: the bodies take the
-// blocks BodyAllocator kept, but ODE's memory (bodies, geometries) went back to the system and
-// comes back page by page (page faults are most of its wall time on a virtual machine).
-// BM_WorldCopyKeepingUndoPoints times the same copy as the game makes it, replacing the oldest
-// of five undo points; both are to be compared with one tick.
+// the same scene (the undo capture) after the previous copy was deleted, and
+// BM_WorldCopyKeepingUndoPoints the same copy as the game makes it, replacing the oldest of
+// five undo points; both are to be compared with one tick. The process keeps its freed memory
+// as the game's does (Tesk::keepFreedMemoryInProcess): with the C library's defaults a fresh
+// copy takes ODE's memory back from the system page by page, which made it about three times
+// as long on a virtual machine.
+#include "engine/platform/ProcessMemory.h"
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
 #include "physics/Spring.h"
@@ -246,7 +248,10 @@ private:
 };
 
 struct OdeLibrary {
-    OdeLibrary() { dInitODE2(0); }
+    OdeLibrary() {
+        Tesk::keepFreedMemoryInProcess();
+        dInitODE2(0);
+    }
     ~OdeLibrary() { dCloseODE(); }
 };
 OdeLibrary gOde;

@@ -10,20 +10,11 @@
 // delete hands it over). Thread-safe. Under AddressSanitizer released blocks are poisoned
 // until they are handed out again (and Body does not use the shared allocator there, so that
 // the sanitizer still sees every body's own allocation, with its red zones and quarantine).
+#include "engine/lib/AddressSanitizer.h"
+
 #include <atomic>
 #include <cstddef>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZV_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef ZV_ADDRESS_SANITIZER
-#define ZV_ADDRESS_SANITIZER 0
-#endif
 
 namespace PhysTesk {
 

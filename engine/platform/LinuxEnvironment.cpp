@@ -19,6 +19,7 @@
 #include "engine/platform/LinuxSoundPlayer.h"
 #include "engine/platform/LinuxStorage.h"
 #include "engine/platform/LinuxTriStrip.h"
+#include "engine/platform/ProcessMemory.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/ToHex.h"
 
@@ -81,6 +82,10 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     startSdl();
 
     Environment::init(game, width, height, title, dataKey);
+    if (!keepFreedMemoryInProcess()) {
+        log("WARNING: LinuxEnvironment::init: the C library refused a heap setting; freed memory "
+            "goes back to the system (undo points take longer)\n");
+    }
     installXmlFileHooks();
     mDataKey = dataKey;
     mPersistenceLayer.reset(new LinuxPersistenceLayer(mSaveFolder, mDataKey));
