@@ -8,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
+#include "game/balls/BallTestKit.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
 #include "game/levels/LevelModel.h"
@@ -702,53 +703,6 @@ TEST_F(BallSceneTest, BalloonRisesInTheTankAsWhenAttachedAndFallsWhenFree) {
 
 namespace {
 
-// Takes the state, collision bits, position and walk-motor speed of every watched ball at the
-// first contact of a collision pass and compares them at the pass's end: the ball hooks that run
-// inside the pass may only record what they see.
-class PassWatcher : public PhysTesk::CollisionListener {
-public:
-    explicit PassWatcher(std::vector<NolpBall*> balls) : mBalls(std::move(balls)) {}
-
-    bool collision(PhysTesk::World*, PhysTesk::Body*, PhysTesk::Body*, const Vector2&,
-                   const Vector2&, float) override {
-        if (!mInPass) {
-            mInPass = true;
-            mSeen.clear();
-            for (NolpBall* b : mBalls) {
-                mSeen.push_back(look(b));
-            }
-        }
-        return true;
-    }
-    void postCollision(PhysTesk::World*) override {
-        if (!mInPass) {
-            return;
-        }
-        mInPass = false;
-        ++passes;
-        for (size_t i = 0; i < mBalls.size(); ++i) {
-            EXPECT_EQ(mSeen[i], look(mBalls[i]))
-                << "ball " << i << " changed during pass " << passes;
-        }
-    }
-
-    int passes = 0;
-
-private:
-    static std::vector<float> look(NolpBall* b) {
-        return {static_cast<float>(b->getState()),
-                static_cast<float>(b->getCategoryBits()),
-                static_cast<float>(b->getCollideBits()),
-                b->getPosition().x,
-                b->getPosition().y,
-                b->getMotor() != nullptr ? b->getMotor()->getVelocity() : 0.0f};
-    }
-
-    std::vector<NolpBall*> mBalls;
-    std::vector<std::vector<float>> mSeen;
-    bool mInPass = false;
-};
-
 PhysTesk::Body* wall(float x) {
     PhysTesk::Body* w = new PhysTesk::Body("wall", 1);
     w->setIsStatic(true);
@@ -780,7 +734,7 @@ TEST_F(BallSceneTest, CollisionPassLeavesEveryBallAsItFoundIt) {
     crate->setCategoryBits(128);
     stage.world()->add(crate);
     NolpBall* tack = stage.ball("Tack", 250, 45);
-    PassWatcher watcher({walker, lander, tack});
+    balltest::PassWatcher watcher({walker, lander, tack});
     stage.world()->addCollisionListener(&watcher);
     // Once it touches the ground the level lets it walk (as its contact rule does on walkable
     // ground).

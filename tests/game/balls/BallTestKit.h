@@ -2,9 +2,11 @@
 // What the ball and strand tests share: a plain ball type and the level's order for taking balls
 // and strands down (a strand leaves its world and its balls before it is deleted; balls go after
 // their strands).
+#include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "physics/CollisionListener.h"
 #include "physics/World.h"
 
 #include <gtest/gtest.h>
@@ -89,5 +91,59 @@ void deleteInLevelOrder(std::vector<NolpStrand*>& strands, std::vector<BodyType*
     }
     bodies.clear();
 }
+
+// Watches balls through every collision pass: what a ball looks like to the space (state, bits,
+// position, geometry) and its walk motor must not change between the first contact of a pass
+// and its end, because the ball hooks that run inside the pass may only record what they see.
+// Every change found is a test failure and counts in `changes`.
+class PassWatcher : public PhysTesk::CollisionListener {
+public:
+    explicit PassWatcher(std::vector<NolpBall*> balls) : mBalls(std::move(balls)) {}
+    bool collision(PhysTesk::World*, PhysTesk::Body*, PhysTesk::Body*, const TeskLib::Vector2&,
+                   const TeskLib::Vector2&, float) override {
+        if (mSnapshot.empty()) {
+            for (NolpBall* b : mBalls) {
+                mSnapshot.push_back(look(b));
+            }
+        } else {
+            compare();
+        }
+        return true;
+    }
+    void postCollision(PhysTesk::World*) override {
+        if (mSnapshot.empty()) {
+            return;
+        }
+        compare();
+        mSnapshot.clear();
+        ++passes;
+    }
+
+    // Passes in which at least one contact was reported.
+    int passes = 0;
+    int changes = 0;
+
+private:
+    static std::vector<double> look(NolpBall* b) {
+        return {static_cast<double>(b->getState()),
+                static_cast<double>(b->getCategoryBits()),
+                static_cast<double>(b->getCollideBits()),
+                b->getPosition().x,
+                b->getPosition().y,
+                static_cast<double>(b->getGeomCount()),
+                b->getMotor() != nullptr ? b->getMotor()->getVelocity() : 0.0};
+    }
+    void compare() {
+        for (size_t i = 0; i < mBalls.size(); ++i) {
+            if (look(mBalls[i]) != mSnapshot[i]) {
+                ++changes;
+                ADD_FAILURE() << "ball " << i << " changed during collision pass " << passes + 1;
+            }
+        }
+    }
+
+    std::vector<NolpBall*> mBalls;
+    std::vector<std::vector<double>> mSnapshot;
+};
 
 } // namespace balltest

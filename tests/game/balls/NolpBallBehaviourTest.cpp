@@ -430,56 +430,6 @@ TEST_F(NolpBallBehaviourTest, WalkerReversesAtAWallButKeepsGoingUpASlope) {
     }
 }
 
-namespace {
-
-// Watches balls through every collision pass: what a ball looks like to the space (bits,
-// position, geometry) and its motor must not change between the first contact of a pass and
-// its end.
-class PassWatcher : public PhysTesk::CollisionListener {
-public:
-    explicit PassWatcher(std::vector<NolpBall*> balls) : mBalls(std::move(balls)) {}
-    bool collision(PhysTesk::World*, PhysTesk::Body*, PhysTesk::Body*, const Vector2&,
-                   const Vector2&, float) override {
-        if (mSnapshot.empty()) {
-            for (NolpBall* b : mBalls) {
-                mSnapshot.push_back(look(b));
-            }
-        } else {
-            compare();
-        }
-        return true;
-    }
-    void postCollision(PhysTesk::World*) override {
-        if (!mSnapshot.empty()) {
-            compare();
-        }
-        mSnapshot.clear();
-    }
-    int changes = 0;
-
-private:
-    static std::vector<double> look(NolpBall* b) {
-        return {static_cast<double>(b->getCategoryBits()),
-                static_cast<double>(b->getCollideBits()),
-                b->getPosition().x,
-                b->getPosition().y,
-                static_cast<double>(b->getGeomCount()),
-                b->getMotor() != nullptr ? b->getMotor()->getVelocity() : 0.0,
-                static_cast<double>(b->getState())};
-    }
-    void compare() {
-        for (size_t i = 0; i < mBalls.size(); ++i) {
-            if (look(mBalls[i]) != mSnapshot[i]) {
-                ++changes;
-            }
-        }
-    }
-    std::vector<NolpBall*> mBalls;
-    std::vector<std::vector<double>> mSnapshot;
-};
-
-} // namespace
-
 TEST_F(NolpBallBehaviourTest, BallsChangeNothingInTheWorldDuringTheCollisionPass) {
     addGround();
     addWall(Vector2(-60, 0), Vector2(1, 0));
@@ -491,7 +441,7 @@ TEST_F(NolpBallBehaviourTest, BallsChangeNothingInTheWorldDuringTheCollisionPass
     blocked->blockIgnition();
     step(3);
     walker->setState(NolpBall::WALKING);
-    PassWatcher watcher({walker, faller, blocked});
+    balltest::PassWatcher watcher({walker, faller, blocked});
     ASSERT_TRUE(world()->addCollisionListener(&watcher));
     bool turned = false;
     for (int i = 0; i < 40 && !turned; ++i) {
