@@ -1,0 +1,19 @@
+#pragma once
+// The one check for a name that outside input hands the game and that becomes part of a file
+// path: a level, scene, ball type, animation or cut-scene name from a data file, the save file or
+// the command line. Every factory asks it before building a path, so no name can reach a file
+// outside the game folder or pick a different file than the one it names.
+//
+// A safe name is 1 to kMaxDataNameLength bytes, has no '/' or '\\', no "..", does not start with
+// '.', and holds no control character (below 0x20, or 0x7F). Anything else (letters, digits,
+// '_', '-', spaces, UTF-8 bytes) is allowed.
+#include <cstddef>
+#include <string>
+
+namespace Tesk {
+
+constexpr std::size_t kMaxDataNameLength = 64;
+
+bool isSafeDataName(const std::string& name);
+
+} // namespace Tesk

@@ -1,0 +1,23 @@
+#include "engine/core/DataName.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Tesk::isSafeDataName;
+
+TEST(DataNameTest, AcceptsOrdinaryNames) {
+    for (const char* name : {"GoingUp", "island1", "level_2-b", "Drained Ish", "a.b", "x"})
+        EXPECT_TRUE(isSafeDataName(name)) << name;
+    EXPECT_TRUE(isSafeDataName(std::string(Tesk::kMaxDataNameLength, 'a')));
+    EXPECT_TRUE(isSafeDataName("caf\xc3\xa9"));
+}
+
+TEST(DataNameTest, RefusesNamesThatCouldLeaveTheFolder) {
+    const std::string refused[] = {"",          "../x",      "a/b",        "a\\b",
+                                   "..",        "a..b",      ".hidden",    "tab\tname",
+                                   "new\nline", "del\x7f",   std::string("nul\0x", 5),
+                                   std::string(Tesk::kMaxDataNameLength + 1, 'a')};
+    for (const std::string& name : refused)
+        EXPECT_FALSE(isSafeDataName(name)) << "'" << name << "'";
+}
