@@ -349,6 +349,9 @@ void SceneFactory::readLine(const TiXmlElement* element, ParseContext& context) 
     TeskLib::Vector2 normal;
     r.pair("anchor", &anchor, true);
     r.pair("normal", &normal, true);
+    if (!r.failed() && normal.x == 0.0f && normal.y == 0.0f) {
+        r.refuse("the normal has no direction");
+    }
     if (r.failed()) {
         r.skip();
         return;
