@@ -136,6 +136,16 @@ void MaterialFactory::addMaterial(const std::string& id, PhysTesk::Material* mat
     mMaterials[id] = material;
 }
 
+std::vector<std::string> MaterialFactory::getMaterialIds() const {
+    std::vector<std::string> ids;
+    for (const auto& entry : mMaterials) {
+        if (entry.second != nullptr) {
+            ids.push_back(entry.first);
+        }
+    }
+    return ids;
+}
+
 PhysTesk::Material* MaterialFactory::getMaterial(const std::string& id) {
     // operator[] remembers an unknown id as having none.
     return mMaterials[id];

@@ -55,6 +55,8 @@ public:
     PhysTesk::Material* getMaterial(const std::string& id);
     // Ids held, those remembered as having no material included.
     int getEntryCount() const { return static_cast<int>(mMaterials.size()); }
+    // The ids that have a material, in byte-wise order.
+    std::vector<std::string> getMaterialIds() const;
 
 private:
     MaterialFactory() = default;
