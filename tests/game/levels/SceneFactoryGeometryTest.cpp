@@ -4,6 +4,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/effects/ImageDrawable.h"
+#include "game/levels/Water.h"
 #include "physics/Body.h"
 #include "physics/Hinge.h"
 #include "physics/LinearForceField.h"
@@ -341,6 +342,54 @@ TEST_F(SceneGeometryTest, LinearFieldsAndTheirRegions) {
     EXPECT_EQ(world->getForceFieldById("tank")->getType(), PhysTesk::ForceField::GRAVITY);
 }
 
+struct WaterCase {
+    const char* width;
+    int samples;
+};
+
+TEST_F(SceneGeometryTest, WaterFieldBecomesAWaterObject) {
+    const WaterCase cases[] = {{"300", 11}, {"59", 2}};
+    for (const WaterCase& c : cases) {
+        auto scene = parseOne(std::string("<linearforcefield id='pool' type='force' water='true' "
+                                          "center='100,50' height='40' force='0,9' "
+                                          "dampeningfactor='0.15' color='150,40,110,200' "
+                                          "depth='0.5' enabled='false' geomonly='true' width='") +
+                              c.width + "'/>");
+        auto* water = scene->findAs<Water>("pool");
+        ASSERT_NE(water, nullptr) << c.width;
+        EXPECT_EQ(water->getSurface().getNumHeights(), c.samples) << c.width;
+        EXPECT_FLOAT_EQ(water->getSurface().getHeight(0), 70.0f);
+        EXPECT_FLOAT_EQ(water->getSurface().getBottom(), 30.0f);
+        EXPECT_FLOAT_EQ(water->getSurface().getX0(), 100.0f - std::stof(c.width) / 2);
+        EXPECT_EQ(water->getColor(), 0x96286EC8u);
+        EXPECT_EQ(water->getFieldType(), PhysTesk::ForceField::FORCE);
+        EXPECT_EQ(water->getForce(), TeskLib::Vector2(0.0f, 9.0f));
+        EXPECT_FLOAT_EQ(water->getDepth(), 0.5f);
+        EXPECT_FALSE(water->isEnabled());
+        // The water's field is in the world under no id and is not copied with it.
+        PhysTesk::World* world = scene->getWorld();
+        ASSERT_EQ(world->getForceFieldCount(), 1);
+        EXPECT_EQ(world->getForceField(0), water->getForceField());
+        EXPECT_EQ(world->getForceFieldById("pool"), nullptr);
+        TeskLib::CloneMap map;
+        std::unique_ptr<Tesk::Scene> copy(scene->clone(&map));
+        copy->remap(map);
+        auto* copied = copy->findAs<Water>("pool");
+        ASSERT_NE(copied, nullptr);
+        ASSERT_EQ(copy->getWorld()->getForceFieldCount(), 1);
+        EXPECT_EQ(copy->getWorld()->getForceField(0), copied->getForceField());
+        EXPECT_NE(copied->getForceField(), water->getForceField());
+    }
+    auto plain = parseOne("<linearforcefield id='p' water='true' center='0,0' width='90' "
+                          "height='10' force='0,1'/>");
+    auto* water = plain->findAs<Water>("p");
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(water->getColor(), 0u);
+    EXPECT_FLOAT_EQ(water->getDepth(), 0.0001f);
+    EXPECT_TRUE(water->isEnabled());
+    EXPECT_EQ(water->getFieldType(), PhysTesk::ForceField::GRAVITY);
+}
+
 TEST_F(SceneGeometryTest, FieldsAndJointsAreCopiedAndRemappedWithTheScene) {
     auto scene = parseOne("<circle id='wheel' radius='5' static='false' mass='1'/>"
                           "<rectangle id='r' width='10' height='10' static='true' "
@@ -396,6 +445,8 @@ TEST_F(SceneGeometryTest, MalformedGeometryIsSkippedWithAWarning) {
         "<linearforcefield/>",
         "<linearforcefield force='0,1' width='10' height='10'/>",
         "<linearforcefield force='0,1' color='1,2,3'/>",
+        "<linearforcefield force='0,1' water='true' width='100' height='10'/>",
+        "<linearforcefield force='0,1' water='true' center='0,0' width='nan' height='10'/>",
     };
     for (const char* element : cases) {
         env.clearLog();
