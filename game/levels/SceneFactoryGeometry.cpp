@@ -10,6 +10,7 @@
 #include "game/core/MaterialFactory.h"
 #include "game/effects/ImageDrawable.h"
 #include "game/levels/SceneFactoryReader.h"
+#include "game/levels/Water.h"
 #include "physics/Body.h"
 #include "physics/Hinge.h"
 #include "physics/LinearForceField.h"
@@ -349,6 +350,9 @@ void SceneFactory::readLine(const TiXmlElement* element, ParseContext& context) 
     TeskLib::Vector2 normal;
     r.pair("anchor", &anchor, true);
     r.pair("normal", &normal, true);
+    if (!r.failed() && normal.x == 0.0f && normal.y == 0.0f) {
+        r.refuse("the normal has no direction");
+    }
     if (r.failed()) {
         r.skip();
         return;
@@ -490,14 +494,21 @@ void SceneFactory::readLinearForceField(const TiXmlElement* element, ParseContex
     const float rotationalDampening = r.finite("rotationaldampeningfactor", 0.0f);
     const bool antigrav = r.flag("antigrav", true);
     const bool enabled = r.flag("enabled", true);
-    r.argb("color", 0);
+    // Absent: 0, a colour without alpha.
+    const uint32_t colour = r.argb("color", 0);
+    const float depth = r.number("depth", 0.0001f);
     if (r.failed()) {
         r.skip();
         return;
     }
     if (water) {
-        r.refuse("water is not made by this build");
-        r.skip();
+        // The water makes and owns its field (not copied with the world) while in a scene;
+        // geomonly does not apply to it.
+        Water* pool =
+            new Water(id, type, force, Water::surfaceFor(centre.x, centre.y, width, height), colour,
+                      dampening, rotationalDampening, depth, antigrav);
+        pool->setEnabled(enabled);
+        context.scene->addObject(pool);
         return;
     }
     std::unique_ptr<TeskLib::Rect> region;
