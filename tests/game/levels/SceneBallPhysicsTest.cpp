@@ -123,11 +123,20 @@ TEST_F(SceneBallPhysicsTest, ABallDroppedIntoThePoolFloatsAndSplashes) {
                                 dynamic_cast<SimpleParticleEffect*>(object) != nullptr);
     }
     EXPECT_TRUE(splashed);
-    tick(440);
-    // Afloat near the surface (120), well clear of the pool's floor (0), and calm.
-    EXPECT_GT(b->getPosition().y, 120.0f - 2 * radius(b));
-    EXPECT_LT(b->getPosition().y, 120.0f + radius(b));
-    EXPECT_LT(std::fabs(b->getLinearVelocity().y), 0.5f);
+    tick(140);
+    // Afloat from then on: bobbing with the waves (the surface never quite rests) around the
+    // surface at 120, never near the pool's floor at 0.
+    float low = 1e9f, high = -1e9f, sum = 0.0f;
+    const int samples = 300;
+    for (int t = 0; t < samples; ++t) {
+        tick(1);
+        low = std::min(low, b->getPosition().y);
+        high = std::max(high, b->getPosition().y);
+        sum += b->getPosition().y;
+    }
+    EXPECT_GT(low, 120.0f - 1.5f * radius(b));
+    EXPECT_LT(high, 120.0f + radius(b));
+    EXPECT_NEAR(sum / samples, 120.0f, 8.0f);
     EXPECT_NEAR(b->getPosition().x, 430.0f, 120.0f);
 }
 
