@@ -27,12 +27,12 @@ protected:
 
 TEST_F(SceneBallPhysicsTest, TheSceneHoldsEveryElementKindWithTheTablesMaterials) {
     EXPECT_FALSE(env.logContains("WARNING: SceneFactory")) << env.logText();
-    for (const char* id : {"cloudfar", "bedrock", "title", "ok", "skip", "cancel", "corner",
-                           "fire", "motes", "pool"}) {
+    for (const char* id : {"cloudfar", "bedrock", "title", "ok", "skip", "cancel", "corner", "fire",
+                           "motes", "pool"}) {
         EXPECT_NE(scene->find(id), nullptr) << id;
     }
-    for (const char* id : {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "lift",
-                           "wheel"}) {
+    for (const char* id :
+         {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "lift", "wheel"}) {
         EXPECT_NE(body(id), nullptr) << id;
     }
     for (const char* id : {"axle", "liftrail", "drive"}) {
