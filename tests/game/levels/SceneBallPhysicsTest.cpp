@@ -104,6 +104,32 @@ TEST_F(SceneBallPhysicsTest, ABallBouncesAsTheSurfacesMaterialSays) {
     }
 }
 
+// A ball of a structure (attached) that lands on the slime-coated ramp (0.5 radians steep)
+// stays where it lands, held by the ramp; the rock slope never holds it.
+TEST_F(SceneBallPhysicsTest, AnAttachedBallSticksToSlimeButNotToRock) {
+    struct Case {
+        const char* surface;
+        float x, y;
+        bool sticks;
+    };
+    const Case cases[] = {{"goo", 150, 500, true}, {"slope", -20, 260, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surface);
+        NolpBall* b = ball("Dob", c.x, c.y);
+        b->setState(NolpBall::ATTACHED);
+        tick(40);
+        const TeskLib::Vector2 landed = b->getPosition();
+        tick(100);
+        if (c.sticks) {
+            EXPECT_EQ(b->getHostBody(), body(c.surface));
+            EXPECT_NEAR(b->getPosition().x, landed.x, 2.0f);
+            EXPECT_NEAR(b->getPosition().y, landed.y, 2.0f);
+        } else {
+            EXPECT_EQ(b->getHostBody(), nullptr);
+        }
+    }
+}
+
 // The ghost shelf (nogeomcollisions: category 64, collide bits 27) holds balls but lets
 // loose geometry (category 128) through: the crate lands on the shelf below it.
 TEST_F(SceneBallPhysicsTest, LooseGeometryFallsThroughANogeomcollisionsShelfThatHoldsBalls) {
