@@ -419,11 +419,11 @@ TEST_F(SceneFactoryTest, TheTestSceneBuildsEveryElement) {
     EffectsFactory::destroy();
     EXPECT_FALSE(env.logContains("skipped"));
     PhysTesk::World* world = scene->getWorld();
-    for (const char* id : {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "basinleft",
-                           "basinright", "lift", "wheel"}) {
+    for (const char* id : {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "goo",
+                           "basinleft", "basinright", "lift", "wheel"}) {
         EXPECT_NE(world->getBodyById(id), nullptr) << id;
     }
-    EXPECT_EQ(world->getBodyCount(), 11);
+    EXPECT_EQ(world->getBodyCount(), 12);
     EXPECT_EQ(world->getJointCount(), 3);
     for (const char* id : {"cloudfar", "cloudnear", "bedrock", "title", "ok", "corner", "skip",
                            "cancel", "fire", "motes", "pool", "crate"}) {
