@@ -35,6 +35,8 @@ public:
                float springConstant, float length);
     NolpStrand& operator=(const NolpStrand&) = delete;
     ~NolpStrand() override;
+    // How the level takes a strand down: out of its world, off its balls (detachBalls), deleted.
+    static void destroy(NolpStrand* strand);
 
     bool tick() override;
     // Forces on a strand do nothing.
@@ -91,6 +93,9 @@ public:
     void ignite(bool on, NolpBall* fromBall);
     // Whether the strand is burning (a fire effect exists).
     bool isBurning() const { return getFireEffect() != nullptr; }
+    // Whether balls must keep off it: burning, or burnt (a burnt strand stays so after its fire
+    // has faded and its effect is gone).
+    bool isBurningOrBurnt() const { return mBurnt || isBurning(); }
     SimpleParticleEffect* getFireEffect() const;
     Tesk::Image* getBurntImage() const { return mBurntImage; }
 

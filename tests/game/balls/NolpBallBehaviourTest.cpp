@@ -52,6 +52,7 @@ std::unique_ptr<BallTemplate> newType(const char* name) {
 
 class NolpBallBehaviourTest : public ::testing::Test {
 protected:
+    balltest::FactoryScope factories;
     NolpBallBehaviourTest() {
         env.setResourceManager(&resources);
         env.setSoundPlayer(&sounds);
@@ -997,11 +998,15 @@ protected:
         mLevel->setScene(&scene);
         game.setCurrentLevelModel(mLevel.get());
         writeType("Dob", typeXml("Dob"));
+        // An empty table: the pops ask for their effect, which it lacks.
+        EffectsFactory::init("no/such/table");
+        env.clearLog();
         srand(3);
     }
     void TearDown() override {
         // The level's balls go before their types.
         mLevel.reset();
+        EffectsFactory::destroy();
         env.setSoundPlayer(nullptr);
         BallTypeTest::TearDown();
     }
