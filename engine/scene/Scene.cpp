@@ -67,7 +67,8 @@ void Scene::destroyObjects() {
     }
 }
 
-void Scene::release(SceneObject* object, std::unordered_set<const TeskLib::Positionable*>& deleted) {
+void Scene::release(SceneObject* object,
+                    std::unordered_set<const TeskLib::Positionable*>& deleted) {
     // An object with delete-when-finished off has another owner, which deletes it (a ball and
     // the particle effects it keeps): as when it finishes, the scene only lets it go.
     if (object->getDeleteWhenFinished()) {

@@ -3,6 +3,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/core/Sound.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/XmlText.h"
 #include "engine/lib/TeskAssert.h"
@@ -402,8 +403,8 @@ bool BallFactory::commitPendingFrom(size_t position) {
         fail(mPending[i].name, reason);
         for (size_t k = position; k < mPending.size(); ++k) {
             if (k != i) {
-                fail(mPending[k].name, "contains or spawns \"" + mPending[i].name +
-                                           "\", which cannot be loaded");
+                fail(mPending[k].name,
+                     "contains or spawns \"" + mPending[i].name + "\", which cannot be loaded");
             }
         }
         mPending.resize(position);
@@ -459,7 +460,10 @@ void BallFactory::resolveSounds(BallTemplate& type) {
             continue;
         }
         for (size_t i = 0; i < ids.size() && i < BallSoundEvents::MAX_SOUNDS_PER_EVENT; ++i) {
-            type.soundTable[event][i] = resources->getSound(ids[i]);
+            // A sound of the file that did not load (or names another kind) stays empty: playing
+            // it says so (getSound would treat it as a programming error).
+            Tesk::Sound* sound = dynamic_cast<Tesk::Sound*>(resources->findById(ids[i]));
+            type.soundTable[event][i] = sound != nullptr && sound->isLoaded() ? sound : nullptr;
         }
     }
 }

@@ -7,8 +7,8 @@
 // - Made only by BallFactory::createBall (or directly in tests) from a loaded type, which must
 //   outlive the ball. Needs GameServices installed (game time) while it is built and changes state.
 // - The state changes only through setState; DYING is final.
-// - Strands are not owned: the level owns and deletes them, and detaches them from their balls
-//   (NolpStrand::detachBalls) before a ball or a strand is deleted.
+// - Strands are not owned: the level owns them and takes them down (NolpStrand::destroy: out of
+//   the world, off their balls, deleted) before the balls they join (NolpBall::destroy).
 // - The hooks that run inside the collision pass (collided, touched, canStick*, yieldsTo) only
 //   read or record: state changes caused by contacts are applied after the pass by the level.
 // - Deep copies follow the body's protocol: clone, then remap through the same map. A motor in a

@@ -6,8 +6,8 @@
 // alight, and it can carry collision geometry of its own (a solid strand).
 //
 // Rules of use:
-// - Made by the level with both balls, which append the strand at once; the level owns it, and
-//   before deleting it (or either ball) removes it from the world and calls detachBalls.
+// - Made by the level with both balls, which append the strand at once; the level owns it and
+//   takes it down with destroy (out of the world, detachBalls, delete) before either ball.
 // - The rest length and the two spring constants change only through setLength.
 // - A strand never asks to be removed: the level breaks strands whose isBroken is set.
 // - setSolid only records the wish: the geometry is made when the strand is next added to a

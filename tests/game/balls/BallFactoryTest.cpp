@@ -90,8 +90,8 @@ TEST_F(BallTypeTest, BallsMadeByOneBallAreBounded) {
     const std::string pop = " popsound=\"S\" popparticles=\"p\"";
     writeType("Grain", typeXml("Grain"));
     writeType("Sack", typeXml("Sack", "contains=\"200,Grain\"" + pop));
-    writeType("Cart", typeXml("Cart", "contains=\"5,Sack\"" + pop));   // 1 + 5 x 201 = 1006
-    writeType("Barn", typeXml("Barn", "contains=\"6,Sack\"" + pop));   // 1 + 6 x 201 = 1207
+    writeType("Cart", typeXml("Cart", "contains=\"5,Sack\"" + pop)); // 1 + 5 x 201 = 1006
+    writeType("Barn", typeXml("Barn", "contains=\"6,Sack\"" + pop)); // 1 + 6 x 201 = 1207
     writeType("Silo", typeXml("Silo", "contains=\"200000,Grain\"" + pop));
     writeType("Heap", typeXml("Heap", "contains=\"200,Grain,57,Grain\"" + pop)); // 257
     EXPECT_NE(factory()->getBallTemplate("Sack"), nullptr);

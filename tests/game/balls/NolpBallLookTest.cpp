@@ -178,8 +178,8 @@ TEST_F(NolpBallLookTest, ACopySetsItsEyeModeThroughTheSetter) {
 // What the level and the game renderer read and write on a ball: the last-bump time (copied
 // with the ball), the marker images and their turning speed.
 TEST_F(NolpBallLookTest, BumpTimeAndMarkersAreTheLevelsToReadAndWrite) {
-    NolpBall* b = makeBall("Marked", "",
-                           "<marker drag=\"IMG_BODY\" detach=\"IMG_EYE\" rotspeed=\"1.5\"/>");
+    NolpBall* b =
+        makeBall("Marked", "", "<marker drag=\"IMG_BODY\" detach=\"IMG_EYE\" rotspeed=\"1.5\"/>");
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(NolpBall::NEVER_BUMPED, b->getLastBumpTime());
     b->setLastBumpTime(12.5f);
