@@ -58,7 +58,7 @@ Environment* Environment::instance() {
     return environment;
 }
 
-bool Environment::hasInstance() {
+bool Environment::exists() {
     return gInstance.load() != nullptr;
 }
 

@@ -46,9 +46,11 @@ public:
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
 
-    // The current environment; asserts that one is installed.
+    // The current environment; asserts that one is installed. Code that may run without one
+    // asks exists() (hasInstance is its older name).
     static Environment* instance();
-    static bool hasInstance();
+    static bool exists();
+    static bool hasInstance() { return exists(); }
     // Makes `environment` current (null uninstalls) and returns the one it replaces.
     static Environment* setInstance(Environment* environment);
 

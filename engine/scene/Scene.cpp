@@ -47,8 +47,7 @@ void Scene::destroyObjects() {
             break;
         }
         removeObject(next);
-        deleted.insert(static_cast<TeskLib::Positionable*>(next));
-        delete next;
+        release(next, deleted);
     }
 
     // The rest from the front, but never before a parent that is still in the scene.
@@ -64,8 +63,17 @@ void Scene::destroyObjects() {
             next->setParent(nullptr, next->getInheritRotation());
         }
         removeObject(next);
-        deleted.insert(static_cast<TeskLib::Positionable*>(next));
-        delete next;
+        release(next, deleted);
+    }
+}
+
+void Scene::release(SceneObject* object,
+                    std::unordered_set<const TeskLib::Positionable*>& deleted) {
+    // An object with delete-when-finished off has another owner, which deletes it (a ball and
+    // the particle effects it keeps): as when it finishes, the scene only lets it go.
+    if (object->getDeleteWhenFinished()) {
+        deleted.insert(static_cast<TeskLib::Positionable*>(object));
+        delete object;
     }
 }
 

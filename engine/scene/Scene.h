@@ -105,6 +105,10 @@ private:
     // Whether valid extents along one axis are non-empty and so narrow the bounds.
     bool extentsNarrow(float extentMin, float extentMax) const;
     void destroyObjects();
+    // Deletes an object taken out by destroyObjects unless another owner keeps it, and records
+    // the address of a deleted one.
+    static void release(SceneObject* object,
+                        std::unordered_set<const TeskLib::Positionable*>& deleted);
 
     std::string mName;
     Camera* mCamera;

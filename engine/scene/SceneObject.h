@@ -10,7 +10,8 @@
 // Rules of use:
 // - Scene::addObject hands the object to the scene, which owns it from then on;
 //   Scene::removeObject gives it back. Deleting an object still in a scene is a programming
-//   error.
+//   error. An object whose delete-when-finished flag is off stays its owner's: the scene takes
+//   it out when it finishes or when the scene goes, and never deletes it.
 // - The scene marks each object dirty at every tick, so a child follows its parent within one
 //   tick.
 // - A drawable is attached once. An object owns its drawable when setDrawable said so, and

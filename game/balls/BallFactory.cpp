@@ -3,6 +3,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/core/Sound.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/XmlText.h"
 #include "engine/lib/TeskAssert.h"
@@ -198,7 +199,12 @@ void BallFactory::init() {
 }
 
 BallFactory* BallFactory::instance() {
+    TESK_ASSERT(gInstance != nullptr);
     return gInstance;
+}
+
+bool BallFactory::exists() {
+    return gInstance != nullptr;
 }
 
 void BallFactory::destroy() {
@@ -257,16 +263,20 @@ const BallTemplate* BallFactory::getBallTemplate(const std::string& name) {
 }
 
 const BallTemplate* BallFactory::load(const std::string& name) {
+    const int result = visit(name);
+    if (result == VISIT_FAILED) {
+        return nullptr;
+    }
+    // Only the outermost request can be left with pending types: nested ones go through visit.
+    TESK_ASSERT(mPending.empty());
+    return findLoaded(name);
+}
+
+int BallFactory::visit(const std::string& name) {
     if (!isValidTypeName(name)) {
         fail(name, "refused name (empty, or holds \"/\", \"\\\" or \"..\")");
-        return nullptr;
+        return VISIT_FAILED;
     }
-    if (std::find(mLoading.begin(), mLoading.end(), name) != mLoading.end()) {
-        // The requester fails with its own line naming this type; the outer load of `name`
-        // fails when the chain returns to it.
-        return nullptr;
-    }
-
     const std::string folder = "res/balls/" + name + "/";
     std::string reason;
     std::unique_ptr<BallTemplate> type = loadBallTemplate(folder + "balls.xml", &reason);
@@ -275,52 +285,187 @@ const BallTemplate* BallFactory::load(const std::string& name) {
     mPendingVariances.clear();
     if (type == nullptr) {
         fail(name, reason);
-        return nullptr;
+        return VISIT_FAILED;
     }
     if (type->name != name) {
         fail(name, "its file declares the name \"" + type->name + "\"");
-        return nullptr;
+        return VISIT_FAILED;
     }
 
-    mLoading.push_back(name);
+    const size_t position = mPending.size();
+    const int index = mNextVisit++;
     std::vector<std::string> needed = type->containedTypes;
     if (!type->spawn.empty()) {
         needed.push_back(type->spawn);
     }
+    mPending.push_back({name, std::move(type), std::move(variances), index});
+    int low = index;
     std::string badDependency;
-    bool cycle = false;
     for (const std::string& other : needed) {
-        if (std::find(mLoading.begin(), mLoading.end(), other) != mLoading.end()) {
-            cycle = true;
+        if (findLoaded(other) != nullptr) {
+            continue;
+        }
+        if (const Pending* waiting = findPending(other)) {
+            low = std::min(low, waiting->index);
+            continue;
+        }
+        const int reached = hasFailed(other) ? VISIT_FAILED : visit(other);
+        if (reached == VISIT_FAILED) {
             badDependency = other;
             break;
         }
-        if (getBallTemplate(other) == nullptr) {
-            // A failure below may have been a cycle through this type.
-            badDependency = other;
-            break;
-        }
-    }
-    mLoading.pop_back();
-    if (cycle) {
-        fail(name, "contains or spawns \"" + badDependency + "\", which leads back to itself");
-        return nullptr;
+        low = std::min(low, reached);
     }
     if (!badDependency.empty()) {
-        fail(name, "contains or spawns \"" + badDependency + "\", which cannot be loaded");
-        return nullptr;
+        // Every type still pending above this one reaches back to it or below it: they share
+        // its cycle and fail with it.
+        failPendingFrom(position, name, badDependency);
+        return VISIT_FAILED;
     }
+    if (low < index) {
+        return low; // part of a spawn cycle whose first type has not finished yet
+    }
+    return commitPendingFrom(position) ? index : VISIT_FAILED;
+}
 
-    if (!loadResources(name, &reason)) {
-        fail(name, reason);
-        return nullptr;
+const BallFactory::Pending* BallFactory::findPending(const std::string& name) const {
+    for (const Pending& entry : mPending) {
+        if (entry.name == name) {
+            return &entry;
+        }
     }
-    for (auto& v : variances) {
-        mVariances.push_back(std::move(v));
+    return nullptr;
+}
+
+void BallFactory::failPendingFrom(size_t position, const std::string& name,
+                                  const std::string& badDependency) {
+    fail(name, "contains or spawns \"" + badDependency + "\", which cannot be loaded");
+    for (size_t i = position + 1; i < mPending.size(); ++i) {
+        fail(mPending[i].name, "contains or spawns \"" + name + "\", which cannot be loaded");
     }
-    const BallTemplate* result = type.get();
-    mTemplates[name] = std::move(type);
-    return result;
+    mPending.resize(position);
+}
+
+// Balls made by one ball of the type: itself and, through every level of containment, the balls
+// it contains; above `limit` the count stops at limit + 1. Null when a contained type is not
+// known (yet).
+long long BallFactory::countBalls(const std::string& name, long long limit, int depth) const {
+    const BallTemplate* type = findLoaded(name);
+    if (type == nullptr) {
+        const Pending* waiting = findPending(name);
+        type = waiting != nullptr ? waiting->type.get() : nullptr;
+    }
+    // Containment has no cycle here (checked before), so the depth stays below the number of
+    // types; the guard keeps a mistake from recursing without end.
+    if (type == nullptr || depth > static_cast<int>(mTemplates.size() + mPending.size())) {
+        return limit + 1;
+    }
+    long long total = 1;
+    for (size_t i = 0; i < type->containedTypes.size() && total <= limit; ++i) {
+        const long long each = countBalls(type->containedTypes[i], limit, depth + 1);
+        total += std::min(each * type->containedCounts[i], limit + 1);
+    }
+    return std::min(total, limit + 1);
+}
+
+bool BallFactory::commitPendingFrom(size_t position) {
+    // A cycle of containing alone would make balls without end; through a spawn it is harmless,
+    // since spawning makes no ball when a ball is made.
+    std::string cycleFrom;
+    std::string cycleTo;
+    for (size_t i = position; i < mPending.size() && cycleFrom.empty(); ++i) {
+        if (containsItself(mPending[i].name, position, &cycleTo)) {
+            cycleFrom = mPending[i].name;
+        }
+    }
+    if (!cycleFrom.empty()) {
+        fail(cycleFrom, "contains \"" + cycleTo + "\", which leads back to itself");
+        for (size_t i = position; i < mPending.size(); ++i) {
+            if (mPending[i].name != cycleFrom) {
+                fail(mPending[i].name,
+                     "contains or spawns \"" + cycleFrom + "\", which cannot be loaded");
+            }
+        }
+        mPending.resize(position);
+        return false;
+    }
+    for (size_t i = position; i < mPending.size(); ++i) {
+        const long long balls = countBalls(mPending[i].name, MAX_BALLS_PER_BALL, 0);
+        std::string reason;
+        if (balls > MAX_BALLS_PER_BALL) {
+            reason = "one ball of it would make more than " + std::to_string(MAX_BALLS_PER_BALL) +
+                     " balls with the balls it contains";
+        } else if (!loadResources(mPending[i].name, &reason)) {
+            // reason set
+        } else {
+            continue;
+        }
+        fail(mPending[i].name, reason);
+        for (size_t k = position; k < mPending.size(); ++k) {
+            if (k != i) {
+                fail(mPending[k].name,
+                     "contains or spawns \"" + mPending[i].name + "\", which cannot be loaded");
+            }
+        }
+        mPending.resize(position);
+        return false;
+    }
+    for (size_t i = position; i < mPending.size(); ++i) {
+        Pending& entry = mPending[i];
+        resolveSounds(*entry.type);
+        for (auto& v : entry.variances) {
+            mVariances.push_back(std::move(v));
+        }
+        mTemplates[entry.name] = std::move(entry.type);
+    }
+    mPending.resize(position);
+    return true;
+}
+
+// Whether following containment alone from `name`, among the pending types from `position`,
+// comes back to `name`; *next is the contained type that starts the way back.
+bool BallFactory::containsItself(const std::string& name, size_t position,
+                                 std::string* next) const {
+    (void)position; // every way back stays among the types from `position` (one cycle)
+    for (const std::string& first : findPending(name)->type->containedTypes) {
+        std::vector<std::string> todo{first};
+        std::set<std::string> seen;
+        while (!todo.empty()) {
+            const std::string current = todo.back();
+            todo.pop_back();
+            if (current == name) {
+                *next = first;
+                return true;
+            }
+            const Pending* entry = findPending(current);
+            // Committed types never lead back into the pending ones.
+            if (entry == nullptr || !seen.insert(current).second) {
+                continue;
+            }
+            for (const std::string& contained : entry->type->containedTypes) {
+                todo.push_back(contained);
+            }
+        }
+    }
+    return false;
+}
+
+void BallFactory::resolveSounds(BallTemplate& type) {
+    Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
+    if (resources == nullptr) {
+        return;
+    }
+    for (const auto& [event, ids] : type.sounds) {
+        if (event < 0 || event >= BallSoundEvents::NUM_EVENTS) {
+            continue;
+        }
+        for (size_t i = 0; i < ids.size() && i < BallSoundEvents::MAX_SOUNDS_PER_EVENT; ++i) {
+            // A sound of the file that did not load (or names another kind) stays empty: playing
+            // it says so (getSound would treat it as a programming error).
+            Tesk::Sound* sound = dynamic_cast<Tesk::Sound*>(resources->findById(ids[i]));
+            type.soundTable[event][i] = sound != nullptr && sound->isLoaded() ? sound : nullptr;
+        }
+    }
 }
 
 std::unique_ptr<BallTemplate> BallFactory::loadBallTemplate(const std::string& path,
@@ -518,12 +663,21 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
     t->material = r.getString("material");
 
     if (r.has("contains")) {
+        long long total = 0;
         for (const auto& [countText, type] : r.getPairs("contains")) {
             const int count = toInt(countText);
             if (count > 0) {
                 t->containedCounts.push_back(count);
                 t->containedTypes.push_back(type);
+                total += count;
             }
+        }
+        // Every contained ball is made with its container: a count from the file must not
+        // decide how much memory one ball takes.
+        if (total > MAX_CONTAINED_BALLS) {
+            *reason = "\"contains\" holds " + std::to_string(total) + " balls (at most " +
+                      std::to_string(MAX_CONTAINED_BALLS) + ")";
+            return nullptr;
         }
         if (!r.has("popsound") || !r.has("popparticles")) {
             *reason = "\"contains\" needs \"popsound\" and \"popparticles\"";

@@ -8,14 +8,17 @@
 //
 // Rules of use:
 // - init() once on the main thread before any use (asserted), destroy() at shutdown after every
-//   ball is gone. Types may be loaded on the loader thread or the main thread, never both at once
+//   ball is gone. Balls are made only while the factory exists (their contained balls come
+//   from it). Types may be loaded on the loader thread or the main thread, never both at once
 //   (no lock).
 // - Type names come from outside (level files, the tower text): a name that is empty or holds
 //   "/", "\" or ".." is refused before any path is built.
 // - A type either loads whole or not at all: any failure logs one "ERROR: " line naming the type
 //   and the reason, caches nothing, and is remembered, so later requests for the name return null
-//   at once. Contained or spawned types that cannot be loaded, and cycles of containing or
-//   spawning, fail every type that needs them.
+//   at once. Contained or spawned types that cannot be loaded fail every type that needs them.
+// - Types that spawn each other (directly, or through types they contain) load together: a spawn
+//   makes no ball when a ball is made. A cycle of containing alone would, and fails every type
+//   on it. So does a type one ball of which would make more than MAX_BALLS_PER_BALL balls.
 // - createBall returns null when the type cannot be supplied; callers must not hand null on.
 #include "game/balls/BallTemplate.h"
 #include "game/balls/SinVarianceTemplate.h"
@@ -32,8 +35,10 @@ class NolpBall;
 class BallFactory {
 public:
     static void init();
-    // Null before init and after destroy.
+    // Asserts that the factory exists (between init and destroy); code that may run without
+    // one asks exists().
     static BallFactory* instance();
+    static bool exists();
     // Deletes the factory (types, then variances) and empties the sound event table; does nothing
     // without a factory.
     static void destroy();
@@ -73,6 +78,10 @@ public:
     std::unique_ptr<SinAnimTemplate> parseSinAnim(const TiXmlElement* element);
     void parseSinVariance(const TiXmlElement* element, BallTemplate& type);
     void linkAnimations(BallTemplate& type);
+    // The balls one entry list of "contains" may hold, summed over its entries.
+    static constexpr int MAX_CONTAINED_BALLS = 256;
+    // The balls one createBall may make: the ball and, through all levels, those it contains.
+    static constexpr int MAX_BALLS_PER_BALL = 1024;
     // Size factors above this are refused in curves.
     static constexpr float MAX_ATTENUATION = 1000.0f;
     // Duration first, then the values; null when fewer than two values follow, the duration is
@@ -90,7 +99,27 @@ private:
     BallFactory(const BallFactory&) = delete;
     BallFactory& operator=(const BallFactory&) = delete;
 
+    // A type read and parsed, waiting for the types it needs; the types of one spawn cycle wait
+    // together until the cycle's first type has finished, then commit or fail together.
+    struct Pending {
+        std::string name;
+        std::unique_ptr<BallTemplate> type;
+        std::vector<std::unique_ptr<SinVarianceTemplate>> variances;
+        int index; // order of visiting
+    };
+    static constexpr int VISIT_FAILED = -1;
+
     const BallTemplate* load(const std::string& name);
+    // Loads the type and what it needs; VISIT_FAILED, or the smallest visiting index the type
+    // reaches back to through pending types (its own index once it is committed).
+    int visit(const std::string& name);
+    const Pending* findPending(const std::string& name) const;
+    void failPendingFrom(size_t position, const std::string& name,
+                         const std::string& badDependency);
+    bool commitPendingFrom(size_t position);
+    bool containsItself(const std::string& name, size_t position, std::string* next) const;
+    long long countBalls(const std::string& name, long long limit, int depth) const;
+    void resolveSounds(BallTemplate& type);
     void fail(const std::string& name, const std::string& reason);
     void warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -99,8 +128,9 @@ private:
     // Byte order of names.
     std::map<std::string, std::unique_ptr<BallTemplate>> mTemplates;
     std::set<std::string> mFailed;
-    // Names being loaded, outermost first: a request for one of them is a cycle.
-    std::vector<std::string> mLoading;
+    // Types loaded but not committed yet, in visiting order.
+    std::vector<Pending> mPending;
+    int mNextVisit = 0;
     std::vector<std::unique_ptr<SinVarianceTemplate>> mVariances;
     std::vector<std::unique_ptr<SinVarianceTemplate>> mPendingVariances;
     // The type being parsed, for warnings.

@@ -86,3 +86,11 @@ bool BallTemplate::setParticleStateFlag(int i, const std::string& stateName) {
     particleFlags[i][flag] = true;
     return true;
 }
+
+Tesk::Sound* BallTemplate::getSound(int event, int index) const {
+    if (event < 0 || event >= BallSoundEvents::NUM_EVENTS || index < 0 ||
+        index >= BallSoundEvents::MAX_SOUNDS_PER_EVENT) {
+        return nullptr;
+    }
+    return soundTable[event][index];
+}

@@ -14,6 +14,7 @@
 #include "engine/lib/Vector2.h"
 #include "game/balls/AttenuationFunc.h"
 #include "game/balls/BallPartTemplate.h"
+#include "game/balls/BallSoundEvents.h"
 #include "game/balls/SinAnimTemplate.h"
 
 #include <array>
@@ -22,6 +23,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Tesk {
+class Sound;
+}
 
 class BallTemplate {
 public:
@@ -53,6 +58,9 @@ public:
     bool hasStrand() const { return !strandImage.empty(); }
     // The sound ids of an event (empty when the type has none).
     const std::vector<std::string>& getSoundIds(int event) const;
+    // The index-th sound of an event as loaded with the type (shared by all its balls); null
+    // outside the table or where the resource was missing.
+    Tesk::Sound* getSound(int event, int index) const;
     // The scale of a ball state; 1 for numbers outside 0..NUM_STATES-1.
     float getStateScale(int state) const;
 
@@ -171,6 +179,10 @@ public:
     std::vector<std::string> splatImages;
     // Event number -> sound resource ids (at most MAX_SOUNDS_PER_EVENT each).
     std::map<int, std::vector<std::string>> sounds;
+    // The sounds of `sounds`, looked up by the factory once the type's resources are loaded.
+    using SoundTable = std::array<std::array<Tesk::Sound*, BallSoundEvents::MAX_SOUNDS_PER_EVENT>,
+                                  BallSoundEvents::NUM_EVENTS>;
+    SoundTable soundTable{};
     float stateScales[NUM_STATES];
     std::vector<std::string> particleIds;
     std::vector<std::array<bool, NUM_PARTICLE_FLAGS>> particleFlags;

@@ -19,7 +19,7 @@ DetachmentStrand::DetachmentStrand(NolpBall* ball)
     : Spring("", ball, nullptr, 0.0f, 0.0f, STRETCH_CONSTANT, COMPRESS_CONSTANT, MAX_FORCE),
       mImage(nullptr), mBall(ball), mPullPoint(ball->getPosition()), mFlingStep(0) {
     const std::string& image = ball->getType()->getDetachStrandImage();
-    if (!image.empty() && Tesk::Environment::hasInstance()) {
+    if (!image.empty() && Tesk::Environment::exists()) {
         mImage = Tesk::Environment::getImage(image);
     }
 }
@@ -79,7 +79,7 @@ void DetachmentStrand::setPullPoint(const TeskLib::Vector2& point, float maxLeng
         return;
     }
     mFlingStep += target > mFlingStep ? 1 : -1;
-    if (Tesk::Environment::hasInstance()) {
+    if (Tesk::Environment::exists()) {
         char id[32];
         std::snprintf(id, sizeof(id), "SOUND_GLOBAL_FLING%d", mFlingStep);
         Tesk::Environment::playSound(id, false, 1.0f);

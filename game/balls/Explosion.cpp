@@ -11,8 +11,7 @@ Explosion::Explosion(const TeskLib::Vector2& position, float radius, float mass)
     setCategoryBits(CATEGORY);
     setCollideBits(COLLIDE);
     setCanStick(false);
-    setRenderer(RendererFactory::exists() ? RendererFactory::instance()->getGeometryRenderer()
-                                          : nullptr);
+    setRenderer(RendererFactory::instance()->getGeometryRenderer());
 }
 
 bool Explosion::tick() {

@@ -35,7 +35,7 @@ float uniform() {
 }
 
 Tesk::Image* imageOrNull(const std::string& id) {
-    if (id.empty() || !Tesk::Environment::hasInstance()) {
+    if (id.empty() || !Tesk::Environment::exists()) {
         return nullptr;
     }
     return Tesk::Environment::getImage(id);
@@ -48,7 +48,7 @@ NolpBall::NolpBall(const char* name, const BallTemplate* type)
       mGlanceEnd(-1.0f), mType(type), mScaleFactor(1.0f), mSizeCurve(nullptr),
       mSizeCurveStart(0.0f), mEyeOpenness(0.0f), mSizeVariance(1.0f), mShowGhost(false),
       mShadowImage(nullptr), mMarkerDragImage(nullptr), mMarkerDetachImage(nullptr),
-      mMarkerRotSpeed(0.0f), mLastSoundTime(-1.0f), mWalkSpeed(0.0f), mWalkSpeedFactor(1.0f),
+      mMarkerRotSpeed(0.0f), mLastSoundTime(0.0f), mWalkSpeed(0.0f), mWalkSpeedFactor(1.0f),
       mClimbSpeed(0.0f), mClimbedStrand(nullptr), mClimbFromSecond(false), mClimbProgress(0.0f),
       mAttachDelayEnd(0.0f), mPipe(nullptr), mPipeSegment(0), mPipeProgress(0.0f), mMotor(nullptr),
       mDistanceToExit(-1.0f), mDiscovered(true), mDeathTime(NEVER), mHeldForFling(false),
@@ -56,23 +56,20 @@ NolpBall::NolpBall(const char* name, const BallTemplate* type)
       mStrandIgnitionTime(-1.0f), mIgnitionBlocked(false), mPopping(false), mPopTime(NEVER),
       mPopPlaysDeathSound(false), mPopPlaysPopSound(false) {
     TESK_ASSERT(type != nullptr);
-    setRenderer(RendererFactory::exists() ? RendererFactory::instance()->getBallRenderer()
-                                          : nullptr);
+    // Its contained balls and a copy of it come from the factory.
+    TESK_ASSERT(BallFactory::exists());
+    setRenderer(RendererFactory::instance()->getBallRenderer());
     for (int i = 0; i < 3; ++i) {
         mBlinkStarts[i] = -1.0f;
         mBlinkEnds[i] = -1.0f;
     }
-    for (auto& event : mSounds) {
-        std::fill(std::begin(event), std::end(event), nullptr);
-    }
     if (type->decay > 0.0f) {
         mDeathTime = gameTime() + type->decay;
     }
+    // The factory bounds how many balls a type contains, at every level (MAX_BALLS_PER_BALL).
     for (size_t i = 0; i < type->containedCounts.size() && i < type->containedTypes.size(); ++i) {
         for (int n = 0; n < type->containedCounts[i]; ++n) {
-            NolpBall* inner = BallFactory::instance() != nullptr
-                                  ? BallFactory::instance()->createBall(type->containedTypes[i])
-                                  : nullptr;
+            NolpBall* inner = BallFactory::instance()->createBall(type->containedTypes[i]);
             if (inner != nullptr) {
                 mContained.push_back(inner);
             }
@@ -107,17 +104,6 @@ NolpBall::NolpBall(const char* name, const BallTemplate* type)
         mMotor = new BallMotor(this);
     }
     setState(FALLING);
-    Tesk::ResourceManager* resources = Tesk::Environment::hasInstance()
-                                           ? Tesk::Environment::instance()->getResourceManager()
-                                           : nullptr;
-    if (resources != nullptr) {
-        for (int event = 0; event < NUM_SOUND_EVENTS; ++event) {
-            const std::vector<std::string>& ids = type->getSoundIds(event);
-            for (size_t i = 0; i < ids.size() && i < MAX_SOUNDS_PER_EVENT; ++i) {
-                mSounds[event][i] = resources->getSound(ids[i]);
-            }
-        }
-    }
     mMarkerRotSpeed = type->markerRotSpeed;
     mWalkSpeed =
         type->walkspeed * (1.0f - type->speedvariance + 2.0f * type->speedvariance * uniform());
@@ -135,7 +121,7 @@ NolpBall::NolpBall(const char* name, const BallTemplate* type)
 }
 
 NolpBall::NolpBall(const NolpBall& other)
-    : Body(other), mState(other.mState), mTickCount(other.mTickCount), mEyeMode(other.mEyeMode),
+    : Body(other), mState(other.mState), mTickCount(other.mTickCount), mEyeMode(1),
       mPreviousEyeMode(other.mPreviousEyeMode), mGlanceEnd(other.mGlanceEnd),
       mLookPoint(other.mLookPoint), mType(other.mType), mScaleFactor(1.0f), mSizeCurve(nullptr),
       mSizeCurveStart(0.0f), mEyeOpenness(0.0f), mSizeVariance(other.mSizeVariance),
@@ -144,29 +130,28 @@ NolpBall::NolpBall(const NolpBall& other)
       mMarkerRotSpeed(other.mMarkerRotSpeed), mDragOffset(other.mDragOffset),
       mPositionSample(other.mPositionSample),
       mPreviousPositionSample(other.mPreviousPositionSample), mLastSoundTime(other.mLastSoundTime),
-      mWalkSpeed(other.mWalkSpeed), mWalkSpeedFactor(other.mWalkSpeedFactor),
-      mClimbSpeed(other.mClimbSpeed), mContactNormal(other.mContactNormal),
-      mClimbedStrand(other.mClimbedStrand), mClimbFromSecond(other.mClimbFromSecond),
-      mClimbProgress(other.mClimbProgress), mLastStuckCheckPosition(other.mLastStuckCheckPosition),
-      mAttachDelayEnd(0.0f), mPipe(other.mPipe), mPipeSegment(other.mPipeSegment),
-      mPipeProgress(other.mPipeProgress), mMotor(other.mMotor), mStrands(other.mStrands),
-      mDistanceToExit(other.mDistanceToExit), mDiscovered(other.mDiscovered),
-      mDeathTime(other.mDeathTime), mHeldForFling(false), mFlingVelocity(other.mFlingVelocity),
-      mFallingSince(other.mFallingSince), mLevelScene(other.mLevelScene), mOnFire(other.mOnFire),
-      mFireStart(other.mFireStart), mStrandIgnitionTime(other.mStrandIgnitionTime),
-      mIgnitionBlocked(other.mIgnitionBlocked), mThrustDirection(other.mThrustDirection),
-      mPopping(other.mPopping), mPopTime(other.mPopTime),
+      mLastBumpTime(other.mLastBumpTime), mWalkSpeed(other.mWalkSpeed),
+      mWalkSpeedFactor(other.mWalkSpeedFactor), mClimbSpeed(other.mClimbSpeed),
+      mContactNormal(other.mContactNormal), mClimbedStrand(other.mClimbedStrand),
+      mClimbFromSecond(other.mClimbFromSecond), mClimbProgress(other.mClimbProgress),
+      mLastStuckCheckPosition(other.mLastStuckCheckPosition), mAttachDelayEnd(0.0f),
+      mPipe(other.mPipe), mPipeSegment(other.mPipeSegment), mPipeProgress(other.mPipeProgress),
+      mMotor(other.mMotor), mStrands(other.mStrands), mDistanceToExit(other.mDistanceToExit),
+      mDiscovered(other.mDiscovered), mDeathTime(other.mDeathTime), mHeldForFling(false),
+      mFlingVelocity(other.mFlingVelocity), mFallingSince(other.mFallingSince),
+      mLevelScene(other.mLevelScene), mOnFire(other.mOnFire), mFireStart(other.mFireStart),
+      mStrandIgnitionTime(other.mStrandIgnitionTime), mIgnitionBlocked(other.mIgnitionBlocked),
+      mThrustDirection(other.mThrustDirection), mPopping(other.mPopping), mPopTime(other.mPopTime),
       mPopPlaysDeathSound(other.mPopPlaysDeathSound), mPopPlaysPopSound(other.mPopPlaysPopSound) {
     for (int i = 0; i < 3; ++i) {
         mBlinkStarts[i] = -1.0f;
         mBlinkEnds[i] = -1.0f;
     }
-    for (int e = 0; e < NUM_SOUND_EVENTS; ++e) {
-        std::copy(std::begin(other.mSounds[e]), std::end(other.mSounds[e]), std::begin(mSounds[e]));
-    }
     for (BallPart* part : other.mParts) {
         mParts.push_back(new BallPart(*part));
     }
+    // Through the setter, as a new mode would be set: a glance draws its own pupil direction.
+    setEyeMode(other.mEyeMode);
     // Remapped to the copies of the scene's effects (see remap).
     mEffects = other.mEffects;
     mPopStarted = other.mPopStarted;
@@ -188,13 +173,21 @@ NolpBall::~NolpBall() {
     for (NolpBall* ball : mContained) {
         delete ball;
     }
-    // Effects still listed run in the level scene: take them out before deleting them.
+    // The listed effects are the ball's; one may still run in the level scene.
     for (SimpleParticleEffect* effect : mEffects) {
         if (effect->getScene() != nullptr) {
             effect->getScene()->removeObject(effect);
         }
         delete effect;
     }
+}
+
+void NolpBall::destroy(NolpBall* ball) {
+    TESK_ASSERT(ball->mStrands.empty());
+    if (ball->isInWorld()) {
+        ball->getWorld()->remove(ball);
+    }
+    delete ball;
 }
 
 NolpBall* NolpBall::clone(TeskLib::CloneMap* map) {
@@ -208,9 +201,16 @@ NolpBall* NolpBall::clone(TeskLib::CloneMap* map) {
             copy->mMotor = nullptr;
         }
     }
-    if (map == nullptr) {
-        // Without remapping the copy would share (and one day delete) the source's effects.
-        copy->mEffects.clear();
+    // The copy lists the copies of the effects its scene's copy makes. Without remapping it
+    // would share (and one day delete) the source's; a finished effect out of the scene has no
+    // copy and nothing left to show.
+    copy->mEffects.clear();
+    if (map != nullptr) {
+        for (SimpleParticleEffect* effect : mEffects) {
+            if (effect->getScene() != nullptr) {
+                copy->mEffects.push_back(effect);
+            }
+        }
     }
     copy->mContained.clear();
     for (NolpBall* ball : mContained) {
@@ -666,7 +666,7 @@ NolpStrand* NolpBall::chooseNextStrand() {
     for (int i = 0; i < end->getStrandCount(); ++i) {
         NolpStrand* t = end->getStrand(i);
         NolpBall* other = t->getOtherBall(end);
-        if (t->isBurning() || (other != nullptr && other->isOnFire()) || !t->isEnabled() ||
+        if (t->isBurningOrBurnt() || (other != nullptr && other->isOnFire()) || !t->isEnabled() ||
             !t->isWalkable() || other == nullptr) {
             continue;
         }
@@ -810,8 +810,7 @@ BallPart* NolpBall::getBodyPart() const {
 }
 
 NolpBall* NolpBall::createBallOfSameType() const {
-    return BallFactory::instance() != nullptr ? BallFactory::instance()->createBall(mType->name)
-                                              : nullptr;
+    return BallFactory::instance()->createBall(mType->name);
 }
 
 void NolpBall::setAttachDelay(float seconds) {
@@ -828,8 +827,5 @@ void NolpBall::startAttenuation(const TeskLib::Function* curve) {
 }
 
 Tesk::Sound* NolpBall::getSound(int event, int index) const {
-    if (event < 0 || event >= NUM_SOUND_EVENTS || index < 0 || index >= MAX_SOUNDS_PER_EVENT) {
-        return nullptr;
-    }
-    return mSounds[event][index];
+    return mType->getSound(event, index);
 }

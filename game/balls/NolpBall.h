@@ -7,13 +7,14 @@
 // - Made only by BallFactory::createBall (or directly in tests) from a loaded type, which must
 //   outlive the ball. Needs GameServices installed (game time) while it is built and changes state.
 // - The state changes only through setState; DYING is final.
-// - Strands are not owned: the level owns and deletes them, and detaches them from their balls
-//   (NolpStrand::detachBalls) before a ball or a strand is deleted.
+// - Strands are not owned: the level owns them and takes them down (NolpStrand::destroy: out of
+//   the world, off their balls, deleted) before the balls they join (NolpBall::destroy).
 // - The hooks that run inside the collision pass (collided, touched, canStick*, yieldsTo) only
 //   read or record: state changes caused by contacts are applied after the pass by the level.
 // - Deep copies follow the body's protocol: clone, then remap through the same map. A motor in a
 //   world is cloned by the world's copy; a ball outside any world clones its own motor.
 #include "engine/lib/Vector2.h"
+#include "game/balls/BallSoundEvents.h"
 #include "physics/Body.h"
 
 #include <vector>
@@ -55,8 +56,8 @@ public:
         DYING = 13,
         NO_STATE = 999
     };
-    static constexpr int NUM_SOUND_EVENTS = 17;
-    static constexpr int MAX_SOUNDS_PER_EVENT = 16;
+    static constexpr int NUM_SOUND_EVENTS = BallSoundEvents::NUM_EVENTS;
+    static constexpr int MAX_SOUNDS_PER_EVENT = BallSoundEvents::MAX_SOUNDS_PER_EVENT;
     static constexpr float NEVER = 3.4028235e38f;
     // Pipe travel per tick at time scale 1.
     static constexpr float PIPE_SPEED = 12.0f;
@@ -64,6 +65,10 @@ public:
     NolpBall(const char* name, const BallTemplate* type);
     NolpBall& operator=(const NolpBall&) = delete;
     ~NolpBall() override;
+    // How the level takes a ball down, after its strands (NolpStrand::destroy): out of its
+    // world (the motor leaves with it), then deleted. A ball still holding strands would leave
+    // them pointing at nothing: a programming error.
+    static void destroy(NolpBall* ball);
 
     // --- body overrides ---
     float getFriction() override;
@@ -234,8 +239,20 @@ public:
     float getStrandIgnitionTime() const { return mStrandIgnitionTime; }
     BallMotor* getMotor() const { return mMotor; }
     const std::vector<NolpBall*>& getContainedBalls() const { return mContained; }
+    // The type's sound (BallTemplate::getSound).
     Tesk::Sound* getSound(int event, int index) const;
+    float getLastSoundTime() const { return mLastSoundTime; }
+    // Game time of the ball's last bump into another walking ball (the level's collision rules
+    // read and write it); NEVER_BUMPED until the first.
+    static constexpr float NEVER_BUMPED = -3.4028235e38f;
+    float getLastBumpTime() const { return mLastBumpTime; }
+    void setLastBumpTime(float time) { mLastBumpTime = time; }
     Tesk::Image* getShadowImage() const { return mShadowImage; }
+    // The markers the game draws over a ball that can be dragged or detached, and how fast they
+    // turn (radians per second); null images when the type names none or they did not load.
+    Tesk::Image* getMarkerDragImage() const { return mMarkerDragImage; }
+    Tesk::Image* getMarkerDetachImage() const { return mMarkerDetachImage; }
+    float getMarkerRotSpeed() const { return mMarkerRotSpeed; }
     Tesk::Scene* getLevelScene() const { return mLevelScene; }
     void setLevelScene(Tesk::Scene* scene) { mLevelScene = scene; }
     // Re-points the motor to its copy (the motor of a ball held by another object, such as a
@@ -243,8 +260,10 @@ public:
     void remapMotor(const TeskLib::CloneMap& map);
     // Called by the walk motor when it is deleted by someone else (a world going away).
     void motorDeleted(BallMotor* motor);
-    // The particle effects running for the ball's state, sleep and fire (they live in the
-    // level scene, which deletes them once they have stopped and faded).
+    // The particle effects running for the ball's state, sleep and fire. The ball owns them
+    // while it lists them: they run in the level scene, which takes a finished one (a burst)
+    // out but never deletes it. A stopped effect is handed to the scene to fade and delete
+    // (or deleted at once when it has already left the scene).
     const std::vector<SimpleParticleEffect*>& getEffects() const { return mEffects; }
     int getTickCount() const { return mTickCount; }
     float getPopTime() const { return mPopTime; }
@@ -273,6 +292,9 @@ private:
     // without a level scene.
     void switchParticles(int from, int to);
     void stopAllEffects();
+    // Ends the ball's ownership of a listed effect: the scene fades and deletes it, or, when it
+    // finished and left the scene, it is deleted now.
+    void releaseEffect(SimpleParticleEffect* effect);
 
     int mState;
     int mTickCount;
@@ -298,8 +320,8 @@ private:
     TeskLib::Vector2 mDragOffset;
     TeskLib::Vector2 mPositionSample;
     TeskLib::Vector2 mPreviousPositionSample;
-    Tesk::Sound* mSounds[NUM_SOUND_EVENTS][MAX_SOUNDS_PER_EVENT];
     float mLastSoundTime;
+    float mLastBumpTime = NEVER_BUMPED;
     float mWalkSpeed;
     float mWalkSpeedFactor;
     float mClimbSpeed;
@@ -332,8 +354,7 @@ private:
     bool mPopPlaysDeathSound;
     bool mPopPlaysPopSound;
     // Behaviour: a wall turn seen inside the collision pass, applied at the next tick; whether
-    // the pop's sound has been played; the running particle effects (not owned by the ball once
-    // stopped: the scene deletes them).
+    // the pop's sound has been played; the particle effects the ball owns (see getEffects).
     bool mTurnPending = false;
     bool mPopStarted = false;
     std::vector<SimpleParticleEffect*> mEffects;

@@ -54,7 +54,7 @@ float uniform() {
 
 // Plays a sound by id, once at full volume; nothing without an environment or resources.
 void playById(const std::string& id) {
-    if (id.empty() || !Tesk::Environment::hasInstance() ||
+    if (id.empty() || !Tesk::Environment::exists() ||
         Tesk::Environment::instance()->getResourceManager() == nullptr) {
         return;
     }
@@ -109,7 +109,7 @@ bool NolpBall::tick() {
             setState(DYING);
         }
     }
-    if (mState == CLIMBING && mClimbedStrand != nullptr && mClimbedStrand->isBurning()) {
+    if (mState == CLIMBING && mClimbedStrand != nullptr && mClimbedStrand->isBurningOrBurnt()) {
         setAttachDelay(0.5f);
         setState(FALLING);
     }
@@ -439,7 +439,6 @@ bool NolpBall::pop(bool killed) {
     mPopping = true;
     mPopStarted = false;
     if (!mType->popparticles.empty() && mLevelScene != nullptr &&
-        EffectsFactory::instance() != nullptr &&
         EffectsFactory::instance()->hasTemplate(mType->popparticles)) {
         Effect* made = EffectsFactory::instance()->createEffect(mType->popparticles,
                                                                 mType->popparticles, 0.0f);
@@ -471,7 +470,7 @@ void NolpBall::startAlternateMusic(LevelServices* level) {
     // Only inside that level, and only once: a pop without a level, or while the alternate
     // already plays (an earlier pop), must not fade the music again or start a second loop.
     if (level == nullptr || level->getLevelName() != "GeneticSortingMachine" ||
-        !Tesk::Environment::hasInstance()) {
+        !Tesk::Environment::exists()) {
         return;
     }
     Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
@@ -617,7 +616,7 @@ void NolpBall::updateGeometryScale() {
 // --- particle effects ---
 
 void NolpBall::startParticle(int i) {
-    if (mLevelScene == nullptr || EffectsFactory::instance() == nullptr) {
+    if (mLevelScene == nullptr) {
         return;
     }
     const std::string id = mType->getParticleId(i);
@@ -628,6 +627,9 @@ void NolpBall::startParticle(int i) {
         return;
     }
     effect->setParent(this, id.compare(0, 8, "thruster") == 0);
+    // Kept by the ball: a burst-only effect finishes at once and the scene takes it out, but the
+    // ball still lists it (see getEffects).
+    effect->setDeleteWhenFinished(false);
     mEffects.push_back(effect);
     mLevelScene->addObject(effect);
 }
@@ -637,10 +639,8 @@ void NolpBall::stopParticle(int i) {
     for (auto it = mEffects.begin(); it != mEffects.end(); ++it) {
         SimpleParticleEffect* effect = *it;
         if (effect->getId() == id) {
-            effect->setEmitting(false);
-            effect->setParent(nullptr, false);
-            effect->setPosition(getPosition());
             mEffects.erase(it);
+            releaseEffect(effect);
             return;
         }
     }
@@ -662,11 +662,21 @@ void NolpBall::switchParticles(int from, int to) {
 }
 
 void NolpBall::stopAllEffects() {
-    const TeskLib::Vector2 position = getPosition();
-    for (SimpleParticleEffect* effect : mEffects) {
-        effect->setEmitting(false);
-        effect->setParent(nullptr, false);
-        effect->setPosition(position);
+    std::vector<SimpleParticleEffect*> effects;
+    effects.swap(mEffects);
+    for (SimpleParticleEffect* effect : effects) {
+        releaseEffect(effect);
     }
-    mEffects.clear();
+}
+
+void NolpBall::releaseEffect(SimpleParticleEffect* effect) {
+    if (effect->getScene() == nullptr) {
+        delete effect;
+        return;
+    }
+    // The particles fade where they are; the scene deletes the effect once they are gone.
+    effect->setEmitting(false);
+    effect->setParent(nullptr, false);
+    effect->setPosition(getPosition());
+    effect->setDeleteWhenFinished(true);
 }

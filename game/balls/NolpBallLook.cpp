@@ -176,7 +176,7 @@ Tesk::Scene* NolpBall::getViewScene() const {
 
 TeskLib::Vector2 NolpBall::findNearestCursor() const {
     TeskLib::Vector2 nearest(0.0f, 0.0f);
-    if (!Tesk::Environment::hasInstance()) {
+    if (!Tesk::Environment::exists()) {
         return nearest;
     }
     Tesk::Scene* scene = getViewScene();

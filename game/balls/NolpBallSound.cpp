@@ -39,7 +39,7 @@ void NolpBall::playSound(int event, bool throttle, float volume) {
     }
     // The table holds at most MAX_SOUNDS_PER_EVENT places; a type never lists more ids.
     const size_t count = std::min(ids.size(), static_cast<size_t>(MAX_SOUNDS_PER_EVENT));
-    Tesk::Sound* sound = mSounds[event][static_cast<size_t>(rand()) % count];
+    Tesk::Sound* sound = getSound(event, static_cast<int>(static_cast<size_t>(rand()) % count));
     if (sound == nullptr) {
         TeskLib::logLine("sound not found for event id %d\n", event);
         return;
@@ -57,7 +57,7 @@ void NolpBall::playSound(int event, bool throttle, float volume) {
             volume *= std::max(0.0f, 1.0f - distance / SILENT_DISTANCE);
         }
     }
-    if (Tesk::Environment::hasInstance()) {
+    if (Tesk::Environment::exists()) {
         Tesk::Environment::playSound(sound, false, volume);
     }
     mLastSoundTime = now;

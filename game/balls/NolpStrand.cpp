@@ -18,7 +18,7 @@
 namespace {
 
 Tesk::Image* imageOrNull(const std::string& id) {
-    if (id.empty() || !Tesk::Environment::hasInstance()) {
+    if (id.empty() || !Tesk::Environment::exists()) {
         return nullptr;
     }
     return Tesk::Environment::getImage(id);
@@ -64,8 +64,7 @@ NolpStrand::NolpStrand(const BallTemplate* definition, NolpBall* first, NolpBall
 }
 
 void NolpStrand::init() {
-    setRenderer(RendererFactory::exists() ? RendererFactory::instance()->getStrandRenderer()
-                                          : nullptr);
+    setRenderer(RendererFactory::instance()->getStrandRenderer());
     mImage = imageOrNull(mDefinition->strandImage);
     mInactiveImage = imageOrNull(mDefinition->strandInactiveImage);
     mBurntImage = imageOrNull(mDefinition->strandBurntImage);
@@ -122,6 +121,14 @@ void NolpStrand::remap(const TeskLib::CloneMap& map) {
     if (mFireEffect != nullptr) {
         mFireEffect->remap(map);
     }
+}
+
+void NolpStrand::destroy(NolpStrand* strand) {
+    if (strand->isInWorld()) {
+        strand->getWorld()->remove(strand);
+    }
+    strand->detachBalls();
+    delete strand;
 }
 
 NolpBall* NolpStrand::getBall1() const {
@@ -298,8 +305,7 @@ void NolpStrand::ignite(bool on, NolpBall* fromBall) {
         return;
     }
     const std::string& name = mDefinition->strandFireParticles;
-    EffectsFactory* effects = EffectsFactory::instance();
-    mFireEffect = effects != nullptr ? effects->createEmitter("", name, 0.0f) : nullptr;
+    mFireEffect = EffectsFactory::instance()->createEmitter("", name, 0.0f);
     if (mFireEffect == nullptr) {
         TeskLib::logLine("WARNING: NolpStrand::ignite: ball type \"%.64s\" names no particle "
                          "effect \"%.64s\" for its strand fire; the strand does not burn\n",

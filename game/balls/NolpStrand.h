@@ -6,8 +6,8 @@
 // alight, and it can carry collision geometry of its own (a solid strand).
 //
 // Rules of use:
-// - Made by the level with both balls, which append the strand at once; the level owns it, and
-//   before deleting it (or either ball) removes it from the world and calls detachBalls.
+// - Made by the level with both balls, which append the strand at once; the level owns it and
+//   takes it down with destroy (out of the world, detachBalls, delete) before either ball.
 // - The rest length and the two spring constants change only through setLength.
 // - A strand never asks to be removed: the level breaks strands whose isBroken is set.
 // - setSolid only records the wish: the geometry is made when the strand is next added to a
@@ -35,6 +35,8 @@ public:
                float springConstant, float length);
     NolpStrand& operator=(const NolpStrand&) = delete;
     ~NolpStrand() override;
+    // How the level takes a strand down: out of its world, off its balls (detachBalls), deleted.
+    static void destroy(NolpStrand* strand);
 
     bool tick() override;
     // Forces on a strand do nothing.
@@ -91,6 +93,9 @@ public:
     void ignite(bool on, NolpBall* fromBall);
     // Whether the strand is burning (a fire effect exists).
     bool isBurning() const { return getFireEffect() != nullptr; }
+    // Whether balls must keep off it: burning, or burnt (a burnt strand stays so after its fire
+    // has faded and its effect is gone).
+    bool isBurningOrBurnt() const { return mBurnt || isBurning(); }
     SimpleParticleEffect* getFireEffect() const;
     Tesk::Image* getBurntImage() const { return mBurntImage; }
 

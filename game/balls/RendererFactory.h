@@ -4,10 +4,10 @@
 // ball renderer, strands its strand renderer.
 //
 // Rules of use:
-// - create once at start-up, before the first ball, strand or explosion is made (those made
-//   while the factory does not exist get no renderer), and destroy once at shutdown, after the
-//   last body is gone; instance() before create or after destroy, and a second create, are
-//   programming errors.
+// - create once at start-up, before the first ball, strand or explosion is made (making one
+//   without the factory is a programming error), and destroy once at shutdown, after the last
+//   body is gone; instance() before create or after destroy, and a second create, are
+//   programming errors. Code that may run without the factory asks exists().
 #include "game/balls/GeometryRenderer.h"
 #include "game/balls/NolpBallRenderer.h"
 #include "game/balls/NolpStrandRenderer.h"

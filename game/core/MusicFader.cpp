@@ -33,7 +33,7 @@ void MusicFader::cancel() {
     mDone = true;
     LevelServices* level =
         GameServices::exists() ? GameServices::instance()->getCurrentLevelModel() : nullptr;
-    if (level == nullptr || !Tesk::Environment::hasInstance()) {
+    if (level == nullptr || !Tesk::Environment::exists()) {
         return;
     }
     Tesk::Environment* env = Tesk::Environment::instance();

@@ -104,7 +104,12 @@ void EffectsFactory::init(const std::string& path) {
 }
 
 EffectsFactory* EffectsFactory::instance() {
+    TESK_ASSERT(gInstance != nullptr);
     return gInstance;
+}
+
+bool EffectsFactory::exists() {
+    return gInstance != nullptr;
 }
 
 void EffectsFactory::destroy() {

@@ -31,8 +31,12 @@ public:
     // The largest emission rate (particles per tick) an entry may ask for.
     static constexpr float MAX_RATE = 10000.0f;
 
+    // Once at start-up (a second init is a programming error), destroy at shutdown (nothing
+    // without a factory). instance() asserts that the factory exists; code that may run without
+    // one asks exists().
     static void init(const std::string& path);
     static EffectsFactory* instance();
+    static bool exists();
     static void destroy();
 
     virtual ~EffectsFactory();

@@ -7,7 +7,7 @@
 
 Fire::Fire(const std::string& id, const std::string& effectName, float radius, float depth)
     : Tesk::SceneObject(id, depth), mEffect(nullptr), mRadius(radius) {
-    EffectsFactory* factory = EffectsFactory::instance();
+    EffectsFactory* factory = EffectsFactory::exists() ? EffectsFactory::instance() : nullptr;
     if (!effectName.empty() && (factory == nullptr || !factory->hasTemplate(effectName))) {
         Tesk::Environment::instance()->log("WARNING: Fire: no effect named \"%.64s\"\n",
                                            effectName.c_str());

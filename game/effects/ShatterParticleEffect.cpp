@@ -67,7 +67,7 @@ ShatterParticleEffect::ShatterParticleEffect(const std::string& id, Tesk::Image*
 
     std::unique_ptr<SimpleParticleEffect> dust;
     const ParticleTemplate* dustTemplate = nullptr;
-    if (EffectsFactory::instance() != nullptr) {
+    if (EffectsFactory::exists()) {
         Effect* made = EffectsFactory::instance()->createEffect("", "geomExplosionDust", 0.0f);
         dust.reset(dynamic_cast<SimpleParticleEffect*>(made));
         if (!dust) {

@@ -1,9 +1,11 @@
 // Ball type files: the input is the type file of type "A", loaded through the ball factory as
 // the game loads it (encrypted file, manifest, resources, the types it contains or spawns). Two
-// fixed types stand beside it: "B", which spawns "A" (so "A" naming "B" is a cycle), and "C".
+// fixed types stand beside it: "B", which spawns "A" (so "A" containing "B" is a spawn cycle,
+// which loads, and "A" containing "A" a containment cycle, which fails), and "C".
 // A type that loads must keep every promise BallTemplate.h makes; one that fails must leave
 // nothing cached and say so in exactly one ERROR line. Every part of a loaded type is made into
-// a ball part and its animations and size curves are run.
+// a ball part and its animations and size curves are run, and one ball of it is made (with the
+// balls it contains) and copied.
 #include "FuzzSupport.h"
 
 #include "engine/core/ResourceManager.h"
@@ -11,12 +13,16 @@
 #include "game/balls/BallFactory.h"
 #include "game/balls/BallPart.h"
 #include "game/balls/BallSoundEvents.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/RendererFactory.h"
 #include "support/FakeEnvironment.h"
+#include "support/FakeGameServices.h"
 #include "support/RecordingGraphics.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -142,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzLoader loader;
         Tesk::ResourceManager manager(&loader, nullptr, "en", "");
         env.setResourceManager(&manager);
+        FakeGameServices game;
         BallFactory::init();
+        RendererFactory::create();
         BallFactory& factory = *BallFactory::instance();
         for (const char* type : kTypes) {
             const int errorsBefore =
@@ -155,6 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FUZZ_CHECK(t->name == type);
                 FUZZ_CHECK(errors == 0);
                 checkLoaded(factory, *t);
+                // The factory bounds the balls one ball makes; a ball and its copy, with their
+                // contained balls, go again at once.
+                std::unique_ptr<NolpBall> ball(factory.createBall(type));
+                FUZZ_CHECK(ball != nullptr);
+                FUZZ_CHECK(ball->getContainedBalls().size() ==
+                           static_cast<size_t>(t->getContainedCount()));
+                std::unique_ptr<NolpBall> copy(ball->clone(nullptr));
             } else {
                 FUZZ_CHECK(factory.findLoaded(type) == nullptr);
                 FUZZ_CHECK(factory.hasFailed(type));
@@ -163,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         FUZZ_CHECK(factory.getBallTemplate("C") != nullptr);
+        RendererFactory::destroy();
         BallFactory::destroy();
     }
     FUZZ_CHECK(chdir(previous) == 0);

@@ -8,6 +8,7 @@
 #include "game/balls/BallFactory.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
+#include "game/balls/RendererFactory.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
 
 #include "tests/support/FakeGameServices.h"
@@ -39,10 +40,12 @@ protected:
         env.setGraphics(graphics.get());
         openResources();
         BallFactory::init();
+        RendererFactory::create();
     }
 
     void TearDown() override {
         balls.clear();
+        RendererFactory::destroy();
         BallFactory::destroy();
         closeResources(); // textures go while the context still exists
         graphics.reset();

@@ -35,20 +35,79 @@ TEST_F(BallTypeTest, ContainedAndSpawnedTypesLoadFirst) {
     EXPECT_EQ(manager()->getGroupLoadCount("ball_Seed"), 1);
 }
 
-TEST_F(BallTypeTest, CyclesOfContainingOrSpawningFailEveryTypeOnThem) {
+TEST_F(BallTypeTest, CyclesOfContainingFailEveryTypeOnThem) {
     writeType("Egg", typeXml("Egg", "contains=\"1,Hen\" popsound=\"S\" popparticles=\"p\""));
-    writeType("Hen", typeXml("Hen", "spawn=\"Egg\""));
+    writeType("Hen", typeXml("Hen", "contains=\"2,Egg\" popsound=\"S\" popparticles=\"p\""));
     writeType("Coop", typeXml("Coop", "spawn=\"Hen\""));
     EXPECT_EQ(factory()->getBallTemplate("Coop"), nullptr);
     EXPECT_EQ(factory()->getBallTemplate("Egg"), nullptr);
     EXPECT_EQ(factory()->getBallTemplate("Hen"), nullptr);
-    EXPECT_TRUE(env.logContains("ERROR: ball type \"Egg\": contains or spawns \"Hen\", which "
-                                "leads back to itself"));
+    EXPECT_TRUE(env.logContains("ERROR: ball type \"Hen\": contains \"Egg\", which leads back "
+                                "to itself"))
+        << env.logText();
     EXPECT_TRUE(env.logContains("ERROR: ball type \"Hen\""));
     EXPECT_TRUE(env.logContains("ERROR: ball type \"Coop\""));
     EXPECT_EQ(env.countLogLines("ERROR: "), 3);
     EXPECT_EQ(factory()->findLoaded("Egg"), nullptr);
     EXPECT_EQ(manager()->getGroupLoadCount("ball_Egg"), 0);
+}
+
+// Spawning makes no ball when a ball is made, so a cycle through a spawn is no recursion: every
+// type on it loads, once, whichever is asked for first.
+TEST_F(BallTypeTest, SpawnCyclesLoadEveryTypeOnItOnce) {
+    struct Case {
+        const char* first;
+        std::vector<const char*> loaded;
+    } cases[] = {{"Egg", {"Egg", "Hen"}},
+                 {"Hen", {"Egg", "Hen"}},
+                 {"Coop", {"Coop", "Egg", "Hen"}},
+                 {"Phoenix", {"Phoenix"}}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        // Names of their own per case: the resource groups of earlier cases stay loaded.
+        const std::string n = std::to_string(k++);
+        const std::string pop = " popsound=\"S\" popparticles=\"p\"";
+        writeType("Egg" + n, typeXml("Egg" + n, "contains=\"1,Hen" + n + "\"" + pop));
+        writeType("Hen" + n, typeXml("Hen" + n, "spawn=\"Egg" + n + "\""));
+        writeType("Coop" + n,
+                  typeXml("Coop" + n, "contains=\"1,Egg" + n + "\" spawn=\"Hen" + n + "\"" + pop));
+        writeType("Phoenix" + n, typeXml("Phoenix" + n, "spawn=\"Phoenix" + n + "\""));
+        env.clearLog();
+        ASSERT_NE(factory()->getBallTemplate(c.first + n), nullptr) << env.logText();
+        for (const char* name : c.loaded) {
+            EXPECT_NE(factory()->findLoaded(name + n), nullptr) << name;
+            EXPECT_EQ(manager()->getGroupLoadCount("ball_" + (name + n)), 1) << name;
+        }
+        EXPECT_EQ(env.countLogLines("ERROR: "), 0) << env.logText();
+    }
+}
+
+// Every contained ball is made with its container, at every level: a type whose one ball would
+// make more than MAX_BALLS_PER_BALL balls is refused, and so is a "contains" list holding more
+// than MAX_CONTAINED_BALLS (a 94-byte file asking for 200000 used to take 1.5 GB per ball).
+TEST_F(BallTypeTest, BallsMadeByOneBallAreBounded) {
+    const std::string pop = " popsound=\"S\" popparticles=\"p\"";
+    writeType("Grain", typeXml("Grain"));
+    writeType("Sack", typeXml("Sack", "contains=\"200,Grain\"" + pop));
+    writeType("Cart", typeXml("Cart", "contains=\"5,Sack\"" + pop)); // 1 + 5 x 201 = 1006
+    writeType("Barn", typeXml("Barn", "contains=\"6,Sack\"" + pop)); // 1 + 6 x 201 = 1207
+    writeType("Silo", typeXml("Silo", "contains=\"200000,Grain\"" + pop));
+    writeType("Heap", typeXml("Heap", "contains=\"200,Grain,57,Grain\"" + pop)); // 257
+    EXPECT_NE(factory()->getBallTemplate("Sack"), nullptr);
+    EXPECT_NE(factory()->getBallTemplate("Cart"), nullptr);
+    EXPECT_EQ(env.countLogLines("ERROR: "), 0) << env.logText();
+    EXPECT_EQ(factory()->getBallTemplate("Barn"), nullptr);
+    EXPECT_TRUE(env.logContains("ERROR: ball type \"Barn\": one ball of it would make more than "
+                                "1024 balls"))
+        << env.logText();
+    EXPECT_EQ(factory()->getBallTemplate("Silo"), nullptr);
+    EXPECT_TRUE(env.logContains("ERROR: ball type \"Silo\": \"contains\" holds 200000 balls "
+                                "(at most 256)"))
+        << env.logText();
+    EXPECT_EQ(factory()->getBallTemplate("Heap"), nullptr);
+    EXPECT_EQ(env.countLogLines("ERROR: "), 3);
+    EXPECT_EQ(manager()->getGroupLoadCount("ball_Barn"), 0);
 }
 
 TEST_F(BallTypeTest, TypeNamesThatAreNoFolderAreRefusedBeforeAnyPath) {
@@ -109,7 +168,7 @@ TEST_F(BallTypeTest, BrokenTypeFilesFailCleanly) {
     const BrokenCase cases[] = {
         {"contains itself", bad(ok + "contains=\"2,Bad\" popsound=\"S\" popparticles=\"p\""),
          "leads back to itself", false},
-        {"spawns itself", bad(ok + "spawn=\"Bad\""), "leads back to itself", false},
+        {"spawns itself", bad(ok + "spawn=\"Bad\""), nullptr, true},
         {"contains a missing type",
          bad(ok + "contains=\"2,Nowhere\" popsound=\"S\" popparticles=\"p\""),
          "\"Nowhere\", which cannot be loaded", false},

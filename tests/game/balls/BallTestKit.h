@@ -1,11 +1,12 @@
 #pragma once
-// What the ball and strand tests share: a plain ball type and the level's order for taking balls
-// and strands down (a strand leaves its world and its balls before it is deleted; balls go after
-// their strands).
+// What the ball and strand tests share: the factories a ball needs, a plain ball type and the
+// level's order for taking balls and strands down (NolpStrand::destroy, then NolpBall::destroy).
+#include "game/balls/BallFactory.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "game/balls/RendererFactory.h"
 #include "physics/CollisionListener.h"
 #include "physics/World.h"
 
@@ -14,6 +15,23 @@
 #include <vector>
 
 namespace balltest {
+
+// The factories every ball, strand and explosion is made with (the ball factory makes the balls
+// a ball contains; the renderer factory gives each body its renderer), for a fixture's life:
+// declare it before the bodies so that it goes after them.
+class FactoryScope {
+public:
+    FactoryScope() {
+        BallFactory::init();
+        RendererFactory::create();
+    }
+    ~FactoryScope() {
+        RendererFactory::destroy();
+        BallFactory::destroy();
+    }
+    FactoryScope(const FactoryScope&) = delete;
+    FactoryScope& operator=(const FactoryScope&) = delete;
+};
 
 // A ball type 30 units wide, mass 20 (5 in a tower, 60 dragged), two spring strands between
 // lengths 30 and 130 (stiffness 9 to 3), maximum force 600, shrinking to 60, walkable, drawn
@@ -65,14 +83,15 @@ inline NolpStrand* newStrand(std::vector<NolpStrand*>& strands, const BallTempla
 }
 
 inline void deleteStrand(NolpStrand* strand) {
-    if (strand->isInWorld()) {
-        strand->getWorld()->remove(strand);
-    }
-    strand->detachBalls();
-    delete strand;
+    NolpStrand::destroy(strand);
 }
 
+// Balls go as the level takes them down; other bodies (ground, geometry) leave their world first.
 inline void deleteBody(PhysTesk::Body* body) {
+    if (NolpBall* ball = dynamic_cast<NolpBall*>(body)) {
+        NolpBall::destroy(ball);
+        return;
+    }
     if (body->isInWorld()) {
         body->getWorld()->remove(body);
     }

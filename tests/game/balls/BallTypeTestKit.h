@@ -1,7 +1,7 @@
 #pragma once
 // What the ball type tests share: a scratch game directory that is the working directory for
 // the test, type files written into it encrypted with the build's data key, a resource manager
-// over a loader whose images have settable sizes, and a fresh ball factory.
+// over a loader whose images have settable sizes, and a fresh ball factory and renderer factory.
 //
 //   BallTypeTest: writeType("Blob", "<ball name=\"Blob\" .../>");
 //   factory()->getBallTemplate("Blob"); parse("<ball .../>") runs the root reader alone on a text.
@@ -13,6 +13,7 @@
 #include "engine/core/Sound.h"
 #include "engine/core/XmlText.h"
 #include "game/balls/BallFactory.h"
+#include "game/balls/RendererFactory.h"
 
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/TempDir.h"
@@ -57,8 +58,10 @@ protected:
         mManager = std::make_unique<Tesk::ResourceManager>(&loader, nullptr, "", "");
         env.setResourceManager(mManager.get());
         BallFactory::init();
+        RendererFactory::create();
     }
     void TearDown() override {
+        RendererFactory::destroy();
         BallFactory::destroy();
         env.setResourceManager(nullptr);
         mManager.reset();

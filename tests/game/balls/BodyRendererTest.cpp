@@ -49,6 +49,7 @@ Vector2 onScreen(const RecordingGraphics::Call* call, float x, float y) {
 
 class BodyRendererTest : public ::testing::Test {
 protected:
+    balltest::FactoryScope factories;
     BodyRendererTest() {
         env.setGraphics(&graphics);
         env.setResourceManager(&resources);
@@ -462,21 +463,16 @@ TEST_F(StrandFireDrawTest, BurningStrandOffScreenDrawsNeitherStrandNorFire) {
 
 // --- the factory ---
 
-TEST_F(BodyRendererTest, BallsStrandsAndExplosionsPointAtTheSharedRenderersWhileTheFactoryExists) {
+TEST_F(BodyRendererTest, BallsStrandsAndExplosionsPointAtTheSharedRenderers) {
     BallTemplate* t = makeType();
-    NolpStrand* before = strand(t, 0, 0, 80, 0);
-    RendererFactory::create();
     RendererFactory* factory = RendererFactory::instance();
-    NolpStrand* after = strand(t, 0, 0, 80, 0);
-    NolpBall* ball = after->getBall1();
+    NolpStrand* s = strand(t, 0, 0, 80, 0);
+    NolpBall* ball = s->getBall1();
     EXPECT_EQ(factory->getBallRenderer(), ball->getRenderer());
-    EXPECT_EQ(factory->getStrandRenderer(), after->getRenderer());
+    EXPECT_EQ(factory->getStrandRenderer(), s->getRenderer());
     EXPECT_EQ(factory->getGeometryRenderer(), Explosion(Vector2(0, 0), 10, 1).getRenderer());
     std::unique_ptr<NolpBall> copy(ball->clone(nullptr));
     EXPECT_EQ(factory->getBallRenderer(), copy->getRenderer());
-    RendererFactory::destroy();
-    EXPECT_EQ(nullptr, before->getRenderer());
-    EXPECT_EQ(nullptr, before->getBall1()->getRenderer());
 }
 
 TEST(RendererFactory, UseBeforeCreateAndDoubleCreateAreProgrammingErrors) {
@@ -487,6 +483,26 @@ TEST(RendererFactory, UseBeforeCreateAndDoubleCreateAreProgrammingErrors) {
     ZV_EXPECT_ASSERT(RendererFactory::create());
     RendererFactory::destroy();
     EXPECT_FALSE(RendererFactory::exists());
+}
+
+// A body made without the factory that gives it its renderer (or, for a ball, its contained
+// balls) would be drawn by nobody: a programming error, not a quiet variant.
+TEST(RendererFactory, BodiesMadeWithoutTheirFactoriesAreProgrammingErrors) {
+    ZV_REQUIRE_ASSERTS();
+    FakeEnvironment env;
+    FakeGameServices game;
+    std::unique_ptr<BallTemplate> t = balltest::springType();
+    BallFactory::init();
+    RendererFactory::create();
+    NolpBall("", t.get()); // both factories: fine
+    BallFactory::destroy();
+    EXPECT_DEATH(NolpBall("", t.get()), "BallFactory");
+    EXPECT_DEATH(BallFactory::instance(), "BallFactory::instance");
+    BallFactory::init();
+    RendererFactory::destroy();
+    EXPECT_DEATH(NolpBall("", t.get()), "RendererFactory::instance");
+    EXPECT_DEATH(Explosion(Vector2(0, 0), 10, 1), "RendererFactory::instance");
+    BallFactory::destroy();
 }
 
 } // namespace

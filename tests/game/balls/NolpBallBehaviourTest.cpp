@@ -52,6 +52,7 @@ std::unique_ptr<BallTemplate> newType(const char* name) {
 
 class NolpBallBehaviourTest : public ::testing::Test {
 protected:
+    balltest::FactoryScope factories;
     NolpBallBehaviourTest() {
         env.setResourceManager(&resources);
         env.setSoundPlayer(&sounds);
@@ -580,6 +581,9 @@ const char* const EFFECTS = R"(<effects>
   <particleeffect name="strandfire" maxparticles="10" rate="0.5">
     <particle image="IMAGE_A" speed="1" lifespan="1"/>
   </particleeffect>
+  <particleeffect name="puff" maxparticles="10" rate="0">
+    <particle image="IMAGE_A" speed="1" lifespan="1"/>
+  </particleeffect>
 </effects>)";
 
 // The tests that need effects: the table above, and its image.
@@ -840,6 +844,46 @@ TEST_F(NolpBallEffectsTest, StateEntriesStartAndStopOnStateChangesInsideALevelOn
     delete b;
 }
 
+// A burst-only entry (rate 0) finishes at its first tick and its scene takes it out while the
+// ball still lists it: the ball owns it, so nothing reads or deletes it after it is gone, be the
+// ball copied with its world, its entry stopped, or the ball taken out of the level.
+TEST_F(NolpBallEffectsTest, ABurstOnlyEntryStaysTheBallsAfterItFinishes) {
+    BallTemplate* t = makeType();
+    addEntry(t, "puff", {NolpBall::FALLING});
+    addEntry(t, "glow", {NolpBall::FALLING});
+    for (bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst);
+        NolpBall* b = ball(t, 0, 100);
+        ASSERT_EQ(NolpBall::FALLING, b->getState());
+        SimpleParticleEffect* puff = effectOf(b, "puff");
+        ASSERT_NE(nullptr, puff);
+        step(2);
+        ASSERT_EQ(NolpBall::FALLING, b->getState());
+        EXPECT_EQ(nullptr, puff->getScene()) << "finished: out of the scene";
+        EXPECT_EQ(puff, effectOf(b, "puff"));
+
+        // An undo copy of the scene: the finished effect has no copy and the copy lists none;
+        // the running one is copied, and the copy goes whole without deleting anything twice.
+        TeskLib::CloneMap map;
+        std::unique_ptr<Tesk::Scene> copy(scene.clone(&map));
+        copy->remap(map);
+        NolpBall* c = static_cast<NolpBall*>(map.at(b));
+        EXPECT_EQ(nullptr, effectOf(c, "puff"));
+        ASSERT_NE(nullptr, effectOf(c, "glow"));
+        EXPECT_EQ(copy.get(), effectOf(c, "glow")->getScene());
+        copy.reset();
+
+        if (stopFirst) {
+            b->setState(NolpBall::ATTACHED);
+            EXPECT_EQ(nullptr, effectOf(b, "puff"));
+        }
+        level.removeBall(b);
+        EXPECT_TRUE(b->getEffects().empty());
+        NolpBall::destroy(b);
+        step(60); // the stopped glow fades and its scene deletes it
+    }
+}
+
 // --- thrust, fling, ghost, bounds, geometry ---
 
 TEST_F(NolpBallBehaviourTest, SetThrustDirectionWithAZeroVectorGivesNoNaNAndNoForce) {
@@ -997,11 +1041,15 @@ protected:
         mLevel->setScene(&scene);
         game.setCurrentLevelModel(mLevel.get());
         writeType("Dob", typeXml("Dob"));
+        // An empty table: the pops ask for their effect, which it lacks.
+        EffectsFactory::init("no/such/table");
+        env.clearLog();
         srand(3);
     }
     void TearDown() override {
         // The level's balls go before their types.
         mLevel.reset();
+        EffectsFactory::destroy();
         env.setSoundPlayer(nullptr);
         BallTypeTest::TearDown();
     }

@@ -152,6 +152,47 @@ TEST_F(NolpBallLookTest, GlanceGivesEveryEyeOnePupilDirectionDrawnXFirst) {
     }
 }
 
+// A copy sets its eye mode again through the setter: a glance draws a pupil direction of its
+// own, and a type whose eyes follow the cursor keeps mode 3.
+TEST_F(NolpBallLookTest, ACopySetsItsEyeModeThroughTheSetter) {
+    NolpBall* b = makeBall("Eyes", "", kEyes);
+    ASSERT_NE(nullptr, b);
+    b->setEyeMode(0);
+    for (BallPart* part : b->getParts()) {
+        part->pupilOffset = Vector2(0, 0);
+    }
+    srand(11);
+    const float x = static_cast<float>(rand()) / 2147483648.0f * 1.8f - 0.9f;
+    const float y = static_cast<float>(rand()) / 2147483648.0f * 1.8f - 0.9f;
+    srand(11);
+    std::unique_ptr<NolpBall> copy(b->clone(nullptr));
+    EXPECT_EQ(0, copy->getEyeMode());
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_FLOAT_EQ(10.0f * x, copy->getParts()[i]->pupilOffset.x);
+        EXPECT_FLOAT_EQ(10.0f * y, copy->getParts()[i]->pupilOffset.y);
+    }
+    b->setEyeMode(2);
+    EXPECT_EQ(2, std::unique_ptr<NolpBall>(b->clone(nullptr))->getEyeMode());
+}
+
+// What the level and the game renderer read and write on a ball: the last-bump time (copied
+// with the ball), the marker images and their turning speed.
+TEST_F(NolpBallLookTest, BumpTimeAndMarkersAreTheLevelsToReadAndWrite) {
+    NolpBall* b =
+        makeBall("Marked", "", "<marker drag=\"IMG_BODY\" detach=\"IMG_EYE\" rotspeed=\"1.5\"/>");
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(NolpBall::NEVER_BUMPED, b->getLastBumpTime());
+    b->setLastBumpTime(12.5f);
+    EXPECT_FLOAT_EQ(12.5f, std::unique_ptr<NolpBall>(b->clone(nullptr))->getLastBumpTime());
+    EXPECT_EQ(Tesk::Environment::getImage("IMG_BODY"), b->getMarkerDragImage());
+    EXPECT_EQ(Tesk::Environment::getImage("IMG_EYE"), b->getMarkerDetachImage());
+    EXPECT_NE(nullptr, b->getMarkerDragImage());
+    EXPECT_FLOAT_EQ(1.5f, b->getMarkerRotSpeed());
+    NolpBall* plain = makeBall("Unmarked", "", "");
+    EXPECT_EQ(nullptr, plain->getMarkerDragImage());
+    EXPECT_EQ(nullptr, plain->getMarkerDetachImage());
+}
+
 TEST_F(NolpBallLookTest, AlwaysLookAtMouseStaysThree) {
     NolpBall* b = makeBall("Watcher", "alwayslookatmouse=\"true\"", kEyes);
     ASSERT_NE(nullptr, b);
@@ -586,6 +627,42 @@ TEST_F(NolpBallLookTest, SoundThrottleRunsOnRealTime) {
             EXPECT_FALSE(p.loop);
         }
     }
+}
+
+// The last sound time starts at 0: a throttled sound waits until 0.25 s of real time.
+TEST_F(NolpBallLookTest, TheFirstThrottledSoundWaitsAQuarterSecondFromZero) {
+    struct Case {
+        float realTime;
+        size_t plays;
+    } cases[] = {{0.1f, 0}, {0.25f, 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        NolpBall* b = makeBall("Early" + std::to_string(n++), "distantsounds=\"false\"", kSnap);
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(0.0f, b->getLastSoundTime());
+        sounds.plays.clear();
+        game.setRealTime(c.realTime);
+        b->playSound(kSnapEvent, true, 1.0f);
+        EXPECT_EQ(c.plays, sounds.plays.size()) << c.realTime;
+    }
+}
+
+// Every ball of a type plays the type's one table of sounds; a copy carries none of its own.
+TEST_F(NolpBallLookTest, BallsShareTheirTypesSoundTable) {
+    NolpBall* a = makeBall("Chorus", "", kSnap);
+    ASSERT_NE(nullptr, a);
+    NolpBall* b = factory()->createBall("Chorus");
+    ASSERT_NE(nullptr, b);
+    balls.emplace_back(b);
+    Tesk::Sound* snap = manager()->getSound("SND_SNAP");
+    ASSERT_NE(nullptr, snap);
+    EXPECT_EQ(snap, a->getType()->getSound(kSnapEvent, 0));
+    EXPECT_EQ(snap, a->getSound(kSnapEvent, 0));
+    EXPECT_EQ(snap, b->getSound(kSnapEvent, 0));
+    EXPECT_EQ(snap, std::unique_ptr<NolpBall>(a->clone(nullptr))->getSound(kSnapEvent, 0));
+    EXPECT_EQ(nullptr, a->getSound(kSnapEvent, 1));
+    EXPECT_EQ(nullptr, a->getSound(-1, 0));
+    EXPECT_EQ(nullptr, a->getSound(NolpBall::NUM_SOUND_EVENTS, 0));
 }
 
 TEST_F(NolpBallLookTest, DistantSoundsFadeWithTheDistanceFromTheCamera) {

@@ -39,6 +39,7 @@ PhysTesk::LinearForceField* makeGravity() {
 
 class NolpBallTest : public ::testing::Test {
 protected:
+    balltest::FactoryScope factories;
     void TearDown() override { balltest::deleteInLevelOrder(strands, balls); }
     // Types outlive every ball and strand of the test (they are released after TearDown).
     BallTemplate* makeType(const char* name = "Blob") {

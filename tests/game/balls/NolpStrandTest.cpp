@@ -101,6 +101,35 @@ TEST_F(NolpStrandTest, FireRunsAlongTheStrandAndReachesTheFarBall) {
     }
 }
 
+// Burnt is for good: once its fire has faded (no fire effect left) a burnt strand is still no
+// way for climbers, neither to choose next nor to stay on.
+TEST_F(NolpStrandTest, ABurntStrandStaysUnclimbableAfterItsFireFades) {
+    BallTemplate* t = burningType();
+    t->strandWalkable = true;
+    BallTemplate* fireproof = burningType();
+    fireproof->burntime = 0.0f; // the far ball does not catch fire
+    NolpBall* x = ball(t, -100, 0);
+    NolpBall* a = ball(t, 0, 0);
+    NolpBall* b = ball(fireproof, 100, 0);
+    NolpStrand* toA = strand(t, x, a, true);
+    NolpStrand* burnt = strand(t, a, b, true);
+    burnt->ignite(true, a);
+    EXPECT_TRUE(tickUntilFireIsGone(burnt));
+    ASSERT_TRUE(burnt->isBurnt());
+    ASSERT_FALSE(burnt->isBurning());
+    ASSERT_FALSE(b->isOnFire());
+
+    NolpBall* climber = ball(t, -100, 0);
+    climber->startClimbing(toA, false);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        srand(seed);
+        EXPECT_EQ(toA, climber->chooseNextStrand()) << "seed " << seed;
+    }
+    climber->startClimbing(burnt, false);
+    climber->tick();
+    EXPECT_EQ(NolpBall::FALLING, climber->getState());
+}
+
 TEST_F(NolpStrandTest, PutOutFireStopsWhereItIsFadesAndMayBeLitAgain) {
     BallTemplate* t = burningType();
     NolpStrand* s = strandBetween(t, Vector2(0, 0), Vector2(100, 0));

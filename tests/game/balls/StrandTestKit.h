@@ -66,6 +66,7 @@ protected:
         return balltest::newStrand(strands, t, a, b, inWorld ? world.get() : nullptr);
     }
 
+    balltest::FactoryScope factories;
     // Types outlive every ball and strand of the test.
     std::vector<std::unique_ptr<BallTemplate>> types;
     std::unique_ptr<PhysTesk::World> world = std::make_unique<PhysTesk::World>();

@@ -3,9 +3,15 @@
 #include "engine/core/Crypto.h"
 #include "game/effects/AmbientParticleEffect.h"
 #include "game/effects/AmbientParticleEffectTemplate.h"
+#include "game/effects/AnimationFactory.h"
+#include "game/effects/MovieFactory.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "game/effects/SimpleParticleEffectTemplate.h"
+#include "support/FakeEnvironment.h"
 #include "support/TempDir.h"
+#include "support/TestAssert.h"
+
+#include <functional>
 
 namespace {
 
@@ -245,3 +251,36 @@ TEST_F(EffectsFactoryTest, EffectsOutliveTheFactory) {
 }
 
 } // namespace
+
+// One contract for the factories with explicit init and destroy: exists() tells whether there
+// is one, and instance() without one is a programming error (it used to give null for effects).
+TEST(EffectsFactories, InstanceAssertsWithoutTheFactoryAndExistsTells) {
+    ZV_REQUIRE_ASSERTS();
+    FakeEnvironment env;
+    struct Case {
+        const char* name;
+        std::function<void()> init;
+        std::function<void()> destroy;
+        std::function<bool()> exists;
+        std::function<const void*()> instance;
+    } cases[] = {
+        {"effects", [] { EffectsFactory::init("no/such/table"); }, EffectsFactory::destroy,
+         EffectsFactory::exists,
+         [] { return static_cast<const void*>(EffectsFactory::instance()); }},
+        {"animations", AnimationFactory::init, AnimationFactory::destroy, AnimationFactory::exists,
+         [] { return static_cast<const void*>(AnimationFactory::instance()); }},
+        {"movies", MovieFactory::init, MovieFactory::destroy, MovieFactory::exists,
+         [] { return static_cast<const void*>(MovieFactory::instance()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.exists());
+        EXPECT_DEATH(c.instance(), "instance");
+        c.init();
+        EXPECT_TRUE(c.exists());
+        EXPECT_NE(nullptr, c.instance());
+        c.destroy();
+        EXPECT_FALSE(c.exists());
+        c.destroy(); // nothing without one
+    }
+}

@@ -167,7 +167,9 @@ protected:
 };
 
 TEST_F(SuckTest, InactiveItDriftsAFewParticlesInSilently) {
-    SuckEffect effect(false, 0.0f);
+    // As the level makes it: the second argument is the depth; the rate is the effect's own.
+    SuckEffect effect(false, SuckEffect::LEVEL_DEPTH);
+    EXPECT_FLOAT_EQ(effect.getDepth(), 0.01f);
     EXPECT_EQ(effect.getPosition(), TeskLib::Vector2(300.0f, 200.0f));
     EXPECT_FALSE(effect.isActive());
     EXPECT_FLOAT_EQ(effect.getRate(), 0.03f);

@@ -16,6 +16,7 @@
 #include "support/RecordingGraphics.h"
 #include "support/TestAssert.h"
 
+#include "game/balls/BallTestKit.h"
 #include "game/effects/AnimationTestKit.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ NolpBall* fakeBall(int n) {
 class LevelModelTest : public ::testing::Test {
 protected:
     LevelModelTest() { env.setGraphics(&graphics); }
+    balltest::FactoryScope factories; // for the balls the tests make
     FakeEnvironment env;
     RecordingGraphics graphics;
     FakeGameServices game;
