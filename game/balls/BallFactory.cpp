@@ -1,6 +1,7 @@
 #include "game/balls/BallFactory.h"
 
 #include "engine/core/Crypto.h"
+#include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
@@ -220,9 +221,7 @@ int BallFactory::getStateId(const std::string& stateName) {
 }
 
 bool BallFactory::isValidTypeName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find("..") == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    return Tesk::isSafeDataName(name);
 }
 
 const BallTemplate* BallFactory::findLoaded(const std::string& name) const {
@@ -258,7 +257,8 @@ const BallTemplate* BallFactory::getBallTemplate(const std::string& name) {
 
 const BallTemplate* BallFactory::load(const std::string& name) {
     if (!isValidTypeName(name)) {
-        fail(name, "refused name (empty, or holds \"/\", \"\\\" or \"..\")");
+        fail(name, "refused name (empty, over 64 bytes, a leading dot, \"/\", \"\\\", \"..\" or a "
+                   "control character)");
         return nullptr;
     }
     if (std::find(mLoading.begin(), mLoading.end(), name) != mLoading.end()) {

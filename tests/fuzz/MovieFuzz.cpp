@@ -61,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             play(player, &graphics);
         }
         const MovieSubstitutions substitutions{{"NAME", "AB A"}, {"ICON", "IMAGE_B"}};
-        if (Movie* movie = MovieFactory::instance()->getMovie("fuzz", &substitutions)) {
-            MoviePlayer player("", movie, true, false, false);
+        if (std::unique_ptr<Movie> copy =
+                MovieFactory::instance()->getMovie("fuzz", &substitutions)) {
+            Movie* movie = copy.get();
+            MoviePlayer player("", std::move(copy), true, false, false);
             player.setLoop(true);
             play(player, &graphics);
             // Only a movie without a positive length (no actors, or frame times at or below 0)
