@@ -19,8 +19,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 // Under callgrind (valgrind --tool=callgrind --collect-atstart=no, one benchmark per run) only
-// the timed ticks are counted. The library runs a fixed-iteration benchmark twice, so divide by
-// the number of dWorldQuickStep calls (400), not by 200. The copy benchmarks count one copy
+// the timed ticks' instructions are collected, but callgrind's call count of dWorldQuickStep
+// (400) includes the untimed settle ticks as well: divide the instructions by the TIMED_TICKS
+// (200) timed ticks, never by that call count. The copy benchmarks count one copy
 // with --toggle-collect='PhysTesk::World::clone*' and --benchmark_min_time=0.01 instead (check
 // that World::World was called once from the clone).
 #if __has_include(<valgrind/callgrind.h>)

@@ -1,5 +1,5 @@
 # zv_module(target folder deps...): a static library of every .cpp in the folder (an interface
-# library while the folder has none yet), with the repository root as include root so that
+# library for a folder without sources), with the repository root as include root so that
 # includes read "engine/lib/Vector2.h".
 set(ZV_MODULES "" CACHE INTERNAL "")
 function(zv_module target dir)

@@ -10,7 +10,8 @@
 //   keeps the glyphs, so a later init only reloads the image.
 // - A descriptor that is missing or malformed, or whose glyphs all have zero height, fails init
 //   with an "ERROR: " log line and leaves the font without glyphs; nothing of it is trusted
-//   (both builds check it). Such a font has no height: ResourceManager::getFont refuses it.
+//   (both builds check it). Such a font has no height: it is not usable (isUsable), and every
+//   lookup of a font (ResourceManager::getFont, findUsableFont) refuses it.
 // - drawString draws glyph by glyph from the current origin (the first glyph's left edge) to
 //   the right; code points without a glyph are left out of drawing and measuring.
 // - Loaded on the loader thread, drawn on the main thread afterwards; no locks.
@@ -67,6 +68,8 @@ public:
     bool hasChar(int32_t ch) const;
     // False until a descriptor was read successfully.
     bool hasGlyphs() const { return !mChars.empty(); }
+    // Loaded with its glyphs: only such a font has a height and may be measured or drawn.
+    bool isUsable() const { return isLoaded() && hasGlyphs(); }
     // The tallest glyph rectangle times the scale; a font needs one glyph of positive height.
     int32_t getHeight() const;
     // The line spacing when set, else the height, times the scale.

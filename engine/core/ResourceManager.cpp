@@ -383,12 +383,27 @@ Font* ResourceManager::getFont(const std::string& id) {
                                      id.c_str());
         return nullptr;
     }
-    if (!font->hasGlyphs()) {
+    if (!font->isUsable()) {
         Environment::instance()->log(
             "ERROR: ResourceManager::getFont: font %s did not load; no font\n", id.c_str());
         return nullptr;
     }
     return font;
+}
+
+Image* ResourceManager::findLoadedImage(const std::string& id) {
+    Image* image = dynamic_cast<Image*>(findById(id));
+    return image != nullptr && image->isLoaded() ? image : nullptr;
+}
+
+Sound* ResourceManager::findLoadedSound(const std::string& id) {
+    Sound* sound = dynamic_cast<Sound*>(findById(id));
+    return sound != nullptr && sound->isLoaded() ? sound : nullptr;
+}
+
+Font* ResourceManager::findUsableFont(const std::string& id) {
+    Font* font = dynamic_cast<Font*>(findById(id));
+    return font != nullptr && font->isUsable() ? font : nullptr;
 }
 
 bool ResourceManager::hasString(const std::string& id) {

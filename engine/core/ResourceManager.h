@@ -17,7 +17,10 @@
 // - getImage warns in the log and answers null for an unknown id; getSound answers null;
 //   getFont and getString must name something that exists (asserted, null or empty otherwise).
 //   getFont answers null with an "ERROR: " line when the id names another kind of resource or
-//   a font whose descriptor was refused: both come from data.
+//   a font that cannot draw (Font::isUsable): both come from data.
+// - Ids read from data files may name anything, including resources of a group that is not
+//   loaded: look them up with findLoadedImage, findLoadedSound and findUsableFont, which ask
+//   instead of asserting, and skip what they refuse with a line of the caller's own.
 // - Language codes must be two or three lowercase ASCII letters; anything else is logged and
 //   ignored, since the codes become parts of file paths.
 // - No locks: calls that change the manager must not overlap with any other call.
@@ -62,6 +65,13 @@ public:
     virtual UString getString(const std::string& id);
     virtual Sound* getSound(const std::string& id);
     virtual Font* getFont(const std::string& id);
+    // The image or sound registered under the id when its group is loaded, else null (unknown
+    // id, another kind of resource, or not loaded). No log line, no assertion.
+    virtual Image* findLoadedImage(const std::string& id);
+    virtual Sound* findLoadedSound(const std::string& id);
+    // The font registered under the id when it is loaded and usable (the rule getFont refuses
+    // by), else null. No log line, no assertion.
+    virtual Font* findUsableFont(const std::string& id);
     // One more reference to the image of that path (registered under its path alone when new);
     // null when it cannot be loaded. The caller releases it.
     virtual Image* getImageByPath(const std::string& path);

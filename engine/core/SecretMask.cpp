@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <tinyxml.h>
 
 namespace Tesk {
 
@@ -9,8 +10,14 @@ namespace {
 
 const char* const kSecretNames[] = {"playerkey", "hwkey"};
 
+// The reader's own whitespace rule: a narrower set would let a form feed or a vertical tab
+// end a tag name or an attribute name for the reader but not for the masker.
+struct XmlReaderRules : TiXmlBase {
+    using TiXmlBase::IsWhiteSpace;
+};
+
 bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return XmlReaderRules::IsWhiteSpace(c);
 }
 
 // strchr would find a zero byte of the text in the set's terminator.

@@ -1,6 +1,7 @@
 #include "game/balls/BallFactory.h"
 
 #include "engine/core/Crypto.h"
+#include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/Sound.h"
@@ -226,9 +227,7 @@ int BallFactory::getStateId(const std::string& stateName) {
 }
 
 bool BallFactory::isValidTypeName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find("..") == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    return Tesk::isSafeDataName(name);
 }
 
 const BallTemplate* BallFactory::findLoaded(const std::string& name) const {
@@ -274,7 +273,8 @@ const BallTemplate* BallFactory::load(const std::string& name) {
 
 int BallFactory::visit(const std::string& name) {
     if (!isValidTypeName(name)) {
-        fail(name, "refused name (empty, or holds \"/\", \"\\\" or \"..\")");
+        fail(name, "refused name (empty, over 64 bytes, a leading dot, \"/\", \"\\\", \"..\" or a "
+                   "control character)");
         return VISIT_FAILED;
     }
     const std::string folder = "res/balls/" + name + "/";

@@ -52,7 +52,7 @@ public:
 
     // "walking" 0 ... "tank" 12 (no names for 6 and 13); anything else 999.
     static int getStateId(const std::string& stateName);
-    // False for an empty name and one holding "/", "\" or "..".
+    // Whether the name may become part of a path (Tesk::isSafeDataName).
     static bool isValidTypeName(const std::string& name);
     // True once loading the name has failed (it will not be tried again).
     bool hasFailed(const std::string& name) const { return mFailed.count(name) != 0; }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/Image.h"
+#include "engine/core/ResourceManager.h"
 #include "game/balls/AnimTemplate.h"
 #include "game/balls/Animation.h"
 #include "game/balls/BallPartTemplate.h"
@@ -22,19 +23,34 @@ int drawInRange(const int range[2]) {
     return static_cast<int>(range[0] + r % span);
 }
 
+// Part and pupil ids come from the ball's data and may name anything, also an image whose
+// group is not loaded: the part then goes without that image, with a WARNING. "" names none.
+Tesk::Image* partImage(const std::string& id) {
+    if (id.empty()) {
+        return nullptr;
+    }
+    Tesk::Environment* env = Tesk::Environment::instance();
+    Tesk::ResourceManager* resources = env->getResourceManager();
+    Tesk::Image* image = resources != nullptr ? resources->findLoadedImage(id) : nullptr;
+    if (image == nullptr) {
+        env->log("WARNING: BallPart: image \"%s\" is not loaded; the part goes without it\n",
+                 id.c_str());
+    }
+    return image;
+}
+
 } // namespace
 
 BallPart::BallPart(const BallPartTemplate* t) : partTemplate(t) {
     if (!t->images.empty()) {
-        image = Tesk::Environment::getImage(
-            t->images[static_cast<size_t>(std::rand()) % t->images.size()]);
+        image = partImage(t->images[static_cast<size_t>(std::rand()) % t->images.size()]);
     }
     offset.y = static_cast<float>(drawInRange(t->y));
     offset.x = static_cast<float>(drawInRange(t->x));
     movable = t->xrange[1] != 0 || t->yrange[0] != 0 || t->yrange[1] != 0;
     makeAnimations();
     if (t->eye) {
-        pupilImage = Tesk::Environment::getImage(t->getRandomPupil());
+        pupilImage = partImage(t->getRandomPupil());
         float smaller = 0.0f;
         if (image != nullptr) {
             smaller = static_cast<float>(std::min(image->getWidth(), image->getHeight()));

@@ -10,18 +10,20 @@
 
 namespace {
 
-// The font registered under the id, loaded; null (with a WARNING) otherwise. The resource
-// manager treats an unknown font id as a programming error, but ids here come from a file.
+// Ids here come from a cut-scene file and may name anything: the lookups ask, and an actor
+// whose image or font is refused is skipped when drawn (one WARNING, see warnOnce).
+Tesk::ResourceManager* resources() {
+    return Tesk::Environment::instance()->getResourceManager();
+}
+
 Tesk::Font* findFont(const std::string& id) {
-    Tesk::Environment* env = Tesk::Environment::instance();
-    Tesk::ResourceManager* resources = env->getResourceManager();
-    Tesk::Font* font =
-        resources != nullptr ? dynamic_cast<Tesk::Font*>(resources->findById(id)) : nullptr;
-    if (font == nullptr || !font->isLoaded()) {
-        env->log("WARNING: Actor: no font \"%s\"; its text is not shown\n", id.c_str());
-        return nullptr;
-    }
-    return font;
+    Tesk::ResourceManager* manager = resources();
+    return manager != nullptr ? manager->findUsableFont(id) : nullptr;
+}
+
+Tesk::Image* findImage(const std::string& id) {
+    Tesk::ResourceManager* manager = resources();
+    return manager != nullptr ? manager->findLoadedImage(id) : nullptr;
 }
 
 } // namespace
@@ -61,7 +63,7 @@ void Actor::init() {
     if (mRecord->type == 0) {
         mImageId = mRecord->imageId;
         if (mImageId.empty() || mImageId[0] != '$') {
-            mImage = Tesk::Environment::getImage(mImageId);
+            mImage = findImage(mImageId);
         }
     } else {
         mLabel = makeLabel(Tesk::UString(mRecord->text.c_str()));
@@ -79,13 +81,13 @@ Actor* Actor::clone(const MovieSubstitutions* substitutions) const {
         Tesk::UString text(mRecord->text.c_str());
         if (text.length() > 0 && text[0] == '$') {
             const std::string name = text.substr(1).toUtf8();
-            Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
+            Tesk::ResourceManager* manager = resources();
             MovieSubstitutions::const_iterator found;
             if (substitutions != nullptr &&
                 (found = substitutions->find(name)) != substitutions->end()) {
                 text = found->second;
-            } else if (resources != nullptr && resources->hasString(name)) {
-                text = resources->getString(name);
+            } else if (manager != nullptr && manager->hasString(name)) {
+                text = manager->getString(name);
             }
         }
         copy->mLabel = copy->makeLabel(text);
@@ -93,7 +95,7 @@ Actor* Actor::clone(const MovieSubstitutions* substitutions) const {
         const Tesk::UString& value = (*substitutions).count(mImageId.substr(1)) != 0
                                          ? substitutions->at(mImageId.substr(1))
                                          : Tesk::UString();
-        copy->mImage = value.length() > 0 ? Tesk::Environment::getImage(value.toUtf8()) : nullptr;
+        copy->mImage = value.length() > 0 ? findImage(value.toUtf8()) : nullptr;
     }
     return copy;
 }

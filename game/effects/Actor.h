@@ -6,8 +6,10 @@
 // - Made on a checked actor record of a MovieFile, which outlives it (movies hold the file).
 // - init() makes the template's image or label; clone() makes a copy's actor, replacing "$NAME"
 //   texts and image ids from the caller's substitutions (texts also from the string tables).
-// - An actor without its image (missing, or a "$" id nothing replaced) or without its font is
-//   skipped when drawn, with one WARNING line; it never draws anything else in its place.
+// - Image and font ids come from the file and may name anything: an actor whose image is
+//   unknown, not loaded (its group is not), or a "$" id nothing replaced, or whose font is not
+//   usable (ResourceManager::findUsableFont), is skipped when drawn, with one WARNING line; it
+//   never draws anything else in its place.
 #include "engine/core/UString.h"
 #include "game/effects/MovieFile.h"
 

@@ -1,5 +1,6 @@
 #include "game/effects/AnimationFactory.h"
 
+#include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
 #include "engine/lib/TeskAssert.h"
 #include "game/effects/BinaryFile.h"
@@ -46,6 +47,11 @@ bool AnimationFactory::loadFile(const std::string& name, const std::string& path
 }
 
 bool AnimationFactory::loadAnimation(const std::string& name, const char* folder, bool tryResAnim) {
+    if (!Tesk::isSafeDataName(name)) {
+        Tesk::Environment::instance()->log(
+            "ERROR: AnimationFactory: refused animation name \"%s\"\n", name.c_str());
+        return false;
+    }
     const std::string file = name + ".anim" + AnimationRecord::nativeSuffix();
     bool opened = false;
     if (folder != nullptr) {

@@ -7,7 +7,9 @@
 // - loadAnimation reads folder + "/" + name + ".anim" and the build's suffix (".binltl64", or
 //   ".binltl" in the 32-bit build), else, when asked, the same under "res/anim/". A missing
 //   file answers false without a log line; a file that fails its checks answers false with an
-//   "ERROR: " line and leaves whatever was loaded under the name before.
+//   "ERROR: " line and leaves whatever was loaded under the name before. The name becomes part
+//   of a path: an unsafe one (Tesk::isSafeDataName) answers false with an "ERROR: " line before
+//   any path is built.
 // - Loading a loaded name again replaces the master; players made from the earlier one keep
 //   their record.
 // - Safe to call from the loader thread and the main thread at once (one lock).

@@ -5,6 +5,8 @@
 
 namespace {
 
+namespace Fmt = AnimationFormat;
+
 struct Span {
     uint64_t begin;
     uint64_t end;
@@ -18,11 +20,11 @@ std::string describe(const char* what, int index) {
 } // namespace
 
 int AnimationRecord::nativeOffsetWidth() {
-    return sizeof(void*) == 8 ? 8 : 4;
+    return sizeof(void*) == 8 ? Fmt::OFFSET_WIDTH_64 : Fmt::OFFSET_WIDTH_32;
 }
 
 const char* AnimationRecord::nativeSuffix() {
-    return sizeof(void*) == 8 ? ".binltl64" : ".binltl";
+    return sizeof(void*) == 8 ? Fmt::SUFFIX_64 : Fmt::SUFFIX_32;
 }
 
 std::shared_ptr<const AnimationRecord> AnimationRecord::parse(std::shared_ptr<const Bytes> bytes,
@@ -58,11 +60,11 @@ bool AnimationRecord::check(std::string* error) {
     if (!mView.contains(s, header)) {
         return fail("shorter than the record header");
     }
-    mHasColorKeys = mView.i32(s + 0) != 0;
-    mHasAlphaKeys = mView.i32(s + 4) != 0;
-    mHasSoundKeys = mView.i32(s + 8) != 0;
-    mTransformCount = mView.i32(s + 16);
-    mFrameCount = mView.i32(s + 20);
+    mHasColorKeys = mView.i32(s + Fmt::RECORD_HAS_COLOR) != 0;
+    mHasAlphaKeys = mView.i32(s + Fmt::RECORD_HAS_ALPHA) != 0;
+    mHasSoundKeys = mView.i32(s + Fmt::RECORD_HAS_SOUND) != 0;
+    mTransformCount = mView.i32(s + Fmt::RECORD_TRANSFORM_COUNT);
+    mFrameCount = mView.i32(s + Fmt::RECORD_FRAME_COUNT);
     if (mTransformCount < 0 || mTransformCount > MAX_TRANSFORMS) {
         return fail("transform count " + std::to_string(mTransformCount) + " out of range");
     }
@@ -71,9 +73,10 @@ bool AnimationRecord::check(std::string* error) {
     }
     const uint64_t T = static_cast<uint64_t>(mTransformCount);
     const uint64_t F = static_cast<uint64_t>(mFrameCount);
-    uint64_t offsets[7];
-    for (int k = 0; k < 7; ++k) {
-        mView.readOffset(s + 24 + uint64_t(k) * w, w, &offsets[k]);
+    uint64_t offsets[Fmt::RECORD_OFFSET_COUNT];
+    for (int k = 0; k < Fmt::RECORD_OFFSET_COUNT; ++k) {
+        mView.readOffset(s + uint64_t(Fmt::recordOffsetField(w, Fmt::RecordOffset(k))), w,
+                         &offsets[k]);
     }
 
     std::vector<Span> spans;
@@ -99,12 +102,12 @@ bool AnimationRecord::check(std::string* error) {
 
     uint64_t keysAt = 0;
     if (T > 0) {
-        if (!array(offsets[0], T, 4, 4, "transform types", &mTypesAt) ||
-            !array(offsets[2], T, w, w, "transform key table", &keysAt)) {
+        if (!array(offsets[Fmt::RECORD_TYPES], T, 4, 4, "transform types", &mTypesAt) ||
+            !array(offsets[Fmt::RECORD_KEY_TABLE], T, w, w, "transform key table", &keysAt)) {
             return false;
         }
     }
-    if (!array(offsets[1], F, 4, 4, "frame times", &mTimesAt)) {
+    if (!array(offsets[Fmt::RECORD_TIMES], F, 4, 4, "frame times", &mTimesAt)) {
         return false;
     }
     // One row of key offsets per track: the transforms, then alpha, colour and sound.
@@ -117,19 +120,19 @@ bool AnimationRecord::check(std::string* error) {
             return false;
         }
     }
-    if (!array(offsets[3], F, w, w, "alpha keys", &rowAt[T]) ||
-        !array(offsets[4], F, w, w, "colour keys", &rowAt[T + 1]) ||
-        !array(offsets[5], F, w, w, "sound keys", &rowAt[T + 2])) {
+    if (!array(offsets[Fmt::RECORD_ALPHA_KEYS], F, w, w, "alpha keys", &rowAt[T]) ||
+        !array(offsets[Fmt::RECORD_COLOR_KEYS], F, w, w, "colour keys", &rowAt[T + 1]) ||
+        !array(offsets[Fmt::RECORD_SOUND_KEYS], F, w, w, "sound keys", &rowAt[T + 2])) {
         return false;
     }
-    if (offsets[6] != 0) {
-        if (offsets[6] < header) {
+    if (offsets[Fmt::RECORD_STRINGS] != 0) {
+        if (offsets[Fmt::RECORD_STRINGS] < header) {
             return fail("string table inside the header");
         }
-        if (offsets[6] >= mView.size() - s) {
+        if (offsets[Fmt::RECORD_STRINGS] >= mView.size() - s) {
             return fail("string table outside the file");
         }
-        mStringsAt = s + offsets[6];
+        mStringsAt = s + offsets[Fmt::RECORD_STRINGS];
         spans.push_back(Span{mStringsAt, mStringsAt + 1, "string table"});
     }
     std::sort(spans.begin(), spans.end(),
@@ -188,7 +191,8 @@ bool AnimationRecord::check(std::string* error) {
             }
             if (track == TRACK_SOUND) {
                 if (mStringsAt == 0 || key.soundName < 0 ||
-                    mView.string(mStringsAt + uint64_t(key.soundName)) == nullptr) {
+                    mView.string(mStringsAt + uint64_t(key.soundName), MAX_SOUND_NAME_BYTES) ==
+                        nullptr) {
                     return fail(describe("sound name at frame", j) + " outside the string table");
                 }
             }
@@ -248,14 +252,14 @@ bool AnimationRecord::getKey(int track, int frame, Keyframe* key) const {
     if (at == 0) {
         return false;
     }
-    key->x = mView.f32(at + 0);
-    key->y = mView.f32(at + 4);
-    key->angle = mView.f32(at + 8);
-    key->alpha = mView.i32(at + 12);
-    key->color = static_cast<uint32_t>(mView.i32(at + 16));
-    key->nextKeyFrame = mView.i32(at + 20);
-    key->soundName = mView.i32(at + 24);
-    key->interpolation = mView.i32(at + 28);
+    key->x = mView.f32(at + Fmt::KEY_X);
+    key->y = mView.f32(at + Fmt::KEY_Y);
+    key->angle = mView.f32(at + Fmt::KEY_ANGLE);
+    key->alpha = mView.i32(at + Fmt::KEY_ALPHA);
+    key->color = static_cast<uint32_t>(mView.i32(at + Fmt::KEY_COLOR));
+    key->nextKeyFrame = mView.i32(at + Fmt::KEY_NEXT);
+    key->soundName = mView.i32(at + Fmt::KEY_SOUND);
+    key->interpolation = mView.i32(at + Fmt::KEY_INTERPOLATION);
     return true;
 }
 
@@ -263,6 +267,6 @@ const char* AnimationRecord::getSoundName(const Keyframe& key) const {
     if (mStringsAt == 0 || key.soundName < 0) {
         return "";
     }
-    const char* name = mView.string(mStringsAt + uint64_t(key.soundName));
+    const char* name = mView.string(mStringsAt + uint64_t(key.soundName), MAX_SOUND_NAME_BYTES);
     return name == nullptr ? "" : name;
 }

@@ -2,9 +2,8 @@
 // AnimationRecord: the read-only data of one keyframe animation, checked once and then shared by
 // any number of players (ImageAnimation). It keeps the file's bytes and answers through checked
 // accessors; nothing is ever written into the buffer, so the same code reads both file forms on
-// both builds: the 64-bit form (".binltl64", 8-byte offsets, 80-byte header) and the i386 form
-// (".binltl", 4-byte offsets, 52-byte header). All numbers are little-endian; every offset counts
-// from the record's first byte, 0 meaning none.
+// both builds: the 64-bit form (".binltl64", 8-byte offsets) and the i386 form (".binltl",
+// 4-byte offsets), laid out as engine/core/AnimationFormat.h defines.
 //
 // Rules of use:
 // - parse() refuses (null, with the reason) any record a player could not follow safely: short
@@ -16,6 +15,7 @@
 // - Tracks are numbered 0 .. transforms - 1 for the transforms (in record order), then
 //   TRACK_ALPHA, TRACK_COLOR and TRACK_SOUND.
 // - Immutable after parse; safe to read from several threads.
+#include "engine/core/AnimationFormat.h"
 #include "game/effects/BinaryView.h"
 
 #include <cstdint>
@@ -28,12 +28,14 @@ public:
     enum TransformType { SCALE = 0, ROTATE = 1, TRANSLATE = 2 };
     enum Track { TRACK_ALPHA = -1, TRACK_COLOR = -2, TRACK_SOUND = -3 };
 
-    static constexpr int HEADER_SIZE_64 = 80;
-    static constexpr int HEADER_SIZE_32 = 52;
-    static constexpr int KEYFRAME_SIZE = 32;
-    // Far above anything an animation needs; keeps a bad count from asking for huge tables.
-    static constexpr int32_t MAX_FRAMES = 65536;
-    static constexpr int32_t MAX_TRANSFORMS = 256;
+    // The layout (engine/core/AnimationFormat.h), shared with the animation compiler.
+    static constexpr int HEADER_SIZE_64 = AnimationFormat::recordHeaderSize(8);
+    static constexpr int HEADER_SIZE_32 = AnimationFormat::recordHeaderSize(4);
+    static constexpr int KEYFRAME_SIZE = AnimationFormat::KEYFRAME_SIZE;
+    // Keep a bad count from asking for huge tables.
+    static constexpr int32_t MAX_FRAMES = AnimationFormat::MAX_FRAMES;
+    static constexpr int32_t MAX_TRANSFORMS = AnimationFormat::MAX_TRANSFORMS;
+    static constexpr size_t MAX_SOUND_NAME_BYTES = AnimationFormat::MAX_SOUND_NAME_BYTES;
 
     struct Keyframe {
         float x = 0;
@@ -44,7 +46,9 @@ public:
         int32_t nextKeyFrame = -1; // a later frame of the same track, or 0 or below for none
         int32_t soundName = 0;     // byte offset in the string table
         int32_t interpolation = 0; // 1 linear, anything else holds
-        bool isLinear() const { return interpolation == 1 && nextKeyFrame > 0; }
+        bool isLinear() const {
+            return interpolation == AnimationFormat::INTERPOLATION_LINEAR && nextKeyFrame > 0;
+        }
     };
 
     using Bytes = std::vector<uint8_t>;

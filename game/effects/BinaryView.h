@@ -63,12 +63,16 @@ public:
         return value;
     }
 
-    // The NUL-terminated string at position, or null when it does not end inside the buffer.
-    const char* string(uint64_t position) const {
+    // The NUL-terminated string at position, or null when it does not end inside the buffer
+    // within maxLength bytes (the NUL not counted). The search never looks further, so a file
+    // without terminators costs no more than maxLength per string.
+    const char* string(uint64_t position, size_t maxLength) const {
         if (position >= mSize) {
             return nullptr;
         }
-        const void* nul = std::memchr(mData + position, 0, mSize - position);
+        const uint64_t rest = mSize - position;
+        const size_t span = rest <= maxLength ? size_t(rest) : maxLength + 1;
+        const void* nul = std::memchr(mData + position, 0, span);
         return nul == nullptr ? nullptr : reinterpret_cast<const char*>(mData + position);
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <cmath>
@@ -190,6 +191,17 @@ int ImageAnimation::getAlpha(float now, float start) {
     }
     // A byte, whatever a file or an extrapolation asks for.
     return alpha < 0 ? 0 : (alpha > 255 ? 255 : int(alpha));
+}
+
+void ImageAnimation::playSoundCue(const char* id, const char* caller) {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    Tesk::ResourceManager* resources = env->getResourceManager();
+    Tesk::Sound* sound = resources != nullptr ? resources->findLoadedSound(id) : nullptr;
+    if (sound == nullptr) {
+        env->log("WARNING: %s: sound \"%s\" is not loaded; cue skipped\n", caller, id);
+        return;
+    }
+    Tesk::Environment::playSound(sound, false, 1.0f);
 }
 
 const char* ImageAnimation::getSoundBetween(float previousNow, float now, float start) {

@@ -55,6 +55,10 @@ public:
     // The sound id of the first sound key in [mapped previousNow, mapped now), or null. Nothing
     // when the mapped time wrapped back between the two.
     const char* getSoundBetween(float previousNow, float now, float start);
+    // Plays a sound key's sound once. The id comes from the animation file and may name
+    // anything: a sound that is unknown or whose group is not loaded is skipped with a WARNING
+    // naming the caller.
+    static void playSoundCue(const char* id, const char* caller);
     // A listing of the record through the environment's log, for diagnosis.
     void dump() const;
 

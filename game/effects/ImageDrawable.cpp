@@ -177,7 +177,7 @@ void ImageDrawable::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, Tesk::S
     }
     if (mAnimation != nullptr) {
         if (const char* sound = mAnimation->getSoundBetween(mLastDrawTime, now, mAnimationStart)) {
-            Tesk::Environment::playSound(sound, false, 1.0f);
+            ImageAnimation::playSoundCue(sound, "ImageDrawable");
         }
     }
     graphics->setColorizationEnabled(false);

@@ -144,7 +144,7 @@ void LabelGizmo::drawAt(Tesk::Graphics* graphics, float x, float y) {
         }
         mAnimation->applyTransforms(graphics, now, mAnimationStart);
         if (const char* sound = mAnimation->getSoundBetween(mLastDrawTime, now, mAnimationStart)) {
-            Tesk::Environment::playSound(sound, false, 1.0f);
+            ImageAnimation::playSoundCue(sound, "LabelGizmo");
         }
     }
     graphics->preTranslate(x, y);

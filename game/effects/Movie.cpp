@@ -26,8 +26,8 @@ void Movie::addActor(Actor* actor) {
     }
 }
 
-Movie* Movie::createCopy(const MovieSubstitutions* substitutions) const {
-    Movie* copy = new Movie(mFile, false);
+std::unique_ptr<Movie> Movie::createCopy(const MovieSubstitutions* substitutions) const {
+    std::unique_ptr<Movie> copy(new Movie(mFile, false));
     copy->mLength = mLength;
     for (const Actor* actor : mActors) {
         copy->mActors.push_back(actor->clone(substitutions));

@@ -5,8 +5,8 @@
 //
 // Rules of use:
 // - Only the movie factory makes templates and copies. A copy belongs to whoever asked for it
-//   (normally a MoviePlayer); deleting it tells the factory, which unloads the movie when no
-//   copy and no reference is left.
+//   (normally a MoviePlayer); deleting it tells the factory, while there is one, which unloads
+//   the movie when no copy and no reference is left. A copy may outlive the factory.
 // - The length is the longest actor animation's length; -1 without actors.
 #include "game/effects/Actor.h"
 
@@ -31,10 +31,10 @@ public:
     // Takes the actor; raises the length to its animation's length.
     void addActor(Actor* actor);
     // A copy with each actor cloned under the substitutions (or none).
-    Movie* createCopy(const MovieSubstitutions* substitutions) const;
+    std::unique_ptr<Movie> createCopy(const MovieSubstitutions* substitutions) const;
     // Drops the actors' animations and this movie's hold on the file.
     void unloadData();
-    // The factory a copy reports its deletion to.
+    // The factory a copy reports its deletion to; null once the factory is gone.
     void setFactory(MovieFactory* factory) { mFactory = factory; }
 
 private:

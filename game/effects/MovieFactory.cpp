@@ -1,5 +1,6 @@
 #include "game/effects/MovieFactory.h"
 
+#include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/lib/TeskAssert.h"
@@ -38,21 +39,27 @@ void MovieFactory::destroy() {
 MovieFactory::~MovieFactory() {
     Tesk::Environment* env = Tesk::Environment::instance();
     env->log("----- destroying movie factory: -----\n");
-    while (true) {
-        Movie* copy = nullptr;
-        {
-            std::lock_guard<std::recursive_mutex> lock(mMutex);
-            if (mLiveCopies.empty()) {
-                break;
-            }
-            copy = mLiveCopies.begin()->first;
-            const std::string& name = mLiveCopies.begin()->second;
-            env->log("       releasing movie '%s' refcount=%d\n", name.c_str(),
-                     int(mRefCounts[name]));
+    std::unique_ptr<Movie> credits;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        credits = std::move(mCreditsHold);
+        if (credits) {
+            env->log("       releasing movie 'credits' refcount=%d\n", int(mRefCounts["credits"]));
         }
-        delete copy; // releases it, and unloads the movie at a count of 0
     }
-    // Movies kept only by references go too.
+    credits.reset(); // releases it, and unloads the movie at a count of 0
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        // Copies that outlive the factory stay their owners'; they only stop reporting back.
+        for (const auto& live : mLiveCopies) {
+            env->log("       movie '%s' outlives the factory (refcount=%d)\n", live.second.c_str(),
+                     int(mRefCounts[live.second]));
+            live.first->setFactory(nullptr);
+        }
+        mLiveCopies.clear();
+    }
+    // Movies kept only by references (or by copies that outlive the factory) go too; the copies
+    // hold their own share of the file and records.
     while (!mTemplates.empty()) {
         unloadMovie(mTemplates.begin()->first);
     }
@@ -86,39 +93,51 @@ Movie* MovieFactory::loadMovieFile(const std::string& name) {
 bool MovieFactory::loadResources(const std::string& name) {
     Tesk::Environment* env = Tesk::Environment::instance();
     Tesk::ResourceManager* resources = env->getResourceManager();
-    if (resources == nullptr ||
-        !resources->parseResourceFile("res/movie/" + name + "/" + name + ".resrc",
-                                      env->getEncryptionKey())) {
+    const std::string manifest = "res/movie/" + name + "/" + name + ".resrc";
+    if (resources == nullptr || !resources->parseResourceFile(manifest, env->getEncryptionKey())) {
+        env->log("ERROR: MovieFactory: cannot read the manifest %s; movie '%s' not loaded\n",
+                 manifest.c_str(), name.c_str());
+        return false;
+    }
+    if (!resources->hasGroup(groupOf(name))) {
+        env->log("ERROR: MovieFactory: the manifest %s does not declare the group %s; movie '%s' "
+                 "not loaded\n",
+                 manifest.c_str(), groupOf(name).c_str(), name.c_str());
         return false;
     }
     resources->loadResourceGroup(groupOf(name));
     return true;
 }
 
-Movie* MovieFactory::getMovie(const std::string& name, const MovieSubstitutions* substitutions) {
+std::unique_ptr<Movie> MovieFactory::getMovie(const std::string& name,
+                                              const MovieSubstitutions* substitutions) {
+    if (!Tesk::isSafeDataName(name)) {
+        Tesk::Environment::instance()->log("ERROR: MovieFactory: refused movie name \"%s\"\n",
+                                           name.c_str());
+        return nullptr;
+    }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     auto found = mTemplates.find(name);
     Movie* movieTemplate = found != mTemplates.end() ? found->second : nullptr;
     if (movieTemplate == nullptr) {
-        const bool groupLoaded = loadResources(name);
-        movieTemplate = loadMovieFile(name);
-        if (name == "Chapter5End") {
-            getMovie("credits", nullptr); // registered, held by nobody: keeps "credits" loaded
+        if (!loadResources(name)) {
+            return nullptr;
         }
+        movieTemplate = loadMovieFile(name);
         if (movieTemplate == nullptr) {
-            if (groupLoaded) {
-                Tesk::Environment::instance()->getResourceManager()->unloadResourceGroup(
-                    groupOf(name));
-            }
+            Tesk::Environment::instance()->getResourceManager()->unloadResourceGroup(groupOf(name));
             return nullptr;
         }
         mTemplates[name] = movieTemplate;
         mRefCounts[name] = 0;
-        mGroupLoaded[name] = groupLoaded;
+        mGroupLoaded[name] = true;
+        if (name == "Chapter5End" && !mCreditsHold) {
+            mCreditsHold = getMovie("credits", nullptr);
+        }
     }
-    Movie* copy = movieTemplate->createCopy(substitutions);
+    std::unique_ptr<Movie> copy = movieTemplate->createCopy(substitutions);
     copy->setFactory(this);
-    mLiveCopies[copy] = name;
+    mLiveCopies[copy.get()] = name;
     ++mRefCounts[name];
     return copy;
 }

@@ -1,8 +1,12 @@
 #include "game/effects/MovieFile.h"
 
+#include "engine/core/AnimationFormat.h"
 #include "game/effects/BinaryView.h"
 
 #include <cmath>
+#include <map>
+
+namespace Fmt = AnimationFormat;
 
 std::shared_ptr<const MovieFile>
 MovieFile::parse(std::shared_ptr<const AnimationRecord::Bytes> bytes, int offsetWidth,
@@ -22,14 +26,14 @@ MovieFile::parse(std::shared_ptr<const AnimationRecord::Bytes> bytes, int offset
     if (!view.contains(0, header)) {
         return fail("shorter than the movie header");
     }
-    const int32_t count = view.i32(4);
+    const int32_t count = view.i32(Fmt::MOVIE_ACTOR_COUNT);
     if (count < 0 || count > MAX_ACTORS) {
         return fail("actor count " + std::to_string(count) + " out of range");
     }
     uint64_t actorsAt = 0, tableAt = 0, stringsAt = 0;
-    view.readOffset(8, w, &actorsAt);
-    view.readOffset(8 + uint64_t(w), w, &tableAt);
-    view.readOffset(8 + 2 * uint64_t(w), w, &stringsAt);
+    view.readOffset(uint64_t(Fmt::movieOffsetField(w, Fmt::MOVIE_ACTORS)), w, &actorsAt);
+    view.readOffset(uint64_t(Fmt::movieOffsetField(w, Fmt::MOVIE_ANIMATIONS)), w, &tableAt);
+    view.readOffset(uint64_t(Fmt::movieOffsetField(w, Fmt::MOVIE_STRINGS)), w, &stringsAt);
 
     std::shared_ptr<MovieFile> movie(new MovieFile());
     movie->mBytes = bytes;
@@ -66,27 +70,32 @@ MovieFile::parse(std::shared_ptr<const AnimationRecord::Bytes> bytes, int offset
         return fail("the actor records, animation table and string table overlap");
     }
 
+    // Records by position: actors that share one share its check and its key table.
+    std::map<uint64_t, std::shared_ptr<const AnimationRecord>> records;
+    uint64_t keyTableBytes = 0;
     for (uint64_t i = 0; i < A; ++i) {
         const uint64_t at = actorsAt + i * ACTOR_SIZE;
         const std::string which = "actor " + std::to_string(i);
         ActorRecord actor;
-        actor.type = view.i32(at);
-        if (actor.type != 0 && actor.type != 1) {
+        actor.type = view.i32(at + Fmt::ACTOR_TYPE);
+        if (actor.type != Fmt::ACTOR_IMAGE_TYPE && actor.type != Fmt::ACTOR_TEXT_TYPE) {
             return fail(which + ": type " + std::to_string(actor.type) +
                         " is neither image nor text");
         }
         std::string* fields[3] = {&actor.imageId, &actor.text, &actor.fontId};
+        const int fieldAt[3] = {Fmt::ACTOR_IMAGE, Fmt::ACTOR_TEXT, Fmt::ACTOR_FONT};
         for (int k = 0; k < 3; ++k) {
-            const int32_t offset = view.i32(at + 4 + uint64_t(k) * 4);
-            const char* s = offset < 0 ? nullptr : view.string(stringsAt + uint64_t(offset));
+            const int32_t offset = view.i32(at + uint64_t(fieldAt[k]));
+            const char* s =
+                offset < 0 ? nullptr : view.string(stringsAt + uint64_t(offset), MAX_STRING_BYTES);
             if (s == nullptr) {
                 return fail(which + ": string outside the string table");
             }
             *fields[k] = s;
         }
-        actor.maxWidth = view.f32(at + 16);
-        actor.wrapWidth = view.f32(at + 20);
-        actor.alignment = view.i32(at + 24);
+        actor.maxWidth = view.f32(at + Fmt::ACTOR_MAX_WIDTH);
+        actor.wrapWidth = view.f32(at + Fmt::ACTOR_WRAP_WIDTH);
+        actor.alignment = view.i32(at + Fmt::ACTOR_ALIGNMENT);
         if (!std::isfinite(actor.maxWidth) || std::fabs(actor.maxWidth) > MAX_WIDTH ||
             !std::isfinite(actor.wrapWidth) || std::fabs(actor.wrapWidth) > MAX_WIDTH) {
             return fail(which + ": width out of range");
@@ -99,11 +108,20 @@ MovieFile::parse(std::shared_ptr<const AnimationRecord::Bytes> bytes, int offset
         if (recordAt >= bytes->size()) {
             return fail(which + ": animation outside the file");
         }
-        std::string recordError;
-        std::shared_ptr<const AnimationRecord> animation =
-            AnimationRecord::parse(bytes, size_t(recordAt), w, &recordError);
+        std::shared_ptr<const AnimationRecord>& animation = records[recordAt];
         if (!animation) {
-            return fail(which + ": animation: " + recordError);
+            std::string recordError;
+            animation = AnimationRecord::parse(bytes, size_t(recordAt), w, &recordError);
+            if (!animation) {
+                return fail(which + ": animation: " + recordError);
+            }
+            // Each record's key rows lie in the file without overlapping one another; rows that
+            // several records reuse would cost work and memory the file's size does not bound.
+            keyTableBytes += uint64_t(animation->getTransformCount() + 3) *
+                             uint64_t(animation->getFrameCount()) * uint64_t(w);
+            if (keyTableBytes > bytes->size()) {
+                return fail(which + ": the animations' key tables together exceed the file");
+            }
         }
         movie->mActors.push_back(actor);
         movie->mAnimations.push_back(animation);

@@ -9,15 +9,14 @@
 
 #include <cmath>
 
-MoviePlayer::MoviePlayer(const std::string& name, Movie* movie, bool useRealClock,
+MoviePlayer::MoviePlayer(const std::string& name, std::unique_ptr<Movie> movie, bool useRealClock,
                          bool deleteWhenFinished, bool skippable)
-    : TeskLib::Tickable(deleteWhenFinished), mMovie(movie), mName(name),
+    : TeskLib::Tickable(deleteWhenFinished), mMovie(std::move(movie)), mName(name),
       mUseRealClock(useRealClock), mSkippable(skippable) {
 }
 
 MoviePlayer::~MoviePlayer() {
     unregister();
-    delete mMovie;
 }
 
 void MoviePlayer::unregister() {
@@ -122,7 +121,7 @@ void MoviePlayer::draw(Tesk::Graphics* graphics, float now, float scale, float x
         actor->draw(graphics, t, scale, x, y);
         if (ImageAnimation* animation = actor->getAnimation()) {
             if (const char* sound = animation->getSoundBetween(mLastTime, t, 0.0f)) {
-                Tesk::Environment::playSound(sound, false, 1.0f);
+                ImageAnimation::playSoundCue(sound, "MoviePlayer");
             }
         }
     }

@@ -10,13 +10,14 @@
 // finished, cancelled or deleted player is unregistered from the model and its mouse.
 //
 // Rules of use:
-// - A movie handed to the constructor belongs to the player; the player deletes its copy.
+// - The player owns its movie, handed in or loaded.
 // - With no controlling mouse (-1) at the first tick a skippable player is not skippable.
 // - A looping movie never ends by itself; a movie of length 0 only stays at time 0 when
 //   looping, otherwise it ends at its first draw. Main thread only.
 #include "engine/core/MouseListener.h"
 #include "engine/lib/Tickable.h"
 
+#include <memory>
 #include <string>
 
 namespace Tesk {
@@ -27,8 +28,8 @@ class Movie;
 
 class MoviePlayer : public TeskLib::Tickable, public Tesk::MouseListener {
 public:
-    MoviePlayer(const std::string& name, Movie* movie, bool useRealClock, bool deleteWhenFinished,
-                bool skippable);
+    MoviePlayer(const std::string& name, std::unique_ptr<Movie> movie, bool useRealClock,
+                bool deleteWhenFinished, bool skippable);
     ~MoviePlayer() override;
     MoviePlayer(const MoviePlayer&) = delete;
     MoviePlayer& operator=(const MoviePlayer&) = delete;
@@ -55,14 +56,14 @@ public:
     bool hasEnded() const { return mEnded; }
     bool isStopped() const { return mStopped; }
     bool isCancelled() const { return mCancelled; }
-    Movie* getMovie() const { return mMovie; }
+    Movie* getMovie() const { return mMovie.get(); }
     const std::string& getName() const { return mName; }
 
 private:
     // Off the model's list and the mouse, once.
     void unregister();
 
-    Movie* mMovie;
+    std::unique_ptr<Movie> mMovie;
     std::string mName;
     bool mFirstTick = true;
     float mStartTime = -1.0f;

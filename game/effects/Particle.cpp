@@ -33,7 +33,7 @@ Particle::Particle(const ParticleTemplate& source, float emitterAngle) : Particl
     const std::vector<std::string>& images = source.getImages();
     if (!images.empty()) {
         const int index = ParticleRandom::next() % static_cast<int>(images.size());
-        mImage = Tesk::Environment::getImage(images[static_cast<size_t>(index)]);
+        mImage = source.findImage(images[static_cast<size_t>(index)]);
     }
     mLifespan = ParticleRandom::range(source.getLifespanMin(), source.getLifespanMax());
     mDeathTime = now() + mLifespan;

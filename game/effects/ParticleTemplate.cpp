@@ -1,5 +1,7 @@
 #include "game/effects/ParticleTemplate.h"
 
+#include "engine/core/Environment.h"
+#include "engine/core/ResourceManager.h"
 #include "game/effects/AxialOffsetTemplate.h"
 
 ParticleTemplate::ParticleTemplate(const std::vector<std::string>& images, bool directed,
@@ -14,7 +16,8 @@ ParticleTemplate::ParticleTemplate(const std::vector<std::string>& images, bool 
       mRotationMin(rotationMin), mRotationMax(rotationMax), mScaleMin(scaleMin),
       mScaleMax(scaleMax), mDirected(directed), mAdditive(additive), mFinalScale(finalScale),
       mFade(fade), mDampening(dampening), mAcceleration(accelerationX, accelerationY),
-      mLifespanMin(lifespanMin), mLifespanMax(lifespanMax) {
+      mLifespanMin(lifespanMin), mLifespanMax(lifespanMax),
+      mWarnedImages(std::make_shared<std::set<std::string>>()) {
 }
 
 ParticleTemplate::ParticleTemplate(const ParticleTemplate& other)
@@ -24,7 +27,8 @@ ParticleTemplate::ParticleTemplate(const ParticleTemplate& other)
       mRotationMax(other.mRotationMax), mScaleMin(other.mScaleMin), mScaleMax(other.mScaleMax),
       mDirected(other.mDirected), mAdditive(other.mAdditive), mFinalScale(other.mFinalScale),
       mFade(other.mFade), mDampening(other.mDampening), mAcceleration(other.mAcceleration),
-      mLifespanMin(other.mLifespanMin), mLifespanMax(other.mLifespanMax) {
+      mLifespanMin(other.mLifespanMin), mLifespanMax(other.mLifespanMax),
+      mWarnedImages(other.mWarnedImages) {
     for (const OffsetFunctionTemplate* offset : other.mOffsets) {
         mOffsets.push_back(offset->clone());
     }
@@ -41,4 +45,16 @@ void ParticleTemplate::addAxialSinOffset(bool yAxis, float amplitudeMin, float a
                                          float phaseMax) {
     mOffsets.push_back(new AxialOffsetTemplate(yAxis, amplitudeMin, amplitudeMax, frequencyMin,
                                                frequencyMax, phaseMin, phaseMax));
+}
+
+Tesk::Image* ParticleTemplate::findImage(const std::string& id) const {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    Tesk::ResourceManager* resources = env->getResourceManager();
+    Tesk::Image* image = resources != nullptr ? resources->findLoadedImage(id) : nullptr;
+    if (image == nullptr && mWarnedImages->insert(id).second) {
+        env->log("WARNING: ParticleTemplate: image \"%s\" is not loaded; its particles are not "
+                 "drawn\n",
+                 id.c_str());
+    }
+    return image;
 }

@@ -8,10 +8,15 @@
 // lifespan is seconds of game time, 0 or less for no limit.
 #include "engine/lib/Vector2.h"
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class OffsetFunctionTemplate;
+namespace Tesk {
+class Image;
+} // namespace Tesk
 
 class ParticleTemplate {
 public:
@@ -33,6 +38,10 @@ public:
     }
 
     const std::vector<std::string>& getImages() const { return mImages; }
+    // The loaded image of that id for a new particle, or null: the ids come from the effects
+    // table and may name anything. A refused id is logged with one WARNING for this template
+    // and all its copies, however many particles ask.
+    Tesk::Image* findImage(const std::string& id) const;
     bool isDirected() const { return mDirected; }
     bool isAdditive() const { return mAdditive; }
     bool isFade() const { return mFade; }
@@ -69,4 +78,6 @@ private:
     TeskLib::Vector2 mAcceleration;
     float mLifespanMin, mLifespanMax;
     std::vector<OffsetFunctionTemplate*> mOffsets;
+    // Ids already warned about, shared with every copy.
+    std::shared_ptr<std::set<std::string>> mWarnedImages;
 };

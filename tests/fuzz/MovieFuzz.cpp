@@ -1,7 +1,9 @@
 // Cut-scene files: the input is one movie file, loaded by MovieFactory::getMovie (through a
 // MoviePlayer's first tick) from storage in this build's form, beside a fixed manifest that
-// gives the ids IMAGE_A, IMAGE_B and FONT_A. A movie that loads is copied with substitutions
-// and played frame by frame to past its end; the same bytes are also checked as the other form.
+// gives the ids IMAGE_A, IMAGE_B, FONT_A, FONT_BROKEN (its descriptor is missing) and SOUND_A,
+// and declares IMAGE_OTHER, FONT_OTHER and SOUND_OTHER in a group that is never loaded. A movie
+// that loads is copied with substitutions and played frame by frame to past its end; the same
+// bytes are also checked as the other form.
 #include "FuzzSupport.h"
 
 #include "engine/core/Environment.h"
@@ -23,7 +25,11 @@ namespace {
 const char* const kManifest =
     "<m><Resources id='movie_fuzz'><SetDefaults path='res/movie/fuzz/' idprefix=''/>"
     "<Image id='IMAGE_A' path='a'/><Image id='IMAGE_B' path='b'/>"
-    "<Font id='FONT_A' path='font'/></Resources></m>";
+    "<Font id='FONT_A' path='font'/><Font id='FONT_BROKEN' path='broken'/>"
+    "<Sound id='SOUND_A' path='pop'/></Resources>"
+    "<Resources id='other'><SetDefaults path='res/other/' idprefix=''/>"
+    "<Image id='IMAGE_OTHER' path='a'/><Font id='FONT_OTHER' path='font'/>"
+    "<Sound id='SOUND_OTHER' path='pop'/></Resources></m>";
 const char* const kFont = "Define CharList (' ', 'A', 'B', '$')\n"
                           "Define WidthList (5, 10, 10, 10)\n"
                           "Define RectList ((0,0,5,20), (5,0,10,20), (15,0,10,20), (25,0,10,20))\n"
@@ -61,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             play(player, &graphics);
         }
         const MovieSubstitutions substitutions{{"NAME", "AB A"}, {"ICON", "IMAGE_B"}};
-        if (Movie* movie = MovieFactory::instance()->getMovie("fuzz", &substitutions)) {
-            MoviePlayer player("", movie, true, false, false);
+        if (std::unique_ptr<Movie> copy =
+                MovieFactory::instance()->getMovie("fuzz", &substitutions)) {
+            Movie* movie = copy.get();
+            MoviePlayer player("", std::move(copy), true, false, false);
             player.setLoop(true);
             play(player, &graphics);
             // Only a movie without a positive length (no actors, or frame times at or below 0)

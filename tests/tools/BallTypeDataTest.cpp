@@ -251,10 +251,8 @@ TEST_F(BallTypeData, PreviewSheetOfTheTypes) {
                 blit(sheet, image, px + zoom, py, zoom);
         }
     }
-    PngWriter png(std::string(ZV_BINARY_DIR) + "/balltypes-preview.png", sheet.width, sheet.height,
-                  6 /* PNG_COLOR_TYPE_RGBA */, 8);
-    png.setRgba(sheet.pixels);
-    EXPECT_TRUE(png.write());
+    EXPECT_TRUE(PngWriter::writeRgba(std::string(ZV_BINARY_DIR) + "/balltypes-preview.png",
+                                     sheet.width, sheet.height, sheet.pixels));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tools/zvanim/AnimationSource.h"
 
+#include "engine/core/AnimationFormat.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -184,6 +186,17 @@ bool AnimationSource::read(const TiXmlElement* element, std::string* error) {
         *error = "an animation without keys";
         return false;
     }
+    if (times.size() > size_t(AnimationFormat::MAX_FRAMES) ||
+        transforms.size() > size_t(AnimationFormat::MAX_TRANSFORMS)) {
+        *error = "more frames or transform tracks than the game reads";
+        return false;
+    }
+    for (const KeySource& key : sound.keys) {
+        if (key.sound.size() > AnimationFormat::MAX_SOUND_NAME_BYTES) {
+            *error = "a sound name longer than the game reads";
+            return false;
+        }
+    }
     frameTimes.assign(times.begin(), times.end());
     for (const TrackSource& track : transforms) {
         if (track.keys.front().time != frameTimes.front()) {
@@ -232,6 +245,16 @@ bool MovieSource::read(const TiXmlElement* element, std::string* error) {
         }
         if (actor.alignment < 0 || actor.alignment > 2) {
             *error = "align must be 0, 1 or 2";
+            return false;
+        }
+        for (const std::string* field : {&actor.image, &actor.text, &actor.font}) {
+            if (field->size() > AnimationFormat::MAX_STRING_BYTES) {
+                *error = "an actor's id or text is longer than the game reads";
+                return false;
+            }
+        }
+        if (actors.size() >= size_t(AnimationFormat::MAX_ACTORS)) {
+            *error = "more actors than the game reads";
             return false;
         }
         std::string why;

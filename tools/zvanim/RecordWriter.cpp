@@ -1,15 +1,12 @@
 #include "tools/zvanim/RecordWriter.h"
 
+#include "engine/core/AnimationFormat.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-namespace {
-
-const size_t KEYFRAME_SIZE = 32;
-const size_t ACTOR_SIZE = 32;
-
-} // namespace
+namespace Fmt = AnimationFormat;
 
 size_t RecordWriter::reserve(size_t bytes) {
     const size_t at = (mBytes.size() + 7) & ~size_t(7);
@@ -59,7 +56,7 @@ size_t RecordWriter::writeStrings(const std::vector<std::string>& strings,
 }
 
 size_t RecordWriter::writeAnimation(const AnimationSource& source) {
-    const size_t header = mWidth == 8 ? 80 : 52;
+    const size_t header = size_t(Fmt::recordHeaderSize(mWidth));
     const size_t start = reserve(header);
     const size_t T = source.transforms.size();
     const size_t F = source.frameTimes.size();
@@ -100,38 +97,46 @@ size_t RecordWriter::writeAnimation(const AnimationSource& source) {
         const std::vector<KeySource>& keys = tracks[r]->keys;
         for (size_t k = 0; k < keys.size(); ++k) {
             const KeySource& key = keys[k];
-            const size_t at = reserve(KEYFRAME_SIZE);
-            putFloat(at + 0, key.x);
-            putFloat(at + 4, key.y);
-            putFloat(at + 8, key.angle);
-            put32(at + 12, uint32_t(key.alpha));
-            put32(at + 16, key.color);
-            put32(at + 20,
+            const size_t at = reserve(Fmt::KEYFRAME_SIZE);
+            putFloat(at + Fmt::KEY_X, key.x);
+            putFloat(at + Fmt::KEY_Y, key.y);
+            putFloat(at + Fmt::KEY_ANGLE, key.angle);
+            put32(at + Fmt::KEY_ALPHA, uint32_t(key.alpha));
+            put32(at + Fmt::KEY_COLOR, key.color);
+            put32(at + Fmt::KEY_NEXT,
                   k + 1 < keys.size() ? uint32_t(frameOf(keys[k + 1].time)) : uint32_t(-1));
-            put32(at + 24, tracks[r] == &source.sound ? nameOffsets[k] : 0);
-            put32(at + 28, key.linear ? 1 : 0);
+            put32(at + Fmt::KEY_SOUND, tracks[r] == &source.sound ? nameOffsets[k] : 0);
+            put32(at + Fmt::KEY_INTERPOLATION,
+                  key.linear ? uint32_t(Fmt::INTERPOLATION_LINEAR) : 0u);
             putOffset(rows[r] + mWidth * size_t(frameOf(key.time)), at - start);
         }
     }
 
-    put32(start + 0, source.color.keys.empty() ? 0 : 1);
-    put32(start + 4, source.alpha.keys.empty() ? 0 : 1);
-    put32(start + 8, source.sound.keys.empty() ? 0 : 1);
-    put32(start + 16, uint32_t(T));
-    put32(start + 20, uint32_t(F));
-    const size_t fields[7] = {typesAt,     timesAt,     tableAt,  rows[T],
-                              rows[T + 1], rows[T + 2], stringsAt};
-    for (int k = 0; k < 7; ++k) {
-        putOffset(start + 24 + size_t(k) * mWidth, fields[k] == 0 ? 0 : fields[k] - start);
+    put32(start + Fmt::RECORD_HAS_COLOR, source.color.keys.empty() ? 0 : 1);
+    put32(start + Fmt::RECORD_HAS_ALPHA, source.alpha.keys.empty() ? 0 : 1);
+    put32(start + Fmt::RECORD_HAS_SOUND, source.sound.keys.empty() ? 0 : 1);
+    put32(start + Fmt::RECORD_TRANSFORM_COUNT, uint32_t(T));
+    put32(start + Fmt::RECORD_FRAME_COUNT, uint32_t(F));
+    size_t fields[Fmt::RECORD_OFFSET_COUNT];
+    fields[Fmt::RECORD_TYPES] = typesAt;
+    fields[Fmt::RECORD_TIMES] = timesAt;
+    fields[Fmt::RECORD_KEY_TABLE] = tableAt;
+    fields[Fmt::RECORD_ALPHA_KEYS] = rows[T];
+    fields[Fmt::RECORD_COLOR_KEYS] = rows[T + 1];
+    fields[Fmt::RECORD_SOUND_KEYS] = rows[T + 2];
+    fields[Fmt::RECORD_STRINGS] = stringsAt;
+    for (int k = 0; k < Fmt::RECORD_OFFSET_COUNT; ++k) {
+        putOffset(start + size_t(Fmt::recordOffsetField(mWidth, Fmt::RecordOffset(k))),
+                  fields[k] == 0 ? 0 : fields[k] - start);
     }
     return start;
 }
 
 void RecordWriter::writeMovie(const MovieSource& source) {
     mBytes.clear();
-    reserve(mWidth == 8 ? 32 : 20);
+    reserve(size_t(Fmt::movieHeaderSize(mWidth)));
     const size_t A = source.actors.size();
-    const size_t actorsAt = A > 0 ? reserve(ACTOR_SIZE * A) : 0;
+    const size_t actorsAt = A > 0 ? reserve(Fmt::ACTOR_SIZE * A) : 0;
     const size_t tableAt = A > 0 ? reserve(mWidth * A) : 0;
     std::vector<std::string> strings;
     for (const ActorSource& actor : source.actors) {
@@ -143,21 +148,21 @@ void RecordWriter::writeMovie(const MovieSource& source) {
     const size_t stringsAt = writeStrings(strings, &offsets);
     for (size_t i = 0; i < A; ++i) {
         const ActorSource& actor = source.actors[i];
-        const size_t at = actorsAt + ACTOR_SIZE * i;
-        put32(at + 0, uint32_t(actor.type));
-        put32(at + 4, offsets[3 * i]);
-        put32(at + 8, offsets[3 * i + 1]);
-        put32(at + 12, offsets[3 * i + 2]);
-        putFloat(at + 16, actor.maxWidth);
-        putFloat(at + 20, actor.wrapWidth);
-        put32(at + 24, uint32_t(actor.alignment));
+        const size_t at = actorsAt + Fmt::ACTOR_SIZE * i;
+        put32(at + Fmt::ACTOR_TYPE, uint32_t(actor.type));
+        put32(at + Fmt::ACTOR_IMAGE, offsets[3 * i]);
+        put32(at + Fmt::ACTOR_TEXT, offsets[3 * i + 1]);
+        put32(at + Fmt::ACTOR_FONT, offsets[3 * i + 2]);
+        putFloat(at + Fmt::ACTOR_MAX_WIDTH, actor.maxWidth);
+        putFloat(at + Fmt::ACTOR_WRAP_WIDTH, actor.wrapWidth);
+        put32(at + Fmt::ACTOR_ALIGNMENT, uint32_t(actor.alignment));
     }
     for (size_t i = 0; i < A; ++i) {
         const size_t record = writeAnimation(source.actors[i].animation);
         putOffset(tableAt + mWidth * i, record);
     }
-    put32(4, uint32_t(A));
-    putOffset(8, actorsAt);
-    putOffset(8 + mWidth, tableAt);
-    putOffset(8 + 2 * mWidth, stringsAt);
+    put32(Fmt::MOVIE_ACTOR_COUNT, uint32_t(A));
+    putOffset(size_t(Fmt::movieOffsetField(mWidth, Fmt::MOVIE_ACTORS)), actorsAt);
+    putOffset(size_t(Fmt::movieOffsetField(mWidth, Fmt::MOVIE_ANIMATIONS)), tableAt);
+    putOffset(size_t(Fmt::movieOffsetField(mWidth, Fmt::MOVIE_STRINGS)), stringsAt);
 }

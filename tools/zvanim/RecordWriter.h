@@ -1,7 +1,8 @@
 #pragma once
-// RecordWriter: a growing little-endian byte image with 8-byte aligned reservations, and the
-// layouts of the two binary files the game reads: keyframe animation records and cut-scene
-// movies, each in the 64-bit form (8-byte offsets) or the i386 form (4-byte offsets).
+// RecordWriter: a growing little-endian byte image with 8-byte aligned reservations, writing the
+// two binary files the game reads (keyframe animation records and cut-scene movies, laid out as
+// engine/core/AnimationFormat.h defines), each in the 64-bit form (8-byte offsets) or the i386
+// form (4-byte offsets).
 //
 // Every array gets a reservation of its own (no array serves two referrers), every array
 // starts on an 8-byte boundary, and every string table starts with the empty string.

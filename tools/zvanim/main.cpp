@@ -6,6 +6,7 @@
 // "<name>.moviesrc" into "<name>.movie.binltl64/.binltl".
 // A source is XML whose root is <animation> or <movie> (see AnimationSource.h). The output is
 // deterministic: the same source always gives the same bytes.
+#include "engine/core/AnimationFormat.h"
 #include "engine/core/XmlText.h"
 #include "tools/zvanim/AnimationSource.h"
 #include "tools/zvanim/RecordWriter.h"
@@ -85,14 +86,16 @@ bool compile(const fs::path& source, const std::string& outBase) {
         std::fprintf(stderr, "zvanim: %s: %s\n", source.c_str(), error.c_str());
         return false;
     }
-    for (int width : {8, 4}) {
+    for (int width : {AnimationFormat::OFFSET_WIDTH_64, AnimationFormat::OFFSET_WIDTH_32}) {
         RecordWriter writer(width);
         if (isMovie) {
             writer.writeMovie(movie);
         } else {
             writer.writeAnimation(animation);
         }
-        const std::string out = outBase + (width == 8 ? ".binltl64" : ".binltl");
+        const std::string out =
+            outBase + (width == AnimationFormat::OFFSET_WIDTH_64 ? AnimationFormat::SUFFIX_64
+                                                                 : AnimationFormat::SUFFIX_32);
         if (!writeBytes(out, writer.bytes())) {
             std::fprintf(stderr, "zvanim: cannot write %s\n", out.c_str());
             return false;

@@ -23,10 +23,10 @@
 #include "DescriptionError.h"
 #include "engine/core/Font.h"
 #include "engine/core/UString.h"
+#include "tools/zvpng/PngWriter.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -85,35 +85,6 @@ int roundPixels(FT_Pos value26d6) {
 std::string utf8Of(int32_t ch) {
     const int32_t chars[2] = {ch, 0};
     return Tesk::UString(chars).toUtf8();
-}
-
-void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void flushNothing(png_structp) {
-}
-
-// Encodes the picture in memory; the caller writes it under a temporary name first.
-bool encodePng(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fprintf(stderr, "zvfont: cannot encode the glyph image\n");
-        return false;
-    }
-    png_set_write_fn(png, &out, appendPngBytes, flushNothing);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&rgba[static_cast<size_t>(y) * width * 4]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 // True when a length in 26.6 fixed point is at most the side of the largest image.
@@ -400,8 +371,11 @@ int makeFont(int argc, char** argv) {
     FT_Done_FreeType(library);
 
     std::vector<uint8_t> png;
-    if (!encodePng(imageWidth, imageHeight, rgba, png))
+    std::string pngError;
+    if (!PngWriter::encodeRgba(imageWidth, imageHeight, rgba, &png, &pngError)) {
+        std::fprintf(stderr, "zvfont: cannot encode the glyph image: %s\n", pngError.c_str());
         return 1;
+    }
 
     std::string text;
     text += "# Bitmap font made by zvfont from " + fontPath.substr(fontPath.find_last_of('/') + 1) +

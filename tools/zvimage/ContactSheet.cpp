@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "PngFile.h"
+#include "tools/zvpng/PngWriter.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -236,7 +237,7 @@ bool make(const std::string& output, const std::string& dataDir,
             rgba[p * 4 + c] = sheet.rgb[p * 3 + c];
     }
     std::vector<uint8_t> png;
-    if (!PngFile::encode(sheet.width, sheet.height, rgba, png)) {
+    if (!PngWriter::encodeRgba(sheet.width, sheet.height, rgba, &png)) {
         error = "cannot encode the contact sheet";
         return false;
     }

@@ -13,6 +13,7 @@
 #include "DescriptionError.h"
 #include "ImageDescription.h"
 #include "PngFile.h"
+#include "tools/zvpng/PngWriter.h"
 
 #include <cstdio>
 #include <fstream>
@@ -33,7 +34,7 @@ int draw(const std::string& description, const std::string& output) {
     try {
         const ImageDescription::Rendered picture = ImageDescription::render(description);
         std::vector<uint8_t> png;
-        if (!PngFile::encode(picture.width, picture.height, picture.rgba, png)) {
+        if (!PngWriter::encodeRgba(picture.width, picture.height, picture.rgba, &png)) {
             std::fprintf(stderr, "zvimage: %s: cannot encode the picture\n", description.c_str());
             return 1;
         }

@@ -212,12 +212,12 @@ TEST_F(PngDecoderTest, EveryColourTypeArrivesAsRgba) {
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path(c.name);
-        PngWriter png(file, 2, 1, c.colorType, c.bitDepth);
+        PngWriter png(2, 1, c.colorType, c.bitDepth);
         png.rows = c.rows;
         png.palette = c.palette;
         png.trnsAlpha = c.trnsAlpha;
         png.trnsColor = c.trnsColor;
-        ASSERT_TRUE(png.write());
+        ASSERT_TRUE(png.writeFile(file));
         ASSERT_EQ(decode(file), PngDecoder::PNG_OK) << mError;
         EXPECT_EQ(mPicture.width, 2);
         EXPECT_EQ(mPicture.height, 1);
@@ -253,10 +253,10 @@ TEST_F(PngDecoderTest, InterlacedDecodesLikeProgressive) {
     for (int i = 0; i < 13 * 9; ++i) {
         rgba.push_back(static_cast<uint32_t>(rand()) * 2654435761u);
     }
-    PngWriter png(path("i.png"), 13, 9, PNG_COLOR_TYPE_RGBA, 8);
+    PngWriter png(13, 9, PNG_COLOR_TYPE_RGBA, 8);
     png.setRgba(rgba);
     png.interlaced = true;
-    ASSERT_TRUE(png.write());
+    ASSERT_TRUE(png.writeFile(path("i.png")));
     ASSERT_EQ(decode(path("i.png")), PngDecoder::PNG_OK) << mError;
     for (int y = 0; y < 9; ++y) {
         for (int x = 0; x < 13; ++x) {
@@ -295,11 +295,11 @@ TEST_F(PngDecoderTest, RegressionPaletteIndexBeyondThePaletteIsRefused) {
     // Two colours, 2-bit indexes: index 3 (in the last pixel) names no colour.
     for (const bool interlaced : {false, true}) {
         SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
-        PngWriter png(path("p.png"), 4, 2, PNG_COLOR_TYPE_PALETTE, 2);
+        PngWriter png(4, 2, PNG_COLOR_TYPE_PALETTE, 2);
         png.palette = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
         png.rows = {{0x10}, {0x13}};
         png.interlaced = interlaced;
-        ASSERT_TRUE(png.write());
+        ASSERT_TRUE(png.writeFile(path("p.png")));
         EXPECT_EQ(decode(path("p.png")), PngDecoder::PNG_BAD_FILE);
         EXPECT_EQ(mPicture.pixels, nullptr);
         EXPECT_NE(mError.find("palette"), std::string::npos) << mError;
@@ -335,9 +335,9 @@ TEST_F(PngDecoderTest, HeadersBeyondTheSizeCapAreRefusedBeforeAllocating) {
 }
 
 TEST_F(PngDecoderTest, PictureAtTheSizeCapDecodes) {
-    PngWriter png(path("wide.png"), 8192, 1, PNG_COLOR_TYPE_GRAY, 8);
+    PngWriter png(8192, 1, PNG_COLOR_TYPE_GRAY, 8);
     png.rows = {std::vector<uint8_t>(8192, 0x33)};
-    ASSERT_TRUE(png.write());
+    ASSERT_TRUE(png.writeFile(path("wide.png")));
     ASSERT_EQ(decode(path("wide.png")), PngDecoder::PNG_OK) << mError;
     EXPECT_EQ(mPicture.texWidth, 8192);
     EXPECT_EQ(mPicture.texHeight, 64);

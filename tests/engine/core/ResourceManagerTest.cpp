@@ -432,6 +432,55 @@ TEST_F(ResourceManagerTest, RegressionFontIdOfAnotherKindOrAFailedFontIsAnErrorA
     manager->unloadResourceGroup("g");
 }
 
+// Ids from data files may name anything: the data lookups answer null for all of these, where
+// getImage, getSound and getFont assert or log.
+TEST_F(ResourceManagerTest, DataLookupsAskInsteadOfAsserting) {
+    storage.addFile("m.xml", R"(<r><Resources id="g">
+        <Image id="IMAGE_A" path="a"/>
+        <Sound id="SOUND_A" path="s"/>
+        <Font id="FONT_GOOD" path="good"/>
+        <Font id="FONT_FLAT" path="flat"/>
+        <Font id="FONT_NO_PICTURE" path="nopicture"/>
+      </Resources><Resources id="other">
+        <Image id="IMAGE_OTHER" path="o"/>
+        <Sound id="SOUND_OTHER" path="so"/>
+        <Font id="FONT_OTHER" path="othergood"/>
+      </Resources></r>)");
+    const char* const glyphs = "Define CharList ('A')\nDefine WidthList (10)\n"
+                               "Define RectList ((0,0,10,20))\nDefine OffsetList ((0,0))\n";
+    storage.addFile("good.txt", glyphs);
+    storage.addFile("nopicture.txt", glyphs);
+    storage.addFile("othergood.txt", glyphs);
+    storage.addFile("flat.txt", "LayerSetCharWidths Main (' ') (5);\n");
+    auto manager = makeManager();
+    loader->breakPath("nopicture");
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    // Not loaded yet: nothing is found.
+    EXPECT_EQ(manager->findLoadedImage("IMAGE_A"), nullptr);
+    EXPECT_EQ(manager->findLoadedSound("SOUND_A"), nullptr);
+    EXPECT_EQ(manager->findUsableFont("FONT_GOOD"), nullptr);
+    manager->loadResourceGroup("g");
+    EXPECT_NE(manager->findLoadedImage("IMAGE_A"), nullptr);
+    EXPECT_NE(manager->findLoadedSound("SOUND_A"), nullptr);
+    EXPECT_NE(manager->findUsableFont("FONT_GOOD"), nullptr);
+    for (const char* id : {"IMAGE_OTHER", "SOUND_A", "FONT_GOOD", "NOPE", ""}) {
+        EXPECT_EQ(manager->findLoadedImage(id), nullptr) << id;
+    }
+    for (const char* id : {"SOUND_OTHER", "IMAGE_A", "FONT_GOOD", "NOPE", ""}) {
+        EXPECT_EQ(manager->findLoadedSound(id), nullptr) << id;
+    }
+    for (const char* id :
+         {"FONT_OTHER", "FONT_FLAT", "FONT_NO_PICTURE", "IMAGE_A", "SOUND_A", "NOPE", ""}) {
+        EXPECT_EQ(manager->findUsableFont(id), nullptr) << id;
+    }
+    EXPECT_FALSE(env.logContains("ResourceManager::get"));
+    // getFont refuses by the same rule.
+    EXPECT_EQ(manager->getFont("FONT_NO_PICTURE"), nullptr);
+    EXPECT_TRUE(env.logContains("ERROR: ResourceManager::getFont: font FONT_NO_PICTURE did not"));
+    manager->unloadResourceGroup("g");
+    EXPECT_EQ(manager->findLoadedImage("IMAGE_A"), nullptr);
+}
+
 TEST_F(ResourceManagerTest, ImageByPathIsRegisteredAndCountedPerCall) {
     auto manager = makeManager();
     Image* image = manager->getImageByPath("res/icon");

@@ -73,6 +73,12 @@ TEST(SecretMask, ElementTextOfEitherNameIsMasked) {
         {"<PlayerKey >SECRET</PlayerKey>", "<PlayerKey >******</PlayerKey>"},
         {"<playerkeys>open</playerkeys>", "<playerkeys>open</playerkeys>"},
         {"<r><playerkey>SECRET</playerkey>after</r>", "<r><playerkey>******</playerkey>after</r>"},
+        // The XML reader takes a form feed and a vertical tab for spaces too.
+        {"<r\fplayerkey=\"SECRET\"/>", "<r\fplayerkey=\"******\"/>"},
+        {"<r><hwkey\v>SECRET</hwkey></r>", "<r><hwkey\v>******</hwkey></r>"},
+        {"<r><playerkey\f a='1'>SECRET</playerkey></r>",
+         "<r><playerkey\f a='1'>******</playerkey></r>"},
+        {"x playerkey\v=SECRET", "x playerkey\v=******"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.masked, maskSecretsInReply(c.reply)) << c.reply;

@@ -11,6 +11,7 @@
 #include "engine/platform/LinuxStorage.h"
 
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/TempDir.h"
 
 #include <SDL.h>
@@ -20,7 +21,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <png.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,13 +43,8 @@ void writeText(const fs::path& path, const std::string& text) {
 // An opaque picture of one colour; the size tells the variants apart.
 void writePng(const fs::path& path, int width, int height) {
     fs::create_directories(path.parent_path());
-    std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4), 0xff);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+    ASSERT_TRUE(PngWriter::writeRgba(path.string(), width, height,
+                                     std::vector<uint32_t>(size_t(width) * height, 0xffffffffu)));
 }
 
 const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -111,7 +111,10 @@ TEST_F(BallTypeTest, BallsMadeByOneBallAreBounded) {
 }
 
 TEST_F(BallTypeTest, TypeNamesThatAreNoFolderAreRefusedBeforeAnyPath) {
-    for (const char* name : {"", "a/b", "a\\b", "..", "x..y", "../Good", "/abs"}) {
+    for (const std::string& name :
+         {std::string(""), std::string("a/b"), std::string("a\\b"), std::string(".."),
+          std::string("x..y"), std::string("../Good"), std::string("/abs"), std::string(".hidden"),
+          std::string("tab\there"), std::string(65, 'b')}) {
         env.clearLog();
         EXPECT_EQ(factory()->getBallTemplate(name), nullptr) << name;
         EXPECT_EQ(env.countLogLines("ERROR: "), 1) << name;
@@ -121,7 +124,9 @@ TEST_F(BallTypeTest, TypeNamesThatAreNoFolderAreRefusedBeforeAnyPath) {
         EXPECT_EQ(factory()->getBallTemplate(name), nullptr) << name;
         EXPECT_EQ(env.countLogLines("ERROR: "), 0) << name; // remembered
     }
-    EXPECT_TRUE(BallFactory::isValidTypeName("Ball.Two"));
+    for (const char* name : {"Ball.Two", "Pilot", "Long_Ball-2"}) {
+        EXPECT_TRUE(BallFactory::isValidTypeName(name)) << name;
+    }
 }
 
 TEST_F(BallTypeTest, AFolderDeclaringAnotherNameIsRefusedOnceAndRemembered) {

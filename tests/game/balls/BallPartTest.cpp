@@ -136,6 +136,22 @@ TEST_F(BallPartTest, PupilRadiusFromTheEyeImage) {
     }
 }
 
+// A part image declared in a group that is not loaded reached the resource manager's assertion.
+TEST_F(BallPartTest, RegressionAnImageWhoseGroupIsNotLoadedIsLeftOutWithAWarning) {
+    std::filesystem::create_directories("res/balls/P");
+    writeEncrypted("res/balls/P/resources.xml.bin", manifest("P"));
+    ASSERT_TRUE(manager()->parseResourceFile("res/balls/P/resources.xml", Tesk::getBuildDataKey()));
+    auto t = withPart("name=\"e\" image=\"IMG_EYE\" x=\"0\" y=\"0\" eye=\"true\" "
+                      "pupil=\"IMG_PUPIL\"");
+    ASSERT_NE(t, nullptr);
+    BallPart eye(t->parts[0].get());
+    EXPECT_EQ(eye.image, nullptr);
+    EXPECT_EQ(eye.pupilImage, nullptr);
+    EXPECT_FLOAT_EQ(eye.pupilRadius, 1.0f);
+    EXPECT_TRUE(env.logContains("WARNING: BallPart: image \"IMG_EYE\" is not loaded"));
+    EXPECT_TRUE(env.logContains("WARNING: BallPart: image \"IMG_PUPIL\" is not loaded"));
+}
+
 TEST_F(BallPartTest, EmptyPupilListGivesNoPupilImage) {
     auto t = withPart("name=\"e\" image=\"IMG_EYE\" x=\"0\" y=\"0\" eye=\"true\" pupil=\"\"");
     ASSERT_NE(t, nullptr);

@@ -63,6 +63,21 @@ TEST_F(AnimationFactoryTest, LoadsFromTheFolderElseTheSharedFolder) {
     EXPECT_EQ(storage.openHandles(), 0);
 }
 
+// Names become paths: "../anim/wave" loaded a file from outside the folder it was asked in.
+TEST_F(AnimationFactoryTest, RegressionUnsafeNamesAreRefusedBeforeAnyPath) {
+    AnimationFactory* f = AnimationFactory::instance();
+    storage.addFile("res/anim/" + fileName("wave"), nativeBytes(kOne));
+    for (const std::string& name :
+         {std::string("../anim/wave"), std::string("sub/wave"), std::string(".wave"),
+          std::string(""), std::string("w\\ave"), std::string("wa\tve"), std::string(65, 'w')}) {
+        env.clearLog();
+        EXPECT_FALSE(f->loadAnimation(name, "res/levels/hill", true)) << name;
+        EXPECT_FALSE(f->isLoaded(name)) << name;
+        EXPECT_EQ(env.countLogLines("ERROR: AnimationFactory: refused animation name"), 1) << name;
+    }
+    EXPECT_EQ(storage.openCount(), 0);
+}
+
 TEST_F(AnimationFactoryTest, ReloadingReplacesTheMasterAndOldPlayersKeepTheirRecord) {
     AnimationFactory* f = AnimationFactory::instance();
     storage.addFile("res/anim/" + fileName("pop"), nativeBytes(kOne));

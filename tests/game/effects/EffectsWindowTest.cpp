@@ -43,6 +43,7 @@ public:
         auto it = mImages.find(id);
         return it == mImages.end() ? nullptr : it->second.get();
     }
+    Tesk::Image* findLoadedImage(const std::string& id) override { return getImage(id); }
     void clear() {
         for (auto& entry : mImages) {
             entry.second->release();

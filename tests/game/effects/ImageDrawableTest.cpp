@@ -181,6 +181,34 @@ TEST_F(ImageDrawableTest, AnimationTransformsComeFirstAndSoundsPlayBetweenDraws)
     EXPECT_EQ(world.sounds.played.size(), 1u);
 }
 
+// A sound key names any id the animation file holds: one declared in a group that is not
+// loaded reached the resource manager's assertion. Such cues are skipped with a WARNING.
+TEST_F(ImageDrawableTest, RegressionCuesOfSoundsThatAreNotLoadedAreSkipped) {
+    world.storage.addFile("res/other.resrc",
+                          "<m><Resources id='other'><Sound id='SOUND_ELSEWHERE' path='e'/>"
+                          "</Resources></m>");
+    ASSERT_TRUE(world.resources->parseResourceFile("res/other.resrc", nullptr));
+    for (const char* id : {"SOUND_ELSEWHERE", "SOUND_NOPE", "IMAGE_LAYER"}) {
+        world.env.clearLog();
+        world.game.setGameTime(2.0f);
+        ImageDrawable d(image, 255, 0xFFFFFF, 0.0f, 1.0f, 1.0f);
+        d.setAnimation(animation(std::string("<animation><track type='sound'><key time='0.5' "
+                                             "sound='") +
+                                 id +
+                                 "'/></track><track type='alpha'><key time='1'/></track>"
+                                 "</animation>"));
+        d.getAnimation()->setLoop(false);
+        draw(d);
+        world.game.setGameTime(2.6f);
+        draw(d);
+        EXPECT_TRUE(world.sounds.played.empty()) << id;
+        EXPECT_EQ(world.env.countLogLines(std::string("WARNING: ImageDrawable: sound \"") + id +
+                                          "\" is not loaded; cue skipped"),
+                  1)
+            << id;
+    }
+}
+
 TEST_F(ImageDrawableTest, AnimatedLayerWithUnevenScaleWarnsOnceAndEvensIt) {
     ImageDrawable d(image, 255, 0xFFFFFF, 0.0f, 1.0f, 3.0f);
     d.setAnimation(animation("<animation><track type='scale'><key time='0'/></track></animation>"));

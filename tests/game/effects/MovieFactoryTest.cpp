@@ -5,6 +5,7 @@
 #include "game/effects/ImageAnimation.h"
 #include "game/effects/LabelGizmo.h"
 #include "game/effects/Movie.h"
+#include "game/effects/MoviePlayer.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ TEST_F(MovieFactoryTest, Chapter5EndAlsoLoadsTheCredits) {
     MovieFactory::destroy();
     EXPECT_TRUE(world.env.logContains("----- destroying movie factory: -----"));
     EXPECT_TRUE(world.env.logContains("       releasing movie 'credits' refcount=1"));
+    EXPECT_FALSE(world.env.logContains("outlives"));
     EXPECT_EQ(groupLoads("credits"), 0);
 }
 
@@ -197,17 +199,102 @@ TEST_F(MovieFactoryTest, MissingAndDamagedMoviesUnloadOnlyWhatTheyLoaded) {
     EXPECT_TRUE(world.env.logContains("ERROR: MovieFactory: bad movie res/movie/Broken/"));
     EXPECT_EQ(groupLoads("Broken"), 0);
 
-    // Without its manifest the movie still plays, its image and font missing.
-    installMovie(world, "Bare", twoActorMovie("Bare", "X"), false);
-    std::unique_ptr<Movie> bare(factory()->getMovie("Bare", nullptr));
-    ASSERT_NE(bare, nullptr);
-    for (int i = 0; i < 2; ++i) {
-        bare->getActor(i)->draw(&world.graphics, 3.0f, 1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(world.env.logContains(
+        "ERROR: MovieFactory: cannot read the manifest res/movie/Nothing/Nothing.resrc"));
+}
+
+// A cut-scene whose manifest could not be read, or declared another group, still loaded: its
+// actors then named resources of no loaded group and reached the resource manager's assertions.
+TEST_F(MovieFactoryTest, RegressionAMovieWithoutItsOwnGroupIsRefused) {
+    const struct {
+        const char* name;
+        const char* manifest; // null: none
+        const char* line;
+    } cases[] = {
+        {"Bare", nullptr, "cannot read the manifest res/movie/Bare/Bare.resrc"},
+        {"Torn", "<m><Resources id='movie_Torn'>", "cannot read the manifest"},
+        {"Other",
+         "<m><Resources id='movie_Elsewhere'><Image id='IMAGE_Other_A' path='a'/>"
+         "</Resources></m>",
+         "the manifest res/movie/Other/Other.resrc does not declare the group movie_Other"},
+    };
+    for (const auto& c : cases) {
+        world.env.clearLog();
+        installMovie(world, c.name, twoActorMovie(c.name, "X"), false);
+        if (c.manifest != nullptr) {
+            world.storage.addFile("res/movie/" + std::string(c.name) + "/" + c.name + ".resrc",
+                                  c.manifest);
+        }
+        EXPECT_EQ(factory()->getMovie(c.name, nullptr), nullptr) << c.name;
+        EXPECT_TRUE(world.env.logContains(std::string("ERROR: MovieFactory: ") + c.line)) << c.name;
+        EXPECT_FALSE(factory()->isLoaded(c.name));
+        EXPECT_EQ(groupLoads(c.name), 0);
     }
-    EXPECT_EQ(world.graphics.calls().size(), 0u);
-    EXPECT_TRUE(world.env.logContains("WARNING: Actor: no font \"FONT_Bare\""));
-    bare.reset();
-    EXPECT_FALSE(world.env.logContains("no resource group \"movie_Bare\""));
+}
+
+// The actors' ids come from the file: an image or sound declared in a group that is not loaded,
+// or a font whose descriptor was refused, reached the resource manager's assertions (the font
+// its height assertion, past getFont's refusal). Each such actor is skipped, with one WARNING.
+TEST_F(MovieFactoryTest, RegressionActorsWhoseResourcesAreNotLoadedAreSkipped) {
+    world.storage.addFile("res/other.xml",
+                          "<m><Resources id='other'><Image id='IMAGE_ELSEWHERE' path='e'/>"
+                          "<Font id='FONT_ELSEWHERE' path='ef'/><Sound id='SOUND_ELSEWHERE' "
+                          "path='es'/></Resources></m>");
+    world.addFont("ef");
+    ASSERT_TRUE(world.resources->parseResourceFile("res/other.xml", nullptr));
+    const std::string still = "<track type='scale'><key time='0'/><key time='2'/></track>";
+    const std::string source =
+        "<movie><actor type='image' image='IMAGE_ELSEWHERE'>" + still +
+        "<track type='sound'><key time='0' sound='SOUND_ELSEWHERE'/></track></actor>"
+        "<actor type='text' font='FONT_ELSEWHERE' text='A'>" +
+        still + "</actor><actor type='text' font='FONT_Cast' text='B'>" + still +
+        "</actor><actor type='text' font='IMAGE_Cast_A' text='C'>" + still + "</actor></movie>";
+    installMovie(world, "Cast", source);
+    // FONT_Cast: its descriptor is refused.
+    world.storage.addFile("res/movie/Cast/font.txt", "LayerSetCharWidths Main (' ') (5);\n");
+    MoviePlayer player("Cast", nullptr, false, false, false);
+    player.tick();
+    ASSERT_NE(player.getMovie(), nullptr);
+    for (float t : {0.0f, 0.5f, 1.0f}) {
+        player.draw(&world.graphics, t, 1.0f, 0.0f, 0.0f);
+    }
+    EXPECT_EQ(world.graphics.count("drawImage"), 0);
+    EXPECT_TRUE(world.sounds.played.empty());
+    EXPECT_EQ(world.env.countLogLines("WARNING: Actor: "), 4);
+    for (const char* id : {"IMAGE_ELSEWHERE", "FONT_ELSEWHERE", "FONT_Cast", "IMAGE_Cast_A"}) {
+        EXPECT_EQ(world.env.countLogLines(std::string("\"") + id + "\" missing; not drawn"), 1)
+            << id;
+    }
+    EXPECT_TRUE(world.env.logContains(
+        "WARNING: MoviePlayer: sound \"SOUND_ELSEWHERE\" is not loaded; cue skipped"));
+}
+
+// The factory deleted the copies it had handed out: a player outliving it deleted its movie a
+// second time, through a factory already gone.
+TEST_F(MovieFactoryTest, RegressionACopyMayOutliveTheFactory) {
+    installMovie(world, "Intro", twoActorMovie("Intro", "HELLO"));
+    std::unique_ptr<Movie> kept = factory()->getMovie("Intro", nullptr);
+    ASSERT_NE(kept, nullptr);
+    MovieFactory::destroy();
+    EXPECT_TRUE(world.env.logContains("movie 'Intro' outlives the factory (refcount=1)"));
+    EXPECT_EQ(groupLoads("Intro"), 0);
+    EXPECT_FLOAT_EQ(kept->getLength(), 4.0f); // its file and records are its own share
+    kept.reset();
+}
+
+// Names become paths: "../x" read a movie from outside the game folder.
+TEST_F(MovieFactoryTest, RegressionUnsafeNamesAreRefusedBeforeAnyPath) {
+    installMovie(world, "Intro", twoActorMovie("Intro", "HELLO"));
+    const int opens = world.storage.openCount();
+    for (const std::string& name :
+         {std::string("../movie/Intro"), std::string("Intro/../Intro"), std::string(".Intro"),
+          std::string(""), std::string("a\\b"), std::string("In\ntro"), std::string(65, 'm')}) {
+        world.env.clearLog();
+        EXPECT_EQ(factory()->getMovie(name, nullptr), nullptr) << name;
+        EXPECT_EQ(world.env.countLogLines("ERROR: MovieFactory: refused movie name"), 1) << name;
+    }
+    EXPECT_EQ(world.storage.openCount(), opens);
+    EXPECT_EQ(factory()->getLiveCopyCount(), 0);
 }
 
 // --- damaged files, both forms ---
@@ -263,6 +350,13 @@ const MovieDamage kMovieDamage[] = {
      [](Bytes& b, int w) {
          poke(b, movieField(2, w), b.size(), w);
          b.push_back('X');
+     },
+     "string outside"},
+    {"string longer than the limit",
+     [](Bytes& b, int w) {
+         poke(b, movieField(2, w), b.size(), w);
+         b.insert(b.end(), MovieFile::MAX_STRING_BYTES + 1, 'X');
+         b.push_back(0);
      },
      "string outside"},
     {"wrap width not a number",
@@ -331,12 +425,78 @@ TEST(MovieFile, DamagedMoviesAreRefused) {
     }
 }
 
+// A movie of `actors` image actors whose animation table points to `records` record headers
+// (actor i to record i % records), all of them using one frame-time array and one set of three
+// empty key rows of `frames` frames after the headers: no transforms, no keys.
+Bytes sharedRowsMovie(int w, int actors, int records, int frames) {
+    Bytes b(size_t(MovieFile::headerSize(w)), 0);
+    auto reserve = [&b](size_t n) {
+        const size_t at = (b.size() + 7) & ~size_t(7);
+        b.resize(at + n, 0);
+        return at;
+    };
+    const size_t actorsAt = reserve(size_t(actors) * MovieFile::ACTOR_SIZE);
+    const size_t tableAt = reserve(size_t(actors) * w);
+    const size_t stringsAt = reserve(1);
+    std::vector<size_t> headers;
+    for (int r = 0; r < records; ++r) {
+        headers.push_back(reserve(size_t(AnimationRecord::headerSize(w))));
+    }
+    const size_t timesAt = reserve(size_t(frames) * 4);
+    size_t rows[3];
+    for (size_t& row : rows) {
+        row = reserve(size_t(frames) * w);
+    }
+    poke(b, 4, uint64_t(actors), 4);
+    poke(b, movieField(0, w), actorsAt, w);
+    poke(b, movieField(1, w), tableAt, w);
+    poke(b, movieField(2, w), stringsAt, w);
+    for (int i = 0; i < actors; ++i) {
+        poke(b, tableAt + size_t(i) * w, headers[size_t(i % records)], w);
+    }
+    for (size_t h : headers) {
+        poke(b, h + 20, uint64_t(frames), 4);
+        poke(b, h + 24 + 1 * size_t(w), timesAt - h, w);
+        for (int k = 0; k < 3; ++k) {
+            poke(b, h + 24 + size_t(3 + k) * w, rows[k] - h, w);
+        }
+    }
+    return b;
+}
+
+// Every actor checked its animation record again, each check building a key table of its own:
+// a file whose actors all share one record cost (transforms + 3) x frames x 8 bytes per actor.
+TEST(MovieFile, RegressionActorsSharingARecordShareOneCheck) {
+    for (int w : {8, 4}) {
+        std::string error;
+        auto movie = parseMovie(sharedRowsMovie(w, 100, 1, 512), w, &error);
+        ASSERT_TRUE(movie) << error;
+        ASSERT_EQ(movie->getActorCount(), 100);
+        for (int i = 1; i < 100; ++i) {
+            EXPECT_EQ(movie->getAnimation(i), movie->getAnimation(0)) << i;
+        }
+    }
+}
+
+// Distinct records may all name the same key rows: the rows a load builds tables for are then
+// no longer bounded by the file's size, and such a file is refused.
+TEST(MovieFile, RegressionRecordsReusingKeyRowsAreRefused) {
+    for (int w : {8, 4}) {
+        std::string error;
+        EXPECT_TRUE(parseMovie(sharedRowsMovie(w, 2, 1, 512), w, &error)) << error;
+        EXPECT_TRUE(parseMovie(sharedRowsMovie(w, 1, 1, 512), w, &error)) << error;
+        EXPECT_FALSE(parseMovie(sharedRowsMovie(w, 64, 64, 512), w, &error));
+        EXPECT_NE(error.find("key tables together exceed the file"), std::string::npos) << error;
+    }
+}
+
 TEST_F(MovieFactoryTest, DamagedBytesNeverLeadPlayingAstray) {
     const CompiledForms& forms = compileSource(kMovieSource);
     ASSERT_TRUE(forms.ok);
     const int w = AnimationRecord::nativeOffsetWidth();
     const Bytes& whole = forms.form(w);
     const std::string path = "res/movie/M/M.movie" + std::string(AnimationRecord::nativeSuffix());
+    world.storage.addFile("res/movie/M/M.resrc", movieManifest("M"));
     int played = 0;
     for (size_t at = 0; at < whole.size(); ++at) {
         for (uint8_t value : {0x00, 0x80, 0xff}) {

@@ -169,9 +169,10 @@ TEST_F(MoviePlayerTest, AMovieThatCannotLoadFinishesAtOnce) {
 }
 
 TEST_F(MoviePlayerTest, AHandedInMovieIsPlayedAndDeletedByThePlayer) {
-    Movie* movie = MovieFactory::instance()->getMovie("Intro", nullptr);
+    std::unique_ptr<Movie> handed = MovieFactory::instance()->getMovie("Intro", nullptr);
+    Movie* movie = handed.get();
     {
-        MoviePlayer player("", movie, true, false, false);
+        MoviePlayer player("", std::move(handed), true, false, false);
         EXPECT_FALSE(player.tick());
         EXPECT_EQ(player.getMovie(), movie);
         EXPECT_EQ(world.env.pauseCount(), 0);

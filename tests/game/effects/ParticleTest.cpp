@@ -198,6 +198,24 @@ TEST_F(ParticleTest, AMissingImageDrawsNothing) {
     EXPECT_TRUE(graphics.calls().empty());
 }
 
+// An unknown id of the effects table logged one WARNING for every particle made.
+TEST_F(ParticleTest, RegressionAnUnknownImageIsLoggedOncePerId) {
+    Tesk::ResourceManager empty(nullptr, nullptr, "", "");
+    env.setResourceManager(&empty);
+    ParticleTemplate source({"IMAGE_GONE", "IMAGE_LOST"}, false, false, false, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, -1.0f,
+                            -1.0f);
+    const ParticleTemplate copy(source); // an effect's own copy of the table's entry
+    for (int i = 0; i < 20; ++i) {
+        Particle particle(i % 2 == 0 ? source : copy, 0.0f);
+        EXPECT_EQ(particle.getImage(), nullptr);
+    }
+    EXPECT_EQ(env.countLogLines("WARNING"), 2);
+    EXPECT_EQ(env.countLogLines("\"IMAGE_GONE\""), 1);
+    EXPECT_EQ(env.countLogLines("\"IMAGE_LOST\""), 1);
+    env.setResourceManager(&resources);
+}
+
 TEST_F(ParticleTest, CopySharesTheImageAndDiesAtTheSameTime) {
     ParticleTemplate source = plainTemplate(1.0f, 0.0f, 3.0f);
     source.addAxialSinOffset(false, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);

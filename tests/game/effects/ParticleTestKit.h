@@ -48,6 +48,8 @@ public:
         auto it = mSounds.find(id);
         return it == mSounds.end() ? nullptr : it->second.get();
     }
+    Tesk::Image* findLoadedImage(const std::string& id) override { return getImage(id); }
+    Tesk::Sound* findLoadedSound(const std::string& id) override { return getSound(id); }
 
 private:
     std::map<std::string, std::unique_ptr<TestImage>> mImages;
