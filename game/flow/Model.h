@@ -23,10 +23,10 @@
 #include "engine/lib/MessageListener.h"
 #include "engine/lib/Tickable.h"
 #include "game/core/GameState.h"
+#include "game/effects/Actor.h"
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +35,6 @@ namespace Tesk {
 class Camera;
 class Scene;
 class SceneObject;
-class UString;
 } // namespace Tesk
 namespace TeskLib {
 class TickableQueue;
@@ -48,7 +47,8 @@ class MoviePlayer;
 
 class Model : public TeskLib::Tickable, public TeskLib::MessageListener, public GameState {
 public:
-    using Substitutions = std::map<std::string, Tesk::UString>;
+    // Key texts to values, handed to the movie factory.
+    using Substitutions = MovieSubstitutions;
 
     // What the main game object does around the model's transitions and menus. Each may be empty.
     struct Hooks {
