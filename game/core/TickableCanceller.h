@@ -4,7 +4,8 @@
 // that mouse. It reports finished on its tick. Flagged delete-when-finished.
 //
 // Rules of use: the target is not owned; it must stay alive until the canceller has fired or
-// is deleted (the canceller never touches it afterwards). Main thread only.
+// is deleted (the canceller never touches it afterwards). An owner that registers it with a
+// mouse removes it from that mouse before it is deleted. Main thread only.
 #include "engine/core/MouseListener.h"
 #include "engine/lib/Tickable.h"
 
