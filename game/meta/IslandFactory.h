@@ -30,7 +30,7 @@ class IslandModel;
 
 class IslandFactory {
 public:
-    static const int ISLAND_COUNT = 5;
+    static constexpr int ISLAND_COUNT = 5;
 
     // Creates the factory and loads islands 1 to 5 in order.
     static void create();

@@ -17,7 +17,7 @@
 
 class IslandLevelMarker {
 public:
-    static const int NO_GOAL = -1;
+    static constexpr int NO_GOAL = -1;
 
     // `dependencies` may be null (no prerequisites); an empty list is stored as none.
     IslandLevelMarker(const std::string& id, const Tesk::UString& name, const Tesk::UString& text,

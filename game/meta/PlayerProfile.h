@@ -28,15 +28,15 @@ class IslandLevelMarker;
 
 class PlayerProfile {
 public:
-    static const int MAX_NAME_LENGTH = 16;
-    static const int MAX_PLAYER_KEY_LENGTH = 64;
-    static const size_t MAX_TOWER_TEXT_BYTES = 256 * 1024;
-    static const int MAX_TOWER_BALLS_ADDED = 300;
-    static const int MAX_NEW_BALLS = 1000000;
+    static constexpr int MAX_NAME_LENGTH = 16;
+    static constexpr int MAX_PLAYER_KEY_LENGTH = 64;
+    static constexpr size_t MAX_TOWER_TEXT_BYTES = 256 * 1024;
+    static constexpr int MAX_TOWER_BALLS_ADDED = 300;
+    static constexpr int MAX_NEW_BALLS = 1000000;
     static constexpr float MAX_PLAY_TIME = 2.0e9f;
     // Largest position or velocity a tower ball record may carry.
     static constexpr float MAX_TOWER_COORDINATE = 1.0e6f;
-    static const int NO_RESULT = 9999;
+    static constexpr int NO_RESULT = 9999;
 
     enum Flag {
         FLAG_SUBMIT_STATS_ONLINE = 1 << 0,

@@ -25,9 +25,9 @@ class PlayerProfile;
 
 class PlayerProfileFactory {
 public:
-    static const int SLOT_COUNT = 3;
+    static constexpr int SLOT_COUNT = 3;
     static constexpr const char* CURRENT_KEY = "mrpp";
-    static const int MAX_DAMAGED_RECORDS = 100;
+    static constexpr int MAX_DAMAGED_RECORDS = 100;
 
     static void create();
     static void destroy();
