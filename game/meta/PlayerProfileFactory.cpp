@@ -54,7 +54,13 @@ bool PlayerProfileFactory::exists() {
 PlayerProfileFactory::PlayerProfileFactory() = default;
 
 PlayerProfileFactory::~PlayerProfileFactory() {
+    // Shutdown writes the store once, also when no profile is current (a cleared current slot
+    // would otherwise never reach the disk).
+    const bool hasCurrent = getCurrentProfile() != nullptr;
     updatePlayTime(true);
+    if (!hasCurrent) {
+        flushStore();
+    }
     for (auto& profile : mSlots) {
         profile.reset();
     }

@@ -9,7 +9,7 @@
 // - Save-store keys: PlayerProfile::recordKey(slot) holds each slot's record, CURRENT_KEY the
 //   current slot in decimal (absent when there is none; a value without digits means slot 0).
 // - The store is written to disk here only by createProfile, deleteProfile and the destructor
-//   (updatePlayTime(true)); everything else stores without writing.
+//   (once, with or without a current profile); everything else stores without writing.
 // - A stored record that does not read is never thrown away: it moves to the first free key of
 //   "profile_<slot>.bad", "profile_<slot>.bad.1" ... ".bad.99" with an "ERROR: " line, and the
 //   slot starts empty beside it. When no such key is free the record stays where it is and the
