@@ -10,6 +10,7 @@
 #include "engine/core/UString.h"
 #include "engine/lib/Vector2.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Tesk {
@@ -48,6 +49,12 @@ public:
     // answers an empty id and null.
     virtual std::string getMusicId() const { return std::string(); }
     virtual Tesk::Sound* getLoopSound() const { return nullptr; }
+    // Balls taken into the exit so far, and the number the level needs (the default answers 0
+    // for both: a level without an exit).
+    virtual int getBallsCollected() const { return 0; }
+    virtual int getBallsRequired() const { return 0; }
+    // The colour of the level's texts and hints (ARGB); opaque white by default.
+    virtual uint32_t getTextColor() const { return 0xFFFFFFFFu; }
 
     // Clears out[0..count-1], then fills it with the balls nearest to the point, nearest first,
     // leaving out `excluded`, balls of grumpy types unless includeGrumpy, and balls that cannot

@@ -1,10 +1,38 @@
 #include "game/levels/LevelFactory.h"
 
+#include "engine/core/Crypto.h"
+#include "engine/core/DataName.h"
+#include "engine/core/Environment.h"
+#include "engine/core/Graphics.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/core/SplitString.h"
+#include "engine/core/XmlText.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/balls/BallFactory.h"
+#include "game/balls/BallTemplate.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "game/core/LevelExit.h"
+#include "game/core/Pipe.h"
+#include "game/effects/Effect.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/effects/Fire.h"
+#include "game/levels/EndCriteriaCollision.h"
+#include "game/levels/EndCriteriaHeight.h"
+#include "game/levels/EndCriteriaMessage.h"
+#include "game/levels/EndCriteriaNoGeom.h"
+#include "game/levels/LevelFileReader.h"
+#include "game/levels/LevelModel.h"
+
+#include <cfloat>
+#include <memory>
+#include <tinyxml.h>
 
 namespace {
 LevelFactory* gInstance = nullptr;
-}
+} // namespace
 
 void LevelFactory::create() {
     TESK_ASSERT(gInstance == nullptr);
@@ -29,26 +57,165 @@ bool LevelFactory::exists() {
 
 LevelFactory::~LevelFactory() = default;
 
+// --- registry ---
+
 void LevelFactory::registerLevel(const std::string& name, LevelModel* level) {
     TESK_ASSERT(level != nullptr);
-    mLevels[name] = level;
+    if (level != nullptr) {
+        mLevels[level] = name;
+    }
 }
 
-void LevelFactory::unregisterLevel(const std::string& name) {
-    mLevels.erase(name);
+void LevelFactory::unregisterLevel(const LevelModel* level) {
+    mLevels.erase(level);
+}
+
+bool LevelFactory::isRegistered(const LevelModel* level) const {
+    return mLevels.count(level) != 0;
 }
 
 LevelModel* LevelFactory::getLevel(const std::string& name) const {
-    auto it = mLevels.find(name);
-    return it == mLevels.end() ? nullptr : it->second;
+    for (const auto& entry : mLevels) {
+        if (entry.second == name) {
+            return const_cast<LevelModel*>(entry.first);
+        }
+    }
+    return nullptr;
 }
 
 std::string LevelFactory::getLevelName(const LevelModel* level) const {
-    for (const auto& entry : mLevels) {
-        if (entry.second == level) {
-            return entry.first;
+    auto it = mLevels.find(level);
+    TESK_ASSERT(it != mLevels.end());
+    return it == mLevels.end() ? std::string() : it->second;
+}
+
+LevelModel* LevelFactory::cloneLevel(LevelModel* level) {
+    auto it = mLevels.find(level);
+    TESK_ASSERT(it != mLevels.end());
+    if (it == mLevels.end()) {
+        return nullptr;
+    }
+    const std::string name = it->second;
+    LevelModel* copy = new LevelModel(*level);
+    mLevels[copy] = name;
+    return copy;
+}
+
+void LevelFactory::destroyLevel(LevelModel* level) {
+    TESK_ASSERT(isRegistered(level));
+    // Out of the registry first: the teardown may ask for names of levels still registered.
+    mLevels.erase(level);
+    delete level;
+}
+
+// --- names and paths ---
+
+std::string LevelFactory::levelFolder(const std::string& name) {
+    return "res/levels/" + name;
+}
+
+std::string LevelFactory::levelFilePath(const std::string& name) {
+    return levelFolder(name) + "/" + name + ".level";
+}
+
+bool LevelFactory::wantsMenuButton(const std::string& name) {
+    static const char* const kWithout[] = {"tolv", "tolvd", "tolv3d", "MapWorldView", "cotm",
+                                           "cotmd"};
+    for (const char* other : kWithout) {
+        if (name == other) {
+            return false;
         }
     }
-    TESK_ASSERT(!"the level is not one of the registry's");
-    return std::string();
+    return true;
+}
+
+bool LevelFactory::isWideScreen(float width, float height) {
+    return height > 0.0f && width / height > WIDE_SCREEN_RATIO;
+}
+
+// --- loading ---
+
+LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    if (!Tesk::isSafeDataName(name)) {
+        env->log("WARNING: load level: refused level name \"%s\"\n", name.c_str());
+        return nullptr;
+    }
+    Tesk::Scene* scene = borrowSceneFromCache(name, levelFolder(name));
+    if (scene == nullptr) {
+        env->log("WARNING: load level \"%s\": no scene\n", name.c_str());
+        return nullptr;
+    }
+    env->pauseTime();
+    LevelModel* level = new LevelModel();
+    level->setSceneFromCache(true);
+    prepareScene(scene);
+    level->setScene(scene, wantsMenuButton(name));
+    const std::string path = levelFilePath(name);
+    const std::string file = path + ".bin";
+    char* text = nullptr;
+    size_t size = 0;
+    if (Tesk::readFile(env->getEncryptionKey(), file.c_str(), &text, &size)) {
+        parseLevelText(name, path, text, size, level, restarting);
+        delete[] text;
+    } else {
+        env->log("ERROR: load level \"%s\": cannot read \"%s\"\n", name.c_str(), file.c_str());
+    }
+    mLevels[level] = name;
+    env->resumeTime();
+    return level;
+}
+
+LevelModel* LevelFactory::loadLevelFromText(const std::string& name, Tesk::Scene* scene,
+                                            const std::string& text, bool restarting,
+                                            const std::string& fileName) {
+    TESK_ASSERT(scene != nullptr);
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    LevelModel* level = new LevelModel();
+    prepareScene(scene);
+    level->setScene(scene, wantsMenuButton(name));
+    parseLevelText(name, fileName, text.data(), text.size(), level, restarting);
+    mLevels[level] = name;
+    return level;
+}
+
+void LevelFactory::parseLevelText(const std::string& name, const std::string& fileName,
+                                  const char* text, size_t length, LevelModel* level,
+                                  bool restarting) {
+    TiXmlDocument document;
+    Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = document.RootElement();
+    LevelFileReader reader(name, fileName, level, restarting);
+    if (document.Error() || root == nullptr) {
+        Tesk::Environment::instance()->log("ERROR: level file \"%s\": %s\n", fileName.c_str(),
+                                           document.Error() ? document.ErrorDesc()
+                                                            : "no root element");
+        reader.readRootAttributes(nullptr);
+        return;
+    }
+    reader.readRootAttributes(root);
+    reader.readChildren(root);
+}
+
+Tesk::Scene* LevelFactory::borrowSceneFromCache(const std::string&, const std::string&) {
+    return nullptr;
+}
+
+void LevelFactory::prepareScene(Tesk::Scene* scene) {
+    if (scene->getCamera() != nullptr && Tesk::Environment::hasInstance() &&
+        Tesk::Environment::instance()->getGraphics() != nullptr) {
+        scene->getCamera()->setBaseZoom(float(Tesk::Environment::getScreenHeight()) / 600.0f);
+    }
+}
+
+void LevelFactory::releaseSceneToCache(Tesk::Scene* scene) {
+    delete scene;
+}
+
+Tesk::Scene* LevelFactory::cloneSceneInCache(Tesk::Scene* scene, TeskLib::CloneMap* map) {
+    Tesk::Scene* copy = scene->clone(map);
+    copy->remap(*map);
+    return copy;
 }

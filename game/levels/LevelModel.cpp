@@ -1,27 +1,38 @@
 #include "game/levels/LevelModel.h"
 
 #include "engine/core/Environment.h"
+#include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/Function.h"
+#include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/lib/Tickable.h"
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/ButtonGroup.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallTemplate.h"
+#include "game/balls/DetachmentStrand.h"
 #include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/core/Pipe.h"
 #include "game/effects/AnimationFactory.h"
 #include "game/effects/Fire.h"
+#include "game/effects/SuckEffect.h"
+#include "game/levels/EndCriteria.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/TextEffect.h"
+#include "physics/RadialForceField.h"
 #include "physics/World.h"
 
 #include <algorithm>
+#include <cfloat>
 
 namespace {
-bool validCursor(int cursor) {
-    TESK_ASSERT(cursor >= 0 && cursor < LevelServices::NUM_CURSORS);
-    return cursor >= 0 && cursor < LevelServices::NUM_CURSORS;
-}
+
+const float kMarkerScales[LevelModel::MARKER_STEPS] = {0.0f, 0.35f, 0.7f, 0.9f,  1.1f, 1.2f, 1.25f,
+                                                      1.35f, 1.25f, 1.2f, 1.1f, 1.05f, 1.0f};
 
 // Takes a scene object out of its scene, when it is in one, and deletes it.
 void removeAndDelete(Tesk::SceneObject* object) {
@@ -33,23 +44,92 @@ void removeAndDelete(Tesk::SceneObject* object) {
     }
     delete object;
 }
+
+void screenSize(float* width, float* height) {
+    *width = 800.0f;
+    *height = 600.0f;
+    if (Tesk::Environment::hasInstance() &&
+        Tesk::Environment::instance()->getGraphics() != nullptr) {
+        *width = float(Tesk::Environment::getScreenWidth());
+        *height = float(Tesk::Environment::getScreenHeight());
+    }
+}
+
 } // namespace
 
 LevelModel::LevelModel()
-    : mScene(nullptr), mTankScene(nullptr), mExit(nullptr), mPipe(nullptr),
-      mTextColor(0xFFFFFFFFu), mHeldBall{}, mHoveredBall{}, mStrandGeom(false), mBallSpeed(1.0f),
-      mButtonsEnabled(true) {
+    : mLetterboxFactor(0.0f), mLetterboxShown(false), mLetterboxLocked(false),
+      mLetterboxCurve(new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f)),
+      mTextEffectsEnabled(true), mExit(nullptr), mSuckEffect(nullptr),
+      mExitSearchDistance(1e8f), mSuctionField(nullptr), mExitOpen(false), mExitLatched(false),
+      mPipe(nullptr), mPipeHits(0), mExitPointer(nullptr), mBallsRequired(0), mBallsCollected(0),
+      mTankScene(nullptr), mTankGizmo(nullptr), mStartTime(-1.0f), mRetryTime(-1.0f),
+      mScene(nullptr), mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(false), mLoopSound(nullptr),
+      mHeldBall{}, mHoveredBall{}, mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{},
+      mMarkerCounter{}, mPickingEnabled(true), mPanningEnabled(true), mWhistling{},
+      mSharedFirstCursor(false), mIntroCamera(nullptr), mViewZoom(1.0f), mCameraEndZoom(1.0f),
+      mDragZoom(1.0f), mZoomControl(false), mQuakeStart(-1.0f), mEnergy{}, mTextColor(0xFFFFFFFFu),
+      mWakeIndex(0), mTimeBugProbability(0.3f), mSnap(0.0f), mTrialPass(false),
+      mTopBallY(-FLT_MAX), mStopped(false), mAllowSkip(true), mWhistleSoundInUse{},
+      mBallSpeedTarget(1.0f), mBallSpeed(1.0f), mRetryButton(nullptr), mRestartGroup(nullptr),
+      mCollectedGizmo(nullptr), mMenuButton(nullptr), mGoalReached(false), mLevelEnding(false),
+      mStrandGeom(false), mButtonsEnabled(true), mVisualDebug(false), mTeardownLog(nullptr) {
+    float width, height;
+    screenSize(&width, &height);
+    mLetterboxRect = TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+    for (uint64_t& color : mCursorColor) {
+        color = 0xFFFFFFFFu;
+    }
+}
+
+void LevelModel::step(const char* name) {
+    if (mTeardownLog != nullptr) {
+        mTeardownLog->push_back(name);
+    }
 }
 
 LevelModel::~LevelModel() {
+    step("text effects");
     for (auto it = mTextEffects.rbegin(); it != mTextEffects.rend(); ++it) {
         (*it)->cancel();
         delete *it;
     }
     mTextEffects.clear();
+    step("end criteria");
+    for (EndCriteria* criteria : mEndCriteria) {
+        delete criteria;
+    }
+    mEndCriteria.clear();
+    step("intro camera and exit");
+    delete mIntroCamera;
+    mIntroCamera = nullptr;
     delete mExit;
+    mExit = nullptr;
+    step("exit pointer and pipe");
+    removeAndDelete(mExitPointer);
+    mExitPointer = nullptr;
     removeAndDelete(mPipe);
-    // Balls last to first: out of the world, told, deleted (their strands went before them).
+    mPipe = nullptr;
+    step("strands");
+    for (int i = int(mStrands.size()) - 1; i >= 0; --i) {
+        NolpStrand* strand = mStrands[i];
+        if (strand->isInWorld()) {
+            strand->getWorld()->remove(strand);
+        }
+        strand->detachBalls();
+        NolpBall* carried = strand->getCarriedBall();
+        strand->setCarriedBall(nullptr);
+        delete carried;
+        delete strand;
+    }
+    mStrands.clear();
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        mPreviewCount[cursor] = 0;
+        std::fill(std::begin(mPreviewStrands[cursor]), std::end(mPreviewStrands[cursor]), nullptr);
+        mHeldBall[cursor] = nullptr;
+        mHoveredBall[cursor] = nullptr;
+    }
+    step("balls");
     for (auto it = mBalls.rbegin(); it != mBalls.rend(); ++it) {
         NolpBall* ball = *it;
         if (ball->isInWorld()) {
@@ -59,10 +139,109 @@ LevelModel::~LevelModel() {
         delete ball;
     }
     mBalls.clear();
+    step("tank and dead balls");
+    for (auto it = mTankBalls.rbegin(); it != mTankBalls.rend(); ++it) {
+        NolpBall* ball = *it;
+        if (ball->isInWorld()) {
+            ball->getWorld()->remove(ball);
+        }
+        ball->removedFromLevel();
+        delete ball;
+    }
+    mTankBalls.clear();
+    for (NolpBall* ball : mDeadBalls) {
+        ball->removedFromLevel();
+        delete ball;
+    }
+    mDeadBalls.clear();
+    step("fires and suck effect");
     for (auto it = mFires.rbegin(); it != mFires.rend(); ++it) {
         removeAndDelete(*it);
     }
-    delete mTankScene;
+    mFires.clear();
+    removeAndDelete(mSuckEffect);
+    mSuckEffect = nullptr;
+    step("quake curve, detachment strands, letterbox curve");
+    mQuakeCurve.reset();
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        removeDetachmentStrand(cursor);
+    }
+    mLetterboxCurve.reset();
+    step("suction field");
+    if (mSuctionField != nullptr) {
+        PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
+        if (world != nullptr) {
+            world->removeForceField(mSuctionField);
+        }
+        delete mSuctionField;
+        mSuctionField = nullptr;
+    }
+    step("listeners and tank");
+    if (mScene != nullptr) {
+        if (mScene->getWorld() != nullptr) {
+            mScene->getWorld()->removeCollisionListener(this);
+        }
+        if (mScene->getListener() == this) {
+            mScene->setListener(nullptr);
+        }
+    }
+    if (mTankScene != nullptr) {
+        if (mTankScene->getWorld() != nullptr) {
+            mTankScene->getWorld()->removeCollisionListener(this);
+        }
+        removeAndDelete(mTankGizmo);
+        mTankGizmo = nullptr;
+        delete mTankScene;
+        mTankScene = nullptr;
+    }
+    step("collected counter, menu button, camera end");
+    removeAndDelete(mCollectedGizmo);
+    mCollectedGizmo = nullptr;
+    removeAndDelete(mMenuButton);
+    mMenuButton = nullptr;
+    mCameraEnd.reset();
+    step("scene");
+    mTimeBugs.clear();
+    if (mScene != nullptr && mSceneFromCache) {
+        LevelFactory::releaseSceneToCache(mScene);
+    } else if (mOwnsScene) {
+        delete mScene;
+    }
+    mScene = nullptr;
+}
+
+// --- bases ---
+
+bool LevelModel::collision(PhysTesk::World*, PhysTesk::Body*, PhysTesk::Body*,
+                           const TeskLib::Vector2&, const TeskLib::Vector2&, float) {
+    return true;
+}
+
+void LevelModel::postCollision(PhysTesk::World*) {
+}
+
+void LevelModel::objectAdded(Tesk::SceneObject*) {
+}
+
+void LevelModel::objectRemoved(Tesk::SceneObject* object) {
+    auto it = std::find(mTimeBugs.begin(), mTimeBugs.end(), object);
+    if (it != mTimeBugs.end()) {
+        mTimeBugs.erase(it);
+    }
+}
+
+TeskLib::Cloneable* LevelModel::clone(TeskLib::CloneMap*) {
+    return nullptr;
+}
+
+void LevelModel::remap(const TeskLib::CloneMap&) {
+}
+
+// --- cursors ---
+
+bool LevelModel::validCursor(int cursor) const {
+    TESK_ASSERT(cursor >= 0 && cursor < NUM_CURSORS);
+    return cursor >= 0 && cursor < NUM_CURSORS;
 }
 
 NolpBall* LevelModel::getHeldBall(int cursor) const {
@@ -84,6 +263,141 @@ void LevelModel::setHoveredBall(int cursor, NolpBall* ball) {
         mHoveredBall[cursor] = ball;
     }
 }
+
+int LevelModel::getPreviewCount(int cursor) const {
+    return validCursor(cursor) ? mPreviewCount[cursor] : 0;
+}
+
+NolpStrand* LevelModel::getPreviewStrand(int cursor, int index) const {
+    if (!validCursor(cursor) || index < 0 || index >= mPreviewCount[cursor]) {
+        return nullptr;
+    }
+    return mPreviewStrands[cursor][index];
+}
+
+bool LevelModel::addPreviewStrand(int cursor, NolpStrand* strand) {
+    if (!validCursor(cursor) || strand == nullptr || mPreviewCount[cursor] >= MAX_PREVIEW_STRANDS) {
+        return false;
+    }
+    mPreviewStrands[cursor][mPreviewCount[cursor]++] = strand;
+    return true;
+}
+
+DetachmentStrand* LevelModel::createDetachmentStrand(int cursor, NolpBall* ball) {
+    if (!validCursor(cursor) || ball == nullptr) {
+        return nullptr;
+    }
+    removeDetachmentStrand(cursor);
+    DetachmentStrand* strand = new DetachmentStrand(ball);
+    mDetachmentStrand[cursor] = strand;
+    if (mScene != nullptr && mScene->getWorld() != nullptr) {
+        mScene->getWorld()->add(strand);
+    }
+    return strand;
+}
+
+DetachmentStrand* LevelModel::getDetachmentStrand(int cursor) const {
+    return validCursor(cursor) ? mDetachmentStrand[cursor] : nullptr;
+}
+
+void LevelModel::removeDetachmentStrand(int cursor) {
+    if (!validCursor(cursor) || mDetachmentStrand[cursor] == nullptr) {
+        return;
+    }
+    DetachmentStrand* strand = mDetachmentStrand[cursor];
+    mDetachmentStrand[cursor] = nullptr;
+    if (strand->isInWorld()) {
+        strand->getWorld()->remove(strand);
+    }
+    delete strand;
+}
+
+void LevelModel::setCursorColor(int cursor, uint32_t argb) {
+    if (validCursor(cursor)) {
+        mCursorColor[cursor] = argb;
+    }
+}
+
+uint32_t LevelModel::getCursorColor(int cursor) const {
+    if (!validCursor(cursor)) {
+        return 0xFFFFFFFFu;
+    }
+    if (cursor == 0 && mSharedFirstCursor) {
+        return 0xFFFFFFFFu;
+    }
+    return static_cast<uint32_t>(mCursorColor[cursor]);
+}
+
+bool LevelModel::isWhistling(int cursor) const {
+    return validCursor(cursor) && mWhistling[cursor];
+}
+
+bool LevelModel::isAnyCursorWhistling() const {
+    return std::any_of(std::begin(mWhistling), std::end(mWhistling), [](bool w) { return w; });
+}
+
+void LevelModel::setWhistling(int cursor, bool on) {
+    if (validCursor(cursor)) {
+        mWhistling[cursor] = on;
+    }
+}
+
+float LevelModel::getCursorMarkerScale(int cursor) const {
+    if (!validCursor(cursor)) {
+        return 0.0f;
+    }
+    const int step = std::min(std::max(mMarkerCounter[cursor], 0), MARKER_STEPS - 1);
+    return kMarkerScales[step];
+}
+
+int LevelModel::getMarkerCounter(int cursor) const {
+    return validCursor(cursor) ? mMarkerCounter[cursor] : 0;
+}
+
+void LevelModel::updateCursorMarker(int cursor) {
+    if (!validCursor(cursor)) {
+        return;
+    }
+    int& counter = mMarkerCounter[cursor];
+    if (mHoveredBall[cursor] != nullptr) {
+        counter = std::min(counter + 1, MARKER_STEPS - 1);
+    } else if (counter == 1) {
+        counter = 0;
+    } else if (counter > 1) {
+        counter -= 2;
+    }
+}
+
+void LevelModel::forgetBall(NolpBall* ball) {
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        if (mHeldBall[cursor] == ball) {
+            mHeldBall[cursor] = nullptr;
+        }
+        if (mHoveredBall[cursor] == ball) {
+            mHoveredBall[cursor] = nullptr;
+        }
+        if (mDetachmentStrand[cursor] != nullptr && mDetachmentStrand[cursor]->getBall() == ball) {
+            removeDetachmentStrand(cursor);
+        }
+    }
+}
+
+void LevelModel::forgetStrand(NolpStrand* strand) {
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        int kept = 0;
+        for (int i = 0; i < mPreviewCount[cursor]; ++i) {
+            if (mPreviewStrands[cursor][i] != strand) {
+                mPreviewStrands[cursor][kept++] = mPreviewStrands[cursor][i];
+            }
+        }
+        for (int i = kept; i < mPreviewCount[cursor]; ++i) {
+            mPreviewStrands[cursor][i] = nullptr;
+        }
+        mPreviewCount[cursor] = kept;
+    }
+}
+
+// --- balls and strands ---
 
 std::string LevelModel::getLevelName() const {
     return LevelFactory::instance()->getLevelName(this);
@@ -148,11 +462,279 @@ void LevelModel::removeBall(NolpBall* ball) {
         return;
     }
     mBalls.erase(it);
+    forgetBall(ball);
     if (ball->isInWorld()) {
         ball->getWorld()->remove(ball);
     }
     ball->removedFromLevel();
 }
+
+void LevelModel::addDeadBall(NolpBall* ball) {
+    TESK_ASSERT(ball != nullptr);
+    if (ball == nullptr) {
+        return;
+    }
+    removeBall(ball);
+    forgetBall(ball);
+    if (std::find(mDeadBalls.begin(), mDeadBalls.end(), ball) == mDeadBalls.end()) {
+        mDeadBalls.push_back(ball);
+    }
+}
+
+void LevelModel::addStrand(NolpStrand* strand) {
+    TESK_ASSERT(strand != nullptr);
+    if (strand == nullptr) {
+        return;
+    }
+    mStrands.push_back(strand);
+    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
+    if (world != nullptr && !strand->isInWorld()) {
+        world->add(strand);
+    }
+}
+
+void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releaseHolders) {
+    auto it = std::find(mStrands.begin(), mStrands.end(), strand);
+    if (it == mStrands.end()) {
+        return;
+    }
+    NolpBall* carried = strand->getCarriedBall();
+    if (carried != nullptr) {
+        strand->setCarriedBall(nullptr);
+        NolpBall* a = strand->getBall1();
+        NolpBall* b = strand->getBall2();
+        if (a != nullptr && b != nullptr) {
+            carried->setPosition((a->getPosition() + b->getPosition()) * 0.5f);
+        }
+        addBall(carried);
+    }
+    if (releaseHolders) {
+        for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+            NolpBall* held = mHeldBall[cursor];
+            if (held != nullptr && (held == strand->getBall1() || held == strand->getBall2())) {
+                mHeldBall[cursor] = nullptr;
+                break;
+            }
+        }
+    }
+    strand->detachBalls();
+    mStrands.erase(std::find(mStrands.begin(), mStrands.end(), strand));
+    if (strand->isInWorld()) {
+        strand->getWorld()->remove(strand);
+    }
+    // Previews are dropped whether or not the caller asked: a deleted strand may not stay listed.
+    (void)fromPreviews;
+    forgetStrand(strand);
+    delete strand;
+}
+
+void LevelModel::tickTankBalls() {
+    for (int i = int(mTankBalls.size()) - 1; i >= 0; --i) {
+        mTankBalls[i]->tick();
+    }
+}
+
+void LevelModel::setStrandsHighlighted(NolpBall* ball, bool on) {
+    if (ball == nullptr) {
+        return;
+    }
+    for (int i = 0; i < ball->getStrandCount(); ++i) {
+        ball->getStrand(i)->setHighlighted(on);
+    }
+}
+
+void LevelModel::resetBallExitDistances() {
+    for (NolpBall* ball : mBalls) {
+        ball->setDistanceToExit(-1.0f);
+    }
+}
+
+void LevelModel::clearStrandTouchMarks() {
+    for (NolpStrand* strand : mStrands) {
+        strand->setTouched(false);
+    }
+}
+
+// --- scene binding and level objects ---
+
+void LevelModel::setScene(Tesk::Scene* scene, bool withMenuButton) {
+    TESK_ASSERT(mScene == nullptr && scene != nullptr);
+    if (scene == nullptr || mScene != nullptr) {
+        return;
+    }
+    mScene = scene;
+    mWantsMenuButton = withMenuButton;
+    if (scene->getWorld() != nullptr) {
+        scene->getWorld()->addCollisionListener(this);
+    }
+    scene->setListener(this);
+    if (mExitPointer != nullptr && mExitPointer->getScene() == nullptr) {
+        scene->addObject(mExitPointer);
+    }
+}
+
+void LevelModel::setTankScene(Tesk::Scene* scene) {
+    if (scene != mTankScene) {
+        delete mTankScene;
+        mTankScene = scene;
+    }
+}
+
+void LevelModel::setExit(LevelExit* exit, bool suckActive) {
+    if (exit == mExit) {
+        return;
+    }
+    delete mExit;
+    mExit = exit;
+    if (exit == nullptr || mScene == nullptr) {
+        return;
+    }
+    removeAndDelete(mSuckEffect);
+    mSuckEffect = new SuckEffect(suckActive, 0.01f);
+    mScene->addObject(mSuckEffect);
+    if (mSuctionField == nullptr && mScene->getWorld() != nullptr) {
+        auto* field = new PhysTesk::RadialForceField(PhysTesk::ForceField::FORCE,
+                                                     exit->getPosition(), exit->getRadius(), -40.0f,
+                                                     -40.0f, 4.0f, 0.0f);
+        field->setEnabled(false);
+        field->setAntigrav(false);
+        field->setRadiusLimit(false);
+        if (mScene->getWorld()->addForceField(field, nullptr)) {
+            mSuctionField = field;
+        } else {
+            delete field;
+        }
+    }
+}
+
+void LevelModel::setPipe(Pipe* pipe) {
+    TESK_ASSERT(mScene != nullptr);
+    if (pipe == mPipe) {
+        return;
+    }
+    removeAndDelete(mPipe);
+    mPipe = pipe;
+    if (mPipe != nullptr && mScene != nullptr) {
+        mScene->addObject(mPipe);
+    }
+}
+
+void LevelModel::addFire(Fire* fire) {
+    TESK_ASSERT(fire != nullptr && mScene != nullptr);
+    if (fire == nullptr) {
+        return;
+    }
+    mFires.push_back(fire);
+    if (mScene != nullptr) {
+        mScene->addObject(fire);
+    }
+}
+
+void LevelModel::addEndCriteria(EndCriteria* criteria) {
+    TESK_ASSERT(criteria != nullptr);
+    if (criteria != nullptr) {
+        mEndCriteria.push_back(criteria);
+    }
+}
+
+void LevelModel::setCollectedGizmo(Tesk::SceneObject* gizmo) {
+    if (gizmo == mCollectedGizmo) {
+        return;
+    }
+    removeAndDelete(mCollectedGizmo);
+    mCollectedGizmo = gizmo;
+    if (gizmo != nullptr && mScene != nullptr && gizmo->getScene() == nullptr) {
+        mScene->addObject(gizmo);
+    }
+}
+
+void LevelModel::setMenuButton(Tesk::ButtonGizmo* button) {
+    if (button == mMenuButton) {
+        return;
+    }
+    removeAndDelete(mMenuButton);
+    mMenuButton = button;
+    if (button != nullptr && mScene != nullptr && button->getScene() == nullptr) {
+        mScene->addObject(button);
+    }
+}
+
+void LevelModel::setExitPointer(Tesk::SceneObject* pointer) {
+    if (pointer == mExitPointer) {
+        return;
+    }
+    removeAndDelete(mExitPointer);
+    mExitPointer = pointer;
+    if (pointer != nullptr && mScene != nullptr && pointer->getScene() == nullptr) {
+        mScene->addObject(pointer);
+    }
+}
+
+void LevelModel::addTimeBugObject(Tesk::SceneObject* bug) {
+    if (bug != nullptr && canAddTimeBug()) {
+        mTimeBugs.push_back(bug);
+    }
+}
+
+void LevelModel::startRetryTimer() {
+    mStartTime = GameServices::exists() ? GameServices::instance()->getRealTime() : 0.0f;
+}
+
+void LevelModel::setPickingEnabled(bool on) {
+    mPickingEnabled = on;
+    for (NolpBall*& hovered : mHoveredBall) {
+        hovered = nullptr;
+    }
+}
+
+// --- letterbox ---
+
+void LevelModel::setLetterboxLocked(bool locked) {
+    mLetterboxLocked = locked;
+    setLetterboxed(true, true);
+}
+
+void LevelModel::setLetterboxed(bool shown, bool immediately) {
+    if (shown == mLetterboxShown || (mLetterboxLocked && !shown)) {
+        return;
+    }
+    mLetterboxShown = shown;
+    setButtonsEnabled(!shown);
+    if (immediately) {
+        mLetterboxFactor = shown ? 1.0f : 0.0f;
+        updateLetterboxRect();
+    }
+}
+
+void LevelModel::updateLetterboxRect() {
+    float width, height;
+    screenSize(&width, &height);
+    const float covered =
+        mLetterboxCurve != nullptr ? mLetterboxCurve->evaluate(mLetterboxFactor) * height : 0.0f;
+    mLetterboxRect = TeskLib::Rect(false, 0.0f, covered / 2.0f, width, height - covered);
+}
+
+// --- camera ---
+
+void LevelModel::setIntroCamera(TeskLib::Tickable* script) {
+    if (script != mIntroCamera) {
+        delete mIntroCamera;
+        mIntroCamera = script;
+    }
+}
+
+TeskLib::Tickable* LevelModel::takeIntroCamera() {
+    TeskLib::Tickable* script = mIntroCamera;
+    mIntroCamera = nullptr;
+    return script;
+}
+
+void LevelModel::setCameraEnd(const TeskLib::Vector2& point, float zoom) {
+    mCameraEnd.reset(new TeskLib::Vector2(point));
+    mCameraEndZoom = zoom;
+}
+
+// --- text effects and buttons ---
 
 TextEffect* LevelModel::createTextEffect(const std::string& fontId, const Tesk::UString& text,
                                          const std::string& animation, bool loop, uint32_t color,
@@ -192,48 +774,19 @@ void LevelModel::tickTextEffects() {
 
 void LevelModel::setButtonsEnabled(bool enabled) {
     mButtonsEnabled = enabled;
-    if (mScene == nullptr) {
-        return;
+    if (mRetryButton != nullptr) {
+        mRetryButton->setEnabled(enabled);
     }
-    Tesk::ButtonGizmo* terminal = dynamic_cast<Tesk::ButtonGizmo*>(mScene->find("pterminalbutton"));
-    if (terminal != nullptr) {
-        terminal->setEnabled(enabled);
+    if (mMenuButton != nullptr) {
+        mMenuButton->setEnabled(enabled);
     }
-}
-
-void LevelModel::setTankScene(Tesk::Scene* scene) {
-    if (scene != mTankScene) {
-        delete mTankScene;
-        mTankScene = scene;
-    }
-}
-
-void LevelModel::setExit(LevelExit* exit) {
-    if (exit != mExit) {
-        delete mExit;
-        mExit = exit;
-    }
-}
-
-void LevelModel::setPipe(Pipe* pipe) {
-    TESK_ASSERT(mScene != nullptr);
-    if (pipe == mPipe) {
-        return;
-    }
-    removeAndDelete(mPipe);
-    mPipe = pipe;
-    if (mPipe != nullptr && mScene != nullptr) {
-        mScene->addObject(mPipe);
-    }
-}
-
-void LevelModel::addFire(Fire* fire) {
-    TESK_ASSERT(fire != nullptr && mScene != nullptr);
-    if (fire == nullptr) {
-        return;
-    }
-    mFires.push_back(fire);
     if (mScene != nullptr) {
-        mScene->addObject(fire);
+        auto* terminal = dynamic_cast<Tesk::ButtonGizmo*>(mScene->find("pterminalbutton"));
+        if (terminal != nullptr) {
+            terminal->setEnabled(enabled);
+        }
+    }
+    if (mRestartGroup != nullptr) {
+        mRestartGroup->setEnabled(enabled);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A level for tests of the layers below the levels: it answers from plain fields (scenes, exit,
-// pipe, name, music) and does nothing for the rest (no balls, no text effects, no buttons).
+// pipe, name, music, counts, text colour) and does nothing for the rest (no balls, no text effects,
+// no buttons).
 #include "game/core/LevelServices.h"
 
 #include <string>
@@ -26,6 +27,9 @@ public:
     void addTextEffect(const std::string&, const Tesk::UString&, const std::string&, float, float,
                        float, float) override {}
     void setButtonsEnabled(bool) override {}
+    int getBallsCollected() const override { return ballsCollected; }
+    int getBallsRequired() const override { return ballsRequired; }
+    uint32_t getTextColor() const override { return textColor; }
 
     Tesk::Scene* scene = nullptr;
     Tesk::Scene* tankScene = nullptr;
@@ -34,4 +38,7 @@ public:
     std::string levelName = "Test";
     std::string music;
     Tesk::Sound* loop = nullptr;
+    int ballsCollected = 0;
+    int ballsRequired = 0;
+    uint32_t textColor = 0xFFFFFFFFu;
 };

@@ -118,7 +118,7 @@ TEST_F(LevelModelTest, LevelNameComesFromTheRegistry) {
     EXPECT_EQ(level.getLevelName(), "GoingUp");
     EXPECT_EQ(LevelFactory::instance()->getLevelName(&other), "Tumbler");
     EXPECT_EQ(LevelFactory::instance()->getLevel("Tumbler"), &other);
-    LevelFactory::instance()->unregisterLevel("Tumbler");
+    LevelFactory::instance()->unregisterLevel(&other);
     EXPECT_EQ(LevelFactory::instance()->getLevel("Tumbler"), nullptr);
     LevelFactory::destroy();
 }

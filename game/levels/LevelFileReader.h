@@ -1,0 +1,82 @@
+#pragma once
+// LevelFileReader: reads one parsed level file into a level model bound to its scene: the root
+// attributes, then the child elements in document order (camera, balls, strands, exit, end
+// criteria, music, loop sound, particles, fires, pipe, sign posts). Used by LevelFactory only.
+//
+// Rules of use: one reader per file; the ball table (BallInstance ids to balls) lives as long as
+// the reader. The file is outside input: an element that lacks a required attribute, or names
+// what cannot be made, is skipped with one WARNING line naming the file and the element; an
+// absent or unreadable number takes its default.
+#include <cstdint>
+#include <map>
+#include <string>
+
+class TiXmlElement;
+class LevelModel;
+class NolpBall;
+class NolpStrand;
+class Pipe;
+namespace Tesk {
+class SceneObject;
+}
+namespace TeskLib {
+class Tickable;
+class TickableQueue;
+} // namespace TeskLib
+
+class LevelFileReader {
+public:
+    LevelFileReader(const std::string& levelName, const std::string& fileName, LevelModel* level,
+                    bool restarting);
+
+    // The root's attributes in their fixed order; a null root applies every default.
+    void readRootAttributes(const TiXmlElement* root);
+    void readChildren(const TiXmlElement* root);
+
+    // What one camera element yields; applied only when it fits the screen's aspect.
+    struct Camera {
+        TeskLib::Tickable* script = nullptr;
+        bool wide = true;
+        bool normal = true;
+        float startX = 0.0f;
+        float startY = 0.0f;
+        float startZoom = -1.0f;
+        // 1 without any poi (the level's default view zoom).
+        float viewZoom = 1.0f;
+    };
+    Camera readCamera(const TiXmlElement* element);
+    // Null when the type cannot be made (WARNING); the ball is entered in the ball table.
+    NolpBall* readBallInstance(const TiXmlElement* element);
+    // Null unless both balls are in the ball table and one of their types defines a strand.
+    NolpStrand* readStrand(const TiXmlElement* element);
+    void readLevelExit(const TiXmlElement* element);
+    // Null for a pipe of fewer than two vertices (WARNING).
+    Pipe* readPipe(const TiXmlElement* element);
+    Tesk::SceneObject* readSignPost(const TiXmlElement* element);
+
+    // Value conventions of level files.
+    static bool readBool(const TiXmlElement* element, const char* name, bool fallback);
+    static float readNumber(const TiXmlElement* element, const char* name, float fallback);
+    static int readInteger(const TiXmlElement* element, const char* name, int fallback);
+    // Opaque 0xFFrrggbb from "r,g,b" (no clamping); fallback for fewer than three numbers.
+    static bool readColour(const TiXmlElement* element, const char* name, uint32_t* colour);
+    // Degrees to radians as the files do it (32-bit).
+    static float degreesToRadians(float degrees);
+    // The first two numbers of a list; false when fewer.
+    static bool readPair(const TiXmlElement* element, const char* name, float* x, float* y);
+
+private:
+    // The switching steps around the flights: input and panning off, letterbox shown at once;
+    // after them letterbox hidden, panning and input on.
+    void appendIntroStart(TeskLib::TickableQueue* script);
+    void appendCameraMove(TeskLib::TickableQueue* script, float x, float y, float travelTime,
+                          float zoom);
+    void appendIntroEnd(TeskLib::TickableQueue* script);
+    void warn(const TiXmlElement* element, const char* what) const;
+
+    std::string mLevelName;
+    std::string mFileName;
+    LevelModel* mLevel;
+    bool mRestarting;
+    std::map<std::string, NolpBall*> mBallTable;
+};

@@ -1,0 +1,167 @@
+// LevelModel's copy constructor: the undo copy of a level.
+#include "engine/lib/CloneMap.h"
+#include "engine/lib/SmoothTransitionFunction.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/Scene.h"
+#include "game/balls/DetachmentStrand.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "game/core/LevelExit.h"
+#include "game/core/Pipe.h"
+#include "game/effects/Fire.h"
+#include "game/effects/SuckEffect.h"
+#include "game/levels/EndCriteria.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/LevelModel.h"
+#include "physics/RadialForceField.h"
+#include "physics/World.h"
+
+#include <cfloat>
+
+namespace {
+
+template <class T> T* copyOf(const TeskLib::CloneMap& map, T* source) {
+    return TeskLib::Cloneable::remapped(map, source);
+}
+
+// A ball outside any world (in the pipe, dead) is copied on its own.
+NolpBall* cloneLoose(NolpBall* ball, TeskLib::CloneMap* map) {
+    NolpBall* copy = ball->clone(map);
+    copy->remap(*map);
+    copy->remapMotor(*map);
+    return copy;
+}
+
+} // namespace
+
+LevelModel::LevelModel(const LevelModel& source)
+    : PhysTesk::CollisionListener(), Tesk::SceneListener(), TeskLib::Cloneable(), LevelServices(),
+      mLetterboxRect(source.mLetterboxRect), mLetterboxFactor(source.mLetterboxFactor),
+      mLetterboxShown(source.mLetterboxShown), mLetterboxLocked(source.mLetterboxLocked),
+      mLetterboxCurve(new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f)),
+      mTextEffectsEnabled(source.mTextEffectsEnabled), mExit(nullptr), mSuckEffect(nullptr),
+      mExitSearchDistance(source.mExitSearchDistance), mSuctionField(nullptr),
+      mExitOpen(source.mExitOpen), mExitLatched(source.mExitLatched), mPipe(nullptr),
+      mPipeHits(source.mPipeHits), mExitPointer(nullptr), mBallsRequired(source.mBallsRequired),
+      mBallsCollected(source.mBallsCollected), mTankScene(nullptr), mTankGizmo(nullptr),
+      mStartTime(source.mStartTime), mRetryTime(source.mRetryTime), mScene(nullptr),
+      mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(source.mWantsMenuButton),
+      mMusicId(source.mMusicId), mLoopSound(source.mLoopSound), mHeldBall{}, mHoveredBall{},
+      mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{}, mMarkerCounter{},
+      mPickingEnabled(source.mPickingEnabled), mPanningEnabled(source.mPanningEnabled),
+      mWhistling{}, mSharedFirstCursor(source.mSharedFirstCursor), mIntroCamera(nullptr),
+      mCameraStart(source.mCameraStart), mViewZoom(source.mViewZoom),
+      mCameraEndZoom(source.mCameraEndZoom), mDragZoom(source.mDragZoom),
+      mZoomControl(source.mZoomControl), mQuakeStart(-1.0f), mEnergy{},
+      mTextColor(source.mTextColor), mWakeIndex(0),
+      mTimeBugProbability(source.mTimeBugProbability), mSnap(source.mSnap), mTrialPass(false),
+      mTopBallY(-FLT_MAX), mStopped(source.mStopped), mAllowSkip(source.mAllowSkip),
+      mWhistleSoundInUse{}, mBallSpeedTarget(1.0f), mBallSpeed(1.0f), mRetryButton(nullptr),
+      mRestartGroup(nullptr), mCollectedGizmo(nullptr), mMenuButton(nullptr),
+      mGoalReached(source.mGoalReached), mLevelEnding(source.mLevelEnding),
+      mStrandGeom(source.mStrandGeom), mButtonsEnabled(source.mButtonsEnabled),
+      mVisualDebug(source.mVisualDebug), mTeardownLog(nullptr) {
+    for (int i = 0; i < 3; ++i) {
+        mEnergy[i] = source.mEnergy[i];
+    }
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        mCursorColor[cursor] = source.mCursorColor[cursor];
+    }
+    if (source.mCameraEnd != nullptr) {
+        mCameraEnd.reset(new TeskLib::Vector2(*source.mCameraEnd));
+    }
+
+    TeskLib::CloneMap map;
+    map[const_cast<LevelModel*>(&source)] = this;
+    if (source.mScene != nullptr) {
+        mScene = LevelFactory::cloneSceneInCache(source.mScene, &map);
+        mSceneFromCache = source.mSceneFromCache;
+        mOwnsScene = !mSceneFromCache;
+        if (mScene->getWorld() != nullptr) {
+            mScene->getWorld()->addCollisionListener(this);
+        }
+        mScene->setListener(this);
+    }
+    mPipe = copyOf(map, source.mPipe);
+    if (source.mTankScene != nullptr) {
+        mTankScene = source.mTankScene->clone(&map);
+        mTankScene->remap(map);
+        if (mTankScene->getWorld() != nullptr) {
+            mTankScene->getWorld()->addCollisionListener(this);
+        }
+        mTankGizmo = copyOf(map, source.mTankGizmo);
+    }
+    for (NolpBall* ball : source.mDeadBalls) {
+        mDeadBalls.push_back(cloneLoose(ball, &map));
+    }
+    for (NolpBall* ball : source.mBalls) {
+        mBalls.push_back(ball->isInWorld() ? copyOf(map, ball) : cloneLoose(ball, &map));
+    }
+    for (NolpBall* ball : source.mTankBalls) {
+        mTankBalls.push_back(copyOf(map, ball));
+    }
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        mHeldBall[cursor] = copyOf(map, source.mHeldBall[cursor]);
+        mHoveredBall[cursor] = copyOf(map, source.mHoveredBall[cursor]);
+        mDetachmentStrand[cursor] = copyOf(map, source.mDetachmentStrand[cursor]);
+    }
+    for (NolpStrand* strand : source.mStrands) {
+        mStrands.push_back(copyOf(map, strand));
+    }
+    mExit = source.mExit != nullptr ? source.mExit->clone() : nullptr;
+    mExitPointer = copyOf(map, source.mExitPointer);
+    mSuckEffect = copyOf(map, source.mSuckEffect);
+    mSuctionField = copyOf(map, source.mSuctionField);
+    for (Tesk::SceneObject* bug : source.mTimeBugs) {
+        mTimeBugs.push_back(copyOf(map, bug));
+    }
+    // Held balls are let go.
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        NolpBall* held = mHeldBall[cursor];
+        if (held == nullptr) {
+            continue;
+        }
+        mHeldBall[cursor] = nullptr;
+        switch (held->getState()) {
+        case NolpBall::DRAGGING:
+        case NolpBall::DETACHED:
+            held->setState(NolpBall::FALLING);
+            break;
+        case NolpBall::DETACHING:
+            held->setState(NolpBall::ATTACHED);
+            break;
+        case NolpBall::STUCK_DETACHING:
+            held->setState(NolpBall::STUCK);
+            break;
+        default:
+            break;
+        }
+    }
+    // Preview (disabled) strands do not survive the copy.
+    for (int i = int(mStrands.size()) - 1; i >= 0; --i) {
+        if (!mStrands[i]->isEnabled()) {
+            removeStrand(mStrands[i], false, false);
+        }
+    }
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        removeDetachmentStrand(cursor);
+    }
+    if (source.mCollectedGizmo != nullptr) {
+        Tesk::SceneObject* counter = source.mCollectedGizmo->clone(&map);
+        counter->remap(map);
+        setCollectedGizmo(counter);
+    }
+    if (source.mMenuButton != nullptr) {
+        mMenuButton = copyOf(map, source.mMenuButton);
+    }
+    for (Fire* fire : source.mFires) {
+        mFires.push_back(copyOf(map, fire));
+    }
+    for (EndCriteria* criteria : source.mEndCriteria) {
+        mEndCriteria.push_back(criteria->clone());
+    }
+    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+        mWhistleSound[cursor] = source.mWhistleSound[cursor];
+        mWhistleSoundInUse[cursor] = source.mWhistleSoundInUse[cursor];
+    }
+}

@@ -1,0 +1,377 @@
+// The level file reader and the level registry, from level texts and small ball types.
+#include "game/levels/LevelFactory.h"
+
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "game/core/LevelExit.h"
+#include "game/core/Pipe.h"
+#include "game/effects/Fire.h"
+#include "game/levels/EndCriteriaCollision.h"
+#include "game/levels/EndCriteriaHeight.h"
+#include "game/levels/EndCriteriaMessage.h"
+#include "game/levels/EndCriteriaNoGeom.h"
+#include "game/levels/LevelModel.h"
+#include "engine/lib/Messenger.h"
+#include "physics/RadialForceField.h"
+#include "support/FakeGameServices.h"
+#include "support/RecordingGraphics.h"
+#include "support/TestAssert.h"
+
+#include "game/balls/BallTypeTestKit.h"
+
+#include <cfloat>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class LevelFactoryTest : public BallTypeTest {
+protected:
+    void SetUp() override {
+        BallTypeTest::SetUp();
+        graphics.setSize(800, 600);
+        env.setGraphics(&graphics);
+        writeType("Plain", typeXml("Plain"));
+        writeType("Stringy", typeXml("Stringy", "", "<strand type=\"spring\" image=\"IMG_A\" inactiveimage=\"IMG_A\"/>"));
+        writeType("Ropey", typeXml("Ropey", "", "<strand type=\"spring\" image=\"IMG_B\" inactiveimage=\"IMG_B\"/>"));
+        LevelFactory::create();
+    }
+    void TearDown() override {
+        levels.clear();
+        LevelFactory::destroy();
+        BallTypeTest::TearDown();
+    }
+
+    // A level read from `children` under a root with `attributes`, in a fresh scene with physics.
+    LevelModel* load(const std::string& attributes, const std::string& children = "",
+                     bool restarting = false, const std::string& name = "Test") {
+        return loadText("<level " + attributes + ">" + children + "</level>", restarting, name);
+    }
+    LevelModel* loadText(const std::string& text, bool restarting = false,
+                         const std::string& name = "Test") {
+        scenes.push_back(std::make_unique<Tesk::Scene>(name, true));
+        LevelModel* level = LevelFactory::instance()->loadLevelFromText(
+            name, scenes.back().get(), text, restarting, "test.level");
+        levels.push_back(Owned(level));
+        return level;
+    }
+
+    struct Destroy {
+        void operator()(LevelModel* level) const { LevelFactory::instance()->destroyLevel(level); }
+    };
+    using Owned = std::unique_ptr<LevelModel, Destroy>;
+
+    RecordingGraphics graphics;
+    FakeGameServices game;
+    std::vector<std::unique_ptr<Tesk::Scene>> scenes; // outlive their levels (declared first)
+    std::vector<Owned> levels;
+};
+
+TEST_F(LevelFactoryTest, RootWithoutAttributesGivesTheDefaults) {
+    LevelModel* level = load("");
+    EXPECT_EQ(1, level->getBallsRequired());
+    EXPECT_FLOAT_EQ(75.0f, level->getSnap());
+    EXPECT_FLOAT_EQ(0.33f, level->getTimeBugProbability());
+    EXPECT_TRUE(level->getAllowSkip());
+    EXPECT_TRUE(level->getTextEffectsEnabled());
+    EXPECT_EQ(0xFFFFFFFFu, level->getTextColor());
+    const uint32_t colours[] = {0xFFFFFFFFu, 0xFFFF7E00u, 0xFF06FF00u, 0xFFB700FFu};
+    for (int cursor = 0; cursor < 4; ++cursor) {
+        EXPECT_EQ(colours[cursor], level->getCursorColor(cursor)) << cursor;
+    }
+    EXPECT_FLOAT_EQ(-1.0f, level->getRetryTime());
+    EXPECT_FLOAT_EQ(0.0f, level->getScene()->getCamera()->getMinZoom());
+    EXPECT_FALSE(level->getVisualDebug());
+    EXPECT_FALSE(level->getStrandGeometry());
+    EXPECT_FALSE(level->getScene()->areExtentsValid());
+    EXPECT_TRUE(level->isLetterboxShown()) << "shown at once";
+    EXPECT_FALSE(level->isLetterboxLocked());
+    EXPECT_FLOAT_EQ(1.0f, level->getViewZoom());
+    EXPECT_FLOAT_EQ(1.0f, level->getCameraEndZoom());
+    EXPECT_FLOAT_EQ(1e8f, level->getExitSearchDistance());
+    EXPECT_EQ(nullptr, level->getCameraEnd());
+    EXPECT_EQ(nullptr, level->getExit());
+    EXPECT_EQ(nullptr, level->getPipe());
+}
+
+TEST_F(LevelFactoryTest, RootAttributesReadTheirKinds) {
+    struct Case {
+        const char* attributes;
+        std::function<void(LevelModel*)> check;
+    };
+    const Case cases[] = {
+        {"autobounds=\"true\"", [](LevelModel* l) { EXPECT_TRUE(l->getScene()->areExtentsValid()); }},
+        {"strandgeom=\"true\"", [](LevelModel* l) { EXPECT_TRUE(l->getStrandGeometry()); }},
+        {"letterboxed=\"true\"", [](LevelModel* l) { EXPECT_TRUE(l->isLetterboxLocked()); }},
+        {"letterboxed=\"True\"", [](LevelModel* l) { EXPECT_FALSE(l->isLetterboxLocked()); }},
+        {"letterboxed=\"1\"", [](LevelModel* l) { EXPECT_FALSE(l->isLetterboxLocked()); }},
+        {"allowskip=\"TRUE\"", [](LevelModel* l) { EXPECT_FALSE(l->getAllowSkip()); }},
+        {"texteffects=\"no\"", [](LevelModel* l) { EXPECT_FALSE(l->getTextEffectsEnabled()); }},
+        {"timebugprobability=\" 0.5x\"",
+         [](LevelModel* l) { EXPECT_FLOAT_EQ(0.5f, l->getTimeBugProbability()); }},
+        {"cursor2color=\"255,0,0\"",
+         [](LevelModel* l) { EXPECT_EQ(0xFFFF0000u, l->getCursorColor(1)); }},
+        {"cursor2color=\"255 0  0\"",
+         [](LevelModel* l) { EXPECT_EQ(0xFFFF0000u, l->getCursorColor(1)); }},
+        {"cursor2color=\"300,0,0\"",
+         [](LevelModel* l) { EXPECT_EQ(0xFF2C0000u, l->getCursorColor(1)); }},
+        {"cursor1color=\"1,2,3\" cursor4color=\"4,5,6\"",
+         [](LevelModel* l) {
+             EXPECT_EQ(0xFF010203u, l->getCursorColor(0));
+             EXPECT_EQ(0xFF06FF00u, l->getCursorColor(2));
+             EXPECT_EQ(0xFF040506u, l->getCursorColor(3));
+         }},
+        {"cursor3color=\"1,2\"", [](LevelModel* l) { EXPECT_EQ(0xFF06FF00u, l->getCursorColor(2)); }},
+        {"retrytime=\"30\"", [](LevelModel* l) { EXPECT_FLOAT_EQ(30.0f, l->getRetryTime()); }},
+        {"textcolor=\"16,32,48\"", [](LevelModel* l) { EXPECT_EQ(0xFF102030u, l->getTextColor()); }},
+        {"zoomoutlimit=\"0.6\"",
+         [](LevelModel* l) { EXPECT_FLOAT_EQ(0.6f, l->getScene()->getCamera()->getMinZoom()); }},
+        {"visualdebug=\"true\"", [](LevelModel* l) { EXPECT_TRUE(l->getVisualDebug()); }},
+        {"ballsrequired=\"12.9\"", [](LevelModel* l) { EXPECT_EQ(12, l->getBallsRequired()); }},
+        {"ballsrequired=\"many\"", [](LevelModel* l) { EXPECT_EQ(0, l->getBallsRequired()); }},
+        {"snap=\"40\"", [](LevelModel* l) { EXPECT_FLOAT_EQ(40.0f, l->getSnap()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        c.check(load(c.attributes));
+    }
+}
+
+TEST_F(LevelFactoryTest, BallsTakeTheirPlaceAngleAndSleep) {
+    LevelModel* level = load("", "<BallInstance type=\"Plain\" id=\"a\" x=\"10\" y=\"-20.5\"/>"
+                                 "<BallInstance type=\"Plain\" id=\"b\" angle=\"90\" "
+                                 "discovered=\"false\"/>"
+                                 "<BallInstance type=\"Nowhere\" id=\"c\"/>"
+                                 "<BallInstance id=\"d\"/>");
+    ASSERT_EQ(2, level->getBallCount()) << "unknown and missing types give no ball";
+    EXPECT_FLOAT_EQ(10.0f, level->getBall(0)->getPosition().x);
+    EXPECT_FLOAT_EQ(-20.5f, level->getBall(0)->getPosition().y);
+    EXPECT_TRUE(level->getBall(0)->isDiscovered());
+    EXPECT_FLOAT_EQ(3.1415927f / 2.0f, level->getBall(1)->getRotation());
+    EXPECT_FALSE(level->getBall(1)->isDiscovered());
+    EXPECT_EQ(2, env.countLogLines("WARNING: level file \"test.level\": element <BallInstance>"));
+}
+
+TEST_F(LevelFactoryTest, StrandsJoinBallsOfTheTableWithGb2sDefinition) {
+    const std::string balls = "<BallInstance type=\"Stringy\" id=\"s\"/>"
+                              "<BallInstance type=\"Ropey\" id=\"r\" x=\"50\"/>"
+                              "<BallInstance type=\"Plain\" id=\"p\" x=\"100\"/>"
+                              "<BallInstance type=\"Plain\" id=\"q\" x=\"150\"/>";
+    struct Case {
+        const char* strand;
+        const char* definition; // null: no strand
+    };
+    const Case cases[] = {
+        {"gb1=\"s\" gb2=\"r\"", "Ropey"},  {"gb1=\"r\" gb2=\"s\"", "Stringy"},
+        {"gb1=\"p\" gb2=\"s\"", "Stringy"}, {"gb1=\"s\" gb2=\"p\"", "Stringy"},
+        {"gb1=\"p\" gb2=\"q\"", nullptr},   {"gb1=\"s\" gb2=\"x\"", nullptr},
+        {"gb1=\"x\" gb2=\"s\"", nullptr},   {"gb1=\"s\" gb2=\"s\"", nullptr},
+        {"gb1=\"s\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strand);
+        LevelModel* level = load("strandgeom=\"true\"",
+                                 balls + "<Strand " + std::string(c.strand) + "/>");
+        if (c.definition == nullptr) {
+            EXPECT_EQ(0, level->getStrandCount());
+            continue;
+        }
+        ASSERT_EQ(1, level->getStrandCount()) << ::testing::PrintToString(env.logLines());
+        NolpStrand* strand = level->getStrand(0);
+        EXPECT_EQ(c.definition, strand->getDefinition()->name);
+        EXPECT_TRUE(strand->isSolid()) << "strandgeom";
+        EXPECT_EQ(NolpBall::ATTACHED, strand->getBall1()->getState());
+        EXPECT_EQ(NolpBall::ATTACHED, strand->getBall2()->getState());
+        EXPECT_TRUE(strand->isInWorld(level->getScene()->getWorld()));
+    }
+}
+
+TEST_F(LevelFactoryTest, ALaterBallOfTheSameIdWinsAndAMissingFirstBallLeavesTheSecondAttached) {
+    LevelModel* level = load("", "<BallInstance type=\"Stringy\" id=\"a\"/>"
+                                 "<BallInstance type=\"Stringy\" id=\"a\" x=\"40\"/>"
+                                 "<BallInstance type=\"Stringy\" id=\"b\" x=\"80\"/>"
+                                 "<Strand gb1=\"a\" gb2=\"b\"/>"
+                                 "<Strand gb1=\"gone\" gb2=\"b\"/>"
+                                 "<BallInstance type=\"Stringy\" id=\"c\" x=\"120\"/>"
+                                 "<Strand gb1=\"c\" gb2=\"nobody\"/>");
+    ASSERT_EQ(1, level->getStrandCount());
+    EXPECT_EQ(level->getBall(1), level->getStrand(0)->getBall1());
+    EXPECT_NE(NolpBall::ATTACHED, level->getBall(0)->getState());
+    EXPECT_EQ(NolpBall::ATTACHED, level->getBall(3)->getState()) << "first ball still attached";
+}
+
+TEST_F(LevelFactoryTest, ExitPositionIsTruncatedAndTheFilterSplit) {
+    LevelModel* level =
+        load("ballsrequired=\"4\"",
+             "<levelexit pos=\"99.9,-0.5\" radius=\"75\" filter=\"Plain, Stringy\"/>");
+    ASSERT_NE(nullptr, level->getExit());
+    EXPECT_FLOAT_EQ(99.0f, level->getExit()->getPosition().x);
+    EXPECT_FLOAT_EQ(0.0f, level->getExit()->getPosition().y);
+    EXPECT_FLOAT_EQ(75.0f, level->getExit()->getRadius());
+    EXPECT_TRUE(level->getExit()->accepts("Plain"));
+    EXPECT_TRUE(level->getExit()->accepts("Stringy"));
+    EXPECT_FALSE(level->getExit()->accepts("Ropey"));
+    ASSERT_NE(nullptr, level->getSuctionField());
+    EXPECT_FALSE(level->getSuctionField()->isEnabled());
+    EXPECT_NE(nullptr, level->getSuckEffect());
+
+    LevelModel* bad = load("", "<levelexit pos=\"12\"/>");
+    EXPECT_EQ(nullptr, bad->getExit());
+    EXPECT_EQ(1, env.countLogLines("element <levelexit>"));
+}
+
+TEST_F(LevelFactoryTest, EndCriteriaKeepDocumentOrder) {
+    TeskLib::Messenger::init();
+    {
+        LevelModel* level = load("", "<endonmessage id=\"boom\" delay=\"2\"/>"
+                                     "<targetheight y=\"300\"/>"
+                                     "<endoncollision id1=\"a\" id2=\"b\" delay=\"1.5\"/>"
+                                     "<endonnogeom/>"
+                                     "<targetheight/><endonmessage/><endoncollision id1=\"a\"/>");
+        ASSERT_EQ(4, level->getEndCriteriaCount());
+        auto* message = dynamic_cast<EndCriteriaMessage*>(level->getEndCriteria(0));
+        auto* height = dynamic_cast<EndCriteriaHeight*>(level->getEndCriteria(1));
+        auto* collision = dynamic_cast<EndCriteriaCollision*>(level->getEndCriteria(2));
+        ASSERT_TRUE(message && height && collision);
+        EXPECT_NE(nullptr, dynamic_cast<EndCriteriaNoGeom*>(level->getEndCriteria(3)));
+        EXPECT_EQ("boom", message->getId());
+        EXPECT_FLOAT_EQ(2.0f, message->getDelay());
+        EXPECT_FLOAT_EQ(300.0f, height->getHeight());
+        EXPECT_EQ("b", collision->getId2());
+        EXPECT_FLOAT_EQ(1.5f, collision->getDelay());
+        EXPECT_EQ(3, env.countLogLines("WARNING: level file"));
+        levels.clear();
+    }
+    TeskLib::Messenger::destroy();
+}
+
+TEST_F(LevelFactoryTest, MusicLoopSoundFiresAndParticles) {
+    LevelModel* level = load("", "<music id=\"MUSIC_ONE\"/><music/>"
+                                 "<fire x=\"5\" y=\"6\" radius=\"20\" depth=\"2\"/>"
+                                 "<particles id=\"nosuch\"/><loopsound/>");
+    EXPECT_EQ("MUSIC_ONE", level->getMusicId()) << "a music element without id changes nothing";
+    ASSERT_EQ(1u, level->getFires().size());
+    EXPECT_FLOAT_EQ(5.0f, level->getFires()[0]->getPosition().x);
+    EXPECT_TRUE(level->getScene()->hasObject(level->getFires()[0]));
+    EXPECT_EQ(1, env.countLogLines("element <particles>"));
+    EXPECT_EQ(1, env.countLogLines("element <loopsound>"));
+    EXPECT_EQ(nullptr, level->getLoopSound());
+}
+
+TEST_F(LevelFactoryTest, OnlyTheFirstPipeOfTwoVerticesOrMoreCounts) {
+    LevelModel* level = load("", "<pipe><Vertex x=\"1\" y=\"2\"/></pipe>"
+                                 "<pipe type=\"BLUE\"><Vertex x=\"1\" y=\"2\"/><Other/>"
+                                 "<Vertex x=\"3\"/><Vertex y=\"9\"/></pipe>"
+                                 "<pipe><Vertex/><Vertex/></pipe>");
+    ASSERT_NE(nullptr, level->getPipe());
+    EXPECT_EQ("BLUE", level->getPipe()->getType());
+    ASSERT_EQ(3, level->getPipe()->getVertexCount());
+    EXPECT_FLOAT_EQ(3.0f, level->getPipe()->getVertices()[1].x);
+    EXPECT_FLOAT_EQ(0.0f, level->getPipe()->getVertices()[1].y);
+    EXPECT_FLOAT_EQ(9.0f, level->getPipe()->getVertices()[2].y);
+    EXPECT_EQ(1, env.countLogLines("element <pipe>"));
+    EXPECT_EQ("NORMAL", load("", "<pipe><Vertex/><Vertex/></pipe>")->getPipe()->getType());
+}
+
+TEST_F(LevelFactoryTest, AnExitWithoutPipeIsALevel) {
+    LevelModel* level = load("", "<levelexit pos=\"0,0\" radius=\"50\"/>");
+    EXPECT_NE(nullptr, level->getExit());
+    EXPECT_EQ(nullptr, level->getPipe());
+}
+
+TEST_F(LevelFactoryTest, BrokenTextsGiveAnEmptyLevelWithTheDefaults) {
+    const std::string texts[] = {"", "not xml", "<level ballsrequired=\"3\"", "<!-- only -->",
+                                 std::string("\0<level/>", 9)};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const int before = env.countLogLines("ERROR: level file \"test.level\"");
+        LevelModel* level = loadText(text);
+        EXPECT_EQ(1, env.countLogLines("ERROR: level file \"test.level\"") - before);
+        EXPECT_EQ(0, level->getBallCount());
+        EXPECT_EQ(1, level->getBallsRequired());
+        EXPECT_FLOAT_EQ(75.0f, level->getSnap());
+    }
+}
+
+TEST_F(LevelFactoryTest, MenuButtonIsWantedOutsideTheTowerMapAndCotmLevels) {
+    for (const char* name : {"tolv", "tolvd", "tolv3d", "MapWorldView", "cotm", "cotmd"}) {
+        EXPECT_FALSE(LevelFactory::wantsMenuButton(name)) << name;
+    }
+    EXPECT_TRUE(LevelFactory::wantsMenuButton("Cotm"));
+    EXPECT_TRUE(LevelFactory::wantsMenuButton("Meadow"));
+}
+
+TEST_F(LevelFactoryTest, LoadingByNameRefusesNamesThatAreNoPath) {
+    for (const char* name : {"", "../x", "a/b", ".hidden"}) {
+        EXPECT_EQ(nullptr, LevelFactory::instance()->loadLevel(name, false)) << name;
+    }
+    EXPECT_EQ(0, LevelFactory::instance()->getLevelCount());
+    EXPECT_EQ(4, env.countLogLines("WARNING: load level: refused level name"));
+}
+
+// --- registry ---
+
+TEST_F(LevelFactoryTest, UndoCopiesShareTheLevelName) {
+    LevelModel* level = load("ballsrequired=\"3\"",
+                             "<BallInstance type=\"Stringy\" id=\"a\"/>"
+                             "<BallInstance type=\"Stringy\" id=\"b\" x=\"40\"/>"
+                             "<Strand gb1=\"a\" gb2=\"b\"/><levelexit pos=\"5,5\" radius=\"9\"/>"
+                             "<pipe><Vertex/><Vertex x=\"5\"/></pipe>",
+                             false, "Meadow");
+    LevelModel* copy = LevelFactory::instance()->cloneLevel(level);
+    levels.push_back(Owned(copy));
+    EXPECT_EQ("Meadow", LevelFactory::instance()->getLevelName(copy));
+    EXPECT_EQ("Meadow", copy->getLevelName());
+    EXPECT_EQ(2, LevelFactory::instance()->getLevelCount());
+    EXPECT_NE(level->getScene(), copy->getScene());
+    ASSERT_EQ(2, copy->getBallCount());
+    EXPECT_NE(level->getBall(0), copy->getBall(0));
+    EXPECT_TRUE(copy->getBall(0)->isInWorld(copy->getScene()->getWorld()));
+    ASSERT_EQ(1, copy->getStrandCount());
+    EXPECT_EQ(copy->getBall(0), copy->getStrand(0)->getBall1());
+    EXPECT_NE(level->getPipe(), copy->getPipe());
+    EXPECT_TRUE(copy->getScene()->hasObject(copy->getPipe()));
+    EXPECT_NE(level->getExit(), copy->getExit());
+    EXPECT_EQ(3, copy->getBallsRequired());
+}
+
+// Checks, while it is torn down, that the registry no longer lists it.
+class WatchedLevel : public LevelModel {
+public:
+    ~WatchedLevel() override { registeredAtTeardown = LevelFactory::instance()->isRegistered(this); }
+    static bool registeredAtTeardown;
+};
+bool WatchedLevel::registeredAtTeardown = true;
+
+TEST_F(LevelFactoryTest, DestroyLevelUnregistersBeforeDeleting) {
+    auto* level = new WatchedLevel();
+    LevelFactory::instance()->registerLevel("Meadow", level);
+    LevelFactory::instance()->destroyLevel(level);
+    EXPECT_FALSE(WatchedLevel::registeredAtTeardown);
+    EXPECT_EQ(0, LevelFactory::instance()->getLevelCount());
+}
+
+TEST_F(LevelFactoryTest, DestroyingTheRegistryLeavesItsLevelsAlive) {
+    LevelModel a, b, c;
+    LevelFactory::instance()->registerLevel("A", &a);
+    LevelFactory::instance()->registerLevel("A", &b);
+    LevelFactory::instance()->registerLevel("C", &c);
+    LevelFactory::instance()->registerLevel("B", &b);
+    EXPECT_EQ("B", LevelFactory::instance()->getLevelName(&b));
+    EXPECT_EQ(3, LevelFactory::instance()->getLevelCount());
+    LevelFactory::destroy();
+    LevelFactory::create(); // ASan: a, b and c are still whole
+    EXPECT_TRUE(a.getBallsRequired() == 0 && c.getBallCount() == 0);
+}
+
+TEST_F(LevelFactoryTest, RegistryOperationsOnUnregisteredLevelsAreProgrammingErrors) {
+    ZV_REQUIRE_ASSERTS();
+    LevelModel level;
+    ZV_EXPECT_ASSERT(LevelFactory::instance()->getLevelName(&level));
+    ZV_EXPECT_ASSERT(LevelFactory::instance()->cloneLevel(&level));
+}
+
+} // namespace
