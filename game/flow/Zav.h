@@ -175,5 +175,8 @@ private:
     const char* mStartLevel;
     bool mConnectPending;
     bool mConnectFailed;
+    // The controller listens to the devices (from load completion on).
+    bool mListening;
+    LevelModel* mWorldLevel;
     std::vector<Tesk::Scene*> mPreloadedScenes;
 };

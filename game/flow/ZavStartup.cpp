@@ -21,6 +21,8 @@
 #include "game/flow/Model.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
+#include "game/levels/LevelModel.h"
+#include "game/levels/SceneFactory.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ Zav::Zav()
       mLastTowerStatsRequest(0.0f), mLastTowerSubmitTime(0.0f), mLastSubmittedHeight(0.0f),
       mStatsWindowStart(0.0f), mUpdateCount(0), mFrameCount(0), mTickCount(0),
       mRenderer(nullptr), mMuted(false), mStartLevel(nullptr), mConnectPending(false),
-      mConnectFailed(false) {
+      mConnectFailed(false), mListening(false), mWorldLevel(nullptr) {
     gInstance = this;
     GameServices::setInstance(this);
     TeskLib::Messenger::init();
@@ -62,7 +64,7 @@ Zav::Zav()
 
 Zav::~Zav() {
     // The devices outlive the game; they must not call a deleted controller.
-    if (Tesk::Environment::hasInstance()) {
+    if (mListening && Tesk::Environment::hasInstance()) {
         Tesk::Environment* env = Tesk::Environment::instance();
         for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
             if (Tesk::Mouse* mouse = env->getMouse(i)) {
@@ -80,27 +82,24 @@ Zav::~Zav() {
     mModel = nullptr;
     delete mController;
     mController = nullptr;
+    if (mWorldLevel != nullptr) {
+        LevelFactory::instance()->destroyLevel(mWorldLevel);
+        mWorldLevel = nullptr;
+    }
     delete mRenderer;
     mRenderer = nullptr;
     for (Tesk::Scene* scene : mPreloadedScenes) {
-        (void)scene;
+        SceneFactory::instance()->releaseScene(scene);
     }
     mPreloadedScenes.clear();
 
     TeskLib::Messenger::destroy();
-    if (LevelFactory::exists()) {
-        LevelFactory::destroy();
-    }
+    LevelFactory::destroy();
+    SceneFactory::destroy();
     BallFactory::destroy();
-    if (MovieFactory::exists()) {
-        MovieFactory::destroy();
-    }
-    if (AnimationFactory::exists()) {
-        AnimationFactory::destroy();
-    }
-    if (MaterialFactory::exists()) {
-        MaterialFactory::destroy();
-    }
+    MovieFactory::destroy();
+    AnimationFactory::destroy();
+    MaterialFactory::destroy();
     EffectsFactory::destroy();
     GameServices::setInstance(nullptr);
     gInstance = nullptr;
@@ -128,10 +127,11 @@ void Zav::initSystems() {
     Tesk::Environment* env = Tesk::Environment::instance();
     env->sleep(500);
     LevelFactory::create();
+    SceneFactory::init();
     AnimationFactory::init();
     BallFactory::init();
     MovieFactory::init();
-    MaterialFactory::create();
+    MaterialFactory::init("properties/materials.xml");
     EffectsFactory::init("properties/fx.xml");
     mRenderer = new ZavRenderer();
     env->getGraphics()->setClearZ(0.0f);
@@ -149,6 +149,7 @@ void Zav::load() {
     if (!keepLoading()) {
         return;
     }
+    mWorldLevel = LevelFactory::instance()->loadLevel(WORLD_LEVEL, false);
     if (mStartLevel == nullptr) {
         for (const char* name : kPreloadedMovies) {
             if (!keepLoading()) {
@@ -174,6 +175,10 @@ void Zav::load() {
     if (!keepLoading()) {
         return;
     }
+    mPreloadedScenes.push_back(SceneFactory::instance()->getScene("EOL", "res/scenes"));
+    if (!keepLoading()) {
+        return;
+    }
     mRenderer->endLoading();
     while (!mRenderer->isLoadingScreenEmpty()) {
         if (!keepLoading()) {
@@ -196,6 +201,7 @@ void Zav::loadComplete() {
             keyboard->addListener(mController);
         }
     }
+    mListening = true;
     if (mStartLevel == nullptr) {
         playIntro();
     }
@@ -203,6 +209,7 @@ void Zav::loadComplete() {
 }
 
 void Zav::playIntro() {
+    mModel->setCurrentLevelModel(mWorldLevel);
 }
 
 void Zav::quit() {
