@@ -55,6 +55,9 @@ public:
     void addObject(SceneObject* object);
     void removeObject(SceneObject* object);
     SceneObject* find(const std::string& id) const;
+    // The object of that id when it is of kind T, else null: ids come from data files, so an
+    // object found by id is never assumed to be of the kind its id suggests.
+    template <class T> T* findAs(const std::string& id) const { return dynamic_cast<T*>(find(id)); }
     bool hasObject(const SceneObject* object) const;
     void handleDepthChanged(SceneObject* object);
     const std::vector<SceneObject*>& getObjects() const { return mObjects.items(); }
