@@ -10,7 +10,9 @@
 #include "game/core/Pipe.h"
 #include "game/effects/Fire.h"
 #include "game/effects/SuckEffect.h"
+#include "game/levels/CollectedGizmo.h"
 #include "game/levels/EndCriteria.h"
+#include "game/levels/ExitPointer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "physics/RadialForceField.h"
@@ -147,7 +149,7 @@ LevelModel::LevelModel(const LevelModel& source)
         removeDetachmentStrand(cursor);
     }
     if (source.mCollectedGizmo != nullptr) {
-        Tesk::SceneObject* counter = source.mCollectedGizmo->clone(&map);
+        CollectedGizmo* counter = source.mCollectedGizmo->clone(&map);
         counter->remap(map);
         setCollectedGizmo(counter);
     }

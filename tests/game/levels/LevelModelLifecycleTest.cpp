@@ -16,7 +16,7 @@
 #include "support/FakeGameServices.h"
 #include "support/RecordingGraphics.h"
 
-#include "game/balls/BallTypeTestKit.h"
+#include "LevelTestKit.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -36,18 +36,8 @@ std::unique_ptr<BallTemplate> strandType() {
     return t;
 }
 
-class LevelModelLifecycleTest : public ::testing::Test {
+class LevelModelLifecycleTest : public leveltest::LevelTest {
 protected:
-    LevelModelLifecycleTest() {
-        env.setGraphics(&graphics);
-        env.setResourceManager(&manager);
-    }
-
-    FakeEnvironment env;
-    KitLoader loader;
-    Tesk::ResourceManager manager{&loader, nullptr, "", ""};
-    RecordingGraphics graphics;
-    FakeGameServices game;
     std::unique_ptr<BallTemplate> type = strandType();
     Tesk::Scene scene{"level", true};
 };
