@@ -6,11 +6,18 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "game/effects/AnimationFactory.h"
+#include "game/effects/AnimationRecord.h"
+#include "game/effects/BaseParticleEffect.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/effects/ImageAnimation.h"
 #include "game/effects/ImageDrawable.h"
 #include "physics/Body.h"
 #include "physics/World.h"
+#include "support/FakeStorage.h"
 #include "support/TempDir.h"
 
+#include "game/effects/AnimationTestKit.h"
 #include "game/levels/SceneFactoryTestKit.h"
 
 #include <filesystem>
@@ -330,6 +337,98 @@ TEST_F(SceneFactoryTest, MalformedElementsAreSkippedWithAWarning) {
         EXPECT_TRUE(env.logContains("WARNING: SceneFactory: test.scene: ")) << element;
         EXPECT_TRUE(env.logContains("skipped")) << element;
     }
+}
+
+struct AnimationCase {
+    const char* element;
+    const char* file; // where the animation file lies, or null
+    bool animated;
+};
+
+// A layer asks for an animation by `anim` in the scene's own folder and then the shared one,
+// and by its id in the scene's folder only.
+TEST_F(SceneFactoryTest, LayerAnimationFolders) {
+    const animtest::CompiledForms& forms = animtest::compileSource(animtest::fullAnimationSource());
+    ASSERT_TRUE(forms.ok);
+    const std::string bytes(forms.bytes64.begin(), forms.bytes64.end());
+    const std::string suffix = AnimationRecord::nativeSuffix();
+    const AnimationCase cases[] = {
+        {"id='cloud'", "res/scenes/cloud.anim", true},
+        {"id='cloud'", "res/anim/cloud.anim", false},
+        {"id='cloud'", "res/scenes/test/cloud.anim", false},
+        {"id='cloud'", nullptr, false},
+        {"anim='wave'", "res/scenes/test/wave.anim", true},
+        {"anim='wave'", "res/anim/wave.anim", true},
+        {"anim='wave'", "res/scenes/wave.anim", false},
+        {"id='cloud' anim='wave'", "res/scenes/cloud.anim", false},
+        {"anim='../wave'", "res/scenes/test/../wave.anim", false},
+    };
+    for (const AnimationCase& c : cases) {
+        FakeStorage storage;
+        env.setStorage(&storage);
+        AnimationFactory::init();
+        if (c.file != nullptr) {
+            storage.addFile(c.file + suffix, bytes);
+        }
+        auto scene =
+            parseOne(std::string("<SceneLayer image='IMAGE_SKY' x='0' y='0' animloop='false' "
+                                 "animspeed='2' animdelay='0.5' ") +
+                     c.element + "/>");
+        ASSERT_EQ(scene->getObjects().size(), 1u);
+        auto* drawable = dynamic_cast<ImageDrawable*>(scene->getObjects()[0]->getDrawable());
+        ImageAnimation* animation = drawable->getAnimation();
+        EXPECT_EQ(animation != nullptr, c.animated) << c.element << " " << (c.file ? c.file : "");
+        if (animation != nullptr) {
+            EXPECT_FALSE(animation->getLoop());
+            EXPECT_FLOAT_EQ(animation->getSpeed(), 2.0f);
+            EXPECT_FLOAT_EQ(animation->getTimeOffset(), 0.5f);
+        }
+        scene.reset();
+        AnimationFactory::destroy();
+        env.setStorage(nullptr);
+    }
+}
+
+// --- particles ---
+
+TEST_F(SceneFactoryTest, ParticlesAreMadeByTheEffectsTable) {
+    EffectsFactory::init("nowhere/fx.xml");
+    auto scene = parseOne("<particles id='fire' effect='nothing' pos='10,20' depth='0.2' "
+                          "enabled='false'/>"
+                          "<particles effect='nothing' pretick='1000000000'/>");
+    EffectsFactory::destroy();
+    ASSERT_EQ(scene->getObjects().size(), 2u);
+    auto* fire = scene->findAs<BaseParticleEffect>("fire");
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->getPosition(), TeskLib::Vector2(10.0f, 20.0f));
+    EXPECT_FLOAT_EQ(fire->getDepth(), 0.2f);
+    EXPECT_FALSE(fire->isEnabled());
+    EXPECT_TRUE(env.logContains("no effect named \"nothing\""));
+}
+
+// --- the test scene ---
+
+TEST_F(SceneFactoryTest, TheTestSceneBuildsEveryElement) {
+    std::ifstream in(std::string(ZV_TEST_DATA_DIR) + "/levels/ElementSampler/ElementSampler.scene");
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(xml.empty());
+    EffectsFactory::init("nowhere/fx.xml");
+    std::unique_ptr<Tesk::Scene> scene(SceneFactory::instance()->parseSceneText(
+        "ElementSampler", "tests/data/levels", xml.data(), xml.size(), "ElementSampler.scene"));
+    EffectsFactory::destroy();
+    EXPECT_FALSE(env.logContains("skipped"));
+    PhysTesk::World* world = scene->getWorld();
+    for (const char* id : {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "basinleft",
+                           "basinright", "lift", "wheel"}) {
+        EXPECT_NE(world->getBodyById(id), nullptr) << id;
+    }
+    EXPECT_EQ(world->getBodyCount(), 11);
+    EXPECT_EQ(world->getJointCount(), 3);
+    for (const char* id : {"cloudfar", "cloudnear", "bedrock", "title", "ok", "corner", "skip",
+                           "cancel", "fire", "motes", "pool", "crate"}) {
+        EXPECT_NE(scene->find(id), nullptr) << id;
+    }
+    EXPECT_STREQ(world->getBodyById("boulder")->getProperty("mass"), "heavy");
 }
 
 // --- the cache ---
