@@ -7,8 +7,10 @@
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/LoadingScreenRenderer.h"
 
-ZavRenderer::ZavRenderer() = default;
+ZavRenderer::ZavRenderer() : mLoadingScreen(new LoadingScreenRenderer()) {
+}
 
 ZavRenderer::~ZavRenderer() = default;
 
@@ -25,6 +27,8 @@ void ZavRenderer::draw(Tesk::Graphics* graphics) {
         scene->draw(graphics, false, -1000000000.0f, 1000000000.0f);
         scene->drawTopLayer(graphics);
         scene->drawSecondTopLayer(graphics);
+    } else {
+        mLoadingScreen->draw(graphics);
     }
     drawOverlay(graphics);
 }
@@ -46,12 +50,14 @@ void ZavRenderer::drawOverlay(Tesk::Graphics* graphics) {
 }
 
 void ZavRenderer::updateLoadingScreen() {
+    mLoadingScreen->update();
+    mLoadingScreen->update();
 }
 
 void ZavRenderer::endLoading() {
-    mLoadingEnded.store(true);
+    mLoadingScreen->setAdding(false);
 }
 
 bool ZavRenderer::isLoadingScreenEmpty() const {
-    return mLoadingEnded.load();
+    return mLoadingScreen->isEmpty();
 }

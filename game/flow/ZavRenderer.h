@@ -6,12 +6,14 @@
 //
 // Rules of use: created by the main game object's system start-up after every factory, deleted
 // with it; main thread only, except endLoading and isLoadingScreenEmpty, which the loader thread
-// calls (each touches one atomic flag).
-#include <atomic>
+// calls (each touches one atomic flag of the loading screen). The "bootstrap" group must be
+// loaded when it is made.
+#include <memory>
 
 namespace Tesk {
 class Graphics;
 }
+class LoadingScreenRenderer;
 
 class ZavRenderer {
 public:
@@ -29,7 +31,8 @@ public:
     void endLoading();
     // The last line has faded (loader thread).
     bool isLoadingScreenEmpty() const;
+    LoadingScreenRenderer* getLoadingScreen() const { return mLoadingScreen.get(); }
 
 private:
-    std::atomic<bool> mLoadingEnded{false};
+    std::unique_ptr<LoadingScreenRenderer> mLoadingScreen;
 };

@@ -1,6 +1,13 @@
 // The game's program run as a process: its command line, its start-up and loading, a quit
 // request (SIGTERM, which the environment takes as the window's close) at the two moments that
-// matter, and its shutdown. A leak or a fault in a sanitized build changes the exit status.
+// matter, and its shutdown.
+//
+// In the sanitized build the program's own exit status must be 0 and its standard error is read
+// for the sanitizers' reports: any error, and any leak that has a frame of the program in its
+// stack or is a direct leak, fails the test. Software GL holds a few blocks under X11's (listed
+// in lsan.supp) that the leak check reports as indirect with no usable stack (those libraries
+// have no frame pointers); those alone do not fail it, which is why the leak check does not set
+// the exit status here.
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +33,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// What a frame of the program shows in a sanitizer's stack: the binary, or a source file of ours.
+const char* const kOurFrames[] = {"zorvale+", "/engine/", "/physics/", "/game/"};
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -58,7 +68,12 @@ public:
             }
             setenv("HOME", mHome.path().c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            if (!freopen(out.c_str(), "w", stdout)) {
+            const char* lsan = std::getenv("LSAN_OPTIONS");
+            const std::string lsanOptions =
+                std::string(lsan != nullptr ? lsan : "") + ":exitcode=0";
+            setenv("LSAN_OPTIONS", lsanOptions.c_str(), 1);
+            if (!freopen(out.c_str(), "w", stdout) ||
+                !freopen(mHome.file("stderr.txt").c_str(), "w", stderr)) {
                 _exit(121);
             }
             std::vector<char*> argv;
@@ -74,6 +89,25 @@ public:
 
     std::string log() const { return readText(mHome.file(".Zorvale/Zorvale.log")); }
     std::string output() const { return readText(mHome.file("stdout.txt")); }
+    std::string errors() const { return readText(mHome.file("stderr.txt")); }
+
+    // The sanitizers' reports that are ours: errors, direct leaks, leaks through the program.
+    void expectNoSanitizerReport() const {
+        const std::string text = errors();
+        EXPECT_EQ(text.find("ERROR: AddressSanitizer"), std::string::npos) << text;
+        EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Direct leak"), std::string::npos) << text;
+        // Every leak report is a paragraph of frames; none may pass through the program.
+        size_t at = 0;
+        while ((at = text.find("leak of", at)) != std::string::npos) {
+            const size_t end = text.find("\n\n", at);
+            const std::string report = text.substr(at, end == std::string::npos ? end : end - at);
+            for (const char* ours : kOurFrames) {
+                EXPECT_EQ(report.find(ours), std::string::npos) << report;
+            }
+            at += 7;
+        }
+    }
 
     // True once the log holds `text`; false when the process ended or time ran out first.
     bool waitForLog(const std::string& text, int seconds) {
@@ -197,6 +231,7 @@ TEST_F(ProgramWindowTest, StartsLoadsAndEndsCleanlyOnAQuitRequest) {
     EXPECT_GT(digits, first) << log;
     EXPECT_EQ(log.compare(digits, 9, " seconds\n"), 0) << log;
     EXPECT_EQ(log.find("ERROR: "), std::string::npos) << log;
+    run.expectNoSanitizerReport();
 }
 
 TEST_F(ProgramWindowTest, AQuitWhileLoadingStopsTheLoaderWithoutTheCompletionLine) {
@@ -208,6 +243,7 @@ TEST_F(ProgramWindowTest, AQuitWhileLoadingStopsTheLoaderWithoutTheCompletionLin
     const std::string log = run.log();
     EXPECT_EQ(log.find("loading game complete."), std::string::npos) << log;
     expectInOrder(log, {kVersionLine, "Quit requested.\n", "TotalRunningTime = "});
+    run.expectNoSanitizerReport();
 }
 
 } // namespace
