@@ -67,6 +67,16 @@ TEST_F(LevelLoaderTest, FinishesAtItsFirstTickWithTheClockResumedAndNoMovieShown
     delete loader;
 }
 
+TEST_F(LevelLoaderTest, CancelledBeforeItsTickLoadsNothing) {
+    LevelModel* slot = reinterpret_cast<LevelModel*>(0x10);
+    std::unique_ptr<LevelLoader> loader(
+        new LevelLoader("Hill", &slot, "nolpTransition_loop", nullptr, false));
+    loader->cancel();
+    EXPECT_TRUE(loader->tick());
+    EXPECT_EQ(slot, reinterpret_cast<LevelModel*>(0x10));
+    EXPECT_EQ(world.env.pauseCount(), 0);
+}
+
 TEST_F(LevelLoaderTest, TowerLevelsGetTheirTowerAndOneNukeAndOthersNothing) {
     struct Case {
         const char* name;
