@@ -24,6 +24,7 @@
 #include "support/FakeGameServices.h"
 #include "support/GameFolderTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -140,9 +141,10 @@ TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
     }
     ASSERT_NE(nullptr, sign);
 
-    // The camera where the introduction leaves it, between the structure and the shelf.
+    // Zoomed out over the whole meadow, from the sign post to the shelf.
     Tesk::Camera* camera = level->getScene()->getCamera();
-    camera->setPosition(220, 300);
+    camera->setPosition(40, 330);
+    camera->setZoom(0.62f);
     frame();
     const std::string name = std::string(ZV_BINARY_DIR) + "/level-brookside-" +
                              std::to_string(GetParam().first) + "x" +
@@ -150,10 +152,16 @@ TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
     EXPECT_TRUE(saveFrame(*graphics, name, graphics->getSurfaceWidth(),
                           graphics->getSurfaceHeight()));
 
-    // Balls are dark against the meadow and sky; the strands' middles too.
+    // Balls are dark against the meadow and sky (their eyes are not: the darkest of five points
+    // over the body counts); the strands' middles differ from the sky.
     for (int i = 0; i < level->getBallCount(); ++i) {
-        const uint32_t p = pixelAt(level->getBall(i)->getPosition());
-        EXPECT_LT(int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF), 300) << "ball " << i;
+        int darkest = 3 * 255;
+        for (const Vector2& d : {Vector2(0, 0), Vector2(-7, -7), Vector2(7, -7), Vector2(-7, 7),
+                                 Vector2(7, 7)}) {
+            const uint32_t p = pixelAt(level->getBall(i)->getPosition() + d);
+            darkest = std::min(darkest, int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF));
+        }
+        EXPECT_LT(darkest, 200) << "ball " << i;
     }
     for (int i = 0; i < level->getStrandCount(); ++i) {
         NolpStrand* s = level->getStrand(i);
@@ -162,9 +170,9 @@ TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
         EXPECT_GT(channelDistance(p, 0xFF9CC4E4u), 40) << "strand " << i;
     }
     // The pipe's grey metal in the middle of a stretch; the sign's wood at its board.
-    const uint32_t pipe = pixelAt(Vector2(625, 470));
+    const uint32_t pipe = pixelAt(Vector2(560, 430));
     EXPECT_LT(channelDistance(pipe, 0xFF8C979Eu), 90) << std::hex << pipe;
-    const uint32_t board = pixelAt(sign->getPosition() + Vector2(0, 20));
+    const uint32_t board = pixelAt(sign->getPosition() + Vector2(-25, 35));
     EXPECT_GT(int(board >> 16 & 0xFF), int(board & 0xFF) + 30) << std::hex << board;
 }
 
