@@ -49,4 +49,7 @@ public:
     // removing a player that is not in the list is a programming error.
     virtual void addMoviePlayer(MoviePlayer* player) = 0;
     virtual void removeMoviePlayer(MoviePlayer* player) = 0;
+    // Rebuilds the current profile's saved tower into a tower level that was just loaded (the
+    // game model's restoreTower). The default has no profile and so no tower to restore.
+    virtual void restoreTower(LevelServices* /*level*/) {}
 };

@@ -76,7 +76,7 @@ LevelModel::LevelModel(const LevelModel& source)
     TeskLib::CloneMap map;
     map[const_cast<LevelModel*>(&source)] = this;
     if (source.mScene != nullptr) {
-        mScene = LevelFactory::cloneSceneInCache(source.mScene, &map);
+        mScene = LevelFactory::cloneSceneInCache(source.mScene, source.mSceneFromCache, &map);
         mSceneFromCache = source.mSceneFromCache;
         mOwnsScene = !mSceneFromCache;
         if (mScene->getWorld() != nullptr) {

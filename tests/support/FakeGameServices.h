@@ -38,6 +38,8 @@ public:
 
     const std::vector<TeskLib::Tickable*>& enqueued() const { return mEnqueued; }
     const std::vector<MoviePlayer*>& moviePlayers() const { return mMoviePlayers; }
+    // The levels handed to restoreTower, in order.
+    const std::vector<LevelServices*>& restoredTowers() const { return mRestoredTowers; }
 
     float getGameTime() const override { return mGameTime; }
     float getRealTime() const override { return mRealTime; }
@@ -56,6 +58,7 @@ public:
             mMoviePlayers.erase(it);
         }
     }
+    void restoreTower(LevelServices* level) override { mRestoredTowers.push_back(level); }
 
 private:
     float mGameTime = 0.0f;
@@ -66,4 +69,5 @@ private:
     const NolpBall* mHovered = nullptr;
     std::vector<TeskLib::Tickable*> mEnqueued;
     std::vector<MoviePlayer*> mMoviePlayers;
+    std::vector<LevelServices*> mRestoredTowers;
 };

@@ -1194,7 +1194,7 @@ TEST_F(BallPopTest, TheBeautyPopChangesTheMusicOnceAndOnlyInItsLevel) {
     // Elsewhere, or without a level: nothing.
     player.calls.clear();
     player.playing.clear();
-    LevelFactory::instance()->unregisterLevel("GeneticSortingMachine");
+    LevelFactory::instance()->unregisterLevel(&level());
     LevelFactory::instance()->registerLevel("SomewhereElse", &level());
     NolpBall* fourth = factory()->createBall("Beauty", 150, 100, 0, 0);
     level().addBall(fourth);
@@ -1204,7 +1204,7 @@ TEST_F(BallPopTest, TheBeautyPopChangesTheMusicOnceAndOnlyInItsLevel) {
     EXPECT_TRUE(fifth->pop(false));
     EXPECT_TRUE(player.calls.empty());
     delete fifth;
-    LevelFactory::instance()->unregisterLevel("SomewhereElse");
+    LevelFactory::instance()->unregisterLevel(&level());
     LevelFactory::destroy();
     env.setSoundPlayer(&sounds);
 }

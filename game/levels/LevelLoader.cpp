@@ -1,0 +1,125 @@
+#include "game/levels/LevelLoader.h"
+
+#include "engine/core/Environment.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/LabelGizmo.h"
+#include "engine/scene/Scene.h"
+#include "game/core/GameServices.h"
+#include "game/effects/MovieFactory.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/LevelModel.h"
+
+namespace {
+
+LevelLoader::NukeMaker gNukeMaker = nullptr;
+
+// Holds the game clock paused for its scope, however the scope is left.
+class ClockPause {
+public:
+    ClockPause() { Tesk::Environment::instance()->pauseTime(); }
+    ~ClockPause() { Tesk::Environment::instance()->resumeTime(); }
+    ClockPause(const ClockPause&) = delete;
+    ClockPause& operator=(const ClockPause&) = delete;
+};
+
+Movie* movieCopy(const std::string& name, const MovieSubstitutions* substitutions) {
+    return MovieFactory::exists() ? MovieFactory::instance()->getMovie(name, substitutions)
+                                  : nullptr;
+}
+
+Tesk::SceneObject* cornerObject(Tesk::Scene* scene, const char* id) {
+    Tesk::SceneObject* object = scene->find(id);
+    if (object == nullptr) {
+        Tesk::Environment::instance()->log(
+            "WARNING: LevelLoader: the tower scene has no object '%s' to lay out\n", id);
+    }
+    return object;
+}
+
+} // namespace
+
+LevelLoader::LevelLoader(const std::string& levelName, LevelModel** slot,
+                         const std::string& movieName, const MovieSubstitutions* substitutions,
+                         bool restart)
+    : MoviePlayer(movieName, movieCopy(movieName, substitutions), false, true, false),
+      mLevelName(levelName), mSlot(slot), mRestart(restart) {
+    TESK_ASSERT(slot != nullptr);
+    setLoop(true);
+}
+
+void LevelLoader::setNukeMaker(NukeMaker maker) {
+    gNukeMaker = maker;
+}
+
+bool LevelLoader::isTowerLevel(const std::string& name) {
+    return name == "tolv" || name == "tolvd" || name == "tolv3d" || name == "cotm" ||
+           name == "cotmd";
+}
+
+bool LevelLoader::tick() {
+    const int inset = Tesk::Environment::instance()->getUiInset();
+    if (isFirstTick() && !isCancelled()) {
+        LevelModel* level = nullptr;
+        {
+            ClockPause pause;
+            level = LevelFactory::instance()->loadLevel(mLevelName, mRestart);
+        }
+        *mSlot = level;
+        setUpLoadedLevel(mLevelName, level, inset);
+    }
+    // A player without its movie would try to load it by name: it has none to show anyway.
+    if (getMovie() != nullptr) {
+        MoviePlayer::tick();
+    }
+    // Off the game model's list of playing movies: this player is never drawn.
+    cancel();
+    return true;
+}
+
+void LevelLoader::setUpLoadedLevel(const std::string& name, LevelModel* level, int inset) {
+    if (level == nullptr || !isTowerLevel(name)) {
+        return;
+    }
+    GameServices::instance()->restoreTower(level);
+    Tesk::Scene* scene = level->getScene();
+    if (scene == nullptr) {
+        return;
+    }
+    if (gNukeMaker != nullptr) {
+        if (Tesk::SceneObject* nuke = gNukeMaker()) {
+            nuke->setPosition(NUKE_X, NUKE_Y);
+            scene->addObject(nuke);
+        }
+    }
+    layoutTowerCorners(scene, Tesk::Environment::getScreenWidth(),
+                       Tesk::Environment::getScreenHeight(), inset);
+}
+
+void LevelLoader::layoutTowerCorners(Tesk::Scene* scene, int width, int height, int inset) {
+    const float w = float(width);
+    const float i = float(inset);
+    if (auto* zoom = dynamic_cast<Tesk::ButtonGizmo*>(cornerObject(scene, "zoomout"))) {
+        zoom->setPosition(float(width - inset - zoom->getWidth() / 2),
+                          float(height - inset - zoom->getHeight() / 2));
+    }
+    auto* meters = dynamic_cast<Tesk::LabelGizmo*>(cornerObject(scene, "metershigh"));
+    if (meters != nullptr) {
+        meters->setPosition(w - i, i + 15);
+    }
+    if (Tesk::SceneObject* height = cornerObject(scene, "height")) {
+        // Left of the "metershigh" label, which is right-aligned at the corner.
+        const float right =
+            meters != nullptr ? meters->getPosition().x - float(meters->getWidth()) : w - i;
+        height->setPosition(right - 15, i + 12);
+    }
+    if (Tesk::SceneObject* balls = cornerObject(scene, "ballsused")) {
+        balls->setPosition(w - i, i + 38);
+    }
+    if (Tesk::SceneObject* rank = cornerObject(scene, "rank")) {
+        rank->setPosition(w - i, i + 58);
+    }
+    if (Tesk::SceneObject* name = cornerObject(scene, "name")) {
+        // Beyond the right edge, as the tower screen has always had it.
+        name->setPosition(w + 16, i + 12);
+    }
+}

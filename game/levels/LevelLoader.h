@@ -1,0 +1,58 @@
+#pragma once
+// LevelLoader: the script step that loads a level into a level slot of the game model. It is a
+// cut-scene player holding a copy of the middle movie of the surrounding transition from the
+// building of the script until it runs (it never draws it); its first and only tick loads the
+// level with the game clock paused, writes it into the slot and, for the tower levels ("tolv",
+// "tolvd", "tolv3d", "cotm", "cotmd", exact), restores the player's tower, adds the tower nuke
+// ("nukegizmo") and lays out the tower screen's corner objects. It finishes at that tick.
+//
+// Rules of use: made with new and run by a script, which deletes it (delete-when-finished). The
+// slot outlives the loader; the loaded level belongs to whoever owns the slot, and the loader
+// deletes nothing: a LevelUnloader ahead of it frees the level being replaced. Cancelled before
+// its tick, it loads nothing. The tower nuke is made by the maker installed with
+// setNukeMaker (none: no nuke). Main thread only.
+#include "game/effects/Actor.h"
+#include "game/effects/MoviePlayer.h"
+
+#include <string>
+
+namespace Tesk {
+class Scene;
+class SceneObject;
+} // namespace Tesk
+class LevelModel;
+
+class LevelLoader : public MoviePlayer {
+public:
+    // Where the tower nuke stands in the tower scene.
+    static constexpr float NUKE_X = 68.0f;
+    static constexpr float NUKE_Y = -60.0f;
+
+    // The movie copy comes from the movie factory (none without one); restart drops the camera
+    // flights of the level's introduction.
+    LevelLoader(const std::string& levelName, LevelModel** slot, const std::string& movieName,
+                const MovieSubstitutions* substitutions, bool restart);
+
+    bool tick() override;
+
+    const std::string& getLevelName() const { return mLevelName; }
+    bool isRestart() const { return mRestart; }
+
+    // The levels that get the tower set-up.
+    static bool isTowerLevel(const std::string& name);
+    // What the loader does with a level it loaded under that name: for a tower level, restores
+    // the tower (GameServices), adds the nuke to the level's scene and lays out the corners.
+    static void setUpLoadedLevel(const std::string& name, LevelModel* level, int inset);
+    // Places "zoomout", "metershigh", "height", "ballsused", "rank" and "name" in the corners of
+    // a W x H screen with the interface inset; a missing object is skipped with a WARNING line.
+    static void layoutTowerCorners(Tesk::Scene* scene, int width, int height, int inset);
+    // The maker of the tower nuke (id "nukegizmo"), owned by the caller of the maker; null
+    // uninstalls.
+    using NukeMaker = Tesk::SceneObject* (*)();
+    static void setNukeMaker(NukeMaker maker);
+
+private:
+    std::string mLevelName;
+    LevelModel** mSlot;
+    bool mRestart;
+};

@@ -1,0 +1,144 @@
+#include "game/levels/LevelLoader.h"
+
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/LabelGizmo.h"
+#include "engine/scene/Scene.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/LevelModel.h"
+#include "game/levels/LevelUnloader.h"
+
+#include "LevelObjectTestKit.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+Tesk::SceneObject* makeNuke() {
+    return new Tesk::SceneObject("nukegizmo", 1.0f);
+}
+
+class LevelLoaderTest : public levelobjtest::LevelObjectTest {
+protected:
+    void SetUp() override {
+        LevelObjectTest::SetUp();
+        LevelFactory::create();
+        LevelLoader::setNukeMaker(&makeNuke);
+    }
+    void TearDown() override {
+        LevelLoader::setNukeMaker(nullptr);
+        LevelFactory::destroy();
+        LevelObjectTest::TearDown();
+    }
+
+    // A level in a scene of its own with the tower screen's corner objects.
+    LevelModel* towerLevel(Tesk::Scene* scene) {
+        Tesk::Font* font = world.resources->getFont("FONT_LOADING");
+        Tesk::Image* image = world.resources->getImage("IMAGE_SIGN"); // 64 x 32
+        scene->addObject(new Tesk::ButtonGizmo("zoomout", image, image, image, image, 1.0f));
+        for (const char* id : {"metershigh", "height", "ballsused", "rank", "name"}) {
+            Tesk::LabelGizmo* label = new Tesk::LabelGizmo(id, font, 1.0f);
+            label->setText(Tesk::UString("metres")); // 60 pixels
+            scene->addObject(label);
+        }
+        LevelModel* level = new LevelModel();
+        level->setScene(scene);
+        return level;
+    }
+    int count(Tesk::Scene* scene, const std::string& id) {
+        int n = 0;
+        for (Tesk::SceneObject* object : scene->getObjects()) {
+            n += object->getId() == id ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(LevelLoaderTest, FinishesAtItsFirstTickWithTheClockResumedAndNoMovieShown) {
+    LevelModel* slot = reinterpret_cast<LevelModel*>(0x10); // overwritten by the load
+    LevelLoader* loader = new LevelLoader("Hill", &slot, "levelinfotransition_main", nullptr, true);
+    EXPECT_TRUE(loader->getDeleteWhenFinished());
+    EXPECT_TRUE(loader->isRestart());
+    EXPECT_TRUE(loader->tick());
+    EXPECT_EQ(slot, nullptr); // no scene cache here: the registry gives none
+    EXPECT_EQ(world.env.pauseCount(), 0);
+    EXPECT_TRUE(world.game.moviePlayers().empty());
+    delete loader;
+}
+
+TEST_F(LevelLoaderTest, CancelledBeforeItsTickLoadsNothing) {
+    LevelModel* slot = reinterpret_cast<LevelModel*>(0x10);
+    std::unique_ptr<LevelLoader> loader(
+        new LevelLoader("Hill", &slot, "nolpTransition_loop", nullptr, false));
+    loader->cancel();
+    EXPECT_TRUE(loader->tick());
+    EXPECT_EQ(slot, reinterpret_cast<LevelModel*>(0x10));
+    EXPECT_EQ(world.env.pauseCount(), 0);
+}
+
+TEST_F(LevelLoaderTest, TowerLevelsGetTheirTowerAndOneNukeAndOthersNothing) {
+    struct Case {
+        const char* name;
+        bool tower;
+    } cases[] = {{"tolv", true},  {"tolvd", true}, {"tolv3d", true}, {"cotm", true},
+                 {"cotmd", true}, {"Tolv", false}, {"tolv ", false}, {"Hill", false}};
+    for (const Case& c : cases) {
+        Tesk::Scene scene("tower", false);
+        std::unique_ptr<LevelModel> level(towerLevel(&scene));
+        size_t restored = world.game.restoredTowers().size();
+        LevelLoader::setUpLoadedLevel(c.name, level.get(), 0);
+        EXPECT_EQ(count(&scene, "nukegizmo"), c.tower ? 1 : 0) << c.name;
+        EXPECT_EQ(world.game.restoredTowers().size(), restored + (c.tower ? 1 : 0)) << c.name;
+        if (c.tower) {
+            EXPECT_EQ(world.game.restoredTowers().back(), level.get());
+            EXPECT_EQ(scene.find("nukegizmo")->getPosition(), TeskLib::Vector2(68, -60));
+        }
+        level.reset();
+    }
+}
+
+TEST_F(LevelLoaderTest, TowerCornersSitAtTheScreenEdgesInsideTheInset) {
+    struct Case {
+        int width, inset;
+    } cases[] = {{800, 0}, {1000, 10}};
+    for (const Case& c : cases) {
+        world.graphics.setSize(c.width, 600);
+        Tesk::Scene scene("tower", false);
+        std::unique_ptr<LevelModel> level(towerLevel(&scene));
+        LevelLoader::setUpLoadedLevel("tolv", level.get(), c.inset);
+        const float w = float(c.width), i = float(c.inset);
+        EXPECT_EQ(scene.find("zoomout")->getPosition(), TeskLib::Vector2(w - i - 32, 600 - i - 16));
+        EXPECT_EQ(scene.find("metershigh")->getPosition(), TeskLib::Vector2(w - i, i + 15));
+        EXPECT_EQ(scene.find("height")->getPosition(), TeskLib::Vector2(w - i - 60 - 15, i + 12));
+        EXPECT_EQ(scene.find("ballsused")->getPosition(), TeskLib::Vector2(w - i, i + 38));
+        EXPECT_EQ(scene.find("rank")->getPosition(), TeskLib::Vector2(w - i, i + 58));
+        EXPECT_EQ(scene.find("name")->getPosition(), TeskLib::Vector2(w + 16, i + 12));
+        level.reset();
+    }
+}
+
+TEST_F(LevelLoaderTest, TowerSceneWithoutItsCornersWarnsAndGoesOn) {
+    Tesk::Scene scene("tower", false);
+    std::unique_ptr<LevelModel> level(new LevelModel());
+    level->setScene(&scene);
+    LevelLoader::setUpLoadedLevel("tolv", level.get(), 0);
+    EXPECT_EQ(world.env.countLogLines("WARNING: LevelLoader: the tower scene has no object"), 6);
+    EXPECT_EQ(count(&scene, "nukegizmo"), 1);
+}
+
+TEST_F(LevelLoaderTest, UnloaderDestroysTheSlotsLevelAndAnEmptySlotJustFinishes) {
+    Tesk::Scene scene("level", false);
+    LevelModel* slot = new LevelModel();
+    slot->setScene(&scene);
+    LevelFactory::instance()->registerLevel("Hill", slot);
+    std::unique_ptr<LevelUnloader> unloader(new LevelUnloader(&slot));
+    EXPECT_TRUE(unloader->getDeleteWhenFinished());
+    EXPECT_TRUE(unloader->tick());
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(LevelFactory::instance()->getLevelCount(), 0);
+    EXPECT_TRUE(unloader->tick());
+    EXPECT_EQ(slot, nullptr);
+}
+
+} // namespace
