@@ -375,7 +375,7 @@ void SceneFactory::readSceneLayer(const TiXmlElement* element, ParseContext& con
     if (AnimationFactory::exists()) {
         AnimationFactory* animations = AnimationFactory::instance();
         // The name becomes part of a file path.
-        if (!anim.empty() || r.has("anim")) {
+        if (r.has("anim")) {
             if (!Tesk::isSafeDataName(anim)) {
                 r.warn("the animation name is not a safe file name; no animation");
             } else {

@@ -350,7 +350,8 @@ struct AnimationCase {
 TEST_F(SceneFactoryTest, LayerAnimationFolders) {
     const animtest::CompiledForms& forms = animtest::compileSource(animtest::fullAnimationSource());
     ASSERT_TRUE(forms.ok);
-    const std::string bytes(forms.bytes64.begin(), forms.bytes64.end());
+    const animtest::Bytes& form = forms.form(AnimationRecord::nativeOffsetWidth());
+    const std::string bytes(form.begin(), form.end());
     const std::string suffix = AnimationRecord::nativeSuffix();
     const AnimationCase cases[] = {
         {"id='cloud'", "res/scenes/cloud.anim", true},
