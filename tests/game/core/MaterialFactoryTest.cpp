@@ -161,7 +161,8 @@ TEST(MaterialsFile, InitReadsTheEncryptedFileAtThePathWithBin) {
 TEST(MaterialsFile, TheGameTableHoldsEveryMaterialTheGameNames) {
     FakeEnvironment env;
     MaterialFactory::create();
-    const std::string text = readBytes(std::string(ZV_SOURCE_DIR) + "/data/properties/materials.xml");
+    const std::string text =
+        readBytes(std::string(ZV_SOURCE_DIR) + "/data/properties/materials.xml");
     ASSERT_FALSE(text.empty());
     ASSERT_TRUE(MaterialFactory::instance()->readTable(text.data(), text.size(), "materials.xml"));
     EXPECT_FALSE(env.logContains("WARNING"));

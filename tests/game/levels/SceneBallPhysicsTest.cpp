@@ -27,12 +27,12 @@ protected:
 
 TEST_F(SceneBallPhysicsTest, TheSceneHoldsEveryElementKindWithTheTablesMaterials) {
     EXPECT_FALSE(env.logContains("WARNING: SceneFactory")) << env.logText();
-    for (const char* id : {"cloudfar", "bedrock", "title", "ok", "skip", "cancel", "corner",
-                           "fire", "motes", "pool"}) {
+    for (const char* id : {"cloudfar", "bedrock", "title", "ok", "skip", "cancel", "corner", "fire",
+                           "motes", "pool"}) {
         EXPECT_NE(scene->find(id), nullptr) << id;
     }
-    for (const char* id : {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "lift",
-                           "wheel"}) {
+    for (const char* id :
+         {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "lift", "wheel"}) {
         EXPECT_NE(body(id), nullptr) << id;
     }
     for (const char* id : {"axle", "liftrail", "drive"}) {
@@ -101,6 +101,32 @@ TEST_F(SceneBallPhysicsTest, ABallBouncesAsTheSurfacesMaterialSays) {
             EXPECT_GE(apex - rest, c.minRebound);
         }
         EXPECT_LE(std::max(apex, rest) - rest, c.maxRebound);
+    }
+}
+
+// A ball of a structure (attached) that lands on the slime-coated ramp (0.5 radians steep)
+// stays where it lands, held by the ramp; the rock slope never holds it.
+TEST_F(SceneBallPhysicsTest, AnAttachedBallSticksToSlimeButNotToRock) {
+    struct Case {
+        const char* surface;
+        float x, y;
+        bool sticks;
+    };
+    const Case cases[] = {{"goo", 150, 500, true}, {"slope", -20, 260, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surface);
+        NolpBall* b = ball("Dob", c.x, c.y);
+        b->setState(NolpBall::ATTACHED);
+        tick(40);
+        const TeskLib::Vector2 landed = b->getPosition();
+        tick(100);
+        if (c.sticks) {
+            EXPECT_EQ(b->getHostBody(), body(c.surface));
+            EXPECT_NEAR(b->getPosition().x, landed.x, 2.0f);
+            EXPECT_NEAR(b->getPosition().y, landed.y, 2.0f);
+        } else {
+            EXPECT_EQ(b->getHostBody(), nullptr);
+        }
     }
 }
 

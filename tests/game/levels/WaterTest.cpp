@@ -46,8 +46,8 @@ protected:
     // A pool 300 wide (11 samples from x = -150 to 150), surface at 50, bottom at -50.
     std::unique_ptr<Water> pool(float width = 300) {
         return std::make_unique<Water>("pool", PhysTesk::ForceField::FORCE, Vector2(0, 12),
-                                       Water::surfaceFor(0, 0, width, 100), BLUE, 0.2f, 0.1f,
-                                       0.5f, true);
+                                       Water::surfaceFor(0, 0, width, 100), BLUE, 0.2f, 0.1f, 0.5f,
+                                       true);
     }
     // A water in a scene with a physics world; the scene owns it.
     Water* pooled(Tesk::Scene& scene) {
@@ -72,8 +72,14 @@ TEST(WaterSurface, OneIntervalPerThirtyUnitsAndAlwaysAtLeastOne) {
         int intervals;
     };
     const Case cases[] = {
-        {300, 10}, {59, 1}, {60, 2}, {29, 1}, {0, 1}, {-40, 1},
-        {std::numeric_limits<float>::quiet_NaN(), 1}, {1e30f, Water::MAX_INTERVALS},
+        {300, 10},
+        {59, 1},
+        {60, 2},
+        {29, 1},
+        {0, 1},
+        {-40, 1},
+        {std::numeric_limits<float>::quiet_NaN(), 1},
+        {1e30f, Water::MAX_INTERVALS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -119,10 +125,10 @@ TEST_F(WaterTest, ACrossingPushesTheSurfaceAndAFastOneSplashes) {
         float push;
     };
     const Case cases[] = {
-        {-30, true, 40, -16.0f}, // clamped to 20: 40 particles at 10 to 16
-        {-5, true, 10, -4.0f},   // the slowest crossing that still splashes
-        {4, true, -1, 3.2f},     // too slow for particles
-        {0, true, -1, 0.0f},     // changes nothing
+        {-30, true, 40, -16.0f},  // clamped to 20: 40 particles at 10 to 16
+        {-5, true, 10, -4.0f},    // the slowest crossing that still splashes
+        {4, true, -1, 3.2f},      // too slow for particles
+        {0, true, -1, 0.0f},      // changes nothing
         {-30, false, -1, -16.0f}, // splashes off: the surface still moves
     };
     for (const Case& c : cases) {
