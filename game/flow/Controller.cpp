@@ -21,6 +21,13 @@ void Controller::tick() {
         handleEvent(event);
     }
     mModel->update();
+    if (!isInputDisabled()) {
+        mModel->tick();
+    }
+}
+
+void Controller::resetInput() {
+    mEvents.clear();
 }
 
 void Controller::frameUpdate(float) {
@@ -38,6 +45,10 @@ void Controller::enableInput() {
 }
 
 void Controller::handleEvent(const Event& event) {
+    if (event.type == MOUSE_DOWN && mModel->getState() == Model::INIT) {
+        // A click skips the cut-scenes that play before the first screen.
+        mModel->cancelMoviePlayers();
+    }
     if (event.type == KEY_DOWN) {
         onKeyDown(event.character, event.keyCode, event.modifiers);
     }
@@ -51,7 +62,9 @@ void Controller::onKeyDown(unsigned int character, int keyCode, int modifiers) {
     if ((modifiers & (MOD_ALT | MOD_SHIFT | MOD_CTRL | MOD_META)) != 0) {
         return;
     }
-    (void)keyCode;
+    if (keyCode == KEY_ESCAPE) {
+        Zav::instance()->onBackKey();
+    }
 }
 
 void Controller::keyUp(unsigned int character, int keyCode, int modifiers) {

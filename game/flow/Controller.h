@@ -5,7 +5,7 @@
 // queue, drained at the start of the next fixed update, before the game model is updated.
 //
 // What it handles itself: the game-wide hotkeys (Ctrl+M mute, Escape the back key) and a press
-// while the game is still at its first screen, which skips the cut-scenes playing there.
+// while the game is still in its first state (INIT), which skips the cut-scenes playing there.
 //
 // Rules of use: owned by the main game object and built by its constructor, before the
 // environment exists, so the constructor reaches only the messenger; main thread only.
@@ -30,6 +30,8 @@ public:
     // is disabled.
     void tick();
     void frameUpdate(float elapsed);
+    // On every change of state: the queued events are dropped.
+    void resetInput();
 
     // Counted: input stays disabled until every disable has been matched by an enable.
     void disableInput();

@@ -5,6 +5,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/Mouse.h"
+#include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Scene.h"
 #include "game/flow/Controller.h"
@@ -132,7 +133,7 @@ void Zav::update() {
     ++mTickCount;
     mPendingTicks += 1.0f;
     mController->tick();
-    if (mRenderer != nullptr && mModel->getCurrentLevelModel() == nullptr) {
+    if (mRenderer != nullptr && mModel->getState() == Model::INIT) {
         mRenderer->updateLoadingScreen();
     }
     if (isTolvLevel()) {
@@ -217,6 +218,34 @@ void Zav::unmute() {
 void Zav::toggleMute() {
     mMuted = !mMuted;
     Tesk::Environment::instance()->setMute(mMuted);
+}
+
+void Zav::onStateChanged() {
+    if (mModel->isGameMenuShown()) {
+        mModel->closeGameMenu();
+    }
+    if (mModel->isIslandUiShown()) {
+        mModel->hideIslandUi();
+    }
+    mController->resetInput();
+    LevelModel* level = mModel->getCurrentLevelModel();
+    if (level == nullptr) {
+        return;
+    }
+    const int state = mModel->getState();
+    level->setPickingEnabled(state == Model::WORLD || state == Model::LEVEL);
+    if (state == Model::ISLAND_MAP) {
+        mModel->showIslandUi();
+    }
+}
+
+void Zav::onBackKey() {
+    const int state = mModel->getState();
+    if (state == Model::LEVEL) {
+        TeskLib::Messenger::instance()->send("toggle_game_menu");
+    } else if (state == Model::ISLAND_MAP) {
+        TeskLib::Messenger::instance()->send("zoomout");
+    }
 }
 
 void Zav::handleResponse(Tesk::HttpRequest*, Tesk::HttpResponse*) {

@@ -142,6 +142,11 @@ public:
     void setMiceEnabled(bool enabled, bool buttonsOnly);
     // The cut-scene mapping of the 1095 by 600 design area onto the virtual screen.
     void getScreenMapping(float* scale, float* xOffset, float* yOffset) const;
+    // After every change of the model's state: menus closed, input reset, picking switched
+    // for the new screen.
+    void onStateChanged();
+    // Escape: by state, the in-game menu's toggle or the island map's zoom-out.
+    void onBackKey();
     // The current level is one of the tower levels ("tolv", "tolvd", "tolv3d").
     bool isTolvLevel() const;
 
@@ -179,6 +184,6 @@ private:
     bool mConnectFailed;
     // The controller listens to the devices (from load completion on).
     bool mListening;
-    LevelModel* mWorldLevel;
+    bool mOwnsMessenger;
     std::vector<Tesk::Scene*> mPreloadedScenes;
 };

@@ -21,14 +21,14 @@ void ZavRenderer::draw(Tesk::Graphics* graphics) {
     }
     Model* model = Zav::instance()->getModel();
     LevelModel* level = model->getCurrentLevelModel();
-    if (level != nullptr && level->getScene() != nullptr) {
+    if (model->getState() == Model::INIT) {
+        mLoadingScreen->draw(graphics);
+    } else if (level != nullptr && level->getScene() != nullptr) {
         Tesk::Scene* scene = level->getScene();
         graphics->setClearColor(scene->getBackgroundColor());
         scene->draw(graphics, false, -1000000000.0f, 1000000000.0f);
         scene->drawTopLayer(graphics);
         scene->drawSecondTopLayer(graphics);
-    } else {
-        mLoadingScreen->draw(graphics);
     }
     drawOverlay(graphics);
 }

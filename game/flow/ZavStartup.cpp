@@ -17,6 +17,7 @@
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
+#include "game/core/CursorHider.h"
 #include "game/flow/Controller.h"
 #include "game/flow/Model.h"
 #include "game/flow/ZavRenderer.h"
@@ -54,12 +55,29 @@ Zav::Zav()
       mLastTowerStatsRequest(0.0f), mLastTowerSubmitTime(0.0f), mLastSubmittedHeight(0.0f),
       mStatsWindowStart(0.0f), mUpdateCount(0), mFrameCount(0), mTickCount(0),
       mRenderer(nullptr), mMuted(false), mStartLevel(nullptr), mConnectPending(false),
-      mConnectFailed(false), mListening(false), mWorldLevel(nullptr) {
+      mConnectFailed(false), mListening(false), mOwnsMessenger(false) {
     gInstance = this;
     GameServices::setInstance(this);
-    TeskLib::Messenger::init();
+    // A messenger made by someone else (a test around the game) stays theirs.
+    mOwnsMessenger = !TeskLib::Messenger::exists();
+    if (mOwnsMessenger) {
+        TeskLib::Messenger::init();
+    }
     mModel = new Model();
     mController = new Controller(mModel);
+    Model::Hooks hooks;
+    hooks.stateChanged = [this]() { onStateChanged(); };
+    hooks.isTowerLevel = [](const std::string& name) {
+        return name == "tolv" || name == "tolvd" || name == "tolv3d";
+    };
+    hooks.setInputEnabled = [this](bool enabled) {
+        if (enabled) {
+            mController->enableInput();
+        } else {
+            mController->disableInput();
+        }
+    };
+    mModel->setHooks(hooks);
 }
 
 Zav::~Zav() {
@@ -82,10 +100,6 @@ Zav::~Zav() {
     mModel = nullptr;
     delete mController;
     mController = nullptr;
-    if (mWorldLevel != nullptr) {
-        LevelFactory::instance()->destroyLevel(mWorldLevel);
-        mWorldLevel = nullptr;
-    }
     delete mRenderer;
     mRenderer = nullptr;
     for (Tesk::Scene* scene : mPreloadedScenes) {
@@ -93,7 +107,9 @@ Zav::~Zav() {
     }
     mPreloadedScenes.clear();
 
-    TeskLib::Messenger::destroy();
+    if (mOwnsMessenger) {
+        TeskLib::Messenger::destroy();
+    }
     LevelFactory::destroy();
     SceneFactory::destroy();
     BallFactory::destroy();
@@ -149,7 +165,8 @@ void Zav::load() {
     if (!keepLoading()) {
         return;
     }
-    mWorldLevel = LevelFactory::instance()->loadLevel(WORLD_LEVEL, false);
+    // The main thread reads the world level only after load completion.
+    mModel->setWorldLevel(LevelFactory::instance()->loadLevel(WORLD_LEVEL, false));
     if (mStartLevel == nullptr) {
         for (const char* name : kPreloadedMovies) {
             if (!keepLoading()) {
@@ -202,14 +219,21 @@ void Zav::loadComplete() {
         }
     }
     mListening = true;
-    if (mStartLevel == nullptr) {
+    if (mStartLevel != nullptr) {
+        mModel->setNextLevel(LevelFactory::instance()->loadLevel(mStartLevel, false));
+        mModel->enqueueState(Model::LEVEL);
+    } else {
         playIntro();
     }
     env->enableFullScreenToggle();
 }
 
 void Zav::playIntro() {
-    mModel->setCurrentLevelModel(mWorldLevel);
+    mModel->enqueueState(Model::WORLD);
+    mModel->enqueue(new CursorHider(true));
+    mModel->enqueueMovie("brastelLogo", nullptr, false, false, true);
+    mModel->enqueueMovie("nolpTransition_out", nullptr, false, false, true);
+    mModel->enqueue(new CursorHider(false));
 }
 
 void Zav::quit() {

@@ -234,7 +234,7 @@ public:
     TeskLib::Tickable* getIntroCamera() const { return mIntroCamera; }
     TeskLib::Tickable* takeIntroCamera();
     void setCameraStart(float x, float y) { mCameraStart = TeskLib::Vector2(x, y); }
-    const TeskLib::Vector2& getCameraStart() const { return mCameraStart; }
+    TeskLib::Vector2 getCameraStart() const override { return mCameraStart; }
     void setViewZoom(float zoom) { mViewZoom = zoom; }
     float getViewZoom() const { return mViewZoom; }
     // Replaces the end point with a copy of it.

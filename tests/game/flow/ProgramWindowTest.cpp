@@ -216,11 +216,12 @@ protected:
 TEST_F(ProgramWindowTest, StartsLoadsAndEndsCleanlyOnAQuitRequest) {
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(run.start(ZV_GAME_DIR, {}));
-    ASSERT_TRUE(run.waitForLog("loading game complete.\n", 120)) << run.log();
+    ASSERT_TRUE(run.waitForLog("STATE TRANSITION: INIT --> WORLD", 120)) << run.log();
     run.requestQuit();
     EXPECT_EQ(run.wait(120), 0) << run.log();
     const std::string log = run.log();
-    expectInOrder(log, {kVersionLine, "loading game complete.\n", "TotalRunningTime = "});
+    expectInOrder(log, {kVersionLine, "loading game complete.\n", "STATE TRANSITION: INIT --> WORLD",
+                        "TotalRunningTime = "});
     const size_t at = log.find("] TotalRunningTime = ");
     ASSERT_NE(at, std::string::npos);
     size_t digits = at + std::strlen("] TotalRunningTime = ");
