@@ -1,49 +1,49 @@
+// Zav: the singleton, the game clock, the per-tick operations and the small services.
 #include "game/flow/Zav.h"
 
+#include "engine/core/Controller.h"
 #include "engine/core/Environment.h"
+#include "engine/core/Graphics.h"
+#include "engine/core/Mouse.h"
+#include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/scene/Scene.h"
+#include "game/flow/Controller.h"
 #include "game/flow/Model.h"
+#include "game/flow/ZavRenderer.h"
+#include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 
+Zav* Zav::gInstance = nullptr;
+
 namespace {
-Zav* gInstance = nullptr;
 
 float updatesPerSecond() {
     return static_cast<float>(Tesk::Environment::instance()->getUpdatesPerSecond());
 }
+
+// The rate line covers windows of this much environment time.
+constexpr float kFpsWindowSeconds = 5.0f;
 } // namespace
 
-void Zav::create() {
-    TESK_ASSERT(gInstance == nullptr);
+Zav* Zav::instance() {
     if (gInstance == nullptr) {
-        gInstance = new Zav();
+        new Zav(); // registers itself before it builds anything
     }
+    return gInstance;
+}
+
+void Zav::create() {
+    instance();
 }
 
 void Zav::destroy() {
     delete gInstance;
-    gInstance = nullptr;
-}
-
-Zav* Zav::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
+    TESK_ASSERT(gInstance == nullptr);
 }
 
 bool Zav::exists() {
     return gInstance != nullptr;
-}
-
-Zav::Zav()
-    : mGameClock(0.0f), mPendingTicks(0.0f), mTimeScale(1.0f), mTickCount(0), mModel(new Model()) {
-    GameServices::setInstance(this);
-}
-
-Zav::~Zav() {
-    // Steps still queued may reach the services while they are deleted.
-    delete mModel;
-    mModel = nullptr;
-    GameServices::setInstance(nullptr);
 }
 
 float Zav::getGameTime() const {
@@ -111,7 +111,6 @@ void Zav::pushGameTime() {
 }
 
 void Zav::popGameTime() {
-    TESK_ASSERT(!mSavedClocks.empty());
     if (mSavedClocks.empty()) {
         return;
     }
@@ -120,7 +119,6 @@ void Zav::popGameTime() {
 }
 
 void Zav::dropGameTime() {
-    TESK_ASSERT(!mSavedClocks.empty());
     if (!mSavedClocks.empty()) {
         mSavedClocks.pop_back();
     }
@@ -131,15 +129,57 @@ void Zav::clearGameTimes() {
 }
 
 void Zav::update() {
-    mPendingTicks += 1.0f;
+    ++mUpdateCount;
     ++mTickCount;
-    mModel->update();
+    mPendingTicks += 1.0f;
+    mController->tick();
+    if (mRenderer != nullptr && mModel->getState() == Model::INIT) {
+        mRenderer->updateLoadingScreen();
+    }
+    if (isTolvLevel()) {
+        const float now = Tesk::Environment::instance()->getTime();
+        if (now - mLastTowerHudRefresh > 1.0f) {
+            mLastTowerHudRefresh = now;
+        }
+        if (now - mLastTowerStatsRequest > 30.0f) {
+            mLastTowerStatsRequest = now;
+        }
+    }
+    reportFps();
 }
 
-void Zav::draw(Tesk::Graphics*) {
+void Zav::reportFps() {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    const float now = env->getTime();
+    const float elapsed = now - mStatsWindowStart;
+    if (elapsed > kFpsWindowSeconds) {
+        env->log("fps=%0.1f ups=%0.1f\n", static_cast<double>(mFrameCount / elapsed),
+                 static_cast<double>(mUpdateCount / elapsed));
+        mFrameCount = 0;
+        mUpdateCount = 0;
+        mStatsWindowStart = now;
+    }
 }
 
-void Zav::resize(int, int, int, int) {
+void Zav::frameUpdate(float elapsed) {
+    mController->frameUpdate(elapsed);
+}
+
+void Zav::draw(Tesk::Graphics* graphics) {
+    ++mFrameCount;
+    LevelModel* level = mModel->getCurrentLevelModel();
+    if (!Tesk::Environment::instance()->isFreeCameraMode() && level != nullptr &&
+        level->getScene() != nullptr) {
+        level->getScene()->updateCamera(false);
+    }
+    if (mRenderer != nullptr) {
+        mRenderer->draw(graphics);
+    }
+}
+
+void Zav::resize(int oldWidth, int oldHeight, int newWidth, int newHeight) {
+    Tesk::Environment::instance()->log("resized from %dx%d to %dx%d\n", oldWidth, oldHeight,
+                                       newWidth, newHeight);
 }
 
 void Zav::fullScreenToggled(bool) {
@@ -152,7 +192,19 @@ void Zav::mouseConnected(int mouseId) {
     }
 }
 
-void Zav::mouseDisconnected(int) {
+void Zav::mouseDisconnected(int mouseId) {
+    if (mouseId != mModel->getControllingMouse()) {
+        return;
+    }
+    mModel->setControllingMouse(-1);
+    Tesk::Environment* env = Tesk::Environment::instance();
+    for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+        Tesk::Mouse* mouse = env->getMouse(i);
+        if (mouse != nullptr && mouse->isConnected()) {
+            mModel->setControllingMouse(i);
+            break;
+        }
+    }
 }
 
 void Zav::mute() {
@@ -161,4 +213,84 @@ void Zav::mute() {
 
 void Zav::unmute() {
     Tesk::Environment::instance()->setMute(false);
+}
+
+void Zav::toggleMute() {
+    mMuted = !mMuted;
+    Tesk::Environment::instance()->setMute(mMuted);
+}
+
+void Zav::onStateChanged() {
+    if (mModel->isGameMenuShown()) {
+        mModel->closeGameMenu();
+    }
+    if (mModel->isIslandUiShown()) {
+        mModel->hideIslandUi();
+    }
+    mController->resetInput();
+    LevelModel* level = mModel->getCurrentLevelModel();
+    if (level == nullptr) {
+        return;
+    }
+    const int state = mModel->getState();
+    level->setPickingEnabled(state == Model::WORLD || state == Model::LEVEL);
+    if (state == Model::ISLAND_MAP) {
+        mModel->showIslandUi();
+    }
+}
+
+void Zav::onBackKey() {
+    const int state = mModel->getState();
+    if (state == Model::LEVEL) {
+        TeskLib::Messenger::instance()->send("toggle_game_menu");
+    } else if (state == Model::ISLAND_MAP) {
+        TeskLib::Messenger::instance()->send("zoomout");
+    }
+}
+
+void Zav::handleResponse(Tesk::HttpRequest*, Tesk::HttpResponse*) {
+}
+
+int Zav::getConnectedMouseCount() const {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    int count = 0;
+    for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+        Tesk::Mouse* mouse = env->getMouse(i);
+        if (mouse != nullptr && mouse->isConnected()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void Zav::setMiceEnabled(bool enabled, bool buttonsOnly) {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+        Tesk::Mouse* mouse = env->getMouse(i);
+        if (mouse == nullptr) {
+            continue;
+        }
+        if (!buttonsOnly) {
+            mouse->setEnabled(enabled);
+        }
+        mouse->setButtonsEnabled(enabled);
+    }
+}
+
+void Zav::getScreenMapping(float* scale, float* xOffset, float* yOffset) const {
+    Tesk::Graphics* graphics = Tesk::Environment::instance()->getGraphics();
+    const float width = static_cast<float>(graphics->getWidth());
+    const float height = static_cast<float>(graphics->getHeight());
+    *scale = height / 600.0f;
+    *xOffset = (width - 1095.0f * *scale) / 2.0f;
+    *yOffset = (height - 600.0f * *scale) / 2.0f;
+}
+
+bool Zav::isTolvLevel() const {
+    LevelModel* level = mModel->getCurrentLevelModel();
+    if (level == nullptr || !LevelFactory::exists()) {
+        return false;
+    }
+    const std::string name = LevelFactory::instance()->getLevelName(level);
+    return name == "tolv" || name == "tolvd" || name == "tolv3d";
 }

@@ -1,28 +1,61 @@
 #pragma once
-// Zav: the main game object. The environment drives it through Tesk::Game; the layers below
-// reach it through GameServices, which it installs for its lifetime. It keeps the game clock
-// and owns the game model (Model).
+// Zav: the main game object. The environment drives it through Tesk::Game (start-up, the fixed
+// updates, drawing, shutdown); the layers below reach it through GameServices, which it
+// installs for its lifetime. It keeps the game clock, owns the game model (Model), the input
+// controller (Controller) and the game renderer (ZavRenderer), and creates and destroys the
+// game's factories.
+//
+// Life: instance() builds it on first use (the program builds it before the environment
+// exists, so the constructor touches no environment: it makes the messenger, the model and the
+// controller). The environment then calls init (manifest, "bootstrap" and "init" groups),
+// initSystems (factories in a fixed order, then the renderer), load on the loader thread (the
+// "common" group, the world map level, the preloads; it stops at the next step once a quit is
+// asked), loadComplete (input listeners, the first script), the per-tick operations, and quit.
+// destroy() tears everything down in the reverse roles: model, controller, renderer, preloaded
+// scenes, then the factories in their destruction order.
 //
 // The game clock: game seconds = the stored clock + the ticks pending since the last fold /
 // updates per second x time scale. Every update adds one pending tick; every change of the time
 // scale folds the pending ticks into the stored clock first, so each stretch of ticks counts
-// with the scale in force while it ran. At time scale 0 the clock stands still.
+// with the scale in force while it ran. At time scale 0 the clock stands still. The saved clocks
+// mirror the undo points one for one: popping or dropping with none saved does nothing.
 //
-// Rules of use: create once, destroy once, main thread only. The start-up, loading, drawing and
-// input parts of the game arrive with the rest of the game flow.
+// Threads: load runs on the loader thread and touches only the factories, the resource manager,
+// the model's world level, the preloaded scene list and the loading screen's flags; everything
+// else belongs to the main thread.
 #include "engine/core/Game.h"
+#include "engine/core/HttpResponseHandler.h"
 #include "game/core/GameServices.h"
 
+#include <string>
 #include <vector>
 
-class Model;
-class LevelModel;
+namespace Tesk {
+class Scene;
+}
 
-class Zav : public Tesk::Game, public GameServices {
+class Controller;
+class LevelModel;
+class Model;
+class ZavRenderer;
+
+class Zav : public Tesk::Game, public Tesk::HttpResponseHandler, public GameServices {
 public:
-    static void create();
-    static void destroy();
+    // The version text of the log and the online requests.
+#if defined(ZV_32BIT)
+    static constexpr const char* VERSION = "1.41linux";
+#else
+    static constexpr const char* VERSION = "1.41linux64";
+#endif
+    // The level start-up loads as the world map.
+    static constexpr const char* WORLD_LEVEL = "MapWorldView";
+
+    // The main game object, built on the first call.
     static Zav* instance();
+    // Builds it when there is none (the same as the first instance()).
+    static void create();
+    // Deletes it when there is one.
+    static void destroy();
     static bool exists();
 
     ~Zav() override;
@@ -45,8 +78,9 @@ public:
     void setTimeScale(float scale);
     // Folds, then saves the clock (one entry per undo point).
     void pushGameTime();
-    // Takes the last saved clock back; pending ticks are left as they are.
+    // Takes the last saved clock back; pending ticks are left as they are. Nothing when none.
     void popGameTime();
+    // Forgets the last saved clock. Nothing when none.
     void dropGameTime();
     void clearGameTimes();
     int getSavedGameTimeCount() const { return static_cast<int>(mSavedClocks.size()); }
@@ -54,9 +88,38 @@ public:
     int getTickCount() const { return mTickCount; }
 
     Model* getModel() const { return mModel; }
+    Controller* getController() const { return mController; }
+    ZavRenderer* getRenderer() const { return mRenderer; }
+    const char* getVersion() const { return VERSION; }
+    int getDebugDrawLevel() const { return mDebugDrawLevel; }
+    void setDebugDrawLevel(int level) { mDebugDrawLevel = level; }
 
-    // --- Tesk::Game ---
+    // --- the level named on the command line ---
+    // The pointer is kept, not copied: the program's argument lives as long as the process.
+    void setStartLevel(const char* name) { mStartLevel = name; }
+    const char* getStartLevel() const { return mStartLevel; }
+    // The continue button of a level started from the command line: the run ends through the
+    // environment's quit, so that the program's normal shutdown follows (sounds stopped,
+    // profiles flushed) and the process exits with status 0.
+    void endStartLevelRun();
+
+    // --- start-up and shutdown (Tesk::Game) ---
+    void init() override;
+    void drawSplash(Tesk::Graphics* graphics) override;
+    void initSystems() override;
+    void load() override;
+    void loadComplete() override;
+    void quit() override;
+    // The first script after loading: the world map, then the logo and transition cut-scenes.
+    void playIntro();
+    // Stores the tower of the current tower level in the current profile and flushes the save
+    // store; nothing without a tower or a profile.
+    void saveTower();
+    const std::vector<Tesk::Scene*>& getPreloadedScenes() const { return mPreloadedScenes; }
+
+    // --- per tick (Tesk::Game) ---
     void update() override;
+    void frameUpdate(float elapsed) override;
     void draw(Tesk::Graphics* graphics) override;
     void resize(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
     void fullScreenToggled(bool windowed) override;
@@ -65,17 +128,62 @@ public:
     void mute() override;
     void unmute() override;
 
+    // --- Tesk::HttpResponseHandler ---
+    void handleResponse(Tesk::HttpRequest* request, Tesk::HttpResponse* response) override;
+
+    // --- services of the game flow ---
+    // Ctrl+M: flips the mute state and hands it to the environment.
+    void toggleMute();
+    bool isMuted() const { return mMuted; }
+    // The fps/ups line of the last 5 s of environment time, at the first update after them.
+    void reportFps();
+    int getConnectedMouseCount() const;
+    // For mice 0 to 3: unless buttonsOnly, enables or disables the mouse; always its buttons.
+    void setMiceEnabled(bool enabled, bool buttonsOnly);
+    // The cut-scene mapping of the 1095 by 600 design area onto the virtual screen.
+    void getScreenMapping(float* scale, float* xOffset, float* yOffset) const;
+    // After every change of the model's state: menus closed, input reset, picking switched
+    // for the new screen.
+    void onStateChanged();
+    // Escape: by state, the in-game menu's toggle or the island map's zoom-out.
+    void onBackKey();
+    // The current level is one of the tower levels ("tolv", "tolvd", "tolv3d").
+    bool isTolvLevel() const;
+
 private:
+    static Zav* gInstance;
+
     Zav();
     Zav(const Zav&) = delete;
     Zav& operator=(const Zav&) = delete;
 
     void fold();
+    // The loader thread's steps after the first: false once a quit has been asked.
+    bool keepLoading() const;
 
-    float mGameClock;
-    float mPendingTicks;
-    float mTimeScale;
-    std::vector<float> mSavedClocks;
-    int mTickCount;
+    // Declaration order is the order of the data the game flow documents.
     Model* mModel;
+    Controller* mController;
+    int mDebugDrawLevel;
+    float mGameClock;
+    std::vector<float> mSavedClocks;
+    float mTimeScale;
+    float mPendingTicks;
+    float mLastTowerHudRefresh;
+    float mLastTowerStatsRequest;
+    float mLastTowerSubmitTime;
+    float mLastSubmittedHeight;
+    float mStatsWindowStart;
+    int mUpdateCount;
+    int mFrameCount;
+    int mTickCount;
+    ZavRenderer* mRenderer;
+    bool mMuted;
+    const char* mStartLevel;
+    bool mConnectPending;
+    bool mConnectFailed;
+    // The controller listens to the devices (from load completion on).
+    bool mListening;
+    bool mOwnsMessenger;
+    std::vector<Tesk::Scene*> mPreloadedScenes;
 };

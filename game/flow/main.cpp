@@ -1,9 +1,58 @@
-// Program entry. The main game object arrives with the game flow; until then the program only
-// reports that it was built.
+// Program entry: checks the command line, builds the main game object, brings the environment
+// up around it, runs the game and tears everything down in order.
+//
+// The optional argument names a level folder under "res/levels/": it is outside input and
+// becomes part of a path, so it must pass the data-name check before that path is built.
+#include "engine/core/DataKey.h"
+#include "engine/core/DataName.h"
+#include "engine/core/SoundPlayer.h"
+#include "engine/platform/LinuxEnvironment.h"
+#include "game/flow/Zav.h"
+
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+const char* baseName(const char* path) {
+    if (path == nullptr) {
+        return "zorvale";
+    }
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
-    std::printf("%s: the engine is built; the game itself is not assembled yet.\n", argv[0]);
+    const time_t start = std::time(nullptr);
+
+    if (argc > 2 || (argc == 2 && (argv[1][0] == '-' || !Tesk::isSafeDataName(argv[1])))) {
+        std::printf("Usage: %s [<levelname>]\n", baseName(argc > 0 ? argv[0] : nullptr));
+        return 1;
+    }
+    if (argc == 2) {
+        const std::string path = std::string("res/levels/") + argv[1];
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            std::printf("\"%s\" is not a directory!\n", path.c_str());
+            return 1;
+        }
+        Zav::instance()->setStartLevel(argv[1]);
+    }
+
+    Tesk::LinuxEnvironment environment;
+    environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey());
+    environment.run();
+    if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
+        sounds->stopAll();
+    }
+    environment.log("TotalRunningTime = %d seconds\n",
+                    static_cast<int>(std::time(nullptr) - start));
+    Zav::destroy();
+    environment.destroy();
     return 0;
 }

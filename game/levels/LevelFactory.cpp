@@ -25,6 +25,7 @@
 #include "game/levels/EndCriteriaNoGeom.h"
 #include "game/levels/LevelFileReader.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/SceneFactory.h"
 
 #include <cfloat>
 #include <memory>
@@ -199,8 +200,10 @@ void LevelFactory::parseLevelText(const std::string& name, const std::string& fi
     reader.readChildren(root);
 }
 
-Tesk::Scene* LevelFactory::borrowSceneFromCache(const std::string&, const std::string&) {
-    return nullptr;
+Tesk::Scene* LevelFactory::borrowSceneFromCache(const std::string& name,
+                                                const std::string& folder) {
+    SceneFactory* scenes = SceneFactory::instance();
+    return scenes != nullptr ? scenes->getScene(name, folder.c_str()) : nullptr;
 }
 
 void LevelFactory::prepareScene(Tesk::Scene* scene) {
@@ -211,10 +214,21 @@ void LevelFactory::prepareScene(Tesk::Scene* scene) {
 }
 
 void LevelFactory::releaseSceneToCache(Tesk::Scene* scene) {
-    delete scene;
+    SceneFactory* scenes = SceneFactory::instance();
+    TESK_ASSERT(scenes != nullptr);
+    if (scenes != nullptr) {
+        scenes->releaseScene(scene);
+    } else {
+        delete scene;
+    }
 }
 
-Tesk::Scene* LevelFactory::cloneSceneInCache(Tesk::Scene* scene, TeskLib::CloneMap* map) {
+Tesk::Scene* LevelFactory::cloneSceneInCache(Tesk::Scene* scene, bool fromCache,
+                                             TeskLib::CloneMap* map) {
+    SceneFactory* scenes = SceneFactory::instance();
+    if (fromCache && scenes != nullptr) {
+        return scenes->cloneScene(scene, map);
+    }
     Tesk::Scene* copy = scene->clone(map);
     copy->remap(*map);
     return copy;

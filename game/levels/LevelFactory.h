@@ -71,7 +71,8 @@ public:
 
     // A copy of a level's scene (clone and remap through the map), counted by the scene cache when
     // the source came from it.
-    static Tesk::Scene* cloneSceneInCache(Tesk::Scene* scene, TeskLib::CloneMap* map);
+    static Tesk::Scene* cloneSceneInCache(Tesk::Scene* scene, bool fromCache,
+                                          TeskLib::CloneMap* map);
     // Gives a scene the level borrowed back to the scene cache (the level's destructor).
     static void releaseSceneToCache(Tesk::Scene* scene);
 

@@ -23,8 +23,10 @@
 #include "game/levels/EndCriteriaNoGeom.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/SignPost.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <tinyxml.h>
 #include <vector>
@@ -42,8 +44,15 @@ std::vector<std::string> readList(const TiXmlElement* element, const char* name)
     return tokens;
 }
 
+// A number that is not finite as a float ("nan", "inf", 1e300) reads as the fallback: no
+// position, zoom or radius of a level may poison the physics or the camera.
+float toNumber(const char* text, float fallback) {
+    const float value = static_cast<float>(std::strtod(text, nullptr));
+    return std::isfinite(value) ? value : fallback;
+}
+
 float toNumber(const std::string& text) {
-    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+    return toNumber(text.c_str(), 0.0f);
 }
 
 int toInteger(const std::string& text) {
@@ -80,7 +89,7 @@ bool LevelFileReader::readBool(const TiXmlElement* element, const char* name, bo
 
 float LevelFileReader::readNumber(const TiXmlElement* element, const char* name, float fallback) {
     const char* value = text(element, name);
-    return value == nullptr ? fallback : static_cast<float>(std::strtod(value, nullptr));
+    return value == nullptr ? fallback : toNumber(value, fallback);
 }
 
 int LevelFileReader::readInteger(const TiXmlElement* element, const char* name, int fallback) {
@@ -425,6 +434,38 @@ void LevelFileReader::appendIntroEnd(TeskLib::TickableQueue*) {
 }
 
 Tesk::SceneObject* LevelFileReader::readSignPost(const TiXmlElement* element) {
-    (void)element;
-    return nullptr;
+    const char* imageId = text(element, "image");
+    const char* textId = text(element, "text");
+    if (imageId == nullptr || textId == nullptr) {
+        warn(element, "needs image and text");
+        return nullptr;
+    }
+    Tesk::ResourceManager* resources = env()->getResourceManager();
+    if (resources == nullptr || !resources->hasString(textId)) {
+        warn(element, "no such text");
+        return nullptr;
+    }
+    const float depth = readNumber(element, "depth", 0.0f);
+    const float rotation = degreesToRadians(readNumber(element, "rotation", 0.0f));
+    const float scaleX = readNumber(element, "scalex", 1.0f);
+    const float scaleY = readNumber(element, "scaley", 1.0f);
+    // The low byte of alpha * 255, truncated (an alpha of 2 wraps as the file's author saw it).
+    uint8_t alpha = 255;
+    if (text(element, "alpha") != nullptr) {
+        const float scaled = readNumber(element, "alpha", 1.0f) * 255.0f;
+        const bool fits = scaled > -2147483648.0f && scaled < 2147483648.0f;
+        alpha = static_cast<uint8_t>(static_cast<uint32_t>(fits ? static_cast<int32_t>(scaled) : 0));
+    }
+    uint32_t colour = 0xFFFFFFFFu;
+    readColour(element, "colorize", &colour);
+    const char* particles = text(element, "particles");
+    char id[32];
+    env()->sprintf(id, sizeof(id), "signpost%d", std::rand());
+    auto* sign = new SignPost(id, Tesk::Environment::getImage(imageId), alpha,
+                              static_cast<int32_t>(colour), resources->getString(textId), depth,
+                              rotation, scaleX, scaleY,
+                              particles != nullptr ? particles : SignPost::DEFAULT_PARTICLES,
+                              readBool(element, "pulse", true));
+    sign->setPosition(readNumber(element, "x", 0.0f), readNumber(element, "y", 0.0f));
+    return sign;
 }

@@ -20,6 +20,8 @@
 #include "game/effects/AnimationFactory.h"
 #include "game/effects/Fire.h"
 #include "game/effects/SuckEffect.h"
+#include "game/levels/CollectedGizmo.h"
+#include "game/levels/ExitPointer.h"
 #include "game/levels/EndCriteria.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/TextEffect.h"
@@ -80,6 +82,7 @@ LevelModel::LevelModel()
     for (uint64_t& color : mCursorColor) {
         color = 0xFFFFFFFFu;
     }
+    mExitPointer = new ExitPointer(this);
 }
 
 void LevelModel::step(const char* name) {
@@ -605,6 +608,7 @@ void LevelModel::setExit(LevelExit* exit, bool suckActive) {
             delete field;
         }
     }
+    setCollectedGizmo(new CollectedGizmo(mBallsRequired));
 }
 
 void LevelModel::setPipe(Pipe* pipe) {
@@ -637,7 +641,7 @@ void LevelModel::addEndCriteria(EndCriteria* criteria) {
     }
 }
 
-void LevelModel::setCollectedGizmo(Tesk::SceneObject* gizmo) {
+void LevelModel::setCollectedGizmo(CollectedGizmo* gizmo) {
     if (gizmo == mCollectedGizmo) {
         return;
     }
@@ -656,17 +660,6 @@ void LevelModel::setMenuButton(Tesk::ButtonGizmo* button) {
     mMenuButton = button;
     if (button != nullptr && mScene != nullptr && button->getScene() == nullptr) {
         mScene->addObject(button);
-    }
-}
-
-void LevelModel::setExitPointer(Tesk::SceneObject* pointer) {
-    if (pointer == mExitPointer) {
-        return;
-    }
-    removeAndDelete(mExitPointer);
-    mExitPointer = pointer;
-    if (pointer != nullptr && mScene != nullptr && pointer->getScene() == nullptr) {
-        mScene->addObject(pointer);
     }
 }
 

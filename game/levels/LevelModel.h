@@ -155,8 +155,8 @@ public:
     void updateCursorMarker(int cursor);
 
     // --- exit, pipe, fires, criteria ---
-    // Keeps the exit (a previous one is deleted), makes its suck effect and, once, the disabled
-    // suction field at the exit.
+    // Keeps the exit (a previous one is deleted), makes its suck effect, once the disabled
+    // suction field at the exit, and the collected counter for the balls required now.
     void setExit(LevelExit* exit, bool suckActive = false);
     SuckEffect* getSuckEffect() const { return mSuckEffect; }
     PhysTesk::RadialForceField* getSuctionField() const { return mSuctionField; }
@@ -168,15 +168,13 @@ public:
     void addEndCriteria(EndCriteria* criteria);
     int getEndCriteriaCount() const { return static_cast<int>(mEndCriteria.size()); }
     EndCriteria* getEndCriteria(int index) const { return mEndCriteria[index]; }
-    // Keeps the collected-ball counter (a scene object added to the scene).
-    void setCollectedGizmo(Tesk::SceneObject* gizmo);
-    Tesk::SceneObject* getCollectedGizmo() const { return mCollectedGizmo; }
+    // The collected-ball counter, made by setExit for the balls required at that moment.
+    CollectedGizmo* getCollectedGizmo() const { return mCollectedGizmo; }
     // Keeps the menu button (added to the scene).
     void setMenuButton(Tesk::ButtonGizmo* button);
     Tesk::ButtonGizmo* getMenuButton() const { return mMenuButton; }
-    Tesk::SceneObject* getExitPointer() const { return mExitPointer; }
-    // Keeps the exit pointer; made here once the exit pointer's class is linked in (see .cpp).
-    void setExitPointer(Tesk::SceneObject* pointer);
+    // Made by the constructor, added to the scene by setScene.
+    ExitPointer* getExitPointer() const { return mExitPointer; }
 
     // --- time bugs ---
     bool canAddTimeBug() const { return mTimeBugs.size() < size_t(MAX_TIME_BUGS); }
@@ -198,14 +196,14 @@ public:
     void startRetryTimer();
     float getStartTime() const { return mStartTime; }
     void setTextColor(uint32_t argb) { mTextColor = argb; }
-    uint32_t getTextColor() const { return mTextColor; }
+    uint32_t getTextColor() const override { return mTextColor; }
     void setTextEffectsEnabled(bool on) { mTextEffectsEnabled = on; }
     bool getTextEffectsEnabled() const { return mTextEffectsEnabled; }
     void setAllowSkip(bool on) { mAllowSkip = on; }
     bool getAllowSkip() const { return mAllowSkip; }
     void setBallsRequired(int count) { mBallsRequired = count; }
-    int getBallsRequired() const { return mBallsRequired; }
-    int getBallsCollected() const { return mBallsCollected; }
+    int getBallsRequired() const override { return mBallsRequired; }
+    int getBallsCollected() const override { return mBallsCollected; }
     void setSnap(float snap) { mSnap = snap; }
     float getSnap() const { return mSnap; }
     void setPickingEnabled(bool on);
@@ -236,7 +234,7 @@ public:
     TeskLib::Tickable* getIntroCamera() const { return mIntroCamera; }
     TeskLib::Tickable* takeIntroCamera();
     void setCameraStart(float x, float y) { mCameraStart = TeskLib::Vector2(x, y); }
-    const TeskLib::Vector2& getCameraStart() const { return mCameraStart; }
+    TeskLib::Vector2 getCameraStart() const override { return mCameraStart; }
     void setViewZoom(float zoom) { mViewZoom = zoom; }
     float getViewZoom() const { return mViewZoom; }
     // Replaces the end point with a copy of it.
@@ -268,6 +266,7 @@ private:
     // detachment strand.
     void forgetBall(NolpBall* ball);
     void forgetStrand(NolpStrand* strand);
+    void setCollectedGizmo(CollectedGizmo* gizmo);
     void updateLetterboxRect();
     void step(const char* name);
 
@@ -291,7 +290,7 @@ private:
     bool mExitLatched;
     Pipe* mPipe;
     int mPipeHits;
-    Tesk::SceneObject* mExitPointer;
+    ExitPointer* mExitPointer;
     int mBallsRequired;
     int mBallsCollected;
     std::vector<EndCriteria*> mEndCriteria;
@@ -342,7 +341,7 @@ private:
     float mBallSpeed;
     Tesk::ButtonGizmo* mRetryButton;
     Tesk::ButtonGroup* mRestartGroup;
-    Tesk::SceneObject* mCollectedGizmo;
+    CollectedGizmo* mCollectedGizmo;
     Tesk::ButtonGizmo* mMenuButton;
     bool mGoalReached;
     bool mLevelEnding;

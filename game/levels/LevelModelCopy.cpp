@@ -10,7 +10,9 @@
 #include "game/core/Pipe.h"
 #include "game/effects/Fire.h"
 #include "game/effects/SuckEffect.h"
+#include "game/levels/CollectedGizmo.h"
 #include "game/levels/EndCriteria.h"
+#include "game/levels/ExitPointer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "physics/RadialForceField.h"
@@ -74,7 +76,7 @@ LevelModel::LevelModel(const LevelModel& source)
     TeskLib::CloneMap map;
     map[const_cast<LevelModel*>(&source)] = this;
     if (source.mScene != nullptr) {
-        mScene = LevelFactory::cloneSceneInCache(source.mScene, &map);
+        mScene = LevelFactory::cloneSceneInCache(source.mScene, source.mSceneFromCache, &map);
         mSceneFromCache = source.mSceneFromCache;
         mOwnsScene = !mSceneFromCache;
         if (mScene->getWorld() != nullptr) {
@@ -147,7 +149,7 @@ LevelModel::LevelModel(const LevelModel& source)
         removeDetachmentStrand(cursor);
     }
     if (source.mCollectedGizmo != nullptr) {
-        Tesk::SceneObject* counter = source.mCollectedGizmo->clone(&map);
+        CollectedGizmo* counter = source.mCollectedGizmo->clone(&map);
         counter->remap(map);
         setCollectedGizmo(counter);
     }

@@ -1,5 +1,9 @@
 #include "game/flow/Zav.h"
+#include "engine/core/KeyboardListener.h"
+#include "engine/core/Mouse.h"
+#include "engine/lib/Messenger.h"
 #include "engine/lib/Tickable.h"
+#include "game/flow/Controller.h"
 #include "game/flow/Model.h"
 #include "game/levels/LevelModel.h"
 #include "support/FakeEnvironment.h"
@@ -44,6 +48,27 @@ TEST_F(ZavTest, GameClockCountsTicksOverUpdatesPerSecondTimesTheScale) {
     EXPECT_EQ(zav->getTickCount(), 175);
 }
 
+TEST_F(ZavTest, EachStretchOfTicksCountsWithTheScaleInForce) {
+    Zav* zav = Zav::instance();
+    ticks(50);
+    zav->setTimeScale(0.016f);
+    ticks(50);
+    EXPECT_FLOAT_EQ(zav->getGameTime(), 1.016f);
+}
+
+TEST_F(ZavTest, GameTimeStandsStillAtScaleZeroWhileTheEnvironmentsTimeRuns) {
+    Zav* zav = Zav::instance();
+    ticks(10);
+    zav->setTimeScale(0.0f);
+    const float before = zav->getGameTime();
+    for (int i = 0; i < 100; ++i) {
+        env.advanceTimeMs(20);
+        ticks(1);
+    }
+    EXPECT_FLOAT_EQ(zav->getGameTime(), before);
+    EXPECT_FLOAT_EQ(zav->getRealTime(), 2.0f);
+}
+
 TEST_F(ZavTest, PendingTicksAreReadWithTheCurrentScaleUntilFolded) {
     Zav* zav = Zav::instance();
     ticks(50);
@@ -69,6 +94,106 @@ TEST_F(ZavTest, SavedClocksComeBackInReverseOrder) {
     zav->pushGameTime();
     zav->clearGameTimes();
     EXPECT_EQ(zav->getSavedGameTimeCount(), 0);
+}
+
+TEST_F(ZavTest, PoppingOrDroppingWithNoSavedClockChangesNothing) {
+    Zav* zav = Zav::instance();
+    ticks(50);
+    zav->setTimeScale(1.0f);
+    zav->popGameTime();
+    zav->dropGameTime();
+    EXPECT_FLOAT_EQ(zav->getGameTime(), 1.0f);
+    EXPECT_EQ(zav->getSavedGameTimeCount(), 0);
+    // And the stack still works afterwards.
+    zav->pushGameTime();
+    EXPECT_EQ(zav->getSavedGameTimeCount(), 1);
+}
+
+TEST_F(ZavTest, RateLineAtTheFirstUpdateAfterFiveSecondsWithThatWindowsCounts) {
+    Zav* zav = Zav::instance();
+    env.setTimeMs(0);
+    ticks(100);
+    zav->draw(nullptr);
+    env.setTimeMs(5000);
+    ticks(1);
+    EXPECT_FALSE(env.logContains("fps="));
+    env.setTimeMs(5020);
+    ticks(1); // 102 updates, 1 frame in 5.02 s
+    EXPECT_TRUE(env.logContains("fps=0.2 ups=20.3")) << env.logText();
+    env.clearLog();
+    env.setTimeMs(10020);
+    ticks(1);
+    EXPECT_FALSE(env.logContains("fps="));
+    env.setTimeMs(10040);
+    ticks(1);
+    EXPECT_TRUE(env.logContains("fps=0.0 ups=0.4")) << env.logText();
+}
+
+TEST_F(ZavTest, TheStartLevelsContinueEndsTheRunThroughTheEnvironmentsQuit) {
+    static const char name[] = "Level1";
+    Zav::instance()->setStartLevel(name);
+    EXPECT_EQ(Zav::instance()->getStartLevel(), name);
+    EXPECT_FALSE(env.isQuitting());
+    Zav::instance()->endStartLevelRun();
+    EXPECT_TRUE(env.isQuitting());
+}
+
+TEST_F(ZavTest, ControllingMouseAfterADisconnectIsTheLowestStillConnected) {
+    Tesk::Mouse mice[4] = {Tesk::Mouse(0), Tesk::Mouse(1), Tesk::Mouse(2), Tesk::Mouse(3)};
+    for (int i = 0; i < 4; ++i) {
+        env.setMouse(i, &mice[i]);
+    }
+    struct Case {
+        bool connected[4];
+        int controlling;
+        int disconnected;
+        int expected;
+    };
+    const Case cases[] = {
+        {{false, true, false, true}, 0, 0, 1},
+        {{false, false, false, false}, 0, 0, -1},
+        {{true, false, true, false}, 0, 2, 0}, // not the controlling one: nothing changes
+        {{true, true, false, false}, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            mice[i].setConnected(c.connected[i]);
+        }
+        Zav::instance()->getModel()->setControllingMouse(c.controlling);
+        Zav::instance()->mouseDisconnected(c.disconnected);
+        EXPECT_EQ(Zav::instance()->getControllingMouse(), c.expected)
+            << "controlling " << c.controlling << ", disconnected " << c.disconnected;
+    }
+    for (int i = 0; i < 4; ++i) {
+        env.setMouse(i, nullptr);
+    }
+}
+
+TEST_F(ZavTest, CtrlMTogglesTheMuteOnTheNextUpdateAndOtherModifiersDoNot) {
+    using KL = Tesk::KeyboardListener;
+    struct Case {
+        unsigned int character;
+        int modifiers;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {'m', KL::MOD_CTRL, true},
+        {'M', KL::MOD_CTRL, true},
+        {'M', KL::MOD_CTRL | KL::MOD_SHIFT, false},
+        {'m', 0, false},
+        {'m', KL::MOD_CTRL | KL::MOD_CAPSLOCK, false},
+        {'x', KL::MOD_CTRL, false},
+    };
+    Controller* controller = Zav::instance()->getController();
+    for (const Case& c : cases) {
+        const bool before = env.isMuted();
+        controller->keyDown(c.character, KL::KEY_OTHER, c.modifiers);
+        EXPECT_EQ(env.isMuted(), before); // queued, not acted on in the callback
+        ticks(1);
+        EXPECT_EQ(env.isMuted() != before, c.toggles)
+            << "character " << char(c.character) << " modifiers " << c.modifiers;
+        EXPECT_EQ(Zav::instance()->isMuted(), env.isMuted());
+    }
 }
 
 TEST_F(ZavTest, RealTimeIsTheEnvironmentsUnscaledClock) {
@@ -138,6 +263,24 @@ TEST_F(ZavTest, RemovingAPlayerNotInTheListIsAProgrammingError) {
     ZV_REQUIRE_ASSERTS();
     ZV_EXPECT_ASSERT(
         GameServices::instance()->removeMoviePlayer(reinterpret_cast<MoviePlayer*>(0x10)));
+}
+
+// The program builds the main game object before any environment exists.
+TEST(ZavWithoutEnvironment, BuildsAndDestroysWithoutReachingTheEnvironment) {
+    ASSERT_FALSE(Tesk::Environment::hasInstance());
+    Zav* zav = Zav::instance(); // built on first use
+    EXPECT_EQ(Zav::instance(), zav);
+    EXPECT_EQ(GameServices::instance(), zav);
+    EXPECT_TRUE(TeskLib::Messenger::exists());
+    EXPECT_NE(zav->getModel(), nullptr);
+    EXPECT_NE(zav->getController(), nullptr);
+    EXPECT_EQ(zav->getRenderer(), nullptr);
+    EXPECT_EQ(zav->getStartLevel(), nullptr);
+    EXPECT_FLOAT_EQ(zav->getTimeScale(), 1.0f);
+    Zav::destroy();
+    EXPECT_FALSE(Zav::exists());
+    EXPECT_FALSE(GameServices::exists());
+    EXPECT_FALSE(TeskLib::Messenger::exists());
 }
 
 } // namespace

@@ -13,13 +13,15 @@
 #include "game/levels/EndCriteriaMessage.h"
 #include "game/levels/EndCriteriaNoGeom.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/SignPost.h"
+#include "game/effects/ImageDrawable.h"
 #include "engine/lib/Messenger.h"
 #include "physics/RadialForceField.h"
 #include "support/FakeGameServices.h"
 #include "support/RecordingGraphics.h"
 #include "support/TestAssert.h"
 
-#include "game/balls/BallTypeTestKit.h"
+#include "LevelTestKit.h"
 
 #include <cfloat>
 #include <functional>
@@ -28,21 +30,11 @@
 
 namespace {
 
-class LevelFactoryTest : public BallTypeTest {
+class LevelFactoryTest : public leveltest::LevelTest {
 protected:
-    void SetUp() override {
-        BallTypeTest::SetUp();
-        graphics.setSize(800, 600);
-        env.setGraphics(&graphics);
-        writeType("Plain", typeXml("Plain"));
-        writeType("Stringy", typeXml("Stringy", "", "<strand type=\"spring\" image=\"IMG_A\" inactiveimage=\"IMG_A\"/>"));
-        writeType("Ropey", typeXml("Ropey", "", "<strand type=\"spring\" image=\"IMG_B\" inactiveimage=\"IMG_B\"/>"));
-        LevelFactory::create();
-    }
     void TearDown() override {
         levels.clear();
-        LevelFactory::destroy();
-        BallTypeTest::TearDown();
+        leveltest::LevelTest::TearDown();
     }
 
     // A level read from `children` under a root with `attributes`, in a fresh scene with physics.
@@ -64,8 +56,8 @@ protected:
     };
     using Owned = std::unique_ptr<LevelModel, Destroy>;
 
-    RecordingGraphics graphics;
-    FakeGameServices game;
+    FakeEnvironment& env = world.env;
+    RecordingGraphics& graphics = world.graphics;
     std::vector<std::unique_ptr<Tesk::Scene>> scenes; // outlive their levels (declared first)
     std::vector<Owned> levels;
 };
@@ -274,6 +266,31 @@ TEST_F(LevelFactoryTest, OnlyTheFirstPipeOfTwoVerticesOrMoreCounts) {
     EXPECT_FLOAT_EQ(9.0f, level->getPipe()->getVertices()[2].y);
     EXPECT_EQ(1, env.countLogLines("element <pipe>"));
     EXPECT_EQ("NORMAL", load("", "<pipe><Vertex/><Vertex/></pipe>")->getPipe()->getType());
+}
+
+TEST_F(LevelFactoryTest, SignPostsReadTheirLookAndPages) {
+    LevelModel* level = load("", "<signpost image=\"IMAGE_SIGN\" text=\"LOADING_TEXT\" x=\"30\" "
+                                 "y=\"40\" depth=\"2\" alpha=\"0.5\" colorize=\"16,32,48\" "
+                                 "scalex=\"2\" particles=\"\" pulse=\"false\"/>"
+                                 "<signpost image=\"IMAGE_SIGN\" text=\"NO_SUCH_TEXT\"/>"
+                                 "<signpost text=\"LOADING_TEXT\"/>");
+    std::vector<SignPost*> signs;
+    for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
+        if (auto* sign = dynamic_cast<SignPost*>(object)) {
+            signs.push_back(sign);
+        }
+    }
+    ASSERT_EQ(1u, signs.size());
+    SignPost* sign = signs[0];
+    EXPECT_EQ(0u, sign->getId().rfind("signpost", 0));
+    EXPECT_FLOAT_EQ(30.0f, sign->getPosition().x);
+    EXPECT_FLOAT_EQ(40.0f, sign->getPosition().y);
+    EXPECT_FLOAT_EQ(2.0f, sign->getDepth());
+    EXPECT_EQ(0x7F102030u, sign->getPicture()->getColor());
+    EXPECT_FLOAT_EQ(2.0f, sign->getPicture()->getScaleX());
+    EXPECT_FALSE(sign->getPulse());
+    ASSERT_EQ(2u, sign->getPages().size());
+    EXPECT_EQ(2, env.countLogLines("element <signpost>"));
 }
 
 TEST_F(LevelFactoryTest, AnExitWithoutPipeIsALevel) {

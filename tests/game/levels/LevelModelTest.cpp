@@ -18,6 +18,7 @@
 
 #include "game/balls/BallTestKit.h"
 #include "game/effects/AnimationTestKit.h"
+#include "LevelObjectTestKit.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,13 +30,12 @@ NolpBall* fakeBall(int n) {
     return reinterpret_cast<NolpBall*>(static_cast<uintptr_t>(0x1000 + 16 * n));
 }
 
-class LevelModelTest : public ::testing::Test {
+// The level objects' world: the exit's counter needs its fonts.
+class LevelModelTest : public levelobjtest::LevelObjectTest {
 protected:
-    LevelModelTest() { env.setGraphics(&graphics); }
+    FakeEnvironment& env = world.env;
+    RecordingGraphics& graphics = world.graphics;
     balltest::FactoryScope factories; // for the balls the tests make
-    FakeEnvironment env;
-    RecordingGraphics graphics;
-    FakeGameServices game;
 };
 
 TEST_F(LevelModelTest, StartsEmptyWithNormalSpeed) {
@@ -235,7 +235,7 @@ TEST_F(LevelModelTest, TextEffectShowsItsLabelWhileTheAnimationRuns) {
     LevelModel level;
     level.setScene(&scene);
     level.setTextColor(0xFF102030u);
-    TextEffect* effect = level.createTextEffect("", Tesk::UString("!"), "", false,
+    TextEffect* effect = level.createTextEffect("FONT_OUTLINE_18", Tesk::UString("!"), "", false,
                                                 level.getTextColor(), 40, 50, 1.0f, -1.0f, 5.0f);
     delete effect; // never ticked: nothing was shown, nothing leaks
     TextEffect text(&scene, nullptr, Tesk::UString("!"), new ImageAnimation(record), false, 40, 50,
@@ -252,7 +252,7 @@ TEST_F(LevelModelTest, TextEffectShowsItsLabelWhileTheAnimationRuns) {
     EXPECT_FALSE(text.tick());
     env.setTimeMs(2100);
     EXPECT_TRUE(text.tick()) << "the animation has ended";
-    EXPECT_TRUE(scene.getObjects().empty());
+    EXPECT_FALSE(scene.hasObject(label));
     EXPECT_TRUE(text.tick());
 }
 
@@ -261,11 +261,11 @@ TEST_F(LevelModelTest, LevelKeepsItsTextEffectsUntilTheyFinish) {
     LevelModel level;
     level.setScene(&scene);
     // No such animation: the effect shows nothing and ends at its first tick.
-    level.addTextEffect("", Tesk::UString("!"), "nosuchanimation", 0, 0, -1.0f, 0.0f);
+    level.addTextEffect("FONT_OUTLINE_18", Tesk::UString("!"), "nosuchanimation", 0, 0, -1.0f, 0.0f);
     ASSERT_EQ(1u, level.getTextEffects().size());
     level.tickTextEffects();
     EXPECT_TRUE(level.getTextEffects().empty());
-    level.addTextEffect("", Tesk::UString("?"), "nosuchanimation", 0, 0, -1.0f, 0.0f);
+    level.addTextEffect("FONT_OUTLINE_18", Tesk::UString("?"), "nosuchanimation", 0, 0, -1.0f, 0.0f);
     // ... and one still listed when the level goes is cancelled and deleted with it (ASan).
 }
 

@@ -1,0 +1,250 @@
+// Zav: construction, the start-up steps the environment calls (init, system creation, loading
+// on the loader thread, load completion), quit and the destruction of the game's singletons.
+#include "game/flow/Zav.h"
+
+#include "engine/core/DataKey.h"
+#include "engine/core/Environment.h"
+#include "engine/core/Graphics.h"
+#include "engine/core/Keyboard.h"
+#include "engine/core/Mouse.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/lib/Messenger.h"
+#include "engine/lib/TeskAssert.h"
+#include "game/balls/BallFactory.h"
+#include "game/balls/NolpBall.h"
+#include "game/core/MaterialFactory.h"
+#include "game/effects/AnimationFactory.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/effects/Movie.h"
+#include "game/effects/MovieFactory.h"
+#include "game/core/CursorHider.h"
+#include "game/flow/Controller.h"
+#include "game/flow/Model.h"
+#include "game/flow/ZavRenderer.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/LevelModel.h"
+#include "game/levels/SceneFactory.h"
+
+namespace {
+
+// Kept loaded for the whole run unless a level is played straight from the command line.
+const char* const kPreloadedMovies[] = {
+    "levelinfotransition_in", "levelinfotransition_main", "levelinfotransition_out",
+    "nolpTransition_in",      "nolpTransition_loop",      "nolpTransition_out",
+    "levelFadeOut",           "signpostDlg_in",           "signpostDlg_loop",
+    "signpostDlg_flipin",     "signpostDlg_flipout",      "signpostDlg_out",
+    "signpostDlgIsh_in",      "signpostDlgIsh_loop",      "signpostDlgIsh_flipin",
+    "signpostDlgIsh_flipout", "signpostDlgIsh_out",       "eol_1_in",
+    "eol_2_fillwait",         "eol_2.5_statsin",          "eol_3_handleup",
+    "eol_4_waitclick",        "eol_5_handlepull",         "eol_6_travel",
+    "eol_7_islandin",         "brastelLogo",              "MomTextSwap_displayloop",
+    "MomTextSwap_swap",
+};
+
+const char* const kPreloadedAnimations[] = {
+    "level_name_popup", "closer",        "ball_counter",     "ball_counter_ocd",
+    "discovery",        "island_name_in", "island_name_loop", "island_name_out",
+};
+
+} // namespace
+
+// The constructor runs before the environment exists: nothing here may reach it.
+Zav::Zav()
+    : mModel(nullptr), mController(nullptr), mDebugDrawLevel(0), mGameClock(0.0f),
+      mTimeScale(1.0f), mPendingTicks(0.0f), mLastTowerHudRefresh(0.0f),
+      mLastTowerStatsRequest(0.0f), mLastTowerSubmitTime(0.0f), mLastSubmittedHeight(0.0f),
+      mStatsWindowStart(0.0f), mUpdateCount(0), mFrameCount(0), mTickCount(0),
+      mRenderer(nullptr), mMuted(false), mStartLevel(nullptr), mConnectPending(false),
+      mConnectFailed(false), mListening(false), mOwnsMessenger(false) {
+    gInstance = this;
+    GameServices::setInstance(this);
+    // A messenger made by someone else (a test around the game) stays theirs.
+    mOwnsMessenger = !TeskLib::Messenger::exists();
+    if (mOwnsMessenger) {
+        TeskLib::Messenger::init();
+    }
+    mModel = new Model();
+    mController = new Controller(mModel);
+    Model::Hooks hooks;
+    hooks.stateChanged = [this]() { onStateChanged(); };
+    hooks.isTowerLevel = [](const std::string& name) {
+        return name == "tolv" || name == "tolvd" || name == "tolv3d";
+    };
+    hooks.setInputEnabled = [this](bool enabled) {
+        if (enabled) {
+            mController->enableInput();
+        } else {
+            mController->disableInput();
+        }
+    };
+    mModel->setHooks(hooks);
+}
+
+Zav::~Zav() {
+    // The devices outlive the game; they must not call a deleted controller.
+    if (mListening && Tesk::Environment::hasInstance()) {
+        Tesk::Environment* env = Tesk::Environment::instance();
+        for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+            if (Tesk::Mouse* mouse = env->getMouse(i)) {
+                mouse->removeListener(mController);
+            }
+        }
+        if (env->getNumKeyboards() > 0) {
+            if (Tesk::Keyboard* keyboard = env->getKeyboard(0)) {
+                keyboard->removeListener(mController);
+            }
+        }
+    }
+    // Steps still queued may reach the services while they are deleted.
+    delete mModel;
+    mModel = nullptr;
+    delete mController;
+    mController = nullptr;
+    delete mRenderer;
+    mRenderer = nullptr;
+    for (Tesk::Scene* scene : mPreloadedScenes) {
+        SceneFactory::instance()->releaseScene(scene);
+    }
+    mPreloadedScenes.clear();
+
+    if (mOwnsMessenger) {
+        TeskLib::Messenger::destroy();
+    }
+    LevelFactory::destroy();
+    SceneFactory::destroy();
+    BallFactory::destroy();
+    MovieFactory::destroy();
+    AnimationFactory::destroy();
+    MaterialFactory::destroy();
+    EffectsFactory::destroy();
+    GameServices::setInstance(nullptr);
+    gInstance = nullptr;
+}
+
+void Zav::init() {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    env->disableFullScreenToggle();
+    Tesk::ResourceManager* resources = env->getResourceManager();
+    resources->parseResourceFile("properties/resources.xml", env->getEncryptionKey());
+    resources->loadResourceGroup("bootstrap");
+    resources->loadResourceGroup("init");
+    for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+        if (Tesk::Mouse* mouse = env->getMouse(i)) {
+            mouse->setCursorVisible(false);
+        }
+    }
+    env->setCursorVisible(false);
+}
+
+void Zav::drawSplash(Tesk::Graphics*) {
+}
+
+void Zav::initSystems() {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    env->sleep(500);
+    LevelFactory::create();
+    SceneFactory::init();
+    AnimationFactory::init();
+    BallFactory::init();
+    MovieFactory::init();
+    MaterialFactory::init("properties/materials.xml");
+    EffectsFactory::init("properties/fx.xml");
+    mRenderer = new ZavRenderer();
+    env->getGraphics()->setClearZ(0.0f);
+}
+
+bool Zav::keepLoading() const {
+    return !Tesk::Environment::instance()->isQuitting();
+}
+
+void Zav::load() {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    env->log("loading game (version %s)...\n", VERSION);
+    env->getResourceManager()->loadResourceGroup("common");
+
+    if (!keepLoading()) {
+        return;
+    }
+    // The main thread reads the world level only after load completion.
+    mModel->setWorldLevel(LevelFactory::instance()->loadLevel(WORLD_LEVEL, false));
+    if (mStartLevel == nullptr) {
+        for (const char* name : kPreloadedMovies) {
+            if (!keepLoading()) {
+                return;
+            }
+            // The reference outlives the copy: the cut-scene stays loaded for the whole run.
+            if (Movie* movie = MovieFactory::instance()->getMovie(name, nullptr)) {
+                MovieFactory::instance()->addRef(name);
+                delete movie;
+            }
+        }
+    }
+    for (const char* name : kPreloadedAnimations) {
+        if (!keepLoading()) {
+            return;
+        }
+        AnimationFactory::instance()->loadAnimation(name, nullptr, true);
+    }
+    if (!keepLoading()) {
+        return;
+    }
+    delete BallFactory::instance()->createBall("TimeBug");
+    if (!keepLoading()) {
+        return;
+    }
+    mPreloadedScenes.push_back(SceneFactory::instance()->getScene("EOL", "res/scenes"));
+    if (!keepLoading()) {
+        return;
+    }
+    mRenderer->endLoading();
+    while (!mRenderer->isLoadingScreenEmpty()) {
+        if (!keepLoading()) {
+            return;
+        }
+        env->sleep(1);
+    }
+    env->log("loading game complete.\n");
+}
+
+void Zav::loadComplete() {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+        if (Tesk::Mouse* mouse = env->getMouse(i)) {
+            mouse->addListener(mController);
+        }
+    }
+    if (env->getNumKeyboards() > 0) {
+        if (Tesk::Keyboard* keyboard = env->getKeyboard(0)) {
+            keyboard->addListener(mController);
+        }
+    }
+    mListening = true;
+    if (mStartLevel != nullptr) {
+        mModel->setNextLevel(LevelFactory::instance()->loadLevel(mStartLevel, false));
+        mModel->enqueueState(Model::LEVEL);
+    } else {
+        playIntro();
+    }
+    env->enableFullScreenToggle();
+}
+
+void Zav::playIntro() {
+    mModel->enqueueState(Model::WORLD);
+    mModel->enqueue(new CursorHider(true));
+    mModel->enqueueMovie("brastelLogo", nullptr, false, false, true);
+    mModel->enqueueMovie("nolpTransition_out", nullptr, false, false, true);
+    mModel->enqueue(new CursorHider(false));
+}
+
+void Zav::quit() {
+    if (isTolvLevel()) {
+        saveTower();
+    }
+}
+
+void Zav::saveTower() {
+}
+
+void Zav::endStartLevelRun() {
+    Tesk::Environment::instance()->quit();
+}

@@ -1,0 +1,182 @@
+// Our first level, Brookside, loaded from the game directory through the level factory (its
+// encrypted level and scene files, its resource group) and drawn by the OpenGL renderer on a
+// real window (Xvfb) at 800 by 600 and at 1920 by 1080. The pixels must show the balls, the
+// strands, the pipe and the sign post where the level file puts them; each frame is saved as
+// level-brookside-<w>x<h>.png in the build folder for a look.
+#include "engine/platform/LinuxGraphics.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/balls/BallFactory.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "game/balls/RendererFactory.h"
+#include "game/balls/BodyRenderer.h"
+#include "game/core/LevelExit.h"
+#include "game/core/MaterialFactory.h"
+#include "game/core/Pipe.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/LevelModel.h"
+#include "game/levels/SceneFactory.h"
+#include "game/levels/SignPost.h"
+#include "tests/engine/platform/LinuxGraphicsFixture.h"
+
+#include "support/FakeGameServices.h"
+#include "support/GameFolderTest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+#ifndef ZV_GAME_DIR
+#error "the level window test loads the game directory's first level (ZV_GAME_DIR)"
+#endif
+
+namespace fs = std::filesystem;
+using TeskLib::Vector2;
+
+namespace {
+
+int channelDistance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) {
+        d += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
+    }
+    return d;
+}
+
+class LevelWindowTest : public GameFolderTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/Brookside/Brookside.level.bin"))
+            << "the gamedata target has not made " << ZV_GAME_DIR;
+        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
+        graphics = std::make_unique<Tesk::LinuxGraphics>(GetParam().first, GetParam().second, true, 0);
+        env.setGraphics(graphics.get());
+        enterGameFolder(ZV_GAME_DIR, "properties/resources.xml.bin");
+        ASSERT_NO_FATAL_FAILURE(openSound());
+        openResources();
+        ASSERT_NO_FATAL_FAILURE(loadGroups({"common"}));
+        MaterialFactory::create();
+        EffectsFactory::init("properties/fx.xml");
+        BallFactory::init();
+        RendererFactory::create();
+        SceneFactory::init();
+        LevelFactory::create();
+        std::srand(1);
+    }
+    void TearDown() override {
+        if (level != nullptr) {
+            LevelFactory::instance()->destroyLevel(level);
+        }
+        LevelFactory::destroy();
+        SceneFactory::destroy();
+        RendererFactory::destroy();
+        BallFactory::destroy();
+        EffectsFactory::destroy();
+        MaterialFactory::destroy();
+        GameFolderTest::TearDown();
+        graphics.reset();
+    }
+
+    // The level as the game shows it: the scene behind (scenery, geometry, pipe), the strands and
+    // balls through their renderers, then the scene's nearer objects (sign post).
+    void frame() {
+        Tesk::Scene* scene = level->getScene();
+        graphics->setClearColor(scene->getBackgroundColor());
+        graphics->beginFrame();
+        Tesk::Camera* camera = scene->getCamera();
+        scene->draw(graphics.get(), true, -1e9f, 0.5f);
+        for (int i = 0; i < level->getStrandCount(); ++i) {
+            NolpStrand* s = level->getStrand(i);
+            s->getRenderer()->draw(graphics.get(), camera, s);
+        }
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            level->getBall(i)->draw(graphics.get(), camera, 0, 0);
+        }
+        scene->draw(graphics.get(), false, 0.5f, 1e9f);
+        graphics->endFrame();
+    }
+
+    // The window pixel under a world point at depth 0, and the same after the frame drawn without
+    // `hidden` (what the object itself adds there).
+    Vector2 screenOf(const Vector2& world) {
+        const Vector2 s = level->getScene()->getCamera()->worldToScreen(world, 0.0f);
+        const float kx = float(graphics->getSurfaceWidth()) / float(graphics->getWidth());
+        const float ky = float(graphics->getSurfaceHeight()) / float(graphics->getHeight());
+        return Vector2(s.x * kx, s.y * ky);
+    }
+    uint32_t pixelAt(const Vector2& world) {
+        const Vector2 s = screenOf(world);
+        return readPixel(*graphics, int(s.x), int(s.y));
+    }
+
+    FakeGameServices game;
+    std::unique_ptr<Tesk::LinuxGraphics> graphics;
+    LevelModel* level = nullptr;
+};
+
+TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
+    level = LevelFactory::instance()->loadLevel("Brookside", false);
+    ASSERT_NE(nullptr, level) << env.logText();
+    EXPECT_EQ(0, env.countLogLines("WARNING")) << env.logText();
+    EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();
+    ASSERT_EQ(11, level->getBallCount());
+    ASSERT_EQ(7, level->getStrandCount());
+    ASSERT_NE(nullptr, level->getExit());
+    ASSERT_NE(nullptr, level->getPipe());
+    EXPECT_EQ(5, level->getPipe()->getVertexCount());
+    EXPECT_EQ(4, level->getBallsRequired());
+    EXPECT_EQ("SOUND_MUSIC_AMBIENT2", level->getMusicId());
+    EXPECT_NE(nullptr, level->getLoopSound());
+    ASSERT_NE(nullptr, level->getIntroCamera());
+    SignPost* sign = nullptr;
+    for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
+        if (auto* s = dynamic_cast<SignPost*>(object)) {
+            sign = s;
+        }
+    }
+    ASSERT_NE(nullptr, sign);
+
+    // Zoomed out over the whole meadow, from the sign post to the shelf.
+    Tesk::Camera* camera = level->getScene()->getCamera();
+    camera->setPosition(40, 330);
+    camera->setZoom(0.62f);
+    frame();
+    const std::string name = std::string(ZV_BINARY_DIR) + "/level-brookside-" +
+                             std::to_string(GetParam().first) + "x" +
+                             std::to_string(GetParam().second) + ".png";
+    EXPECT_TRUE(saveFrame(*graphics, name, graphics->getSurfaceWidth(),
+                          graphics->getSurfaceHeight()));
+
+    // Balls are dark against the meadow and sky (their eyes are not: the darkest of five points
+    // over the body counts); the strands' middles differ from the sky.
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        int darkest = 3 * 255;
+        for (const Vector2& d : {Vector2(0, 0), Vector2(-7, -7), Vector2(7, -7), Vector2(-7, 7),
+                                 Vector2(7, 7)}) {
+            const uint32_t p = pixelAt(level->getBall(i)->getPosition() + d);
+            darkest = std::min(darkest, int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF));
+        }
+        EXPECT_LT(darkest, 200) << "ball " << i;
+    }
+    for (int i = 0; i < level->getStrandCount(); ++i) {
+        NolpStrand* s = level->getStrand(i);
+        const Vector2 mid = (s->getBall1()->getPosition() + s->getBall2()->getPosition()) * 0.5f;
+        const uint32_t p = pixelAt(mid);
+        EXPECT_GT(channelDistance(p, 0xFF9CC4E4u), 40) << "strand " << i;
+    }
+    // The pipe's grey metal in the middle of a stretch; the sign's wood at its board.
+    const uint32_t pipe = pixelAt(Vector2(560, 430));
+    EXPECT_LT(channelDistance(pipe, 0xFF8C979Eu), 90) << std::hex << pipe;
+    const uint32_t board = pixelAt(sign->getPosition() + Vector2(-25, 35));
+    EXPECT_GT(int(board >> 16 & 0xFF), int(board & 0xFF) + 30) << std::hex << board;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LevelWindowTest,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1920, 1080)));
+
+} // namespace
