@@ -1,7 +1,7 @@
 #pragma once
 // GameServices: what the game flow offers the layers below it (effects, balls and the level
 // objects): the game's clocks, the hovered-ball test, and the game model's script queue,
-// movie-player list, controlling mouse and current level.
+// movie-player list, controlling mouse, current level and state, and the in-game menu's permission.
 //
 // The main game object (Zav, in game/flow) implements it and installs itself with setInstance for
 // as long as it exists; the layers below reach it only through instance(), which asserts that one
@@ -52,4 +52,8 @@ public:
     // Rebuilds the current profile's saved tower into a tower level that was just loaded (the
     // game model's restoreTower). The default has no profile and so no tower to restore.
     virtual void restoreTower(LevelServices* /*level*/) {}
+    // The game model's state (a GameState::State value).
+    virtual int getState() const = 0;
+    // Allows or forbids the in-game menu; forbidding closes it when it is open.
+    virtual void setGameMenuAllowed(bool allowed) = 0;
 };

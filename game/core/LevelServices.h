@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <string>
 
+namespace TeskLib {
+class Tickable;
+}
 namespace Tesk {
 class Scene;
 class Sound;
@@ -72,4 +75,25 @@ public:
                                float rotation) = 0;
     // Enables or disables the level's in-level buttons.
     virtual void setButtonsEnabled(bool enabled) = 0;
+
+    // What the script steps and the game model switch on the level. The defaults do nothing, for
+    // levels that have no such feature (the test levels of the layers below).
+    // Letterbox bars wanted or not; immediately skips the slide.
+    virtual void setLetterboxed(bool /*shown*/, bool /*immediately*/) {}
+    // Advances the bars' slide by one update; force recomputes their rectangle regardless.
+    virtual void updateLetterbox(bool /*force*/) {}
+    virtual void setPanningEnabled(bool /*on*/) {}
+    // Switching picking sets the flag and forgets the hovered balls.
+    virtual void setPickingEnabled(bool /*on*/) {}
+    // While on, the level's tick eases the camera zoom towards its view zoom.
+    virtual void setZoomControl(bool /*on*/) {}
+    // Where the camera starts when the level is shown.
+    virtual TeskLib::Vector2 getCameraStart() const { return TeskLib::Vector2(); }
+    // Hands the level's camera intro script over to the caller (who then owns it) and forgets
+    // it; null when the level has none or it was taken already.
+    virtual TeskLib::Tickable* takeIntroCamera() { return nullptr; }
+    // Makes the retry button of a level being played.
+    virtual void createRetryButton() {}
+    // The level's per-tick rules, once per fixed update while input is enabled.
+    virtual void tick() {}
 };

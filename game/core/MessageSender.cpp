@@ -2,19 +2,12 @@
 
 #include "engine/lib/Messenger.h"
 
-MessageSender::MessageSender(const std::string& message)
-    : TeskLib::Tickable(true), mMessage(message), mSent(false) {
+MessageSender::MessageSender(const std::string& message) : mMessage(message) {
 }
 
-bool MessageSender::tick() {
-    cancel();
-    return true;
-}
-
-void MessageSender::cancel() {
-    if (mSent) {
-        return;
+void MessageSender::apply() {
+    // A script cancelled at shutdown may outlive the messenger.
+    if (TeskLib::Messenger::exists()) {
+        TeskLib::Messenger::instance()->send(mMessage);
     }
-    mSent = true;
-    TeskLib::Messenger::instance()->send(mMessage);
 }

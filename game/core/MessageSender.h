@@ -3,19 +3,19 @@
 // source, no data). Reaching it in a script (its first tick) or cancelling the script that
 // holds it sends the message, once either way; the tick then reports finished. Flagged
 // delete-when-finished.
-#include "engine/lib/Tickable.h"
+#include "game/core/OneShotStep.h"
 
 #include <string>
 
-class MessageSender : public TeskLib::Tickable {
+class MessageSender : public OneShotStep {
 public:
     explicit MessageSender(const std::string& message);
 
-    bool tick() override;
-    void cancel() override;
     const std::string& getMessage() const { return mMessage; }
+
+protected:
+    void apply() override;
 
 private:
     std::string mMessage;
-    bool mSent;
 };

@@ -3,12 +3,11 @@
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SoundPlayer.h"
-#include "game/core/GameServices.h"
+#include "game/core/CurrentLevel.h"
 #include "game/core/LevelServices.h"
 
 MusicFader::MusicFader(bool fadeIn, bool alsoLoopSound, float seconds)
-    : TeskLib::Tickable(true), mFadeIn(fadeIn), mAlsoLoopSound(alsoLoopSound), mSeconds(seconds),
-      mDone(false) {
+    : mFadeIn(fadeIn), mAlsoLoopSound(alsoLoopSound), mSeconds(seconds) {
 }
 
 std::string MusicFader::alternateOf(const std::string& musicId) {
@@ -21,18 +20,8 @@ std::string MusicFader::alternateOf(const std::string& musicId) {
     return std::string();
 }
 
-bool MusicFader::tick() {
-    cancel();
-    return true;
-}
-
-void MusicFader::cancel() {
-    if (mDone) {
-        return;
-    }
-    mDone = true;
-    LevelServices* level =
-        GameServices::exists() ? GameServices::instance()->getCurrentLevelModel() : nullptr;
+void MusicFader::apply() {
+    LevelServices* level = currentLevel();
     if (level == nullptr || !Tesk::Environment::hasInstance()) {
         return;
     }

@@ -7,24 +7,23 @@
 //
 // Rules of use: main thread only; without a current level, an environment or a sound player it
 // does nothing.
-#include "engine/lib/Tickable.h"
+#include "game/core/OneShotStep.h"
 
 #include <string>
 
-class MusicFader : public TeskLib::Tickable {
+class MusicFader : public OneShotStep {
 public:
     // seconds <= 0 starts (fade in) or stops (fade out) the sounds at once.
     MusicFader(bool fadeIn, bool alsoLoopSound, float seconds);
 
-    bool tick() override;
-    void cancel() override;
-
     // The alternate track of a level music id; empty when it has none.
     static std::string alternateOf(const std::string& musicId);
+
+protected:
+    void apply() override;
 
 private:
     bool mFadeIn;
     bool mAlsoLoopSound;
     float mSeconds;
-    bool mDone;
 };

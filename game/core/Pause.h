@@ -12,6 +12,11 @@ public:
     bool tick() override;
     int getRemainingTicks() const { return mRemaining; }
 
+    // The whole number of fixed updates in a span of seconds: updates per second x seconds in
+    // single precision, truncated toward zero (0.7 s at 50 per second is 35). Negative or NaN
+    // spans give 0, huge ones the largest int. Shared by every step that counts updates.
+    static int updatesIn(float seconds);
+
 private:
     int mRemaining;
 };

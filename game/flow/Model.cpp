@@ -1,26 +1,384 @@
 #include "game/flow/Model.h"
 
+#include "engine/core/Environment.h"
+#include "engine/core/Graphics.h"
+#include "engine/core/Mouse.h"
+#include "engine/core/SoundPlayer.h"
+#include "engine/core/UString.h"
+#include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/lib/TickableQueue.h"
+#include "engine/lib/TickableSet.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/core/GameMenuEnabler.h"
+#include "game/core/MessageSender.h"
+#include "game/core/PanningEnabler.h"
+#include "game/core/TickableCanceller.h"
+#include "game/core/ZoomEnabler.h"
+#include "game/effects/MovieFactory.h"
+#include "game/effects/MoviePlayer.h"
+#include "game/flow/StateAdvancer.h"
+#include "game/flow/Zav.h"
+#include "game/levels/LevelModel.h"
 
 #include <algorithm>
 
-Model::Model() : mScript(true), mControllingMouse(-1), mCurrentLevel(nullptr) {
+namespace {
+// A scene's camera, or null for a missing level or scene.
+Tesk::Camera* cameraOf(const LevelServices* level) {
+    Tesk::Scene* scene = level != nullptr ? level->getScene() : nullptr;
+    return scene != nullptr ? scene->getCamera() : nullptr;
 }
 
-Model::~Model() = default;
-
-void Model::update() {
-    mScript.tick();
-    mParallel.tick();
+bool hasResources() {
+    return Tesk::Environment::hasInstance() &&
+           Tesk::Environment::instance()->getResourceManager() != nullptr;
 }
+} // namespace
+
+Model::Model()
+    : TeskLib::Tickable(true), mState(INIT), mLastTransitionTime(0.0f), mGameMenuScene(nullptr),
+      mIslandUiScene(nullptr), mGameMenuShown(false), mGameMenuAllowed(true), mIslandUiShown(false),
+      mWorldLevel(nullptr), mIslandLevel(nullptr), mLevel(nullptr), mNextLevel(nullptr),
+      mScript(new TeskLib::TickableQueue(true)), mParallel(new TeskLib::TickableSet()),
+      mIslandNameLoop(nullptr), mIslandNameScript(nullptr), mUndoEffectCounter(0), mMoveCounter(0),
+      mEnteredFromIsland(false), mDisplayScale(1.0f), mControllingMouse(-1) {
+    if (TeskLib::Messenger::exists()) {
+        TeskLib::Messenger::instance()->addListener(this);
+    }
+}
+
+Model::~Model() {
+    // The steps are dropped, not cancelled: cancelling would apply their state changes and
+    // messages on the way out, and enter screens whose levels were never loaded. Players in
+    // the script leave the registry as they are deleted; the registry never owned any.
+    mScript.reset();
+    mParallel.reset();
+    mIslandNameLoop = nullptr;
+    mIslandNameScript = nullptr;
+    clearUndoPoints();
+    mMoviePlayers.clear();
+    closeGameMenu();
+    mIslandUiShown = false;
+    mOverlayScene.reset();
+    for (LevelModel** level : {&mWorldLevel, &mIslandLevel, &mLevel, &mNextLevel}) {
+        delete *level;
+        *level = nullptr;
+    }
+}
+
+// --- state and script ---
 
 void Model::enqueue(TeskLib::Tickable* step) {
-    mScript.add(step);
+    mScript->add(step);
+}
+
+void Model::enqueueState(int state, const char* before, const Substitutions* beforeSubstitutions,
+                         const char* after, const Substitutions* afterSubstitutions) {
+    mPendingStates.push_back(state);
+    if (before != nullptr) {
+        enqueueMovie(before, beforeSubstitutions, false, false, false);
+    }
+    enqueue(new StateAdvancer(this));
+    if (after != nullptr) {
+        enqueueMovie(after, afterSubstitutions, false, false, false);
+    }
+}
+
+void Model::advanceState() {
+    if (mPendingStates.empty()) {
+        return;
+    }
+    const int state = mPendingStates.front();
+    mPendingStates.pop_front();
+    setState(state);
+}
+
+void Model::setState(int state) {
+    TESK_ASSERT(state >= 0 && state < NUM_STATES);
+    Tesk::Environment* env = Tesk::Environment::instance();
+    if (state == LEVEL && mNextLevel == nullptr) {
+        // A cancelled script can reach its StateAdvancer before its level loader ran.
+        env->log("ERROR: Model::setState: no level was loaded to play; staying in %s\n",
+                 getName(mState));
+        return;
+    }
+    const int old = mState;
+    const float now = env->getTime();
+    env->log("STATE TRANSITION: %s --> %s (after %0.0f sec)\n", getName(old), getName(state),
+             now - mLastTransitionTime);
+    mLastTransitionTime = now;
+
+    if (state == LEVEL) {
+        if (Tesk::SoundPlayer* player = env->getSoundPlayer()) {
+            player->stopAll();
+        }
+    }
+    const bool wasHidden = old == INIT || old == LOADING;
+    const bool isHidden = state == INIT || state == LOADING;
+    if (wasHidden && !isHidden) {
+        setMiceActive(true);
+    } else if (!wasHidden && isHidden) {
+        setMiceActive(false);
+    }
+    mState = state;
+
+    switch (state) {
+    case WORLD:
+        if (mWorldLevel != nullptr) {
+            placeCamera(mWorldLevel, mWorldLevel->getCameraStart());
+            if (!mWorldLevel->getMusicId().empty()) {
+                playMusic(mWorldLevel->getMusicId());
+            }
+        }
+        break;
+    case LEVEL:
+        enterLevel();
+        break;
+    case ISLAND_MAP:
+        enqueue(new ZoomEnabler(true));
+        enqueue(new PanningEnabler(true));
+        enterIslandMap(old);
+        break;
+    case ISLAND_MAP_UNLOCKING:
+        enterIslandMap(old);
+        break;
+    default:
+        break;
+    }
+
+    if (mHooks.stateChanged) {
+        mHooks.stateChanged();
+    }
+    setDisplayScale();
+}
+
+void Model::enterLevel() {
+    if (mLevel != mNextLevel) {
+        delete mLevel;
+    }
+    mLevel = mNextLevel;
+    mNextLevel = nullptr;
+    mMoveCounter = 0;
+    mUndoEffectCounter = 0;
+    const std::string name = mLevel->getLevelName();
+    Tesk::Environment::instance()->log("playing level '%s'\n", name.c_str());
+    placeCamera(mLevel, mLevel->getCameraStart());
+    if (TeskLib::Tickable* intro = mLevel->takeIntroCamera()) {
+        enqueue(intro);
+    }
+    enqueue(new MessageSender("setlevelstarttime"));
+    enqueue(new ZoomEnabler(true));
+    enqueue(new GameMenuEnabler(true));
+    if (!mLevel->getMusicId().empty()) {
+        playMusic(mLevel->getMusicId());
+    }
+    fadeInLoop(mLevel);
+    if (mHooks.isTowerLevel && mHooks.isTowerLevel(name)) {
+        if (mHooks.towerLevelEntered) {
+            mHooks.towerLevelEntered();
+        }
+    } else {
+        mLevel->createRetryButton();
+    }
+}
+
+void Model::enterIslandMap(int oldState) {
+    if (mIslandLevel == nullptr) {
+        Tesk::Environment::instance()->log(
+            "ERROR: Model::setState: no island level for the island map; quitting\n");
+        Tesk::Environment::instance()->quit();
+        return;
+    }
+    if (oldState != ISLAND_MAP_UNLOCKING) {
+        fadeInLoop(mIslandLevel);
+    }
+}
+
+void Model::placeCamera(LevelModel* level, const TeskLib::Vector2& position) {
+    if (Tesk::Camera* camera = cameraOf(level)) {
+        camera->setPosition(position);
+    }
+}
+
+void Model::playMusic(const std::string& id) {
+    if (hasResources()) {
+        Tesk::Environment::playSound(id, true, 1.0f);
+    }
+}
+
+void Model::fadeInLoop(LevelModel* level) {
+    Tesk::Sound* loop = level->getLoopSound();
+    Tesk::SoundPlayer* player = Tesk::Environment::instance()->getSoundPlayer();
+    if (loop != nullptr && player != nullptr) {
+        player->fadeIn(loop, true, 1.0f);
+    }
+}
+
+MoviePlayer* Model::enqueueMovie(const std::string& name, const Substitutions* substitutions,
+                                 bool realClock, bool lazy, bool skippable) {
+    Movie* movie = nullptr;
+    if (!lazy && MovieFactory::exists()) {
+        movie = MovieFactory::instance()->getMovie(name, substitutions);
+    }
+    auto* player = new MoviePlayer(name, movie, realClock, true, skippable);
+    enqueue(player);
+    return player;
+}
+
+void Model::enqueueMovieWith(const std::string& name, const Substitutions* substitutions, bool loop,
+                             TeskLib::Tickable* step, bool realClock) {
+    Movie* movie =
+        MovieFactory::exists() ? MovieFactory::instance()->getMovie(name, substitutions) : nullptr;
+    auto* player = new MoviePlayer(name, movie, realClock, true, false);
+    player->setLoop(loop);
+    auto* set = new TeskLib::TickableSet();
+    set->add(player);
+    if (loop) {
+        auto* queue = new TeskLib::TickableQueue(true);
+        queue->add(step);
+        queue->add(new TickableCanceller(player));
+        set->add(queue);
+    } else {
+        set->add(step);
+    }
+    enqueue(set);
+}
+
+void Model::clearScript() {
+    mScript->cancel();
+}
+
+bool Model::isScriptEmpty() const {
+    return mScript->isEmpty();
 }
 
 void Model::addParallel(TeskLib::Tickable* step) {
-    mParallel.add(step);
+    mParallel->add(step);
 }
+
+bool Model::isParallelEmpty() const {
+    return mParallel->isEmpty();
+}
+
+void Model::update() {
+    if (LevelModel* level = getCurrentLevelModel()) {
+        level->updateLetterbox(false);
+    }
+    if (mGameMenuScene != nullptr) {
+        mGameMenuScene->tick(false, 1.0f);
+    }
+    mScript->tick();
+    mParallel->tick();
+}
+
+bool Model::tick() {
+    if (LevelModel* level = getCurrentLevelModel()) {
+        level->tick();
+    }
+    const float timeScale = Zav::exists() ? Zav::instance()->getTimeScale() : 1.0f;
+    if (mOverlayScene) {
+        mOverlayScene->tick(false, timeScale);
+    }
+    if (mIslandUiScene != nullptr) {
+        mIslandUiScene->tick(false, timeScale);
+    }
+    return false;
+}
+
+// --- levels and cameras ---
+
+LevelModel* Model::getCurrentLevelModel() const {
+    switch (mState) {
+    case WORLD:
+        return mWorldLevel;
+    case LEVEL:
+        return mLevel;
+    case ISLAND_MAP:
+    case ISLAND_MAP_UNLOCKING:
+        return mIslandLevel;
+    default:
+        return nullptr;
+    }
+}
+
+void Model::setWorldLevel(LevelModel* level) {
+    if (level != mWorldLevel) {
+        delete mWorldLevel;
+    }
+    mWorldLevel = level;
+}
+
+void Model::setIslandLevel(LevelModel* level) {
+    if (level != mIslandLevel) {
+        delete mIslandLevel;
+    }
+    mIslandLevel = level;
+}
+
+void Model::setNextLevel(LevelModel* level) {
+    if (level != mNextLevel) {
+        delete mNextLevel;
+    }
+    mNextLevel = level;
+}
+
+void Model::deleteLevel() {
+    delete mLevel;
+    mLevel = nullptr;
+}
+
+Tesk::Camera* Model::getCamera() const {
+    return cameraOf(getCurrentLevelModel());
+}
+
+Tesk::SceneObject* Model::objectAt(const TeskLib::Vector2& point) const {
+    Tesk::SceneObject* object = nullptr;
+    if (mGameMenuShown && mGameMenuScene != nullptr) {
+        object = mGameMenuScene->pick(point);
+    }
+    if (mIslandUiShown) {
+        object = mIslandUiScene != nullptr ? mIslandUiScene->pick(point) : nullptr;
+    }
+    LevelModel* level = getCurrentLevelModel();
+    if (level != nullptr && object == nullptr) {
+        if (Tesk::Scene* tank = level->getTankScene()) {
+            object = tank->pick(point);
+        }
+        if (object == nullptr && level->getScene() != nullptr) {
+            object = level->getScene()->pick(point);
+        }
+    }
+    return object;
+}
+
+void Model::setDisplayScale() {
+    Tesk::Graphics* graphics = Tesk::Environment::instance()->getGraphics();
+    if (graphics != nullptr) {
+        mDisplayScale = static_cast<float>(graphics->getHeight()) / 600.0f;
+    }
+    for (LevelModel* level : {mWorldLevel, mIslandLevel, getCurrentLevelModel(), mNextLevel}) {
+        if (Tesk::Camera* camera = cameraOf(level)) {
+            camera->setBaseZoom(mDisplayScale);
+        }
+    }
+}
+
+void Model::setMenuScenes(Tesk::Scene* gameMenu, Tesk::Scene* islandUi) {
+    mGameMenuScene = gameMenu;
+    mIslandUiScene = islandUi;
+}
+
+Tesk::Scene* Model::getOverlayScene() {
+    if (!mOverlayScene) {
+        mOverlayScene = std::make_unique<Tesk::Scene>("_overlayScene", true);
+    }
+    return mOverlayScene.get();
+}
+
+// --- movie players ---
 
 void Model::addMoviePlayer(MoviePlayer* player) {
     mMoviePlayers.push_back(player);
@@ -31,5 +389,107 @@ void Model::removeMoviePlayer(MoviePlayer* player) {
     TESK_ASSERT(it != mMoviePlayers.end());
     if (it != mMoviePlayers.end()) {
         mMoviePlayers.erase(it);
+    }
+}
+
+MoviePlayer* Model::getMoviePlayer(int index) const {
+    TESK_ASSERT(index >= 0 && index < getMoviePlayerCount());
+    return index >= 0 && index < getMoviePlayerCount() ? mMoviePlayers[index] : nullptr;
+}
+
+void Model::cancelMoviePlayers() {
+    // A cancelled player leaves the registry: walk a copy, last to first.
+    const std::vector<MoviePlayer*> players = mMoviePlayers;
+    for (auto it = players.rbegin(); it != players.rend(); ++it) {
+        (*it)->cancel();
+    }
+}
+
+// --- menus, flags, input ---
+
+void Model::openGameMenu() {
+    if (!mGameMenuAllowed || !Tesk::Environment::hasInstance()) {
+        return;
+    }
+    bool anyActive = false;
+    for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+        Tesk::Mouse* mouse = Tesk::Environment::instance()->getMouse(i);
+        anyActive = anyActive || (mouse != nullptr && mouse->isActive());
+    }
+    if (!anyActive) {
+        return;
+    }
+    if (mHooks.setInputEnabled) {
+        mHooks.setInputEnabled(false);
+    }
+    if (LevelModel* level = getCurrentLevelModel()) {
+        level->setLetterboxed(true, false);
+    }
+    mGameMenuShown = true;
+}
+
+void Model::closeGameMenu() {
+    if (!mGameMenuShown) {
+        return;
+    }
+    mGameMenuShown = false;
+    if (LevelModel* level = getCurrentLevelModel()) {
+        level->setLetterboxed(false, false);
+    }
+    if (mHooks.setInputEnabled) {
+        mHooks.setInputEnabled(true);
+    }
+}
+
+void Model::setGameMenuAllowed(bool allowed) {
+    mGameMenuAllowed = allowed;
+    closeGameMenu();
+}
+
+void Model::showIslandUi() {
+    mIslandUiShown = true;
+    if (mIslandUiScene != nullptr) {
+        if (auto* zoomOut = dynamic_cast<Tesk::ButtonGizmo*>(mIslandUiScene->find("zoomout"))) {
+            zoomOut->setEnabled(true);
+        }
+    }
+}
+
+void Model::setMiceActive(bool active) {
+    for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+        if (Tesk::Mouse* mouse = Tesk::Environment::instance()->getMouse(i)) {
+            mouse->setCursorVisible(active);
+        }
+    }
+}
+
+// --- undo points ---
+
+void Model::clearUndoPoints() {
+    for (LevelModel* point : mUndoPoints) {
+        delete point;
+    }
+    mUndoPoints.clear();
+    if (Zav::exists()) {
+        Zav::instance()->clearGameTimes();
+    }
+}
+
+void Model::beginUndoEffect() {
+    ++mUndoEffectCounter;
+    Tesk::Environment::instance()->log("mUndoEffectCounter = %d\n", mUndoEffectCounter);
+}
+
+void Model::endUndoEffect() {
+    --mUndoEffectCounter;
+    Tesk::Environment::instance()->log("mUndoEffectCounter = %d\n", mUndoEffectCounter);
+}
+
+// --- messages ---
+
+void Model::messageReceived(const std::string& message, TeskLib::MessageSource*, void*) {
+    if (message == "islandnamedone") {
+        mIslandNameLoop = nullptr;
+        mIslandNameScript = nullptr;
     }
 }

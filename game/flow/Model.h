@@ -1,51 +1,220 @@
 #pragma once
-// Model: the game's state. For now it holds the script queue that every subsystem appends steps
-// to, the steps run beside it, the list of movie players the renderer draws over everything,
-// the controlling mouse and the current level model; the states, pending states, undo points,
-// cursors and dialogs join it with the rest of the game flow.
+// Model: where the game is. It holds the current state (one of the seven GameState values), the
+// queue of pending states, the level models that can be alive at once (world map, island map,
+// level being played, level being loaded), the script (a queue of steps every subsystem appends
+// to) with the set of steps that run beside it, the registry of cut-scene players on screen, the
+// in-game menu flags, the controlling mouse and the undo points.
 //
-// Rules of use: owned by the main game object (Zav); main thread only. Steps handed to enqueue
-// belong to the script, which deletes those flagged delete-when-finished once they finish.
-// Movie players are owned by the scripts that run them; the list only points at them.
-#include "engine/lib/TickableQueue.h"
-#include "engine/lib/TickableSet.h"
+// Rules of use:
+// - Owned by the main game object (Zav); main thread only, except setWorldLevel, which the
+//   loader thread calls before the main thread reads the world level.
+// - The constructor touches neither the environment nor the messenger's instance: it runs before
+//   they exist. It registers with the messenger only when one exists; the scenes come later.
+// - A state changes only inside the script: a builder pushes the state (enqueueState), and the
+//   StateAdvancer queued with it makes the model take it (advanceState). Entering LEVEL needs a
+//   loaded next level; without one the transition is refused with a log line.
+// - Steps handed to enqueue and addParallel belong to those containers, which delete the
+//   steps flagged delete-when-finished. Cancelling the script (clearScript) applies its pending
+//   one-shot effects, state changes included, in order. Destroying the model drops its steps
+//   without applying them: nothing moves to a screen whose level was never loaded.
+// - The model owns its level models, its undo points and the overlay scene. Movie players are
+//   owned by the scripts that run them; the registry only points at them.
+// - Undo points and the main game object's saved-clock stack are cleared together.
+#include "engine/lib/MessageListener.h"
+#include "engine/lib/Tickable.h"
+#include "game/core/GameState.h"
 
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
+
+namespace Tesk {
+class Camera;
+class Scene;
+class SceneObject;
+class UString;
+} // namespace Tesk
+namespace TeskLib {
+class TickableQueue;
+class TickableSet;
+class Vector2;
+} // namespace TeskLib
 
 class LevelModel;
 class MoviePlayer;
 
-class Model {
+class Model : public TeskLib::Tickable, public TeskLib::MessageListener, public GameState {
 public:
+    using Substitutions = std::map<std::string, Tesk::UString>;
+
+    // What the main game object does around the model's transitions and menus. Each may be empty.
+    struct Hooks {
+        // Called last in every transition, before the display scale is recomputed.
+        std::function<void()> stateChanged;
+        // Whether a level name is one of the tower levels.
+        std::function<bool(const std::string& levelName)> isTowerLevel;
+        // Entering LEVEL with a tower level (in place of the retry button).
+        std::function<void()> towerLevelEntered;
+        // The controller's input switch (off while the in-game menu is open).
+        std::function<void(bool enabled)> setInputEnabled;
+    };
+
+    static const int MAX_UNDO_POINTS = 5;
+
     Model();
-    virtual ~Model();
+    ~Model() override;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
 
-    // One fixed update of the scripts: the script queue, then the steps beside it.
-    virtual void update();
+    void setHooks(const Hooks& hooks) { mHooks = hooks; }
 
+    // --- state and script ---
+    int getState() const { return mState; }
     void enqueue(TeskLib::Tickable* step);
-    // Appended to the steps that run beside the script.
+    // Pushes the state, then queues the optional movie before, a StateAdvancer and the optional
+    // movie after (names may be null; substitutions may be null).
+    void enqueueState(int state, const char* before = nullptr,
+                      const Substitutions* beforeSubstitutions = nullptr,
+                      const char* after = nullptr,
+                      const Substitutions* afterSubstitutions = nullptr);
+    // Takes the front pending state and enters it; nothing without one. Only StateAdvancer
+    // calls it.
+    void advanceState();
+    // Performs the transition.
+    void setState(int state);
+    int getPendingStateCount() const { return static_cast<int>(mPendingStates.size()); }
+    // Queues a cut-scene player. Lazy players load their movie on their first tick (without the
+    // substitutions); others fetch it now from the movie factory.
+    MoviePlayer* enqueueMovie(const std::string& name, const Substitutions* substitutions,
+                              bool realClock, bool lazy, bool skippable);
+    // Queues a movie that runs beside a step: a looping movie ends when the step ends.
+    void enqueueMovieWith(const std::string& name, const Substitutions* substitutions, bool loop,
+                          TeskLib::Tickable* step, bool realClock);
+    // Cancels the script; the parallel set is untouched.
+    virtual void clearScript();
+    bool isScriptEmpty() const;
+    // Appends to the steps that run beside the script.
     void addParallel(TeskLib::Tickable* step);
-    bool isScriptEmpty() const { return mScript.isEmpty(); }
+    bool isParallelEmpty() const;
 
-    // No duplicate check; removing a player that is not in the list is a programming error.
+    // Every fixed update, also while input is disabled: letterbox, script, parallel set.
+    virtual void update();
+    // Every fixed update while input is enabled: the current level and the overlay scene.
+    bool tick() override;
+
+    // --- levels and cameras ---
+    // WORLD: the world level; LEVEL: the level; the island map states: the island level; else
+    // null.
+    LevelModel* getCurrentLevelModel() const;
+    // The model takes ownership; a previous one is deleted.
+    void setWorldLevel(LevelModel* level);
+    void setIslandLevel(LevelModel* level);
+    void setNextLevel(LevelModel* level);
+    // Deletes the level being played (the level unloader's step).
+    void deleteLevel();
+    LevelModel* getWorldLevel() const { return mWorldLevel; }
+    LevelModel* getIslandLevel() const { return mIslandLevel; }
+    LevelModel* getLevel() const { return mLevel; }
+    LevelModel* getNextLevel() const { return mNextLevel; }
+    // The camera of the current level's scene, or null.
+    virtual Tesk::Camera* getCamera() const;
+    // The object under a screen point: the island interface when shown, else the game menu when
+    // shown, else the current level's tank scene, then its scene.
+    virtual Tesk::SceneObject* objectAt(const TeskLib::Vector2& point) const;
+    // Screen height / 600 when there is a renderer; handed to every level camera as base zoom.
+    void setDisplayScale();
+    float getDisplayScale() const { return mDisplayScale; }
+    // Lent menu scenes (the scene cache keeps them); null until set.
+    void setMenuScenes(Tesk::Scene* gameMenu, Tesk::Scene* islandUi);
+    // Made on first use: the scene of effects drawn over the game.
+    Tesk::Scene* getOverlayScene();
+
+    // --- movie players ---
+    // No duplicate check.
     void addMoviePlayer(MoviePlayer* player);
+    // Erases the first occurrence; a player not in the registry is a programming error.
     void removeMoviePlayer(MoviePlayer* player);
+    int getMoviePlayerCount() const { return static_cast<int>(mMoviePlayers.size()); }
+    MoviePlayer* getMoviePlayer(int index) const;
     const std::vector<MoviePlayer*>& getMoviePlayers() const { return mMoviePlayers; }
+    // Cancels every registered player, last to first.
+    void cancelMoviePlayers();
 
+    // --- menus, flags, input ---
+    void openGameMenu();
+    void closeGameMenu();
+    // Stores the flag, then closes the menu.
+    void setGameMenuAllowed(bool allowed);
+    bool isGameMenuAllowed() const { return mGameMenuAllowed; }
+    bool isGameMenuShown() const { return mGameMenuShown; }
+    void showIslandUi();
+    void hideIslandUi() { mIslandUiShown = false; }
+    bool isIslandUiShown() const { return mIslandUiShown; }
     int getControllingMouse() const { return mControllingMouse; }
     void setControllingMouse(int mouse) { mControllingMouse = mouse; }
+    // The cursor-visible flag of each of the environment's mice.
+    void setMiceActive(bool active);
+    void setEnteredFromIsland(bool entered) { mEnteredFromIsland = entered; }
+    bool wasEnteredFromIsland() const { return mEnteredFromIsland; }
+    int getMoveCounter() const { return mMoveCounter; }
+    void addMove() { ++mMoveCounter; }
 
-    // The level of the current screen, or null. Not owned here yet.
-    LevelModel* getCurrentLevelModel() const { return mCurrentLevel; }
-    void setCurrentLevelModel(LevelModel* level) { mCurrentLevel = level; }
+    // --- undo points ---
+    // Deletes every undo point and empties the main game object's saved-clock stack with them.
+    void clearUndoPoints();
+    int getUndoPointCount() const { return static_cast<int>(mUndoPoints.size()); }
+    void beginUndoEffect();
+    void endUndoEffect();
+    bool isUndoEffectRunning() const { return mUndoEffectCounter != 0; }
+    int getUndoEffectCounter() const { return mUndoEffectCounter; }
+
+    // --- messages ---
+    virtual void messageReceived(const std::string& message, TeskLib::MessageSource* source,
+                                 void* data);
+    void handleMessage(const std::string& message, TeskLib::MessageSource* source,
+                       void* data) override {
+        messageReceived(message, source, data);
+    }
+    // The running island name display, forgotten on "islandnamedone".
+    void setIslandNameDisplay(TeskLib::TickableSet* loop, TeskLib::TickableQueue* script) {
+        mIslandNameLoop = loop;
+        mIslandNameScript = script;
+    }
+    TeskLib::TickableSet* getIslandNameLoop() const { return mIslandNameLoop; }
 
 private:
-    TeskLib::TickableQueue mScript;
-    TeskLib::TickableSet mParallel;
+    void enterLevel();
+    void enterIslandMap(int oldState);
+    static void placeCamera(LevelModel* level, const TeskLib::Vector2& position);
+    static void playMusic(const std::string& id);
+    static void fadeInLoop(LevelModel* level);
+
+    Hooks mHooks;
+    int mState;
+    std::deque<int> mPendingStates;
+    float mLastTransitionTime;
+    std::unique_ptr<Tesk::Scene> mOverlayScene;
+    Tesk::Scene* mGameMenuScene;
+    Tesk::Scene* mIslandUiScene;
+    bool mGameMenuShown;
+    bool mGameMenuAllowed;
+    bool mIslandUiShown;
+    LevelModel* mWorldLevel;
+    LevelModel* mIslandLevel;
+    LevelModel* mLevel;
+    LevelModel* mNextLevel;
+    std::unique_ptr<TeskLib::TickableQueue> mScript;
+    std::unique_ptr<TeskLib::TickableSet> mParallel;
     std::vector<MoviePlayer*> mMoviePlayers;
+    TeskLib::TickableSet* mIslandNameLoop;
+    TeskLib::TickableQueue* mIslandNameScript;
+    std::vector<LevelModel*> mUndoPoints;
+    int mUndoEffectCounter;
+    int mMoveCounter;
+    bool mEnteredFromIsland;
+    float mDisplayScale;
     int mControllingMouse;
-    LevelModel* mCurrentLevel;
 };

@@ -87,6 +87,14 @@ void Zav::removeMoviePlayer(MoviePlayer* player) {
     mModel->removeMoviePlayer(player);
 }
 
+int Zav::getState() const {
+    return mModel->getState();
+}
+
+void Zav::setGameMenuAllowed(bool allowed) {
+    mModel->setGameMenuAllowed(allowed);
+}
+
 void Zav::fold() {
     mGameClock += mPendingTicks / updatesPerSecond() * mTimeScale;
     mPendingTicks = 0.0f;

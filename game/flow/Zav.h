@@ -37,6 +37,8 @@ public:
     void enqueue(TeskLib::Tickable* step) override;
     void addMoviePlayer(MoviePlayer* player) override;
     void removeMoviePlayer(MoviePlayer* player) override;
+    int getState() const override;
+    void setGameMenuAllowed(bool allowed) override;
 
     // --- the clock ---
     // Folds, then stores the scale.

@@ -11,7 +11,11 @@
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "game/core/CameraMover.h"
+#include "game/core/LetterboxEnabler.h"
 #include "game/core/LevelExit.h"
+#include "game/core/MouseButtonEnabler.h"
+#include "game/core/PanningEnabler.h"
 #include "game/core/Pause.h"
 #include "game/core/Pipe.h"
 #include "game/effects/Effect.h"
@@ -424,13 +428,25 @@ Pipe* LevelFileReader::readPipe(const TiXmlElement* element) {
     return pipe;
 }
 
-void LevelFileReader::appendIntroStart(TeskLib::TickableQueue*) {
+void LevelFileReader::appendIntroStart(TeskLib::TickableQueue* script) {
+    for (int mouse = 0; mouse < LevelModel::NUM_CURSORS; ++mouse) {
+        script->add(new MouseButtonEnabler(env()->getMouse(mouse), false));
+    }
+    script->add(new PanningEnabler(false));
+    script->add(new LetterboxEnabler(true, true));
 }
 
-void LevelFileReader::appendCameraMove(TeskLib::TickableQueue*, float, float, float, float) {
+void LevelFileReader::appendCameraMove(TeskLib::TickableQueue* script, float x, float y,
+                                       float travelTime, float zoom) {
+    script->add(new CameraMover(mLevel->getScene(), x, y, travelTime, zoom));
 }
 
-void LevelFileReader::appendIntroEnd(TeskLib::TickableQueue*) {
+void LevelFileReader::appendIntroEnd(TeskLib::TickableQueue* script) {
+    script->add(new LetterboxEnabler(false, false));
+    script->add(new PanningEnabler(true));
+    for (int mouse = 0; mouse < LevelModel::NUM_CURSORS; ++mouse) {
+        script->add(new MouseButtonEnabler(env()->getMouse(mouse), true));
+    }
 }
 
 Tesk::SceneObject* LevelFileReader::readSignPost(const TiXmlElement* element) {

@@ -1,8 +1,8 @@
 #pragma once
 // A fake of the game flow's services for tests of the layers below it: settable clocks, time
-// scale, controlling mouse and current level; it records the steps enqueued and the movie players
-// added. Constructing one installs it (GameServices::setInstance); destroying it uninstalls it
-// and deletes the enqueued steps flagged delete-when-finished, as the script queue would.
+// scale, controlling mouse, current level and state; it records the steps enqueued and the movie
+// players added. Constructing one installs it (GameServices::setInstance); destroying it uninstalls
+// it and deletes the enqueued steps flagged delete-when-finished, as the script queue would.
 //
 //   FakeGameServices game;
 //   game.setGameTime(2.5f);
@@ -35,6 +35,8 @@ public:
     void setControllingMouse(int mouse) { mControllingMouse = mouse; }
     void setCurrentLevelModel(LevelServices* level) { mLevel = level; }
     void setHoveredBall(const NolpBall* ball) { mHovered = ball; }
+    void setState(int state) { mState = state; }
+    bool isGameMenuAllowed() const { return mGameMenuAllowed; }
 
     const std::vector<TeskLib::Tickable*>& enqueued() const { return mEnqueued; }
     const std::vector<MoviePlayer*>& moviePlayers() const { return mMoviePlayers; }
@@ -60,7 +62,12 @@ public:
     }
     void restoreTower(LevelServices* level) override { mRestoredTowers.push_back(level); }
 
+    int getState() const override { return mState; }
+    void setGameMenuAllowed(bool allowed) override { mGameMenuAllowed = allowed; }
+
 private:
+    int mState = 0;
+    bool mGameMenuAllowed = true;
     float mGameTime = 0.0f;
     float mRealTime = 0.0f;
     float mTimeScale = 1.0f;

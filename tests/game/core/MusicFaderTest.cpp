@@ -1,56 +1,24 @@
 // The music fader on the current level's music, its alternate track and its loop sound.
 #include "game/core/MusicFader.h"
-#include "engine/core/ResourceManager.h"
+#include "SoundTestKit.h"
 #include "game/core/LevelServices.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeGameServices.h"
 #include "support/FakeLevelServices.h"
-#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-class Sounds : public Tesk::ResourceManager {
-public:
-    Sounds() : Tesk::ResourceManager(nullptr, nullptr, "", "") {}
-    Tesk::Sound* add(const std::string& id) {
-        mSounds[id] = std::make_unique<testmedia::TestSound>(id);
-        return mSounds[id].get();
-    }
-    Tesk::Sound* getSound(const std::string& id) override {
-        auto it = mSounds.find(id);
-        return it == mSounds.end() ? nullptr : it->second.get();
-    }
-
-private:
-    std::map<std::string, std::unique_ptr<testmedia::TestSound>> mSounds;
-};
-
-class Recorder : public testmedia::QuietSoundPlayer {
-public:
-    void play(Tesk::Sound* s, bool loop, float) override {
-        calls.push_back("play " + s->getPath() + (loop ? " loop" : ""));
-    }
-    void stop(Tesk::Sound* s) override { calls.push_back("stop " + s->getPath()); }
-    void fadeIn(Tesk::Sound* s, bool loop, float) override {
-        calls.push_back("in " + s->getPath() + (loop ? " loop" : ""));
-    }
-    void fadeOut(Tesk::Sound* s, float) override { calls.push_back("out " + s->getPath()); }
-    std::vector<std::string> calls;
-};
 
 const char* const kMusic = "SOUND_LEVEL_GENETICSORTINGMACHINE_TEMP_DWTD1";
 const char* const kAlternate = "SOUND_LEVEL_GENETICSORTINGMACHINE_ALTERNATE";
 
 TEST(MusicFader, FadesTheMusicItsAlternateAndTheLoopSoundAsAsked) {
     FakeEnvironment env;
-    Sounds sounds;
-    Recorder player;
+    TestSounds sounds;
+    RecordingSoundPlayer player;
     env.setResourceManager(&sounds);
     env.setSoundPlayer(&player);
     FakeGameServices game;

@@ -28,8 +28,9 @@ TEST(Pause, CountsSecondsTimesUpdatesPerSecondTruncated) {
         float seconds;
         int ticks;
     };
-    for (const Case& c : {Case{50, 1.0f, 51}, Case{50, 0.0f, 1}, Case{50, 0.03f, 2},
-                          Case{50, 0.019f, 1}, Case{30, 2.5f, 76}, Case{50, -3.0f, 1}}) {
+    for (const Case& c :
+         {Case{50, 1.0f, 51}, Case{50, 0.0f, 1}, Case{50, 0.03f, 2}, Case{50, 0.019f, 1},
+          Case{50, 0.7f, 36}, Case{30, 2.5f, 76}, Case{50, -3.0f, 1}}) {
         env.setUpdatesPerSecond(c.ups);
         Pause pause(c.seconds);
         EXPECT_TRUE(pause.getDeleteWhenFinished());
@@ -43,6 +44,9 @@ TEST(Pause, AHugeOrNanSecondCountDoesNotWrap) {
     EXPECT_GT(huge.getRemainingTicks(), 1000000);
     Pause nan(std::nanf(""));
     EXPECT_EQ(nan.getRemainingTicks(), 0);
+    // Single precision: 50 x 0.7f is 35 exactly, where double precision would truncate to 34.
+    EXPECT_EQ(Pause::updatesIn(0.7f), 35);
+    EXPECT_EQ(Pause::updatesIn(0.02f), 1);
 }
 
 class Recorder : public TeskLib::MessageListener {

@@ -80,14 +80,14 @@ TEST_F(ZavTest, RealTimeIsTheEnvironmentsUnscaledClock) {
 TEST_F(ZavTest, HoveredBallThroughTheCurrentLevelsCursorSlots) {
     NolpBall* ball = reinterpret_cast<NolpBall*>(uintptr_t(0x1000));
     EXPECT_FALSE(Zav::instance()->isBallHovered(ball)); // no level
-    LevelModel level;
-    Zav::instance()->getModel()->setCurrentLevelModel(&level);
-    EXPECT_EQ(GameServices::instance()->getCurrentLevelModel(), &level);
+    LevelModel* level = new LevelModel();
+    Zav::instance()->getModel()->setWorldLevel(level);
+    Zav::instance()->getModel()->setState(Model::WORLD);
+    EXPECT_EQ(GameServices::instance()->getCurrentLevelModel(), level);
     EXPECT_FALSE(Zav::instance()->isBallHovered(ball));
-    level.setHoveredBall(3, ball);
+    level->setHoveredBall(3, ball);
     EXPECT_TRUE(Zav::instance()->isBallHovered(ball));
     EXPECT_FALSE(Zav::instance()->isBallHovered(nullptr));
-    Zav::instance()->getModel()->setCurrentLevelModel(nullptr);
 }
 
 class CountingStep : public TeskLib::Tickable {

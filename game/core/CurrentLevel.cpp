@@ -1,0 +1,7 @@
+#include "game/core/CurrentLevel.h"
+
+#include "game/core/GameServices.h"
+
+LevelServices* currentLevel() {
+    return GameServices::exists() ? GameServices::instance()->getCurrentLevelModel() : nullptr;
+}

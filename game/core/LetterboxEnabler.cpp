@@ -1,0 +1,10 @@
+#include "game/core/LetterboxEnabler.h"
+
+#include "game/core/CurrentLevel.h"
+#include "game/core/LevelServices.h"
+
+void LetterboxEnabler::apply() {
+    if (LevelServices* level = currentLevel()) {
+        level->setLetterboxed(mShown, mAtOnce);
+    }
+}

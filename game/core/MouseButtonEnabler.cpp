@@ -1,0 +1,9 @@
+#include "game/core/MouseButtonEnabler.h"
+
+#include "engine/core/Mouse.h"
+
+void MouseButtonEnabler::apply() {
+    if (mMouse != nullptr) {
+        mMouse->setButtonsEnabled(mEnabled);
+    }
+}
