@@ -300,7 +300,7 @@ LevelFileReader::Camera LevelFileReader::readCamera(const TiXmlElement* element)
         mLevel->setCameraEnd(TeskLib::Vector2(endX, endY), readNumber(element, "endzoom", 1.0f));
     }
     auto* script = new TeskLib::TickableQueue(false);
-    appendIntroStart(script);
+    appendIntroStart(camera, script);
     bool first = true;
     for (const TiXmlElement* poi = element->FirstChildElement("poi"); poi != nullptr;
          poi = poi->NextSiblingElement("poi")) {
@@ -322,13 +322,14 @@ LevelFileReader::Camera LevelFileReader::readCamera(const TiXmlElement* element)
         }
         first = false;
         if (!mRestarting) {
-            appendCameraMove(script, x, y, travel, zoom);
+            appendCameraMove(camera, script, x, y, travel, zoom);
             if (pause > 0.0f) {
                 script->add(new Pause(pause));
+                camera.steps.push_back("pause");
             }
         }
     }
-    appendIntroEnd(script);
+    appendIntroEnd(camera, script);
     camera.script = script;
     return camera;
 }
@@ -428,24 +429,31 @@ Pipe* LevelFileReader::readPipe(const TiXmlElement* element) {
     return pipe;
 }
 
-void LevelFileReader::appendIntroStart(TeskLib::TickableQueue* script) {
+void LevelFileReader::appendIntroStart(Camera& camera, TeskLib::TickableQueue* script) {
     for (int mouse = 0; mouse < LevelModel::NUM_CURSORS; ++mouse) {
         script->add(new MouseButtonEnabler(env()->getMouse(mouse), false));
+        camera.steps.push_back("buttons-off");
     }
     script->add(new PanningEnabler(false));
+    camera.steps.push_back("panning-off");
     script->add(new LetterboxEnabler(true, true));
+    camera.steps.push_back("letterbox-on");
 }
 
-void LevelFileReader::appendCameraMove(TeskLib::TickableQueue* script, float x, float y,
-                                       float travelTime, float zoom) {
+void LevelFileReader::appendCameraMove(Camera& camera, TeskLib::TickableQueue* script, float x,
+                                       float y, float travelTime, float zoom) {
     script->add(new CameraMover(mLevel->getScene(), x, y, travelTime, zoom));
+    camera.steps.push_back("move");
 }
 
-void LevelFileReader::appendIntroEnd(TeskLib::TickableQueue* script) {
+void LevelFileReader::appendIntroEnd(Camera& camera, TeskLib::TickableQueue* script) {
     script->add(new LetterboxEnabler(false, false));
+    camera.steps.push_back("letterbox-off");
     script->add(new PanningEnabler(true));
+    camera.steps.push_back("panning-on");
     for (int mouse = 0; mouse < LevelModel::NUM_CURSORS; ++mouse) {
         script->add(new MouseButtonEnabler(env()->getMouse(mouse), true));
+        camera.steps.push_back("buttons-on");
     }
 }
 
