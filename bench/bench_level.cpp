@@ -6,7 +6,8 @@
 //   that the scene template, its resource group and the ball type are cached (the cost of a
 //   restart): decrypting and parsing the level file, cloning the scene template, making the
 //   balls, strands, exit, pipe and sign post, and tearing them down again.
-// - BM_CloneScene: one copy of the level's scene through the scene cache and its release.
+// - BM_CloneScene: one copy of the level's scene (its scenery, geometry, pipe, sign, exit
+//   pointer, physics world with balls and strands) through the scene cache, and its release.
 // - BM_CloneLevel: one undo copy of the level (LevelFactory::cloneLevel) and its destruction.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
 #include "engine/core/DataKey.h"
@@ -109,7 +110,10 @@ BENCHMARK(BM_LoadLevelWarm)->Unit(benchmark::kMicrosecond);
 void BM_CloneScene(benchmark::State& state) {
     LevelLayer& l = layer();
     for (auto _ : state) {
+        // The scene's exit pointer names its level: as in a level copy, the map knows the level
+        // (here as itself, the copy being given back at once).
         TeskLib::CloneMap map;
+        map[l.kept] = l.kept;
         Tesk::Scene* copy = SceneFactory::instance()->cloneScene(l.kept->getScene(), &map);
         benchmark::DoNotOptimize(copy);
         SceneFactory::instance()->releaseScene(copy);
