@@ -325,11 +325,13 @@ TEST_F(LevelFactoryTest, MenuButtonIsWantedOutsideTheTowerMapAndCotmLevels) {
 }
 
 TEST_F(LevelFactoryTest, LoadingByNameRefusesNamesThatAreNoPath) {
-    for (const char* name : {"", "../x", "a/b", ".hidden"}) {
+    const std::string tooLong(65, 'a'); // 64 bytes would be a name
+    for (const std::string& name : {std::string(), std::string("../x"), std::string("a/b"),
+                                    std::string(".hidden"), tooLong}) {
         EXPECT_EQ(nullptr, LevelFactory::instance()->loadLevel(name, false)) << name;
     }
     EXPECT_EQ(0, LevelFactory::instance()->getLevelCount());
-    EXPECT_EQ(4, env.countLogLines("WARNING: load level: refused level name"));
+    EXPECT_EQ(5, env.countLogLines("WARNING: load level: refused level name"));
 }
 
 // --- registry ---
