@@ -11,7 +11,11 @@
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "game/core/CameraMover.h"
+#include "game/core/LetterboxEnabler.h"
 #include "game/core/LevelExit.h"
+#include "game/core/MouseButtonEnabler.h"
+#include "game/core/PanningEnabler.h"
 #include "game/core/Pause.h"
 #include "game/core/Pipe.h"
 #include "game/effects/Effect.h"
@@ -296,7 +300,7 @@ LevelFileReader::Camera LevelFileReader::readCamera(const TiXmlElement* element)
         mLevel->setCameraEnd(TeskLib::Vector2(endX, endY), readNumber(element, "endzoom", 1.0f));
     }
     auto* script = new TeskLib::TickableQueue(false);
-    appendIntroStart(script);
+    appendIntroStart(camera, script);
     bool first = true;
     for (const TiXmlElement* poi = element->FirstChildElement("poi"); poi != nullptr;
          poi = poi->NextSiblingElement("poi")) {
@@ -318,13 +322,14 @@ LevelFileReader::Camera LevelFileReader::readCamera(const TiXmlElement* element)
         }
         first = false;
         if (!mRestarting) {
-            appendCameraMove(script, x, y, travel, zoom);
+            appendCameraMove(camera, script, x, y, travel, zoom);
             if (pause > 0.0f) {
                 script->add(new Pause(pause));
+                camera.steps.push_back("pause");
             }
         }
     }
-    appendIntroEnd(script);
+    appendIntroEnd(camera, script);
     camera.script = script;
     return camera;
 }
@@ -424,13 +429,32 @@ Pipe* LevelFileReader::readPipe(const TiXmlElement* element) {
     return pipe;
 }
 
-void LevelFileReader::appendIntroStart(TeskLib::TickableQueue*) {
+void LevelFileReader::appendIntroStart(Camera& camera, TeskLib::TickableQueue* script) {
+    for (int mouse = 0; mouse < LevelModel::NUM_CURSORS; ++mouse) {
+        script->add(new MouseButtonEnabler(env()->getMouse(mouse), false));
+        camera.steps.push_back("buttons-off");
+    }
+    script->add(new PanningEnabler(false));
+    camera.steps.push_back("panning-off");
+    script->add(new LetterboxEnabler(true, true));
+    camera.steps.push_back("letterbox-on");
 }
 
-void LevelFileReader::appendCameraMove(TeskLib::TickableQueue*, float, float, float, float) {
+void LevelFileReader::appendCameraMove(Camera& camera, TeskLib::TickableQueue* script, float x,
+                                       float y, float travelTime, float zoom) {
+    script->add(new CameraMover(mLevel->getScene(), x, y, travelTime, zoom));
+    camera.steps.push_back("move");
 }
 
-void LevelFileReader::appendIntroEnd(TeskLib::TickableQueue*) {
+void LevelFileReader::appendIntroEnd(Camera& camera, TeskLib::TickableQueue* script) {
+    script->add(new LetterboxEnabler(false, false));
+    camera.steps.push_back("letterbox-off");
+    script->add(new PanningEnabler(true));
+    camera.steps.push_back("panning-on");
+    for (int mouse = 0; mouse < LevelModel::NUM_CURSORS; ++mouse) {
+        script->add(new MouseButtonEnabler(env()->getMouse(mouse), true));
+        camera.steps.push_back("buttons-on");
+    }
 }
 
 Tesk::SceneObject* LevelFileReader::readSignPost(const TiXmlElement* element) {

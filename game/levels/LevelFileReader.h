@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class TiXmlElement;
 class LevelModel;
@@ -43,6 +44,9 @@ public:
         float startZoom = -1.0f;
         // 1 without any poi (the level's default view zoom).
         float viewZoom = 1.0f;
+        // The script's steps in order, one word each ("buttons-off", "panning-off",
+        // "letterbox-on", "move", "pause", "letterbox-off", "panning-on", "buttons-on").
+        std::vector<std::string> steps;
     };
     Camera readCamera(const TiXmlElement* element);
     // Null when the type cannot be made (WARNING); the ball is entered in the ball table.
@@ -68,10 +72,10 @@ public:
 private:
     // The switching steps around the flights: input and panning off, letterbox shown at once;
     // after them letterbox hidden, panning and input on.
-    void appendIntroStart(TeskLib::TickableQueue* script);
-    void appendCameraMove(TeskLib::TickableQueue* script, float x, float y, float travelTime,
-                          float zoom);
-    void appendIntroEnd(TeskLib::TickableQueue* script);
+    void appendIntroStart(Camera& camera, TeskLib::TickableQueue* script);
+    void appendCameraMove(Camera& camera, TeskLib::TickableQueue* script, float x, float y,
+                          float travelTime, float zoom);
+    void appendIntroEnd(Camera& camera, TeskLib::TickableQueue* script);
     void warn(const TiXmlElement* element, const char* what) const;
 
     std::string mLevelName;

@@ -699,6 +699,18 @@ void LevelModel::setLetterboxed(bool shown, bool immediately) {
     }
 }
 
+void LevelModel::updateLetterbox(bool force) {
+    const float before = mLetterboxFactor;
+    if (mLetterboxShown && mLetterboxFactor < 1.0f) {
+        mLetterboxFactor = std::min(1.0f, mLetterboxFactor + 0.04f);
+    } else if (!mLetterboxShown && mLetterboxFactor > 0.0f) {
+        mLetterboxFactor = std::max(0.0f, mLetterboxFactor - 0.04f);
+    }
+    if (force || mLetterboxFactor != before) {
+        updateLetterboxRect();
+    }
+}
+
 void LevelModel::updateLetterboxRect() {
     float width, height;
     screenSize(&width, &height);

@@ -206,9 +206,11 @@ public:
     int getBallsCollected() const override { return mBallsCollected; }
     void setSnap(float snap) { mSnap = snap; }
     float getSnap() const { return mSnap; }
-    void setPickingEnabled(bool on);
+    void setPickingEnabled(bool on) override;
     bool isPickingEnabled() const { return mPickingEnabled; }
-    void setPanningEnabled(bool on) { mPanningEnabled = on; }
+    void setPanningEnabled(bool on) override { mPanningEnabled = on; }
+    void setZoomControl(bool on) override { mZoomControl = on; }
+    bool getZoomControl() const { return mZoomControl; }
     bool isPanningEnabled() const { return mPanningEnabled; }
     void setStopped(bool stopped) { mStopped = stopped; }
     bool isStopped() const { return mStopped; }
@@ -223,7 +225,9 @@ public:
     void setLetterboxLocked(bool locked);
     bool isLetterboxLocked() const { return mLetterboxLocked; }
     // Nothing when unchanged or when hiding a locked letterbox; at once jumps the factor.
-    void setLetterboxed(bool shown, bool immediately);
+    void setLetterboxed(bool shown, bool immediately) override;
+    // One update of the bars' slide (0.04 a step); force recomputes the rectangle regardless.
+    void updateLetterbox(bool force) override;
     bool isLetterboxShown() const { return mLetterboxShown; }
     float getLetterboxFactor() const { return mLetterboxFactor; }
     const TeskLib::Rect& getLetterboxRect() const { return mLetterboxRect; }
@@ -232,7 +236,7 @@ public:
     // Takes ownership of the intro script; takeIntroCamera hands it on (the level forgets it).
     void setIntroCamera(TeskLib::Tickable* script);
     TeskLib::Tickable* getIntroCamera() const { return mIntroCamera; }
-    TeskLib::Tickable* takeIntroCamera();
+    TeskLib::Tickable* takeIntroCamera() override;
     void setCameraStart(float x, float y) { mCameraStart = TeskLib::Vector2(x, y); }
     TeskLib::Vector2 getCameraStart() const override { return mCameraStart; }
     void setViewZoom(float zoom) { mViewZoom = zoom; }

@@ -449,6 +449,8 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
     // An undo point copies the level's scene, whose clone copies its world.
     PhysTesk::World* source = stage->world();
     TeskLib::CloneMap map;
+    // The scene's exit pointer names the level: a level copy puts the level into the map first.
+    map[stage->level()] = stage->level();
     std::unique_ptr<Tesk::Scene> copyScene(stage->scene()->clone(&map));
     copyScene->remap(map);
     PhysTesk::World* copy = copyScene->getWorld();

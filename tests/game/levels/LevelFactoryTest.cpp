@@ -13,6 +13,9 @@
 #include "game/levels/EndCriteriaMessage.h"
 #include "game/levels/EndCriteriaNoGeom.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/LevelFileReader.h"
+#include "engine/core/XmlText.h"
+#include <tinyxml.h>
 #include "game/levels/SignPost.h"
 #include "game/effects/ImageDrawable.h"
 #include "engine/lib/Messenger.h"
@@ -322,11 +325,13 @@ TEST_F(LevelFactoryTest, MenuButtonIsWantedOutsideTheTowerMapAndCotmLevels) {
 }
 
 TEST_F(LevelFactoryTest, LoadingByNameRefusesNamesThatAreNoPath) {
-    for (const char* name : {"", "../x", "a/b", ".hidden"}) {
+    const std::string tooLong(65, 'a'); // 64 bytes would be a name
+    for (const std::string& name : {std::string(), std::string("../x"), std::string("a/b"),
+                                    std::string(".hidden"), tooLong}) {
         EXPECT_EQ(nullptr, LevelFactory::instance()->loadLevel(name, false)) << name;
     }
     EXPECT_EQ(0, LevelFactory::instance()->getLevelCount());
-    EXPECT_EQ(4, env.countLogLines("WARNING: load level: refused level name"));
+    EXPECT_EQ(5, env.countLogLines("WARNING: load level: refused level name"));
 }
 
 // --- registry ---
@@ -389,6 +394,98 @@ TEST_F(LevelFactoryTest, RegistryOperationsOnUnregisteredLevelsAreProgrammingErr
     LevelModel level;
     ZV_EXPECT_ASSERT(LevelFactory::instance()->getLevelName(&level));
     ZV_EXPECT_ASSERT(LevelFactory::instance()->cloneLevel(&level));
+}
+
+} // namespace
+
+namespace {
+
+// --- camera introduction ---
+
+class LevelCameraTest : public LevelFactoryTest {
+protected:
+    // readCamera on the element text, in a level bound to a fresh scene.
+    LevelFileReader::Camera read(const std::string& element, bool restarting) {
+        LevelModel* level = load("");
+        TiXmlDocument document;
+        Tesk::parseXmlText(document, element.data(), element.size());
+        EXPECT_NE(nullptr, document.RootElement());
+        LevelFileReader reader("Test", "test.level", level, restarting);
+        LevelFileReader::Camera camera = reader.readCamera(document.RootElement());
+        delete camera.script;
+        return camera;
+    }
+    static std::vector<std::string> steps(std::initializer_list<const char*> middle) {
+        std::vector<std::string> all(4, "buttons-off");
+        all.push_back("panning-off");
+        all.push_back("letterbox-on");
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.push_back("letterbox-off");
+        all.push_back("panning-on");
+        all.insert(all.end(), 4, "buttons-on");
+        return all;
+    }
+};
+
+TEST_F(LevelCameraTest, ScriptOfOneAndTwoPoisAndOfARestart) {
+    const std::string three = "<camera><poi pos=\"1,2\" zoom=\"0.5\" pause=\"2\"/>"
+                              "<poi pos=\"3,4\" traveltime=\"1\"/>"
+                              "<poi pos=\"5,6\" zoom=\"1.5\" pause=\"1\"/></camera>";
+    struct Case {
+        std::string element;
+        bool restarting;
+        std::vector<std::string> steps;
+        float startX, startY, startZoom, viewZoom;
+    } cases[] = {
+        {"<camera><poi pos=\"10,20\" zoom=\"0.8\"/></camera>", false, steps({"move"}), 10, 20,
+         0.8f, 0.8f},
+        {"<camera><poi pos=\"10,20\" pause=\"2\"/><poi pos=\"30 40\" zoom=\"0.7\"/></camera>",
+         false, steps({"move", "pause", "move"}), 10, 20, 1.0f, 0.7f},
+        {three, false, steps({"move", "pause", "move", "move", "pause"}), 1, 2, 0.5f, 1.5f},
+        {three, true, steps({}), 5, 6, 1.5f, 1.5f},
+        {"<camera><poi pos=\"7\"/></camera>", false, steps({}), 0, 0, -1.0f, 1.0f},
+        {"<camera/>", false, steps({}), 0, 0, -1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element + (c.restarting ? " restarting" : ""));
+        const LevelFileReader::Camera camera = read(c.element, c.restarting);
+        EXPECT_EQ(c.steps, camera.steps);
+        EXPECT_FLOAT_EQ(c.startX, camera.startX);
+        EXPECT_FLOAT_EQ(c.startY, camera.startY);
+        EXPECT_FLOAT_EQ(c.startZoom, camera.startZoom);
+        EXPECT_FLOAT_EQ(c.viewZoom, camera.viewZoom);
+    }
+    EXPECT_EQ(15u, steps({"move", "pause", "move"}).size());
+}
+
+TEST_F(LevelCameraTest, AspectDecidesAt821PixelsAndTheLastEndPosWins) {
+    struct Case {
+        const char* aspect;
+        int width;
+        bool applies;
+    } cases[] = {
+        {"WideScreen", 821, true}, {"widescreen", 820, false}, {"normal", 820, true},
+        {"NORMAL", 821, false},    {"square", 820, true},      {"square", 821, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.aspect) + " at " + std::to_string(c.width));
+        graphics.setSize(c.width, 600);
+        LevelModel* level = load("", std::string("<camera aspect=\"") + c.aspect +
+                                         "\" endpos=\"9,8\" endzoom=\"0.5\">"
+                                         "<poi pos=\"100,200\" zoom=\"0.9\"/></camera>");
+        EXPECT_EQ(c.applies, level->getIntroCamera() != nullptr);
+        EXPECT_FLOAT_EQ(c.applies ? 100.0f : 0.0f, level->getCameraStart().x);
+        EXPECT_FLOAT_EQ(c.applies ? 0.9f : 1.0f, level->getViewZoom());
+        ASSERT_NE(nullptr, level->getCameraEnd()) << "endpos holds either way";
+        EXPECT_FLOAT_EQ(9.0f, level->getCameraEnd()->x);
+        EXPECT_FLOAT_EQ(0.5f, level->getCameraEndZoom());
+    }
+    graphics.setSize(800, 600);
+    LevelModel* level = load("", "<camera aspect=\"normal\"><poi pos=\"1,1\"/></camera>"
+                                 "<camera aspect=\"widescreen\" endpos=\"5,5\">"
+                                 "<poi pos=\"2,2\"/></camera>");
+    EXPECT_FLOAT_EQ(1.0f, level->getCameraStart().x);
+    EXPECT_FLOAT_EQ(5.0f, level->getCameraEnd()->x);
 }
 
 } // namespace
