@@ -47,10 +47,9 @@ public:
     Environment& operator=(const Environment&) = delete;
 
     // The current environment; asserts that one is installed. Code that may run without one
-    // asks exists() (hasInstance is its older name).
+    // asks exists().
     static Environment* instance();
     static bool exists();
-    static bool hasInstance() { return exists(); }
     // Makes `environment` current (null uninstalls) and returns the one it replaces.
     static Environment* setInstance(Environment* environment);
 

@@ -133,7 +133,7 @@ bool Font::init(bool /*full*/) {
         return false; // the load still counts: destroy releases the image again
     if (!mChars.empty())
         return true;
-    if (!Environment::hasInstance())
+    if (!Environment::exists())
         return false;
     Environment* environment = Environment::instance();
     const std::string path = mPath + ".txt";

@@ -14,7 +14,7 @@ bool ClickWaiter::tick() {
     if (mDone) {
         return true;
     }
-    if (!mRegistered && Tesk::Environment::hasInstance()) {
+    if (!mRegistered && Tesk::Environment::exists()) {
         for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
             if (Tesk::Mouse* mouse = Tesk::Environment::instance()->getMouse(i)) {
                 mouse->addListener(this);
@@ -35,7 +35,7 @@ void ClickWaiter::mouseButtonDown(Tesk::Mouse*, int, int) {
 }
 
 void ClickWaiter::unregister() {
-    if (mRegistered && Tesk::Environment::hasInstance()) {
+    if (mRegistered && Tesk::Environment::exists()) {
         for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
             if (Tesk::Mouse* mouse = Tesk::Environment::instance()->getMouse(i)) {
                 mouse->removeListener(this);

@@ -4,7 +4,7 @@
 #include "engine/core/Mouse.h"
 
 void CursorHider::apply() {
-    if (!Tesk::Environment::hasInstance()) {
+    if (!Tesk::Environment::exists()) {
         return;
     }
     for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {

@@ -16,7 +16,7 @@ MaterialFactory* gInstance = nullptr;
 
 void log(const char* format, const std::string& a, const std::string& b = std::string(),
          const std::string& c = std::string()) {
-    if (Tesk::Environment::hasInstance()) {
+    if (Tesk::Environment::exists()) {
         Tesk::Environment::instance()->log(format, a.c_str(), b.c_str(), c.c_str());
     }
 }
@@ -72,7 +72,7 @@ MaterialFactory::~MaterialFactory() = default;
 
 bool MaterialFactory::load(const std::string& path) {
     const std::string file = path + ".bin";
-    if (!Tesk::Environment::hasInstance()) {
+    if (!Tesk::Environment::exists()) {
         return false;
     }
     char* data = nullptr;

@@ -5,7 +5,7 @@
 
 SoundLauncher::SoundLauncher(const std::string& soundId)
     : TeskLib::Tickable(true), mSound(nullptr) {
-    if (Tesk::Environment::hasInstance()) {
+    if (Tesk::Environment::exists()) {
         if (Tesk::ResourceManager* resources =
                 Tesk::Environment::instance()->getResourceManager()) {
             mSound = resources->getSound(soundId);

@@ -33,7 +33,7 @@ Tesk::Camera* cameraOf(const LevelServices* level) {
 }
 
 bool hasResources() {
-    return Tesk::Environment::hasInstance() &&
+    return Tesk::Environment::exists() &&
            Tesk::Environment::instance()->getResourceManager() != nullptr;
 }
 } // namespace
@@ -408,7 +408,7 @@ void Model::cancelMoviePlayers() {
 // --- menus, flags, input ---
 
 void Model::openGameMenu() {
-    if (!mGameMenuAllowed || !Tesk::Environment::hasInstance()) {
+    if (!mGameMenuAllowed || !Tesk::Environment::exists()) {
         return;
     }
     bool anyActive = false;

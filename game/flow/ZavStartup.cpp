@@ -82,7 +82,7 @@ Zav::Zav()
 
 Zav::~Zav() {
     // The devices outlive the game; they must not call a deleted controller.
-    if (mListening && Tesk::Environment::hasInstance()) {
+    if (mListening && Tesk::Environment::exists()) {
         Tesk::Environment* env = Tesk::Environment::instance();
         for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
             if (Tesk::Mouse* mouse = env->getMouse(i)) {

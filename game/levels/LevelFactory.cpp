@@ -207,7 +207,7 @@ Tesk::Scene* LevelFactory::borrowSceneFromCache(const std::string& name,
 }
 
 void LevelFactory::prepareScene(Tesk::Scene* scene) {
-    if (scene->getCamera() != nullptr && Tesk::Environment::hasInstance() &&
+    if (scene->getCamera() != nullptr && Tesk::Environment::exists() &&
         Tesk::Environment::instance()->getGraphics() != nullptr) {
         scene->getCamera()->setBaseZoom(float(Tesk::Environment::getScreenHeight()) / 600.0f);
     }

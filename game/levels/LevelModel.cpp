@@ -50,7 +50,7 @@ void removeAndDelete(Tesk::SceneObject* object) {
 void screenSize(float* width, float* height) {
     *width = 800.0f;
     *height = 600.0f;
-    if (Tesk::Environment::hasInstance() &&
+    if (Tesk::Environment::exists() &&
         Tesk::Environment::instance()->getGraphics() != nullptr) {
         *width = float(Tesk::Environment::getScreenWidth());
         *height = float(Tesk::Environment::getScreenHeight());
@@ -745,7 +745,7 @@ TextEffect* LevelModel::createTextEffect(const std::string& fontId, const Tesk::
                                          const std::string& animation, bool loop, uint32_t color,
                                          float x, float y, float scale, float maxWidth,
                                          float rotation) {
-    Tesk::ResourceManager* resources = Tesk::Environment::hasInstance()
+    Tesk::ResourceManager* resources = Tesk::Environment::exists()
                                            ? Tesk::Environment::instance()->getResourceManager()
                                            : nullptr;
     Tesk::Font* font = resources != nullptr ? resources->getFont(fontId) : nullptr;

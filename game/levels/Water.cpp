@@ -96,7 +96,7 @@ void Water::randomizeVelocities() {
 }
 
 void Water::makeStrip() {
-    if (Tesk::Environment::hasInstance()) {
+    if (Tesk::Environment::exists()) {
         mStrip.reset(Tesk::Environment::instance()->createTriStrip(2 * mSurface.getNumHeights()));
     }
     if (mStrip) {

@@ -32,7 +32,7 @@ bool isUsableLevelId(const std::string& id) {
 }
 
 Tesk::ResourceManager* resources() {
-    return Tesk::Environment::hasInstance() ? Tesk::Environment::instance()->getResourceManager()
+    return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
                                             : nullptr;
 }
 
@@ -171,7 +171,7 @@ bool IslandFactory::load(int index) {
         return false;
     }
     const std::string file = islandPath(index) + ".bin";
-    const unsigned char* key = Tesk::Environment::hasInstance()
+    const unsigned char* key = Tesk::Environment::exists()
                                    ? Tesk::Environment::instance()->getEncryptionKey()
                                    : nullptr;
     char* data = nullptr;

@@ -21,7 +21,7 @@
 namespace {
 
 Tesk::PersistenceLayer* store() {
-    return Tesk::Environment::hasInstance() ? Tesk::Environment::instance()->getPersistenceLayer()
+    return Tesk::Environment::exists() ? Tesk::Environment::instance()->getPersistenceLayer()
                                             : nullptr;
 }
 

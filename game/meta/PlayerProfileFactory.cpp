@@ -12,12 +12,12 @@ namespace {
 PlayerProfileFactory* gInstance = nullptr;
 
 Tesk::PersistenceLayer* store() {
-    return Tesk::Environment::hasInstance() ? Tesk::Environment::instance()->getPersistenceLayer()
+    return Tesk::Environment::exists() ? Tesk::Environment::instance()->getPersistenceLayer()
                                             : nullptr;
 }
 
 float clockNow() {
-    return Tesk::Environment::hasInstance() ? Tesk::Environment::instance()->getTime() : 0.0f;
+    return Tesk::Environment::exists() ? Tesk::Environment::instance()->getTime() : 0.0f;
 }
 
 void flushStore() {

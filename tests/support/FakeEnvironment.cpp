@@ -9,7 +9,7 @@ FakeEnvironment::FakeEnvironment()
 }
 
 FakeEnvironment::~FakeEnvironment() {
-    if (Tesk::Environment::hasInstance() && Tesk::Environment::instance() == this) {
+    if (Tesk::Environment::exists() && Tesk::Environment::instance() == this) {
         Tesk::Environment::setInstance(mPrevious);
     }
 }

@@ -388,7 +388,7 @@ TEST_F(ModelTest, TheGameMenuNeedsPermissionAndAnActiveMouse) {
 }
 
 TEST(ModelConstruction, NeedsNeitherEnvironmentNorMessenger) {
-    ASSERT_FALSE(Tesk::Environment::hasInstance());
+    ASSERT_FALSE(Tesk::Environment::exists());
     Model model;
     EXPECT_EQ(model.getState(), Model::INIT);
     EXPECT_EQ(model.getCurrentLevelModel(), nullptr);

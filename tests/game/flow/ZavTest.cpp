@@ -267,7 +267,7 @@ TEST_F(ZavTest, RemovingAPlayerNotInTheListIsAProgrammingError) {
 
 // The program builds the main game object before any environment exists.
 TEST(ZavWithoutEnvironment, BuildsAndDestroysWithoutReachingTheEnvironment) {
-    ASSERT_FALSE(Tesk::Environment::hasInstance());
+    ASSERT_FALSE(Tesk::Environment::exists());
     Zav* zav = Zav::instance(); // built on first use
     EXPECT_EQ(Zav::instance(), zav);
     EXPECT_EQ(GameServices::instance(), zav);
