@@ -17,6 +17,7 @@
 #include "game/core/PanningEnabler.h"
 #include "game/core/TickableCanceller.h"
 #include "game/core/ZoomEnabler.h"
+#include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/effects/MoviePlayer.h"
 #include "game/flow/StateAdvancer.h"
@@ -219,20 +220,22 @@ void Model::fadeInLoop(LevelModel* level) {
 
 MoviePlayer* Model::enqueueMovie(const std::string& name, const Substitutions* substitutions,
                                  bool realClock, bool lazy, bool skippable) {
-    Movie* movie = nullptr;
+    std::unique_ptr<Movie> movie;
     if (!lazy && MovieFactory::exists()) {
         movie = MovieFactory::instance()->getMovie(name, substitutions);
     }
-    auto* player = new MoviePlayer(name, movie, realClock, true, skippable);
+    auto* player = new MoviePlayer(name, std::move(movie), realClock, true, skippable);
     enqueue(player);
     return player;
 }
 
 void Model::enqueueMovieWith(const std::string& name, const Substitutions* substitutions, bool loop,
                              TeskLib::Tickable* step, bool realClock) {
-    Movie* movie =
-        MovieFactory::exists() ? MovieFactory::instance()->getMovie(name, substitutions) : nullptr;
-    auto* player = new MoviePlayer(name, movie, realClock, true, false);
+    std::unique_ptr<Movie> movie;
+    if (MovieFactory::exists()) {
+        movie = MovieFactory::instance()->getMovie(name, substitutions);
+    }
+    auto* player = new MoviePlayer(name, std::move(movie), realClock, true, false);
     player->setLoop(loop);
     auto* set = new TeskLib::TickableSet();
     set->add(player);

@@ -173,9 +173,8 @@ void Zav::load() {
                 return;
             }
             // The reference outlives the copy: the cut-scene stays loaded for the whole run.
-            if (Movie* movie = MovieFactory::instance()->getMovie(name, nullptr)) {
+            if (MovieFactory::instance()->getMovie(name, nullptr) != nullptr) {
                 MovieFactory::instance()->addRef(name);
-                delete movie;
             }
         }
     }

@@ -6,10 +6,12 @@
 #include "engine/core/DataKey.h"
 #include "engine/core/DataName.h"
 #include "engine/core/SoundPlayer.h"
+#include "engine/lib/AddressSanitizer.h"
 #include "engine/platform/LinuxEnvironment.h"
 #include "game/flow/Zav.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -54,5 +56,14 @@ int main(int argc, char** argv) {
                     static_cast<int>(std::time(nullptr) - start));
     Zav::destroy();
     environment.destroy();
+#if ZV_ADDRESS_SANITIZER
+    // The sanitizer's leak check runs among the exit handlers: let them run.
     return 0;
+#else
+    // Everything of ours is torn down by now. The exit handlers left belong to the libraries
+    // (the GL driver's among them), and under user-mode emulation of the i386 build one of them
+    // never returns: leave without them.
+    std::fflush(nullptr);
+    std::_Exit(0);
+#endif
 }

@@ -5,9 +5,12 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
+#include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+
+#include <memory>
 
 namespace {
 
@@ -22,9 +25,12 @@ public:
     ClockPause& operator=(const ClockPause&) = delete;
 };
 
-Movie* movieCopy(const std::string& name, const MovieSubstitutions* substitutions) {
-    return MovieFactory::exists() ? MovieFactory::instance()->getMovie(name, substitutions)
-                                  : nullptr;
+std::unique_ptr<Movie> movieCopy(const std::string& name,
+                                 const MovieSubstitutions* substitutions) {
+    if (!MovieFactory::exists()) {
+        return nullptr;
+    }
+    return MovieFactory::instance()->getMovie(name, substitutions);
 }
 
 Tesk::SceneObject* cornerObject(Tesk::Scene* scene, const char* id) {

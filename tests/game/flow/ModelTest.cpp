@@ -8,6 +8,7 @@
 #include "game/core/MessageSender.h"
 #include "game/core/Pause.h"
 #include "game/core/SoundLauncher.h"
+#include "game/effects/Movie.h"
 #include "game/effects/MoviePlayer.h"
 #include "game/flow/StateAdvancer.h"
 #include "game/flow/Zav.h"
