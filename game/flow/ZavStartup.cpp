@@ -11,6 +11,7 @@
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
 #include "game/balls/BallFactory.h"
+#include "game/balls/RendererFactory.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/MaterialFactory.h"
 #include "game/effects/AnimationFactory.h"
@@ -24,6 +25,8 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
+#include "game/meta/IslandFactory.h"
+#include "game/meta/PlayerProfileFactory.h"
 
 namespace {
 
@@ -107,14 +110,24 @@ Zav::~Zav() {
     }
     mPreloadedScenes.clear();
 
+    // Adds the play time and writes the save store.
+    if (PlayerProfileFactory::exists()) {
+        PlayerProfileFactory::destroy();
+    }
     if (mOwnsMessenger) {
         TeskLib::Messenger::destroy();
     }
     LevelFactory::destroy();
     SceneFactory::destroy();
     BallFactory::destroy();
+    if (RendererFactory::exists()) {
+        RendererFactory::destroy();
+    }
     MovieFactory::destroy();
     AnimationFactory::destroy();
+    if (IslandFactory::exists()) {
+        IslandFactory::destroy();
+    }
     MaterialFactory::destroy();
     EffectsFactory::destroy();
     GameServices::setInstance(nullptr);
@@ -142,11 +155,15 @@ void Zav::drawSplash(Tesk::Graphics*) {
 void Zav::initSystems() {
     Tesk::Environment* env = Tesk::Environment::instance();
     env->sleep(500);
+    PlayerProfileFactory::create();
     LevelFactory::create();
     SceneFactory::init();
     AnimationFactory::init();
     BallFactory::init();
+    // The balls' renderers: every ball is made with one.
+    RendererFactory::create();
     MovieFactory::init();
+    IslandFactory::create();
     MaterialFactory::init("properties/materials.xml");
     EffectsFactory::init("properties/fx.xml");
     mRenderer = new ZavRenderer();

@@ -242,7 +242,8 @@ void LevelFileReader::readChildren(const TiXmlElement* root) {
                                                       : nullptr);
         } else if (name == "particles") {
             const char* id = text(element, "id");
-            EffectsFactory* effects = EffectsFactory::instance();
+            EffectsFactory* effects =
+                EffectsFactory::exists() ? EffectsFactory::instance() : nullptr;
             Effect* effect = id != nullptr && effects != nullptr && effects->hasTemplate(id)
                                  ? effects->createEffect("", id, readNumber(element, "depth", 0.001f))
                                  : nullptr;
@@ -341,8 +342,7 @@ NolpBall* LevelFileReader::readBallInstance(const TiXmlElement* element) {
         warn(element, "needs type and id");
         return nullptr;
     }
-    BallFactory* balls = BallFactory::instance();
-    NolpBall* ball = balls != nullptr ? balls->createBall(type) : nullptr;
+    NolpBall* ball = BallFactory::exists() ? BallFactory::instance()->createBall(type) : nullptr;
     if (ball == nullptr) {
         warn(element, "no such ball type");
         return nullptr;

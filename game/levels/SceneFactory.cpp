@@ -583,12 +583,12 @@ void SceneFactory::readParticles(const TiXmlElement* element, ParseContext& cont
         r.skip();
         return;
     }
-    EffectsFactory* effects = EffectsFactory::instance();
-    if (effects == nullptr) {
+    if (!EffectsFactory::exists()) {
         r.refuse("no effects table");
         r.skip();
         return;
     }
+    EffectsFactory* effects = EffectsFactory::instance();
     Effect* effect = effects->createEffect(id, effectName, depth);
     if (hasPosition) {
         effect->setPosition(position);

@@ -39,10 +39,10 @@ ImageDrawable* SignPost::getPicture() const {
 
 void SignPost::handleAdd(Tesk::Scene* scene) {
     Tesk::SceneObject::handleAdd(scene);
-    EffectsFactory* effects = EffectsFactory::instance();
-    if (mParticles.empty() || effects == nullptr) {
+    if (mParticles.empty() || !EffectsFactory::exists()) {
         return;
     }
+    EffectsFactory* effects = EffectsFactory::instance();
     mEffect.reset(effects->createEmitter("", mParticles, getDepth()));
     if (mEffect != nullptr) {
         mEffect->setTransient(true);

@@ -198,7 +198,7 @@ void Water::splash(PhysTesk::Body* body) {
     const float m = std::fabs(s);
     const float x = body->getPosition().x;
     if (mSplashes && (std::fabs(v) > MAX_SPLASH_SPEED || m >= MIN_SPLASH_PARTICLE_SPEED) &&
-        EffectsFactory::instance() != nullptr) {
+        EffectsFactory::exists()) {
         Tesk::Scene* target = mScene;
         if (GameServices::exists() && GameServices::instance()->getCurrentLevelModel() != nullptr &&
             GameServices::instance()->getCurrentLevelModel()->getScene() != nullptr) {

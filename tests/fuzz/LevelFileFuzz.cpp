@@ -11,6 +11,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
+#include "game/balls/RendererFactory.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
 #include "game/core/MaterialFactory.h"
@@ -119,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         env.setTriStripFactory([](int n) { return new Tesk::OSXTriStrip(n); });
         MaterialFactory::create();
         BallFactory::init();
+        RendererFactory::create();
         SceneFactory::init();
         LevelFactory::create();
         std::srand(1);
@@ -165,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         LevelFactory::destroy();
         SceneFactory::destroy();
+        RendererFactory::destroy();
         BallFactory::destroy();
         MaterialFactory::destroy();
     }

@@ -865,6 +865,7 @@ TEST_F(NolpBallEffectsTest, ABurstOnlyEntryStaysTheBallsAfterItFinishes) {
         // An undo copy of the scene: the finished effect has no copy and the copy lists none;
         // the running one is copied, and the copy goes whole without deleting anything twice.
         TeskLib::CloneMap map;
+        map[&level] = &level; // the scene's exit pointer names the level, as in a level copy
         std::unique_ptr<Tesk::Scene> copy(scene.clone(&map));
         copy->remap(map);
         NolpBall* c = static_cast<NolpBall*>(map.at(b));

@@ -4,6 +4,7 @@
 // working directory with three small ball types (Plain without a strand, Stringy and Ropey with
 // one) and a fresh ball factory and level registry.
 #include "game/balls/BallFactory.h"
+#include "game/balls/RendererFactory.h"
 #include "game/levels/LevelFactory.h"
 #include "support/TempDir.h"
 
@@ -31,10 +32,12 @@ protected:
         writeType("Stringy", "<strand type='spring' image='IMG' inactiveimage='IMG'/>");
         writeType("Ropey", "<strand type='spring' image='IMG' inactiveimage='IMG'/>");
         BallFactory::init();
+        RendererFactory::create();
         LevelFactory::create();
     }
     void TearDown() override {
         LevelFactory::destroy();
+        RendererFactory::destroy();
         BallFactory::destroy();
         LevelObjectTest::TearDown();
         if (!mOldCwd.empty()) {

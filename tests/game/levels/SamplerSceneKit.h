@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
+#include "game/balls/RendererFactory.h"
 #include "game/core/MaterialFactory.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/levels/SceneFactory.h"
@@ -52,6 +53,7 @@ protected:
         MaterialFactory::init("properties/materials.xml");
         EffectsFactory::init("properties/fx.xml");
         BallFactory::init();
+        RendererFactory::create();
         SceneFactory::init();
         // Size variances and particles draw from rand: the same run every time.
         std::srand(3);
@@ -78,6 +80,9 @@ protected:
         scene.reset();
         if (SceneFactory::exists()) {
             SceneFactory::destroy();
+        }
+        if (RendererFactory::exists()) {
+            RendererFactory::destroy();
         }
         BallFactory::destroy();
         EffectsFactory::destroy();
