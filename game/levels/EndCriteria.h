@@ -5,6 +5,8 @@
 // Rules of use: init once, on the first tick of the level that owns the criterion (a copied level
 // does not initialise its copies again); isMet may be asked any number of times; clone makes the
 // criterion of a copied level.
+class LevelModel;
+
 class EndCriteria {
 public:
     virtual ~EndCriteria() = default;
@@ -12,4 +14,8 @@ public:
     // True when the level is to end.
     virtual bool isMet() = 0;
     virtual EndCriteria* clone() const = 0;
+
+protected:
+    // The level being played, or null when there is none (or it is not a LevelModel).
+    static LevelModel* currentLevel();
 };

@@ -8,13 +8,6 @@
 
 namespace {
 
-LevelModel* currentLevel() {
-    if (!GameServices::exists()) {
-        return nullptr;
-    }
-    return dynamic_cast<LevelModel*>(GameServices::instance()->getCurrentLevelModel());
-}
-
 float gameTime() {
     return GameServices::exists() ? GameServices::instance()->getGameTime() : 0.0f;
 }

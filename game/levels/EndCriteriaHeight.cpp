@@ -1,19 +1,7 @@
 #include "game/levels/EndCriteriaHeight.h"
 
 #include "game/balls/NolpBall.h"
-#include "game/core/GameServices.h"
 #include "game/levels/LevelModel.h"
-
-namespace {
-
-LevelModel* currentLevel() {
-    if (!GameServices::exists()) {
-        return nullptr;
-    }
-    return dynamic_cast<LevelModel*>(GameServices::instance()->getCurrentLevelModel());
-}
-
-} // namespace
 
 bool EndCriteriaHeight::isMet() {
     LevelModel* level = currentLevel();

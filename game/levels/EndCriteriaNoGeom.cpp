@@ -1,21 +1,9 @@
 #include "game/levels/EndCriteriaNoGeom.h"
 
 #include "engine/scene/Scene.h"
-#include "game/core/GameServices.h"
 #include "game/levels/LevelModel.h"
 #include "physics/Body.h"
 #include "physics/World.h"
-
-namespace {
-
-LevelModel* currentLevel() {
-    if (!GameServices::exists()) {
-        return nullptr;
-    }
-    return dynamic_cast<LevelModel*>(GameServices::instance()->getCurrentLevelModel());
-}
-
-} // namespace
 
 bool EndCriteriaNoGeom::isMet() {
     LevelModel* level = currentLevel();

@@ -26,6 +26,7 @@
 //   same readers as the files, for tools and tests.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@
 #include "engine/lib/CloneMap.h"
 
 class ImageDrawable;
+class SceneFactoryReader;
 class TiXmlElement;
 
 namespace PhysTesk {
@@ -125,6 +127,16 @@ private:
                        PhysTesk::Body* composite);
     void readCircle(const TiXmlElement* element, ParseContext& context, PhysTesk::Body* composite);
     void readCompositeGeom(const TiXmlElement* element, ParseContext& context);
+    // Adds the one geom of a rectangle or circle to `body`: at the element's offset inside a
+    // composite when `part`, else centred (setting any rotation of its own); false if refused.
+    typedef std::function<bool(PhysTesk::Body* body, float mass, bool part)> ShapeAdder;
+    // What rectangles and circles share once their own attributes are read: a part of
+    // `composite` when there is one, else a body of its own put into the world.
+    void readShape(const TiXmlElement* element, ParseContext& context, PhysTesk::Body* composite,
+                   SceneFactoryReader& r, const std::string& id, float x, float y, float mass,
+                   bool staticByDefault, const ShapeAdder& addShape);
+    // The tags of a lone shape or line; untagged ones are walkable.
+    static void readShapeTags(PhysTesk::Body* body, const SceneFactoryReader& r);
     void readHinge(const TiXmlElement* element, ParseContext& context);
     void readSlider(const TiXmlElement* element, ParseContext& context);
     void readMotor(const TiXmlElement* element, ParseContext& context);

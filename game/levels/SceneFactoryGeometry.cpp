@@ -169,10 +169,41 @@ void SceneFactory::readRectangle(const TiXmlElement* element, ParseContext& cont
     const float height = r.finite("height", 0.0f);
     const float mass = r.finite("mass", 0.0f);
     const float depth = std::max(width, height);
+    readShape(element, context, composite, r, id, x, y, mass, false,
+              [&](PhysTesk::Body* body, float geomMass, bool part) {
+                  if (part) {
+                      return body->addRectangleGeom(width, height, depth, geomMass, x, y,
+                                                    rotation);
+                  }
+                  if (!body->addRectangleGeom(width, height, depth, geomMass, 0.0f, 0.0f, 0.0f)) {
+                      return false;
+                  }
+                  body->setRotation(rotation);
+                  return true;
+              });
+}
+
+void SceneFactory::readCircle(const TiXmlElement* element, ParseContext& context,
+                              PhysTesk::Body* composite) {
+    SceneFactoryReader r(element, context.source);
+    const std::string id = r.text("id");
+    const float x = r.finite("x", 0.0f);
+    const float y = r.finite("y", 0.0f);
+    const float radius = r.finite("radius", 0.0f);
+    const float mass = r.finite("mass", 0.0f);
+    readShape(element, context, composite, r, id, x, y, mass, true,
+              [&](PhysTesk::Body* body, float geomMass, bool part) {
+                  return part ? body->addCircleGeom(radius, geomMass, x, y, 0.0f)
+                              : body->addCircleGeom(radius, geomMass, 0.0f, 0.0f, 0.0f);
+              });
+}
+
+void SceneFactory::readShape(const TiXmlElement* element, ParseContext& context,
+                             PhysTesk::Body* composite, SceneFactoryReader& r,
+                             const std::string& id, float x, float y, float mass,
+                             bool staticByDefault, const ShapeAdder& addShape) {
     if (composite != nullptr) {
-        if (!r.failed() &&
-            !composite->addRectangleGeom(width, height, depth, composite->isStatic() ? 1.0f : mass,
-                                         x, y, rotation)) {
+        if (!r.failed() && !addShape(composite, composite->isStatic() ? 1.0f : mass, true)) {
             r.refuse("the physics layer refuses the shape");
         }
         if (r.failed()) {
@@ -181,7 +212,7 @@ void SceneFactory::readRectangle(const TiXmlElement* element, ParseContext& cont
         return;
     }
     const float rotationSpeed = r.finite("rotspeed", 0.0f);
-    const bool isStatic = r.flag("static", false);
+    const bool isStatic = r.flag("static", staticByDefault);
     checkImage(r);
     if (r.failed()) {
         r.skip();
@@ -189,23 +220,15 @@ void SceneFactory::readRectangle(const TiXmlElement* element, ParseContext& cont
     }
     BodyPtr body(new PhysTesk::Body(id.c_str(), 1));
     body->setSoftCFM(kSoftCFM);
-    if (r.has("tag")) {
-        readTags(body.get(), r.text("tag"));
-    } else {
-        body->setProperty("walkable", nullptr);
-    }
-    if (body->hasProperty("detaching") || body->hasProperty("deadly")) {
-        body->setCanBeStuckTo(false);
-    }
+    readShapeTags(body.get(), r);
     body->setMaterial(materialOf(r));
     setCollisionCategories(body.get(), isStatic, r.flag("nogeomcollisions", false));
     body->setPosition(x, y);
-    if (!body->addRectangleGeom(width, height, depth, isStatic ? 1.0f : mass, 0.0f, 0.0f, 0.0f)) {
+    if (!addShape(body.get(), isStatic ? 1.0f : mass, false)) {
         r.refuse("the physics layer refuses the shape");
         r.skip();
         return;
     }
-    body->setRotation(rotation);
     body->setRotationSpeed(rotationSpeed);
     body->setCollide(r.flag("collide", true));
     body->setContactsEnabled(r.flag("contacts", true));
@@ -222,63 +245,15 @@ void SceneFactory::readRectangle(const TiXmlElement* element, ParseContext& cont
     addGeometryImage(element, context, added);
 }
 
-void SceneFactory::readCircle(const TiXmlElement* element, ParseContext& context,
-                              PhysTesk::Body* composite) {
-    SceneFactoryReader r(element, context.source);
-    const std::string id = r.text("id");
-    const float x = r.finite("x", 0.0f);
-    const float y = r.finite("y", 0.0f);
-    const float radius = r.finite("radius", 0.0f);
-    const float mass = r.finite("mass", 0.0f);
-    if (composite != nullptr) {
-        if (!r.failed() &&
-            !composite->addCircleGeom(radius, composite->isStatic() ? 1.0f : mass, x, y, 0.0f)) {
-            r.refuse("the physics layer refuses the shape");
-        }
-        if (r.failed()) {
-            r.skip();
-        }
-        return;
-    }
-    const float rotationSpeed = r.finite("rotspeed", 0.0f);
-    const bool isStatic = r.flag("static", true);
-    checkImage(r);
-    if (r.failed()) {
-        r.skip();
-        return;
-    }
-    BodyPtr body(new PhysTesk::Body(id.c_str(), 1));
-    body->setSoftCFM(kSoftCFM);
+void SceneFactory::readShapeTags(PhysTesk::Body* body, const SceneFactoryReader& r) {
     if (r.has("tag")) {
-        readTags(body.get(), r.text("tag"));
+        readTags(body, r.text("tag"));
     } else {
         body->setProperty("walkable", nullptr);
     }
     if (body->hasProperty("detaching") || body->hasProperty("deadly")) {
         body->setCanBeStuckTo(false);
     }
-    body->setMaterial(materialOf(r));
-    setCollisionCategories(body.get(), isStatic, r.flag("nogeomcollisions", false));
-    body->setPosition(x, y);
-    if (!body->addCircleGeom(radius, isStatic ? 1.0f : mass, 0.0f, 0.0f, 0.0f)) {
-        r.refuse("the physics layer refuses the shape");
-        r.skip();
-        return;
-    }
-    body->setRotationSpeed(rotationSpeed);
-    body->setCollide(r.flag("collide", true));
-    body->setContactsEnabled(r.flag("contacts", true));
-    body->setCanStick(false);
-    if (!context.scene->getWorld()->add(body.get())) {
-        r.refuse("the world is full");
-        r.skip();
-        return;
-    }
-    PhysTesk::Body* added = body.release();
-    if (r.has("id")) {
-        context.bodies[id] = added;
-    }
-    addGeometryImage(element, context, added);
 }
 
 void SceneFactory::readCompositeGeom(const TiXmlElement* element, ParseContext& context) {
@@ -358,14 +333,7 @@ void SceneFactory::readLine(const TiXmlElement* element, ParseContext& context) 
         return;
     }
     BodyPtr body(new PhysTesk::Body(id.c_str(), 1));
-    if (r.has("tag")) {
-        readTags(body.get(), r.text("tag"));
-    } else {
-        body->setProperty("walkable", nullptr);
-    }
-    if (body->hasProperty("detaching") || body->hasProperty("deadly")) {
-        body->setCanBeStuckTo(false);
-    }
+    readShapeTags(body.get(), r);
     body->setMaterial(materialOf(r));
     setCollisionCategories(body.get(), true, false);
     if (!body->addLineGeom(anchor, normal)) {

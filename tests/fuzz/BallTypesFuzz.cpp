@@ -37,19 +37,6 @@ std::string manifest(const std::string& type) {
            "</Resources></ResourceManifest>";
 }
 
-void writeEncrypted(const std::string& path, const std::string& text) {
-    const std::string bytes = encryptWithBuildKey(text.data(), text.size());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
-
-void removeTypeFolders() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchFolder() + "/res", ignored);
-}
-
 // The fixed files, written once per process (the input only replaces A's type file).
 void prepare() {
     static bool done = false;
@@ -60,13 +47,13 @@ void prepare() {
     for (const char* type : kTypes) {
         const std::string folder = scratchFolder() + "/res/balls/" + type;
         std::filesystem::create_directories(folder);
-        writeEncrypted(folder + "/resources.xml.bin", manifest(type));
+        writeEncryptedFile(folder + "/resources.xml.bin", manifest(type));
     }
-    writeEncrypted(scratchFolder() + "/res/balls/B/balls.xml.bin",
+    writeEncryptedFile(scratchFolder() + "/res/balls/B/balls.xml.bin",
                    "<b name=\"B\" shape=\"circle,20\" mass=\"5\" spawn=\"A\"/>");
-    writeEncrypted(scratchFolder() + "/res/balls/C/balls.xml.bin",
+    writeEncryptedFile(scratchFolder() + "/res/balls/C/balls.xml.bin",
                    "<b name=\"C\" shape=\"rectangle,20,10\" static=\"true\"/>");
-    std::atexit(removeTypeFolders);
+    std::atexit(removeScratchRes);
 }
 
 void checkCurve(const AttenuationFunc* curve) {
@@ -141,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* previous = getcwd(nullptr, 0);
     FUZZ_CHECK(previous != nullptr);
     FUZZ_CHECK(chdir(scratchFolder().c_str()) == 0);
-    writeEncrypted("res/balls/A/balls.xml.bin",
+    writeEncryptedFile("res/balls/A/balls.xml.bin",
                    std::string(reinterpret_cast<const char*>(data), size));
     {
         FakeEnvironment env;

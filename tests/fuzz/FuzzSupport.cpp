@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 void fuzzCheckFailed(const char* condition, const char* file, int line) {
@@ -109,4 +111,17 @@ Tesk::Image* FuzzLoader::createImage(const std::string& path) {
 
 Tesk::Sound* FuzzLoader::createSound(const std::string& path) {
     return new FuzzSound(this, path);
+}
+
+void writeEncryptedFile(const std::string& path, const std::string& text) {
+    const std::string bytes = encryptWithBuildKey(text.data(), text.size());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    FUZZ_CHECK(file != nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+void removeScratchRes() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder() + "/res", ignored);
 }

@@ -38,6 +38,11 @@ const unsigned char* buildKey();
 // after that byte (to reach the decryption's own checks), any other input is the plain text,
 // encrypted with the build's key (to reach the parser).
 std::string encryptedFileFromInput(const uint8_t* data, size_t size);
+// Writes `text` encrypted with the build's key to `path`, as the data tool writes data files.
+void writeEncryptedFile(const std::string& path, const std::string& text);
+// Removes the res/ tree of the scratch folder (the fixed files a harness writes once per process;
+// clearScratch leaves folders alone).
+void removeScratchRes();
 
 // Images of 256 by 64 pixels and sounds that load without any file.
 class FuzzLoader : public Tesk::ResourceLoader {

@@ -46,19 +46,6 @@ public:
     Tesk::Font* getFont(const std::string&) override { return SceneFactory::getBlankFont(); }
 };
 
-void writeEncrypted(const std::string& path, const std::string& text) {
-    const std::string bytes = encryptWithBuildKey(text.data(), text.size());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
-
-void removeFolders() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchFolder() + "/res", ignored);
-}
-
 std::string ballManifest(const std::string& type) {
     return "<m><Resources id=\"ball_" + type + "\"><SetDefaults path=\"res/balls/" + type +
            "\" idprefix=\"\"/><Image id=\"IMG_" + type + "\" path=\"img\"/></Resources></m>";
@@ -76,22 +63,22 @@ void prepare() {
     std::filesystem::create_directories(root + "/levels/L");
     for (const char* type : {"A", "B"}) {
         std::filesystem::create_directories(root + "/balls/" + type);
-        writeEncrypted(root + "/balls/" + type + "/resources.xml.bin", ballManifest(type));
+        writeEncryptedFile(root + "/balls/" + type + "/resources.xml.bin", ballManifest(type));
     }
-    writeEncrypted(root + "/balls/A/balls.xml.bin",
+    writeEncryptedFile(root + "/balls/A/balls.xml.bin",
                    "<ball name=\"A\" shape=\"circle,30\" mass=\"10\"><strand type=\"spring\" "
                    "image=\"IMG_A\" inactiveimage=\"IMG_A\" maxlen1=\"140\" maxlen2=\"180\"/>"
                    "</ball>");
-    writeEncrypted(root + "/balls/B/balls.xml.bin",
+    writeEncryptedFile(root + "/balls/B/balls.xml.bin",
                    "<ball name=\"B\" shape=\"rectangle,20,10\" mass=\"5\"/>");
-    writeEncrypted(root + "/levels/L/L.resrc.bin",
+    writeEncryptedFile(root + "/levels/L/L.resrc.bin",
                    "<m><Resources id=\"scene_L\"><SetDefaults path=\"res/levels/L\" "
                    "idprefix=\"IMAGE_SCENE_L_\"/><Image id=\"SIGN\" path=\"sign\"/></Resources></m>");
-    writeEncrypted(root + "/levels/L/L.scene.bin",
+    writeEncryptedFile(root + "/levels/L/L.scene.bin",
                    "<scene minx=\"-500\" maxx=\"500\" miny=\"0\" maxy=\"800\">"
                    "<line id=\"ground\" anchor=\"0,0\" normal=\"0,1\"/>"
                    "<linearforcefield id=\"gravity\" force=\"0,-10\"/></scene>");
-    std::atexit(removeFolders);
+    std::atexit(removeScratchRes);
 }
 
 } // namespace

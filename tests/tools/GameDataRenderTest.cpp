@@ -14,6 +14,7 @@
 
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/GameFolderTest.h"
+#include "tests/tools/GameScreenTest.h"
 
 #include <GL/gl.h>
 #include <filesystem>
@@ -27,29 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class GameDataRender : public GameFolderTest {
+class GameDataRender : public GameScreenTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        enterFolder(ZV_GAME_DIR);
-        Tesk::Environment::installXmlFileHooks();
-        ASSERT_NO_FATAL_FAILURE(openSound());
-        graphics = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
-        env.setGraphics(graphics.get());
-        openResources();
-        ASSERT_NO_FATAL_FAILURE(loadGroups({"bootstrap", "init", "common"}));
-    }
-
-    void TearDown() override {
-        if (manager) {
-            for (const char* group : {"common", "init", "bootstrap"})
-                manager->unloadResourceGroup(group);
-        }
-        closeResources(); // textures go while the context still exists
-        graphics.reset();
-        GameFolderTest::TearDown();
-    }
-
     void image(const char* id, float x, float y, float scale = 1.0f) {
         Tesk::Image* picture = manager->getImage(id);
         ASSERT_NE(picture, nullptr) << id;
@@ -74,8 +54,6 @@ protected:
         EXPECT_TRUE(
             saveFrame(*graphics, path, graphics->getSurfaceWidth(), graphics->getSurfaceHeight()));
     }
-
-    std::unique_ptr<Tesk::LinuxGraphics> graphics;
 };
 
 bool isDark(uint32_t argb) {

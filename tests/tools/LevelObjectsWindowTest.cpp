@@ -18,6 +18,7 @@
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/FakeLevelServices.h"
 #include "tests/support/GameFolderTest.h"
+#include "tests/tools/GameScreenTest.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,29 +30,16 @@ bool isSky(uint32_t argb) {
     return argb == 0xff6d9ec9u;
 }
 
-class LevelObjectsWindow : public GameFolderTest {
+class LevelObjectsWindow : public GameScreenTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        enterFolder(ZV_GAME_DIR);
-        Tesk::Environment::installXmlFileHooks();
-        ASSERT_NO_FATAL_FAILURE(openSound());
-        graphics = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
-        env.setGraphics(graphics.get());
-        openResources();
-        ASSERT_NO_FATAL_FAILURE(loadGroups({"bootstrap", "init", "common"}));
+        ASSERT_NO_FATAL_FAILURE(GameScreenTest::SetUp());
         game.setCurrentLevelModel(&level);
     }
 
     void TearDown() override {
         scene.reset(); // its objects' textures go while the context still exists
-        if (manager) {
-            for (const char* group : {"common", "init", "bootstrap"})
-                manager->unloadResourceGroup(group);
-        }
-        closeResources();
-        graphics.reset();
-        GameFolderTest::TearDown();
+        GameScreenTest::TearDown();
     }
 
     Pipe* pipe(std::initializer_list<TeskLib::Vector2> vertices) {
@@ -63,7 +51,6 @@ protected:
         return p;
     }
 
-    std::unique_ptr<Tesk::LinuxGraphics> graphics;
     FakeGameServices game;
     FakeLevelServices level;
     std::unique_ptr<Tesk::Scene> scene{new Tesk::Scene("levelobjects", false)};
