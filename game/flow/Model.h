@@ -9,7 +9,8 @@
 // - Owned by the main game object (Zav); main thread only, except setWorldLevel, which the
 //   loader thread calls before the main thread reads the world level.
 // - The constructor touches neither the environment nor the messenger's instance: it runs before
-//   they exist. It registers with the messenger only when one exists; the scenes come later.
+//   they exist. It registers with the messenger only when one exists; its overlay scene is made
+//   on first use.
 // - A state changes only inside the script: a builder pushes the state (enqueueState), and the
 //   StateAdvancer queued with it makes the model take it (advanceState). Entering LEVEL needs a
 //   loaded next level; without one the transition is refused with a log line.
