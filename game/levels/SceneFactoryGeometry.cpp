@@ -13,6 +13,7 @@
 #include "game/levels/Water.h"
 #include "physics/Body.h"
 #include "physics/Hinge.h"
+#include "physics/LimitedJoint.h"
 #include "physics/LinearForceField.h"
 #include "physics/Motor.h"
 #include "physics/RadialForceField.h"
@@ -350,6 +351,20 @@ void SceneFactory::readLine(const TiXmlElement* element, ParseContext& context) 
     body.release();
 }
 
+namespace {
+
+// The stop settings hinges and sliders share.
+void setStops(PhysTesk::LimitedJoint* joint, float loStop, float hiStop, float bounce,
+              float stopErp, float stopCfm) {
+    joint->setLoStop(loStop);
+    joint->setHiStop(hiStop);
+    joint->setBounce(bounce);
+    joint->setStopERP(stopErp);
+    joint->setStopCFM(stopCfm);
+}
+
+} // namespace
+
 void SceneFactory::readHinge(const TiXmlElement* element, ParseContext& context) {
     SceneFactoryReader r(element, context.source);
     const std::string id = r.text("id");
@@ -369,11 +384,7 @@ void SceneFactory::readHinge(const TiXmlElement* element, ParseContext& context)
     }
     PhysTesk::Hinge* hinge = new PhysTesk::Hinge(anchor, lookUp(context.bodies, r.raw("body1")),
                                                  lookUp(context.bodies, r.raw("body2")));
-    hinge->setLoStop(loStop);
-    hinge->setHiStop(hiStop);
-    hinge->setBounce(bounce);
-    hinge->setStopERP(stopErp);
-    hinge->setStopCFM(stopCfm);
+    setStops(hinge, loStop, hiStop, bounce, stopErp, stopCfm);
     context.scene->getWorld()->addJoint(hinge, worldId(id));
 }
 
@@ -396,11 +407,7 @@ void SceneFactory::readSlider(const TiXmlElement* element, ParseContext& context
     PhysTesk::Slider* slider =
         new PhysTesk::Slider(axis, lookUp(context.bodies, body1.c_str()),
                              body2.empty() ? nullptr : lookUp(context.bodies, body2.c_str()));
-    slider->setLoStop(loStop);
-    slider->setHiStop(hiStop);
-    slider->setBounce(bounce);
-    slider->setStopERP(stopErp);
-    slider->setStopCFM(stopCfm);
+    setStops(slider, loStop, hiStop, bounce, stopErp, stopCfm);
     context.scene->getWorld()->addJoint(slider, worldId(id));
 }
 
