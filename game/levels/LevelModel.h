@@ -261,6 +261,45 @@ public:
     void tickTextEffects();
     const std::vector<TextEffect*>& getTextEffects() const { return mTextEffects; }
 
+    // --- the tick (tick, exit, suction, tank) ---
+    // One fixed update of the level: every rule in its fixed order, then the physics step.
+    void tick() override;
+
+    // --- picking up and dragging ---
+    void updateDrag(int cursor);
+    // forced: a ball to hover regardless of the mouse (a spawned ball), usually null.
+    void updateHover(int cursor, NolpBall* forced);
+    void updateFlingLaunch(int cursor);
+
+    // --- strand building ---
+    void autoAttachBall(NolpBall* ball);
+    void wakeBall(NolpBall* ball);
+    void seekStrand(NolpBall* ball, bool eager, float reach, float range, float strength);
+    void updateExitDistances();
+
+    // --- level buttons and retry hint ---
+    void updateRetryHint();
+    void highlightRetryButton();
+
+    // --- whistle, earthquake, sweep geometry ---
+    void startWhistle(int cursor);
+    void stopWhistle(int cursor);
+    void stopAllWhistles();
+    void detectEarthquake();
+    void updateEarthquake();
+    void setSweepGeometry(bool on);
+
+    // --- collisions, death and explosions ---
+    void killBall(NolpBall* ball);
+    void splatAt(const std::string& ballType, const TeskLib::Vector2& position,
+                 const TeskLib::Vector2& velocity, int count);
+
+    // --- undo and time bugs ---
+    // Tells every time bug whose target lies within distance of the point to flee.
+    void fleeTimeBugsNear(const TeskLib::Vector2& point, float distance);
+
+    // --- tower text ---
+
     // The ordered names of the destructor's steps are written here when set (tests).
     void setTeardownLog(std::vector<std::string>* log) { mTeardownLog = log; }
 
@@ -353,4 +392,12 @@ private:
     bool mButtonsEnabled;
     bool mVisualDebug;
     std::vector<std::string>* mTeardownLog;
+
+    // --- state of the tick ---
+
+    // --- state of the hand ---
+
+    // --- state of collisions and death ---
+
+    // --- state of undo ---
 };

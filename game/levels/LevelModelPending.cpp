@@ -1,0 +1,22 @@
+// Level rules that other parts of the level fill in; each is a no-op until then.
+#include "game/levels/LevelModel.h"
+
+void LevelModel::tick() {}
+void LevelModel::updateDrag(int) {}
+void LevelModel::updateHover(int, NolpBall*) {}
+void LevelModel::updateFlingLaunch(int) {}
+void LevelModel::autoAttachBall(NolpBall*) {}
+void LevelModel::wakeBall(NolpBall*) {}
+void LevelModel::seekStrand(NolpBall*, bool, float, float, float) {}
+void LevelModel::updateExitDistances() {}
+void LevelModel::updateRetryHint() {}
+void LevelModel::highlightRetryButton() {}
+void LevelModel::startWhistle(int) {}
+void LevelModel::stopWhistle(int) {}
+void LevelModel::stopAllWhistles() {}
+void LevelModel::detectEarthquake() {}
+void LevelModel::updateEarthquake() {}
+void LevelModel::setSweepGeometry(bool) {}
+void LevelModel::killBall(NolpBall*) {}
+void LevelModel::splatAt(const std::string&, const TeskLib::Vector2&, const TeskLib::Vector2&, int) {}
+void LevelModel::fleeTimeBugsNear(const TeskLib::Vector2&, float) {}
