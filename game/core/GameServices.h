@@ -11,10 +11,13 @@
 // game model (getCurrentLevelModel, getControllingMouse, enqueue and the movie-player list), so
 // that the flow layer implements them by forwarding.
 
+#include <string>
+
 namespace TeskLib {
 class Tickable;
 }
 
+class EndCriteria;
 class LevelServices;
 class MoviePlayer;
 class NolpBall;
@@ -56,4 +59,13 @@ public:
     virtual int getState() const = 0;
     // Allows or forbids the in-game menu; forbidding closes it when it is open.
     virtual void setGameMenuAllowed(bool allowed) = 0;
+
+    // --- what the level's rules ask of the game (defaults: no game around the level) ---
+    // Builds the end-of-level tank into the current level once its goal is reached.
+    virtual void buildEolTank() {}
+    // The level controller's ending by an end criterion; reports after the first are ignored.
+    virtual void finishLevelByCriteria(EndCriteria* /*criteria*/, const std::string& /*levelName*/,
+                                       bool /*noCutscene*/) {}
+    // Submits the tower's height to the statistics service; limits itself unless forced.
+    virtual void submitTowerStat(bool /*force*/) {}
 };
