@@ -68,4 +68,7 @@ public:
                                        bool /*noCutscene*/) {}
     // Submits the tower's height to the statistics service; limits itself unless forced.
     virtual void submitTowerStat(bool /*force*/) {}
+    // The OCD balls goal of the level of that name on the current island, or -1 when there is
+    // none (no island, no such level, no balls goal).
+    virtual int getOcdBallsGoal(const std::string& /*levelName*/) const { return -1; }
 };

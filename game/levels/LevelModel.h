@@ -37,7 +37,8 @@ class SceneObject;
 } // namespace Tesk
 namespace PhysTesk {
 class RadialForceField;
-}
+class World;
+} // namespace PhysTesk
 
 class CollectedGizmo;
 class DetachmentStrand;
@@ -46,6 +47,7 @@ class ExitPointer;
 class Fire;
 class NolpStrand;
 class SuckEffect;
+class TankGizmo;
 class TextEffect;
 
 class LevelModel : public PhysTesk::CollisionListener,
@@ -263,7 +265,56 @@ public:
 
     // --- the tick (tick, exit, suction, tank) ---
     // One fixed update of the level: every rule in its fixed order, then the physics step.
+    // Nothing at all once stopped.
     void tick() override;
+    // First-tick work, done while the level has no tank scene (not keyed on the start time, so
+    // a restarted level or one whose start time was set early still gets its tank): starts the
+    // retry timer, makes the tank scene "_tankScene" with its TankGizmo, listens to the tank
+    // world and initialises the end criteria in list order.
+    void ensureTankScene();
+    // Every strand whose break flag is set, last to first: splat, break sound, removed with the
+    // cursors holding its balls letting go.
+    void breakStrands();
+    TankGizmo* getTankGizmo() const;
+    // Opens or closes the exit (suck effect, suction field, pipe); once opened with latch it
+    // never closes again. Closing always stops a playing suction loop.
+    void setExitOpen(bool open, bool latch);
+    bool isExitOpen() const { return mExitOpen; }
+    bool isExitLatched() const { return mExitLatched; }
+    // Once per tick: the exit is open while an unheld suckable ball with strands is in range
+    // (closed while the level is ending); climbing balls in range that the exit takes are let
+    // fall towards it.
+    void updateExit();
+    // Takes the ball into the pipe when the open exit can suck it; true when it did.
+    bool suckBall(NolpBall* ball);
+    int getPipeHits() const { return mPipeHits; }
+    // The ball leaves the level for the tank scene's world, dropped in at the top.
+    void moveBallToTank(NolpBall* ball);
+    // Every ball still in the pipe goes into the tank, then the tank is fitted regardless.
+    void moveAllPipeBallsToTank();
+    // Scales the tank balls so that together they fill at most 70 % of the tank. Nothing while
+    // the level is ending unless forced.
+    void fitTankBalls(bool force);
+    NolpBall* getTankBall(int index) const { return mTankBalls[index]; }
+    // The goal (enough balls collected: the game builds its end-of-level tank) and then every
+    // end criterion; nothing outside the LEVEL state or once the goal was reached.
+    void checkGoal();
+    bool isGoalReached() const { return mGoalReached; }
+    void setLevelEnding(bool ending) { mLevelEnding = ending; }
+    bool isLevelEnding() const { return mLevelEnding; }
+    float getTopBallY() const { return mTopBallY; }
+    // Whether the open exit keeps two balls of this world from touching: only in the level's
+    // own world (tank balls stand in tank coordinates, which the exit's range does not describe).
+    bool exitVetoesBallContact(PhysTesk::World* world, NolpBall* a, NolpBall* b);
+    // One tick's easing of the balls' speed factor (up by 2 % of the gap, down by 16 %, snapping
+    // within 0.1) and of the camera zoom (10 % of the gap, snapping within 0.0001).
+    static float easeBallSpeed(float speed, float target);
+    static float easeZoom(float current, float target);
+    // Extents margins around the counted balls.
+    static constexpr float EXTENTS_MARGIN_X = 750.0f;
+    static constexpr float EXTENTS_MARGIN_Y = 550.0f;
+    // The names of the tick's steps are appended here as they run, when set (tests).
+    void setTickLog(std::vector<std::string>* log) { mTickLog = log; }
 
     // --- picking up and dragging ---
     void updateDrag(int cursor);
@@ -394,6 +445,14 @@ private:
     std::vector<std::string>* mTeardownLog;
 
     // --- state of the tick ---
+    void tickStep(const char* name);
+    void tickBalls(std::vector<NolpBall*>* loose, float box[4]);
+    void seekLooseBalls(const std::vector<NolpBall*>& loose, bool ballsLeft);
+    void playGlobalSound(const char* id);
+    bool isBallHeld(const NolpBall* ball) const;
+    std::vector<std::string>* mTickLog = nullptr;
+    // A ball left mBalls during this tick's ball loop.
+    bool mBallsLeftThisTick = false;
 
     // --- state of the hand ---
 

@@ -1,7 +1,6 @@
 // Level rules that other parts of the level fill in; each is a no-op until then.
 #include "game/levels/LevelModel.h"
 
-void LevelModel::tick() {}
 void LevelModel::updateDrag(int) {}
 void LevelModel::updateHover(int, NolpBall*) {}
 void LevelModel::updateFlingLaunch(int) {}
