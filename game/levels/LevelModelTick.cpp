@@ -115,6 +115,7 @@ void LevelModel::ensureTankScene() {
 }
 
 void LevelModel::tick() {
+    tickStep("stopped");
     if (mStopped) {
         return;
     }
