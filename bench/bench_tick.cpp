@@ -1,0 +1,225 @@
+// What the level's per-update rules cost on top of the physics. A generated level of 300 balls
+// of the game's type Dob in a 20 by 15 lattice with 600 strands (rows, columns and 35
+// diagonals) stands on a floor under gravity; two copies are loaded and settled alike.
+//
+// - BM_LevelTick: one LevelModel::tick of the first copy (every rule of the tick, the scene's
+//   physics step and object ticks, the tank scene's two steps).
+// - BM_PhysicsStep: one step of the second copy's physics world alone (World::tick).
+// The closing line prints the ratio of the two (the goal is at most 1.3). Run with
+// --benchmark_repetitions and read the "_min" rows on a shared machine.
+#include "engine/core/DataKey.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/platform/LinuxResourceLoader.h"
+#include "engine/platform/LinuxSoundPlayer.h"
+#include "engine/platform/LinuxStorage.h"
+#include "engine/platform/ProcessMemory.h"
+#include "engine/scene/Scene.h"
+#include "game/balls/BallFactory.h"
+#include "game/balls/RendererFactory.h"
+#include "game/core/GameState.h"
+#include "game/core/MaterialFactory.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/LevelModel.h"
+#include "game/levels/SceneFactory.h"
+#include "physics/World.h"
+
+#include "tests/support/FakeEnvironment.h"
+#include "tests/support/FakeGameServices.h"
+#include "tests/support/NullGraphics.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ode/ode.h>
+#include <string>
+
+namespace {
+
+const int COLUMNS = 20;
+const int ROWS = 15;
+const int DIAGONALS = 600 - (COLUMNS - 1) * ROWS - COLUMNS * (ROWS - 1);
+const float SPACING = 60.0f;
+
+const char* const SCENE = "<scene minx='-2000' miny='-100' maxx='3000' maxy='2000'>"
+                          "<line id='floor' anchor='0,0' normal='0,1' tag='walkable'/>"
+                          "<linearforcefield id='gravity' force='0,-10'/></scene>";
+
+std::string ballId(int column, int row) {
+    return "b" + std::to_string(column) + "_" + std::to_string(row);
+}
+
+std::string strand(int c1, int r1, int c2, int r2) {
+    return "<Strand gb1='" + ballId(c1, r1) + "' gb2='" + ballId(c2, r2) + "'/>";
+}
+
+std::string generatedLevel() {
+    std::string text = "<level ballsrequired='1'>";
+    for (int row = 0; row < ROWS; ++row) {
+        for (int column = 0; column < COLUMNS; ++column) {
+            text += "<BallInstance type='Dob' id='" + ballId(column, row) + "' x='" +
+                    std::to_string(column * SPACING) + "' y='" +
+                    std::to_string(16.0f + row * SPACING) + "'/>";
+        }
+    }
+    for (int row = 0; row < ROWS; ++row) {
+        for (int column = 0; column + 1 < COLUMNS; ++column) {
+            text += strand(column, row, column + 1, row);
+        }
+    }
+    for (int row = 0; row + 1 < ROWS; ++row) {
+        for (int column = 0; column < COLUMNS; ++column) {
+            text += strand(column, row, column, row + 1);
+        }
+    }
+    for (int i = 0; i < DIAGONALS; ++i) {
+        const int row = i % (ROWS - 1);
+        const int column = (i * 7) % (COLUMNS - 1);
+        text += strand(column, row, column + 1, row + 1);
+    }
+    return text + "</level>";
+}
+
+struct TickLayer {
+    TickLayer() {
+        Tesk::keepFreedMemoryInProcess();
+        dInitODE2(0);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "no audio device: %s\n", SDL_GetError());
+            std::exit(1);
+        }
+        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
+        env.setSoundPlayer(player.get());
+        std::filesystem::current_path(ZV_GAME_DIR);
+        env.setStorage(&storage);
+        env.setGraphics(&graphics);
+        env.setEncryptionKey(Tesk::getBuildDataKey());
+        Tesk::Environment::installXmlFileHooks();
+        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
+        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
+                                                          "en", "");
+        env.setResourceManager(manager.get());
+        if (!manager->parseResourceFile("properties/resources.xml", Tesk::getBuildDataKey()) ||
+            !manager->loadResourceGroup("init") || !manager->loadResourceGroup("common")) {
+            std::fprintf(stderr, "the game directory %s does not load:\n%s\n", ZV_GAME_DIR,
+                         env.logText().c_str());
+            std::exit(1);
+        }
+        MaterialFactory::init("properties/materials.xml");
+        EffectsFactory::init("properties/fx.xml");
+        BallFactory::init();
+        RendererFactory::create();
+        SceneFactory::init();
+        LevelFactory::create();
+        game.setState(GameState::LEVEL);
+        std::srand(1);
+        const std::string text = generatedLevel();
+        for (int i = 0; i < 2; ++i) {
+            scenes[i].reset(SceneFactory::instance()->parseSceneText("tickbench", ".", SCENE,
+                                                                     std::strlen(SCENE), "bench"));
+            levels[i] = scenes[i] == nullptr
+                            ? nullptr
+                            : LevelFactory::instance()->loadLevelFromText(
+                                  "tickbench", scenes[i].get(), text, false, "bench.level");
+            if (levels[i] == nullptr || levels[i]->getBallCount() != COLUMNS * ROWS ||
+                levels[i]->getStrandCount() != 600) {
+                std::fprintf(stderr, "the generated level does not load:\n%s\n",
+                             env.logText().c_str());
+                std::exit(1);
+            }
+            // Both copies settle the same way, through the level's own tick.
+            game.setCurrentLevelModel(levels[i]);
+            for (int t = 0; t < 100; ++t) {
+                advance();
+                levels[i]->tick();
+            }
+        }
+        game.setCurrentLevelModel(levels[0]);
+    }
+
+    void advance() {
+        clock += 0.02f;
+        game.setGameTime(clock);
+        game.setRealTime(clock);
+    }
+
+    FakeEnvironment env;
+    NullGraphics graphics;
+    Tesk::LinuxStorage storage;
+    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
+    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
+    std::unique_ptr<Tesk::ResourceManager> manager;
+    FakeGameServices game;
+    std::unique_ptr<Tesk::Scene> scenes[2];
+    LevelModel* levels[2] = {nullptr, nullptr};
+    float clock = 0.0f;
+};
+
+TickLayer& layer() {
+    static TickLayer* instance = new TickLayer(); // kept to the end of the process
+    return *instance;
+}
+
+void BM_LevelTick(benchmark::State& state) {
+    TickLayer& l = layer();
+    for (auto _ : state) {
+        l.advance();
+        l.levels[0]->tick();
+    }
+    state.counters["balls"] = l.levels[0]->getBallCount();
+    state.counters["strands"] = l.levels[0]->getStrandCount();
+}
+BENCHMARK(BM_LevelTick)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStep(benchmark::State& state) {
+    TickLayer& l = layer();
+    PhysTesk::World* world = l.levels[1]->getScene()->getWorld();
+    for (auto _ : state) {
+        l.advance();
+        world->tick(true, 1.0f);
+    }
+    state.counters["balls"] = l.levels[1]->getBallCount();
+    state.counters["strands"] = l.levels[1]->getStrandCount();
+}
+BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+
+// The console report, keeping the fastest time of each benchmark for the closing ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) {
+                continue;
+            }
+            const std::string name = run.run_name.function_name;
+            const double t = run.GetAdjustedRealTime();
+            auto it = best.find(name);
+            if (it == best.end() || t < it->second) {
+                best[name] = t;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> best;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.best.count("BM_LevelTick") != 0 && reporter.best.count("BM_PhysicsStep") != 0 &&
+        reporter.best["BM_PhysicsStep"] > 0.0) {
+        std::printf("level tick / physics step (fastest runs): %.2f (goal <= 1.3)\n",
+                    reporter.best["BM_LevelTick"] / reporter.best["BM_PhysicsStep"]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
