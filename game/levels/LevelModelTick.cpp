@@ -224,8 +224,8 @@ void LevelModel::tick() {
     }
 
     tickStep("tower stat");
-    if (GameServices::exists() && LevelFactory::exists() && LevelFactory::instance()->isRegistered(this) &&
-        isTowerLevel(getLevelName())) {
+    if (GameServices::exists() && LevelFactory::exists() &&
+        LevelFactory::instance()->isRegistered(this) && isTowerLevel(getLevelName())) {
         GameServices::instance()->submitTowerStat(false);
     }
 
@@ -241,9 +241,8 @@ void LevelModel::tick() {
         std::snprintf(id, sizeof(id), "whistle_particles_%d", cursor);
         auto* effect =
             mScene != nullptr ? dynamic_cast<SimpleParticleEffect*>(mScene->find(id)) : nullptr;
-        Tesk::Mouse* mouse = Tesk::Environment::exists()
-                                 ? Tesk::Environment::instance()->getMouse(cursor)
-                                 : nullptr;
+        Tesk::Mouse* mouse =
+            Tesk::Environment::exists() ? Tesk::Environment::instance()->getMouse(cursor) : nullptr;
         if (effect != nullptr && mouse != nullptr && mScene->getCamera() != nullptr) {
             const TeskLib::Vector2 world =
                 mScene->getCamera()->screenToWorld(mouse->getPosition(), 0.0f);
@@ -350,9 +349,9 @@ void LevelModel::tickBalls(std::vector<NolpBall*>* loose, float box[4]) {
         NolpBall* candidate = mBalls[mWakeIndex];
         if (!candidate->isDiscovered() && ball->isDiscovered()) {
             const float d = (candidate->getPosition() - ball->getPosition()).length();
-            if ((ball->hasEnabledStrand() && d < 100.0f) ||
-                d < candidate->getNominalRadius() + ball->getNominalRadius() +
-                        ball->getType()->wakedist) {
+            if ((ball->hasEnabledStrand() && d < 100.0f) || d < candidate->getNominalRadius() +
+                                                                    ball->getNominalRadius() +
+                                                                    ball->getType()->wakedist) {
                 wakeBall(candidate);
             }
         }

@@ -146,8 +146,8 @@ void TankGizmo::setLiftRegion() {
     }
     // The field keeps its own copy of the rectangle made in handleAdd and only reads it; the
     // tank is its one writer.
-    auto* region = const_cast<TeskLib::Rect*>(
-        dynamic_cast<const TeskLib::Rect*>(mLiftField->getBoundary()));
+    auto* region =
+        const_cast<TeskLib::Rect*>(dynamic_cast<const TeskLib::Rect*>(mLiftField->getBoundary()));
     if (region != nullptr) {
         *region = liftRegion(getFillHeight());
     }
@@ -187,8 +187,8 @@ void TankGizmo::handleAdd(Tesk::Scene* scene) {
         return;
     }
     mBody = body;
-    auto* pull = new PhysTesk::LinearForceField(0, TeskLib::Vector2(0.0f, -7.0f), nullptr, 0.0f,
-                                                0.0f);
+    auto* pull =
+        new PhysTesk::LinearForceField(0, TeskLib::Vector2(0.0f, -7.0f), nullptr, 0.0f, 0.0f);
     if (world->addForceField(pull, nullptr)) {
         mPullField = pull;
     } else {
@@ -232,8 +232,8 @@ void TankGizmo::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
     drawCentred(graphics, mBackground, px, py);
 
     const float fill = getFillHeight();
-    const float base = py + (mForeground != nullptr ? float(mForeground->getHeight()) : 0.0f) * 0.5f -
-                       39.0f;
+    const float base =
+        py + (mForeground != nullptr ? float(mForeground->getHeight()) : 0.0f) * 0.5f - 39.0f;
     if (mLiquid != nullptr && mLiquid->getWidth() > 0 && mLiquid->getHeight() > 0) {
         const float lw = float(mLiquid->getWidth());
         const float lh = float(mLiquid->getHeight());

@@ -156,8 +156,8 @@ protected:
     // A level from the text of a level file over a scene made from the text of a scene file.
     LevelModel* loadFromText(const std::string& levelText, const std::string& sceneText) {
         dropLevel();
-        ownScene.reset(SceneFactory::instance()->parseSceneText(
-            "tick", ".", sceneText.data(), sceneText.size(), "tick.scene"));
+        ownScene.reset(SceneFactory::instance()->parseSceneText("tick", ".", sceneText.data(),
+                                                                sceneText.size(), "tick.scene"));
         EXPECT_NE(ownScene, nullptr) << env.logText();
         if (ownScene == nullptr) {
             return nullptr;

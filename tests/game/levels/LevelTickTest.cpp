@@ -24,8 +24,7 @@ namespace {
 using ticktest::LevelTickTest;
 
 // A wide empty box without gravity, and the same with a floor and gravity.
-const char* const FLOATING =
-    "<scene minx='-5000' miny='-5000' maxx='5000' maxy='5000'></scene>";
+const char* const FLOATING = "<scene minx='-5000' miny='-5000' maxx='5000' maxy='5000'></scene>";
 const char* const FLOOR = "<scene minx='-5000' miny='-5000' maxx='5000' maxy='5000'>"
                           "<line id='floor' anchor='0,0' normal='0,1'/>"
                           "<linearforcefield id='gravity' force='0,-10'/>"
@@ -60,14 +59,19 @@ TEST_F(LevelTickRulesTest, TheStepsRunInTheirOrder) {
     std::vector<std::string> log;
     level->setTickLog(&log);
     tick();
-    const std::vector<std::string> steps = {
-        "stopped",     "tank scene",     "cursors",       "reset bounds",
-        "balls",       "loose balls",    "tank balls",    "earthquake detection",
-        "break strands", "fling launch", "exit",          "goal",
-        "retry hint",  "extents",        "exit distances", "exit pointer",
-        "earthquake",  "strand touch marks", "physics",   "tank physics",
-        "retry timer", "tower stat",     "ball speed",    "whistles",
-        "zoom",        "text effects"};
+    const std::vector<std::string> steps = {"stopped",        "tank scene",
+                                            "cursors",        "reset bounds",
+                                            "balls",          "loose balls",
+                                            "tank balls",     "earthquake detection",
+                                            "break strands",  "fling launch",
+                                            "exit",           "goal",
+                                            "retry hint",     "extents",
+                                            "exit distances", "exit pointer",
+                                            "earthquake",     "strand touch marks",
+                                            "physics",        "tank physics",
+                                            "retry timer",    "tower stat",
+                                            "ball speed",     "whistles",
+                                            "zoom",           "text effects"};
     ASSERT_EQ(steps.size(), 26u);
     EXPECT_EQ(log, steps);
 
@@ -87,11 +91,10 @@ TEST_F(LevelTickRulesTest, BallSpeedAndZoomEaseByTheirTables) {
         float from, to, speed;
     };
     const Case speeds[] = {
-        {1.0f, 3.0f, 1.04f},   // up by 2 % of the gap
-        {3.0f, 1.0f, 2.68f},   // down by 16 %
-        {2.95f, 3.0f, 3.0f},   // within 0.1: snaps
-        {1.05f, 1.0f, 1.0f},
-        {1.0f, 1.0f, 1.0f},
+        {1.0f, 3.0f, 1.04f}, // up by 2 % of the gap
+        {3.0f, 1.0f, 2.68f}, // down by 16 %
+        {2.95f, 3.0f, 3.0f}, // within 0.1: snaps
+        {1.05f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
     };
     for (const Case& c : speeds) {
         EXPECT_FLOAT_EQ(LevelModel::easeBallSpeed(c.from, c.to), c.speed) << c.from << "->" << c.to;
@@ -207,8 +210,7 @@ TEST_F(LevelTickRulesTest, CriteriaMetTogetherReportInFileOrder) {
 // timer was started early (the level controller's "setlevelstarttime") still gets its tank and
 // its criteria are initialised.
 TEST_F(LevelTickRulesTest, FirstTickWorkHappensEvenWhenTheStartTimeWasSet) {
-    ASSERT_NE(loadFromText(levelText("<endoncollision id1='floor' id2='crate' delay='0'/>"),
-                           FLOOR),
+    ASSERT_NE(loadFromText(levelText("<endoncollision id1='floor' id2='crate' delay='0'/>"), FLOOR),
               nullptr);
     game.setRealTime(5.0f);
     level->startRetryTimer();
@@ -238,8 +240,8 @@ TEST_F(LevelTickRulesTest, FillHeightFollowsTheTankAgainstTheRequiredBalls) {
         int required, inTank;
         float fill;
     };
-    const Case cases[] = {{10, 5, 71.0f}, {10, 12, 142.0f}, {4, 0, 0.0f}, {0, 0, 142.0f},
-                          {0, 3, 142.0f}};
+    const Case cases[] = {
+        {10, 5, 71.0f}, {10, 12, 142.0f}, {4, 0, 0.0f}, {0, 0, 142.0f}, {0, 3, 142.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.required) + " required, " + std::to_string(c.inTank));
         ASSERT_NE(loadFromText(levelText("", c.required), FLOATING), nullptr);
@@ -414,9 +416,9 @@ TEST_F(LevelTickRulesTest, ABrokenStrandGoesWithASoundAndItsHolderLetsGo) {
     }
     EXPECT_EQ(level->getStrandCount(), 0);
     EXPECT_GT(ticks, NolpStrand::MAX_OVERLOAD_TICKS);
-    EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(),
-                         sound("SOUND_GLOBAL_STRAND_BREAK")),
-              1);
+    EXPECT_EQ(
+        std::count(sounds.played.begin(), sounds.played.end(), sound("SOUND_GLOBAL_STRAND_BREAK")),
+        1);
     EXPECT_EQ(level->getHeldBall(1), nullptr);
 }
 

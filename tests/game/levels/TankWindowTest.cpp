@@ -1,6 +1,7 @@
 // The ball tank as a player sees it: Brookside drawn by the OpenGL renderer on a real window
 // (Xvfb, 800 by 600) with its tank slid in at the right edge, eight balls sucked down the pipe
-// floating in the liquid (with the meadow's six sleepers). The frame is saved as level-tank-800x600.png in the build folder.
+// floating in the liquid (with the meadow's six sleepers). The frame is saved as
+// level-tank-800x600.png in the build folder.
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -137,8 +138,8 @@ TEST_F(TankWindowTest, TheTankShowsItsBallsInTheLiquid) {
     EXPECT_EQ(tank->getPosition(), TeskLib::Vector2(770, 300));
     frame();
     const std::string name = std::string(ZV_BINARY_DIR) + "/level-tank-800x600.png";
-    EXPECT_TRUE(saveFrame(*graphics, name, graphics->getSurfaceWidth(),
-                          graphics->getSurfaceHeight()));
+    EXPECT_TRUE(
+        saveFrame(*graphics, name, graphics->getSurfaceWidth(), graphics->getSurfaceHeight()));
     // The liquid stands 14 / 20 of 142 high on the tank's floor (y 371 on the screen): green
     // somewhere along a row under its surface (balls cover much of it), bluish glass above it.
     int green = 0;
