@@ -68,4 +68,7 @@ public:
                                        bool /*noCutscene*/) {}
     // Submits the tower's height to the statistics service; limits itself unless forced.
     virtual void submitTowerStat(bool /*force*/) {}
+    // Rebuilds the three-ball base of a tower level whose restored text held balls and no
+    // strand (the main game object picks the ball type by the level's name).
+    virtual void seedTowerBase(LevelServices* /*level*/) {}
 };
