@@ -2,6 +2,8 @@
 // three-ball base of the tower levels.
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/core/Sound.h"
 #include "engine/lib/HeightBoundary.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
@@ -109,7 +111,16 @@ void Zav::buildEolTank() {
         tank->addObject(flare);
     }
     level->setTimeBugProbability(0.0f);
-    Tesk::Environment::playSound("SOUND_GLOBAL_CHEER", false, 1.0f);
+    // A sound the data lacks (or has not loaded) is skipped, never handed on.
+    Tesk::ResourceManager* resources = env->getResourceManager();
+    auto* cheer = resources != nullptr
+                      ? dynamic_cast<Tesk::Sound*>(resources->findById("SOUND_GLOBAL_CHEER"))
+                      : nullptr;
+    if (cheer != nullptr && cheer->isLoaded()) {
+        Tesk::Environment::playSound(cheer, false, 1.0f);
+    } else {
+        env->log("WARNING: Zav::buildEolTank: no sound \"SOUND_GLOBAL_CHEER\"; not played\n");
+    }
 }
 
 void Zav::layoutEolTank() {
@@ -183,7 +194,11 @@ void Zav::layoutEolTank() {
             }
         }
         for (PhysTesk::Body* body : bodies) {
-            world->add(body);
+            // The five were just taken out, so their slots are free; a refusal still must not
+            // leave a body without an owner.
+            if (!world->add(body)) {
+                delete body;
+            }
         }
     }
 

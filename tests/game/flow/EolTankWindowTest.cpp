@@ -280,6 +280,7 @@ TEST_F(EolTankWindowTest, FillerDropsTheBallsOnScheduleAndRaisesTheLiquidThrough
 
     // Let the balls settle in the liquid, then look at it.
     update(150);
+    tank()->find("submit_level_stats")->setVisible(true); // as while the lever waits
     frame();
     EXPECT_TRUE(saveFrame(*graphics, std::string(ZV_BINARY_DIR) + "/eol-tank-800x600.png",
                           graphics->getSurfaceWidth(), graphics->getSurfaceHeight()));
