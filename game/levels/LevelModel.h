@@ -306,8 +306,10 @@ public:
     // a round trip gives them back only to that rounding.
     std::string toString() const;
     // Replaces every ball and strand by those of the text, which comes from the saved data and
-    // is checked as outside input: unknown or unsafe type names, non-finite numbers, strand
-    // indices that name no ball read before, and records cut short are skipped (WARNING); a
+    // is checked as outside input: unknown or unsafe type names, numbers that are not finite
+    // or out of range (positions beyond 1e6, speeds beyond 1e4, strand lengths outside 0..1e4),
+    // strand indices that name no two balls read before, and records cut short are skipped
+    // (WARNING); a
     // non-empty typeOverride replaces every type name. More than two balls and no strand asks
     // the game to seed the tower's base (GameServices::seedTowerBase).
     void fromString(const std::string& text, const std::string& typeOverride);

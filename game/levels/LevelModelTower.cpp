@@ -29,6 +29,11 @@ constexpr const char* kStrandFormat = ":s:%s:%d:%d:%0.4f:%0.2f:%d";
 // Tokens of a record, its tag included.
 constexpr size_t kBallTokens = 6;
 constexpr size_t kStrandTokens = 7;
+// Bounds of what a saved tower may hold. Far beyond any level, and small enough that the
+// physics' collision grid (which counts in int cells) and the springs stay in range.
+constexpr float kMaxCoordinate = 1e6f;
+constexpr float kMaxSpeed = 1e4f;
+constexpr float kMaxStrandLength = 1e4f;
 
 void warn(const char* what, const std::string& detail) {
     Tesk::Environment::instance()->log("WARNING: LevelModel::fromString: %s \"%.64s\"; skipped\n",
@@ -156,11 +161,16 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
             for (int k = 0; k < 4; ++k) {
                 finite = readFloat(tokens[i + 2 + size_t(k)], &v[k]) && finite;
             }
+            const bool inRange = finite && std::fabs(v[0]) <= kMaxCoordinate &&
+                                 std::fabs(v[1]) <= kMaxCoordinate && std::fabs(v[2]) <= kMaxSpeed &&
+                                 std::fabs(v[3]) <= kMaxSpeed;
             NolpBall* ball = nullptr;
             if (!BallFactory::isValidTypeName(type)) {
                 warn("ball record with the bad type name", type);
             } else if (!finite) {
                 warn("ball record with a number that is not finite, type", type);
+            } else if (!inRange) {
+                warn("ball record with a position or speed out of range, type", type);
             } else {
                 ball = factory->createBall(type, v[0], v[1], v[2], v[3]);
                 if (ball == nullptr) {
@@ -195,6 +205,10 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
             }
             if (!finite) {
                 warn("strand record with a number that is not finite, type", type);
+                continue;
+            }
+            if (length < 0.0f || length > kMaxStrandLength) {
+                warn("strand record with a length out of range, type", type);
                 continue;
             }
             const BallTemplate* definition =
