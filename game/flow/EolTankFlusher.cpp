@@ -38,7 +38,8 @@ bool EolTankFlusher::tick() {
     if (mFinished) {
         return true;
     }
-    LevelModel* level = Zav::exists() ? Zav::instance()->getModel()->getCurrentLevelModel() : nullptr;
+    LevelModel* level =
+        Zav::exists() ? Zav::instance()->getModel()->getCurrentLevelModel() : nullptr;
     Tesk::Scene* tank = level != nullptr ? level->getTankScene() : nullptr;
     if (tank == nullptr || tank->getWorld() == nullptr) {
         return true;

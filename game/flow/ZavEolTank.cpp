@@ -30,8 +30,8 @@
 namespace {
 
 // The parts of the "EOL" scene the tank cannot work without.
-const char* const kRequiredParts[] = {"chainTopJoint", "buttonblock", "flushForce", "tankNolp",
-                                      "submit_level_stats", "continue_button"};
+const char* const kRequiredParts[] = {"chainTopJoint", "buttonblock",        "flushForce",
+                                      "tankNolp",      "submit_level_stats", "continue_button"};
 const char* const kTankBodies[] = {"bigTankLeftWall", "bigTankRightWall", "bigTankBottom",
                                    "bigTankBottom1", "bigTankBottom2"};
 
@@ -74,7 +74,8 @@ void Zav::buildEolTank() {
 
     const int width = env->getGraphics()->getWidth();
     const TeskLib::Vector2 anchor = tank->getCamera()->screenToWorld(
-        TeskLib::Vector2(float(width - 150), float(50 - 100 * (width / 800) - 2 * env->getUiInset())),
+        TeskLib::Vector2(float(width - 150),
+                         float(50 - 100 * (width / 800) - 2 * env->getUiInset())),
         0.0f);
     char id[32];
     for (int i = 0;; ++i) {
@@ -99,9 +100,9 @@ void Zav::buildEolTank() {
     SceneFactory::instance()->releaseScene(eol);
     layoutEolTank();
 
-    PlayerProfile* profile =
-        PlayerProfileFactory::exists() ? PlayerProfileFactory::instance()->getCurrentProfile()
-                                       : nullptr;
+    PlayerProfile* profile = PlayerProfileFactory::exists()
+                                 ? PlayerProfileFactory::instance()->getCurrentProfile()
+                                 : nullptr;
     if (auto* submit = tank->findAs<Tesk::ButtonGizmo>("submit_level_stats")) {
         submit->setToggled(profile != nullptr && profile->isSubmitStatsOnline());
     }
@@ -127,7 +128,8 @@ void Zav::layoutEolTank() {
     LevelModel* level = mModel->getCurrentLevelModel();
     Tesk::Scene* tank = level != nullptr ? level->getTankScene() : nullptr;
     // Before the goal the tank scene holds no end-of-level tank: nothing to lay out.
-    if (tank == nullptr || tank->getWorld() == nullptr || tank->findAs<Water>("tankNolp") == nullptr) {
+    if (tank == nullptr || tank->getWorld() == nullptr ||
+        tank->findAs<Water>("tankNolp") == nullptr) {
         return;
     }
     Tesk::Environment* env = Tesk::Environment::instance();
@@ -138,8 +140,8 @@ void Zav::layoutEolTank() {
     float xOffset = 0.0f;
     float yOffset = 0.0f;
     getScreenMapping(&scale, &xOffset, &yOffset);
-    const float baseZoom = level->getScene() != nullptr ? level->getScene()->getCamera()->getBaseZoom()
-                                                        : 1.0f;
+    const float baseZoom =
+        level->getScene() != nullptr ? level->getScene()->getCamera()->getBaseZoom() : 1.0f;
     const int width = graphics->getWidth();
     const int height = graphics->getHeight();
     const float xScale = float(width) / 800.0f;
@@ -176,7 +178,8 @@ void Zav::layoutEolTank() {
         } shapes[5] = {
             {120.0f * scale, 800.0f * scale, leftWall.x, leftWall.y, 0.0f, true},
             {120.0f * scale, 800.0f * scale, rightWall.x, rightWall.y, 0.0f, true},
-            {300.0f * scale / xScale, 250.0f * yScale, floor.x, floor.y + 10.0f * scale, 0.0f, true},
+            {300.0f * scale / xScale, 250.0f * yScale, floor.x, floor.y + 10.0f * scale, 0.0f,
+             true},
             {300.0f * scale, 250.0f * yScale, floor.x, floor.y - 30.0f * scale, -0.3f, false},
             {300.0f * scale, 250.0f * yScale, floor.x, floor.y - 30.0f * scale, 0.3f, false},
         };
@@ -208,7 +211,8 @@ void Zav::layoutEolTank() {
     delete old;
     tank->addObject(fresh);
 
-    if (auto* field = dynamic_cast<PhysTesk::RadialForceField*>(world->getForceFieldById("flushForce"))) {
+    if (auto* field =
+            dynamic_cast<PhysTesk::RadialForceField*>(world->getForceFieldById("flushForce"))) {
         field->setCentre(flush);
     }
     if (auto* gush = tank->findAs<SimpleParticleEffect>("nolpGush")) {

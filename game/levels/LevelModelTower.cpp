@@ -4,13 +4,13 @@
 #include "engine/core/Environment.h"
 #include "engine/core/SplitString.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
 #include "game/levels/LevelModel.h"
-#include "engine/scene/Scene.h"
 #include "physics/World.h"
 
 #include <cerrno>
@@ -71,10 +71,9 @@ std::string LevelModel::toString() const {
     for (NolpBall* ball : mBalls) {
         const TeskLib::Vector2 position = ball->getPosition();
         const TeskLib::Vector2 velocity = ball->getLinearVelocity();
-        const int length = std::snprintf(record, sizeof record, kBallFormat,
-                                         ball->getType()->name.c_str(), double(position.x),
-                                         double(position.y), double(velocity.x),
-                                         double(velocity.y));
+        const int length = std::snprintf(
+            record, sizeof record, kBallFormat, ball->getType()->name.c_str(), double(position.x),
+            double(position.y), double(velocity.x), double(velocity.y));
         if (length < 0 || size_t(length) >= sizeof record) {
             Tesk::Environment::instance()->log(
                 "WARNING: LevelModel::toString: the record of a \"%.64s\" ball does not fit %d "
@@ -162,8 +161,8 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
                 finite = readFloat(tokens[i + 2 + size_t(k)], &v[k]) && finite;
             }
             const bool inRange = finite && std::fabs(v[0]) <= kMaxCoordinate &&
-                                 std::fabs(v[1]) <= kMaxCoordinate && std::fabs(v[2]) <= kMaxSpeed &&
-                                 std::fabs(v[3]) <= kMaxSpeed;
+                                 std::fabs(v[1]) <= kMaxCoordinate &&
+                                 std::fabs(v[2]) <= kMaxSpeed && std::fabs(v[3]) <= kMaxSpeed;
             NolpBall* ball = nullptr;
             if (!BallFactory::isValidTypeName(type)) {
                 warn("ball record with the bad type name", type);
@@ -193,8 +192,8 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
             const int second = readInt(tokens[i + 3]);
             float constant = 0.0f;
             float length = 0.0f;
-            const bool finite = readFloat(tokens[i + 4], &constant) &&
-                                readFloat(tokens[i + 5], &length);
+            const bool finite =
+                readFloat(tokens[i + 4], &constant) && readFloat(tokens[i + 5], &length);
             const bool carries = readInt(tokens[i + 6]) == 1;
             i += kStrandTokens;
             const int count = static_cast<int>(records.size());

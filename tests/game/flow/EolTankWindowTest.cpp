@@ -165,7 +165,8 @@ protected:
 TEST_F(EolTankWindowTest, BuildHangsTheChainAndLaysTheTankOutForTheScreen) {
     zav->buildEolTank();
     EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();
-    EXPECT_TRUE(env.logContains("scale=1.00   xscale=1.00   yscale=1.00   baseZoom=")) << env.logText();
+    EXPECT_TRUE(env.logContains("scale=1.00   xscale=1.00   yscale=1.00   baseZoom="))
+        << env.logText();
     EXPECT_FLOAT_EQ(level->getTimeBugProbability(), 0.0f);
 
     // The chain: folded up at the anchor (650, -50), its hinges alternately 15..16 left and right.
@@ -208,8 +209,8 @@ TEST_F(EolTankWindowTest, BuildHangsTheChainAndLaysTheTankOutForTheScreen) {
     EXPECT_EQ(liquid->getSampleCount(), 8);
     EXPECT_FLOAT_EQ(liquid->getSurface().getHeight(0), flush.y);
     EXPECT_FLOAT_EQ(liquid->getSurface().getBottom(), flush.y);
-    auto* suction = dynamic_cast<PhysTesk::RadialForceField*>(
-        tankWorld()->getForceFieldById("flushForce"));
+    auto* suction =
+        dynamic_cast<PhysTesk::RadialForceField*>(tankWorld()->getForceFieldById("flushForce"));
     ASSERT_NE(nullptr, suction);
     EXPECT_FLOAT_EQ(suction->getCentre().x, flush.x);
     EXPECT_FLOAT_EQ(suction->getCentre().y, flush.y);
