@@ -29,6 +29,7 @@ public:
     bool hasRadiusLimit() const { return mRadiusLimit; }
     float getRotationalDampening() const { return mRotationalDampening; }
     const TeskLib::Vector2& getCentre() const { return mCentre; }
+    void setCentre(const TeskLib::Vector2& centre) { mCentre = centre; }
     float getRadius() const { return mRadius; }
 
 protected:

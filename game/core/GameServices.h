@@ -71,4 +71,7 @@ public:
     // The OCD balls goal of the level of that name on the current island, or -1 when there is
     // none (no island, no such level, no balls goal).
     virtual int getOcdBallsGoal(const std::string& /*levelName*/) const { return -1; }
+    // Rebuilds the three-ball base of a tower level whose restored text held balls and no
+    // strand (the main game object picks the ball type by the level's name).
+    virtual void seedTowerBase(LevelServices* /*level*/) {}
 };

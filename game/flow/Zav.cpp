@@ -180,6 +180,7 @@ void Zav::draw(Tesk::Graphics* graphics) {
 void Zav::resize(int oldWidth, int oldHeight, int newWidth, int newHeight) {
     Tesk::Environment::instance()->log("resized from %dx%d to %dx%d\n", oldWidth, oldHeight,
                                        newWidth, newHeight);
+    layoutEolTank();
 }
 
 void Zav::fullScreenToggled(bool) {

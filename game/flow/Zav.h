@@ -72,6 +72,12 @@ public:
     void removeMoviePlayer(MoviePlayer* player) override;
     int getState() const override;
     void setGameMenuAllowed(bool allowed) override;
+    // Merges a fresh copy of the preloaded "EOL" scene into the current level's tank scene, lays
+    // it out, lights the continue button and stops time bugs. Nothing (WARNING) without a tank
+    // scene; nothing (ERROR) when the scene lacks a part the tank needs.
+    void buildEolTank() override;
+    // Ball type "DrainedIsh" on "tolv3d", else "Drained" (LevelModel::seedTowerBase).
+    void seedTowerBase(LevelServices* level) override;
 
     // --- the clock ---
     // Folds, then stores the scale.
@@ -149,6 +155,9 @@ public:
     void onBackKey();
     // The current level is one of the tower levels ("tolv", "tolvd", "tolv3d").
     bool isTolvLevel() const;
+    // Fits the end-of-level tank of the current level to the screen (walls, floor, an empty
+    // tank of liquid, flush point, buttons); nothing before the tank is built.
+    void layoutEolTank();
 
 private:
     static Zav* gInstance;

@@ -61,6 +61,9 @@ public:
         }
     }
     void restoreTower(LevelServices* level) override { mRestoredTowers.push_back(level); }
+    // The levels handed to seedTowerBase, in order.
+    const std::vector<LevelServices*>& seededTowers() const { return mSeededTowers; }
+    void seedTowerBase(LevelServices* level) override { mSeededTowers.push_back(level); }
 
     int getState() const override { return mState; }
     void setGameMenuAllowed(bool allowed) override { mGameMenuAllowed = allowed; }
@@ -77,4 +80,5 @@ private:
     std::vector<TeskLib::Tickable*> mEnqueued;
     std::vector<MoviePlayer*> mMoviePlayers;
     std::vector<LevelServices*> mRestoredTowers;
+    std::vector<LevelServices*> mSeededTowers;
 };
