@@ -16,6 +16,9 @@
 namespace TeskLib {
 class Tickable;
 }
+namespace Tesk {
+class SceneObject;
+}
 
 class EndCriteria;
 class LevelServices;
@@ -68,4 +71,8 @@ public:
                                        bool /*noCutscene*/) {}
     // Submits the tower's height to the statistics service; limits itself unless forced.
     virtual void submitTowerStat(bool /*force*/) {}
+
+    // --- what the level tells the game's input controller ---
+    // The object left a scene of the current level: no mouse may keep it as its hover object.
+    virtual void forgetObject(Tesk::SceneObject* /*object*/) {}
 };

@@ -32,7 +32,8 @@
 
 namespace Tesk {
 class Scene;
-}
+class SceneObject;
+} // namespace Tesk
 
 class Controller;
 class LevelModel;
@@ -72,6 +73,8 @@ public:
     void removeMoviePlayer(MoviePlayer* player) override;
     int getState() const override;
     void setGameMenuAllowed(bool allowed) override;
+    // The controller forgets the object as a hover object.
+    void forgetObject(Tesk::SceneObject* object) override;
 
     // --- the clock ---
     // Folds, then stores the scale.
