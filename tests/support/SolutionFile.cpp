@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -26,13 +26,13 @@ const char* kindName(SolutionEvent::Kind kind) {
 }
 
 // The whole token must be the number.
-bool readInt(const std::string& token, int* out) {
+bool readInt(std::string_view token, int* out) {
     const char* end = token.data() + token.size();
     auto result = std::from_chars(token.data(), end, *out);
     return result.ec == std::errc() && result.ptr == end;
 }
 
-bool readFloat(const std::string& token, float* out) {
+bool readFloat(std::string_view token, float* out) {
     const char* end = token.data() + token.size();
     auto result = std::from_chars(token.data(), end, *out, std::chars_format::general);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(*out);
@@ -44,8 +44,9 @@ std::string writeFloat(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::vector<std::string> splitBlanks(const std::string& line) {
-    std::vector<std::string> tokens;
+// At most `max` tokens; the count found, which may exceed max by one (more were there).
+size_t splitBlanks(std::string_view line, std::string_view* tokens, size_t max) {
+    size_t count = 0;
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
@@ -56,11 +57,14 @@ std::vector<std::string> splitBlanks(const std::string& line) {
             ++j;
         }
         if (j > i) {
-            tokens.push_back(line.substr(i, j - i));
+            if (count == max) {
+                return max + 1;
+            }
+            tokens[count++] = line.substr(i, j - i);
         }
         i = j;
     }
-    return tokens;
+    return count;
 }
 
 bool fail(std::string* error, int line, const std::string& reason) {
@@ -190,11 +194,11 @@ bool SolutionFile::parse(const std::string& text, std::string* error) {
         if (end == std::string::npos) {
             end = text.size();
         }
-        std::string line = text.substr(start, end - start);
+        std::string_view line(text.data() + start, end - start);
         start = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         if (line.size() > size_t(MAX_LINE_BYTES)) {
             return fail(error, lineNumber, "line longer than " + std::to_string(MAX_LINE_BYTES));
@@ -211,21 +215,22 @@ bool SolutionFile::parse(const std::string& text, std::string* error) {
             headerSeen = true;
             continue;
         }
-        const std::vector<std::string> tokens = splitBlanks(line);
-        if (tokens.empty() || tokens[0][0] == '#') {
+        std::string_view tokens[6];
+        const size_t count = splitBlanks(line, tokens, 5);
+        if (count == 0 || tokens[0][0] == '#') {
             continue;
         }
         if (tokens[0] == "level") {
-            if (tokens.size() != 2 || !isValidLevelName(tokens[1])) {
+            if (count != 2 || !isValidLevelName(std::string(tokens[1]))) {
                 return fail(error, lineNumber, "bad level name");
             }
             if (!level.empty() || !events.empty()) {
                 return fail(error, lineNumber, "level must come once, before the events");
             }
-            level = tokens[1];
+            level = std::string(tokens[1]);
             continue;
         }
-        if (tokens.size() < 4) {
+        if (count < 4) {
             return fail(error, lineNumber, "expected: tick mouse move|press|release ...");
         }
         SolutionEvent e;
@@ -240,7 +245,7 @@ bool SolutionFile::parse(const std::string& text, std::string* error) {
         }
         if (tokens[2] == "move") {
             e.kind = SolutionEvent::MOVE;
-            if (tokens.size() != 5) {
+            if (count != 5) {
                 return fail(error, lineNumber, "move takes x and y");
             }
             if (!readFloat(tokens[3], &e.x) || !readFloat(tokens[4], &e.y) ||
@@ -249,14 +254,14 @@ bool SolutionFile::parse(const std::string& text, std::string* error) {
             }
         } else if (tokens[2] == "press" || tokens[2] == "release") {
             e.kind = tokens[2] == "press" ? SolutionEvent::PRESS : SolutionEvent::RELEASE;
-            if (tokens.size() != 4) {
-                return fail(error, lineNumber, tokens[2] + " takes one button");
+            if (count != 4) {
+                return fail(error, lineNumber, std::string(tokens[2]) + " takes one button");
             }
             if (!readInt(tokens[3], &e.button) || e.button < 0 || e.button > 2) {
                 return fail(error, lineNumber, "button not a number in 0..2");
             }
         } else {
-            return fail(error, lineNumber, "unknown event \"" + tokens[2] + "\"");
+            return fail(error, lineNumber, "unknown event \"" + std::string(tokens[2]) + "\"");
         }
         if (events.size() >= size_t(MAX_EVENTS)) {
             return fail(error, lineNumber, "more than " + std::to_string(MAX_EVENTS) + " events");
