@@ -12,6 +12,7 @@
 #include "game/flow/Zav.h"
 #include "support/FakeEnvironment.h"
 #include "support/InputDriver.h"
+#include "support/NullGraphics.h"
 
 #include "InputTestKit.h"
 
@@ -374,6 +375,69 @@ TEST(ControllerMessages, ProfileMessagesWithoutAProfileDoNothing) {
         TeskLib::Messenger::instance()->send(message);
     }
     EXPECT_EQ(rig.log.size(), 4u); // the level handler heard them; nothing else happened
+}
+
+} // namespace
+
+namespace {
+
+// An object leaving a level's scene reaches the controller through the game's services: no
+// mouse keeps it as its hover object, and no leave is sent to it.
+TEST(ControllerInput, AnObjectRemovedFromTheLevelIsForgottenByEveryMouse) {
+    FakeEnvironment env;
+    InputDriver input(env);
+    Zav::create();
+    Controller* controller = Zav::instance()->getController();
+    std::vector<std::string> log;
+    LoggingObject object("obj", &log);
+    auto* level = new LoggingLevel(&log);
+    Zav::instance()->getModel()->setWorldLevel(level);
+    controller->setFocus(input.mouse(0), &object);
+    controller->setFocus(input.mouse(3), &object);
+    log.clear();
+    level->objectRemoved(&object);
+    EXPECT_EQ(controller->getHoverObject(0), nullptr);
+    EXPECT_EQ(controller->getHoverObject(3), nullptr);
+    EXPECT_TRUE(log.empty());
+    Zav::destroy();
+}
+
+// Without devices of its own the driver feeds the environment's (under Xvfb, the platform's).
+TEST(InputDriverOnTheEnvironmentsDevices, FeedsTheDevicesTheEnvironmentHas) {
+    FakeEnvironment env;
+    NullGraphics graphics;
+    env.setGraphics(&graphics);
+    Tesk::Mouse mouse(2);
+    mouse.setConnected(true);
+    Tesk::Keyboard keyboard;
+    keyboard.setConnected(true);
+    env.setMouse(2, &mouse);
+    env.setKeyboard(&keyboard);
+    inputkit::TestModel model;
+    std::vector<std::string> log;
+    LoggingObject object("obj", &log);
+    model.addRegion(0, 0, 100, 100, &object);
+    NolpController controller(&model);
+    mouse.addListener(&controller);
+    keyboard.addListener(&controller);
+    {
+        InputDriver input;
+        EXPECT_EQ(input.mouse(2), &mouse);
+        EXPECT_EQ(input.mouse(0), nullptr);
+        EXPECT_EQ(input.keyboard(), &keyboard);
+        input.move(0, 50, 50); // no such device: nothing
+        input.move(2, 50, 50);
+        input.click(2);
+        input.key('x');
+    }
+    EXPECT_EQ(controller.getQueuedEventCount(), 6); // enter, move, down, up, key down, key up
+    controller.tick();
+    const std::vector<std::string> expected = {"obj enter m2", "obj down m2 at (50,50) b0",
+                                               "obj up m2 at (50,50) b0"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(env.getMouse(2), &mouse); // the driver installed and removed nothing
+    mouse.removeListener(&controller);
+    keyboard.removeListener(&controller);
 }
 
 } // namespace
