@@ -74,19 +74,14 @@ ControllerBuddy* Controller::getBuddy() const {
 // --- events ---
 
 bool Controller::handleEvent(InputEvent& event) {
-    bool defaultHandling = true;
+    // Decided once, by the state the event finds: a handler may change the state meanwhile.
     const int state = mModel->getState();
-    if (state == Model::ISLAND_MAP || state == Model::WORLD) {
+    ControllerBuddy* buddy = getBuddy();
+    if ((state == Model::ISLAND_MAP || state == Model::WORLD) && mLevelHandler) {
         // The level handler sees the map screens' events too; only the map's handler decides.
-        if (mLevelHandler) {
-            mLevelHandler->handleEvent(event);
-        }
+        mLevelHandler->handleEvent(event);
     }
-    if (state == Model::LEVEL || state == Model::ISLAND_MAP || state == Model::WORLD) {
-        if (ControllerBuddy* buddy = getBuddy()) {
-            defaultHandling = buddy->handleEvent(event);
-        }
-    }
+    const bool defaultHandling = buddy == nullptr || buddy->handleEvent(event);
     if (defaultHandling) {
         NolpController::handleEvent(event);
     }
@@ -225,9 +220,10 @@ void Controller::messageReceived(const std::string& message, TeskLib::MessageSou
             profile->setSubmitStatsOnline(true);
         }
     } else if (message == "showtooltip" || message.compare(0, 11, "hidetooltip") == 0) {
-        if (mModel->getCurrentLevelModel() == nullptr) {
-            return;
+        // Only a button's own enter and leave messages name a tooltip (by the button's id);
+        // anything else is refused here, before a tooltip is looked up.
+        if (mModel->getCurrentLevelModel() != nullptr) {
+            tooltipButton(message, source);
         }
-        tooltipButton(message, source);
     }
 }

@@ -97,7 +97,10 @@ void Zav::setGameMenuAllowed(bool allowed) {
 }
 
 void Zav::forgetObject(Tesk::SceneObject* object) {
-    mController->forgetObject(object);
+    // Null only while the main game object is being built or torn down.
+    if (mController != nullptr) {
+        mController->forgetObject(object);
+    }
 }
 
 void Zav::fold() {
