@@ -12,7 +12,8 @@
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 
-NolpController::NolpController(Model* model) : mModel(model) {}
+NolpController::NolpController(Model* model) : mModel(model) {
+}
 
 NolpController::~NolpController() = default;
 
@@ -38,8 +39,7 @@ void NolpController::mouseButtonDown(Tesk::Mouse* mouse, int button, int clickCo
     if (!mouse->isInWindow()) {
         return;
     }
-    queue(new InputEvent(InputEvent::MOUSE_DOWN, mouse, mouse->getPosition(), button,
-                         clickCount));
+    queue(new InputEvent(InputEvent::MOUSE_DOWN, mouse, mouse->getPosition(), button, clickCount));
 }
 
 void NolpController::mouseButtonUp(Tesk::Mouse* mouse, int button) {

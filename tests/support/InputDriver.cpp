@@ -1,10 +1,10 @@
 #include "InputDriver.h"
 
+#include "FakeEnvironment.h"
+#include "NullGraphics.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Keyboard.h"
 #include "engine/lib/TeskAssert.h"
-#include "FakeEnvironment.h"
-#include "NullGraphics.h"
 
 #include <cmath>
 
@@ -36,7 +36,8 @@ InputDriver::InputDriver(FakeEnvironment& environment) : mFake(&environment) {
     environment.setKeyboard(mOwnKeyboard.get());
 }
 
-InputDriver::InputDriver() {}
+InputDriver::InputDriver() {
+}
 
 InputDriver::~InputDriver() {
     if (mFake == nullptr) {

@@ -1,9 +1,9 @@
 #include "SolutionFile.h"
 
+#include "InputDriver.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
 #include "engine/lib/TeskAssert.h"
-#include "InputDriver.h"
 
 #include <algorithm>
 #include <charconv>
@@ -302,8 +302,8 @@ bool SolutionFile::load(const std::string& path, std::string* error) {
     }
     if (!ok) {
         if (Tesk::Environment::exists()) {
-            Tesk::Environment::instance()->log("WARNING: loading solution '%s': %s\n",
-                                               path.c_str(), reason.c_str());
+            Tesk::Environment::instance()->log("WARNING: loading solution '%s': %s\n", path.c_str(),
+                                               reason.c_str());
         }
         if (error != nullptr) {
             *error = reason;
@@ -329,9 +329,8 @@ bool SolutionFile::save(const std::string& path, std::string* error) const {
 // --- replay and recording ---
 
 int SolutionFile::replayTick(int tick, InputDriver& driver) const {
-    auto first = std::lower_bound(
-        mEvents.begin(), mEvents.end(), tick,
-        [](const SolutionEvent& e, int value) { return e.tick < value; });
+    auto first = std::lower_bound(mEvents.begin(), mEvents.end(), tick,
+                                  [](const SolutionEvent& e, int value) { return e.tick < value; });
     int count = 0;
     for (auto it = first; it != mEvents.end() && it->tick == tick; ++it, ++count) {
         switch (it->kind) {

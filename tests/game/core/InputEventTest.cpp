@@ -1,7 +1,7 @@
 // Queued input events: each constructor sets the fields it names and leaves the rest at their
 // defaults; the screen handler base dispatches by type and passes no modifiers.
-#include "game/core/ControllerBuddy.h"
 #include "game/core/InputEvent.h"
+#include "game/core/ControllerBuddy.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -24,8 +24,8 @@ struct Fields {
 };
 
 Fields fieldsOf(const InputEvent& e) {
-    return {e.type,      e.position.x, e.position.y, e.clickCount, e.mouse,
-            e.button,    e.character,  e.keyCode,    e.modifiers,  e.wheelDelta};
+    return {e.type,   e.position.x, e.position.y, e.clickCount, e.mouse,
+            e.button, e.character,  e.keyCode,    e.modifiers,  e.wheelDelta};
 }
 
 void expectFields(const InputEvent& e, const Fields& f, const char* which) {

@@ -97,15 +97,16 @@ TEST(ControllerRouting, EachStateReachesItsHandlersAndTheDefaultOnlyWhenTheDecid
     const Case cases[] = {
         {Model::LEVEL, true, false, {"level down", "screen down m0 at (5,5) b0"}},
         {Model::LEVEL, false, true, {"level down"}},
-        {Model::ISLAND_MAP, false, true, {"level down", "island down", "screen down m0 at (5,5) b0"}},
+        {Model::ISLAND_MAP,
+         false,
+         true,
+         {"level down", "island down", "screen down m0 at (5,5) b0"}},
         {Model::ISLAND_MAP, true, false, {"level down", "island down"}},
-        {Model::WORLD, false, true,
-         {"level down", "world down", "screen down m0 at (5,5) b0"}},
+        {Model::WORLD, false, true, {"level down", "world down", "screen down m0 at (5,5) b0"}},
         {Model::WORLD, true, false, {"level down", "world down"}},
         {Model::CUTSCENE, false, false, {"screen down m0 at (5,5) b0"}},
         {Model::LOADING, false, false, {"screen down m0 at (5,5) b0"}},
-        {Model::ISLAND_MAP_UNLOCKING, false, false,
-         {"screen down m0 at (5,5) b0"}},
+        {Model::ISLAND_MAP_UNLOCKING, false, false, {"screen down m0 at (5,5) b0"}},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -253,8 +254,7 @@ TEST(ControllerInput, DisablingIsCoupledWithTheLevelAndTheLastEnableDropsBallsOf
     rig.controller->disableInput();
     rig.controller->disableInput();
     rig.controller->enableInput(); // still disabled: no releases
-    EXPECT_EQ(rig.log, (std::vector<std::string>{"level disable continue",
-                                                 "level disable continue",
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"level disable continue", "level disable continue",
                                                  "level enable continue"}));
     rig.log.clear();
     rig.controller->enableInput();
@@ -274,10 +274,13 @@ TEST(ControllerInput, ResetInputDropsEveryBallSendsLeavesAndResetsTheLevelHandle
     rig.drain();
     rig.log.clear();
     rig.controller->resetInput();
-    const std::vector<std::string> expected = {
-        "level release 0 at (0,0)", "level release 1 at (0,0)", "level release 2 at (0,0)",
-        "level release 3 at (0,0)", "screen leave m0",          "screen leave m2",
-        "level reset"};
+    const std::vector<std::string> expected = {"level release 0 at (0,0)",
+                                               "level release 1 at (0,0)",
+                                               "level release 2 at (0,0)",
+                                               "level release 3 at (0,0)",
+                                               "screen leave m0",
+                                               "screen leave m2",
+                                               "level reset"};
     EXPECT_EQ(rig.log, expected);
     EXPECT_EQ(rig.controller->getHoverObject(0), nullptr);
 }

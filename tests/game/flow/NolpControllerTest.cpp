@@ -2,8 +2,8 @@
 // per update; the default handling gives each mouse its own hover object; the input-disable
 // counter stops the model's tick but not its update.
 #include "game/flow/NolpController.h"
-#include "engine/core/KeyboardListener.h"
 #include "engine/core/Keyboard.h"
+#include "engine/core/KeyboardListener.h"
 #include "game/core/InputEvent.h"
 #include "support/FakeEnvironment.h"
 #include "support/InputDriver.h"
@@ -71,7 +71,8 @@ protected:
     LoggingController controller;
 };
 
-TEST_F(NolpControllerTest, CallbacksQueueEventsInOrderWithTheirFieldsAndNothingHappensUntilTheDrain) {
+TEST_F(NolpControllerTest,
+       CallbacksQueueEventsInOrderWithTheirFieldsAndNothingHappensUntilTheDrain) {
     input.move(1, 10, 20);
     input.press(1, Tesk::Mouse::BUTTON_RIGHT, 2);
     input.wheel(1, -1);
@@ -83,14 +84,13 @@ TEST_F(NolpControllerTest, CallbacksQueueEventsInOrderWithTheirFieldsAndNothingH
     EXPECT_EQ(controller.getQueuedEventCount(), 8);
     drain();
     const std::vector<std::string> expected = {
-        "t3 m1 (0,0) b255 c-1 k-1 ch0 mod0 w0",    // the move entered the window first
-        "t0 m1 (10,20) b255 c-1 k-1 ch0 mod0 w0",  // move: the mouse's position
-        "t1 m1 (10,20) b2 c2 k-1 ch0 mod0 w0",     // press: button and click count
-        "t5 m1 (0,0) b255 c-1 k-1 ch0 mod0 w-1",   // wheel: the delta only
-        "t2 m1 (10,20) b2 c0 k-1 ch0 mod0 w0",     // release: click count 0
-        "t7 (0,0) b255 c-1 k-1 ch97 mod2 w0",      // key down, then up
-        "t6 (0,0) b255 c-1 k-1 ch97 mod2 w0",
-        "t4 m1 (0,0) b255 c-1 k-1 ch0 mod0 w0",
+        "t3 m1 (0,0) b255 c-1 k-1 ch0 mod0 w0",   // the move entered the window first
+        "t0 m1 (10,20) b255 c-1 k-1 ch0 mod0 w0", // move: the mouse's position
+        "t1 m1 (10,20) b2 c2 k-1 ch0 mod0 w0",    // press: button and click count
+        "t5 m1 (0,0) b255 c-1 k-1 ch0 mod0 w-1",  // wheel: the delta only
+        "t2 m1 (10,20) b2 c0 k-1 ch0 mod0 w0",    // release: click count 0
+        "t7 (0,0) b255 c-1 k-1 ch97 mod2 w0",     // key down, then up
+        "t6 (0,0) b255 c-1 k-1 ch97 mod2 w0",     "t4 m1 (0,0) b255 c-1 k-1 ch0 mod0 w0",
     };
     EXPECT_EQ(events, expected);
     EXPECT_EQ(controller.getQueuedEventCount(), 0);
@@ -139,7 +139,7 @@ TEST(NolpControllerDrain, DisablingTwiceAndEnablingOnceKeepsTheTickOffWhileUpdat
         bool disabled;
         int ticks;
     };
-    const Step steps[] = {{0, false, 1}, {+1, true, 1}, {+1, true, 1}, {-1, true, 1},
+    const Step steps[] = {{0, false, 1},  {+1, true, 1},  {+1, true, 1},  {-1, true, 1},
                           {-1, false, 2}, {-1, false, 3}, {+1, false, 4}, {+1, true, 4}};
     int updates = 0;
     for (const Step& s : steps) {
@@ -193,9 +193,8 @@ TEST_F(HoverTest, MovingFromOneObjectToAnotherLeavesEntersAndMovesOnlyAtTheNextM
         input.move(0, p.first, p.second);
         drain();
     }
-    const std::vector<std::string> expected = {"A enter m0", "A move m0 at (60,50)",
-                                               "A leave m0", "B enter m0",
-                                               "B move m0 at (160,40)"};
+    const std::vector<std::string> expected = {"A enter m0", "A move m0 at (60,50)", "A leave m0",
+                                               "B enter m0", "B move m0 at (160,40)"};
     EXPECT_EQ(hits, expected);
 }
 
@@ -207,9 +206,12 @@ TEST_F(HoverTest, PressAndReleaseGoToTheObjectUnderTheMouseAtHandlingTime) {
     drain();
     input.release(0, Tesk::Mouse::BUTTON_RIGHT);
     drain();
-    const std::vector<std::string> expected = {
-        "A enter m0", "A leave m0", "B enter m0", "B down m0 at (150,50) b0",
-        "B move m0 at (150,50)", "B up m0 at (150,50) b2"};
+    const std::vector<std::string> expected = {"A enter m0",
+                                               "A leave m0",
+                                               "B enter m0",
+                                               "B down m0 at (150,50) b0",
+                                               "B move m0 at (150,50)",
+                                               "B up m0 at (150,50) b2"};
     EXPECT_EQ(hits, expected);
 }
 

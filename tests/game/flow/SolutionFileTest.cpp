@@ -1,10 +1,10 @@
 // Level solutions: the text form round trip, the refusal of bad files, and a recorded session
 // replayed through the input driver giving the controller the same events, tick by tick.
-#include "game/flow/NolpController.h"
+#include "support/SolutionFile.h"
 #include "game/core/InputEvent.h"
+#include "game/flow/NolpController.h"
 #include "support/FakeEnvironment.h"
 #include "support/InputDriver.h"
-#include "support/SolutionFile.h"
 #include "support/TempDir.h"
 
 #include "InputTestKit.h"
