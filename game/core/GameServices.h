@@ -16,6 +16,9 @@
 namespace TeskLib {
 class Tickable;
 }
+namespace Tesk {
+class SceneObject;
+}
 
 class EndCriteria;
 class LevelServices;
@@ -74,4 +77,8 @@ public:
     // Rebuilds the three-ball base of a tower level whose restored text held balls and no
     // strand (the main game object picks the ball type by the level's name).
     virtual void seedTowerBase(LevelServices* /*level*/) {}
+
+    // --- what the level tells the game's input controller ---
+    // The object left a scene of the current level: no mouse may keep it as its hover object.
+    virtual void forgetObject(Tesk::SceneObject* /*object*/) {}
 };

@@ -96,4 +96,15 @@ public:
     virtual void createRetryButton() {}
     // The level's per-tick rules, once per fixed update while input is enabled.
     virtual void tick() {}
+
+    // What the game's input controller asks of the level. The defaults do nothing (a level
+    // without buttons, balls to hold or a camera to pan).
+    // Input disabled (menu, dialog): the game's time stands still, the continue button is
+    // disabled, held balls are dropped and whistles stop. Enabled again: the reverse.
+    virtual void disableContinueButton() {}
+    virtual void enableContinueButton() {}
+    // The cursor lets go of its ball at the world point; attach false drops it plainly.
+    virtual void releaseBall(int /*cursor*/, const TeskLib::Vector2& /*point*/, bool /*attach*/) {}
+    // Once per drawn frame with the frame's time step: panning at the screen edges.
+    virtual void updateEdgePanning(float /*frameTime*/) {}
 };

@@ -1,103 +1,229 @@
 #include "game/flow/Controller.h"
 
+#include "engine/core/Environment.h"
+#include "engine/core/Mouse.h"
 #include "engine/lib/Messenger.h"
-#include "engine/lib/TeskAssert.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/core/ControllerBuddy.h"
+#include "game/core/InputEvent.h"
+#include "game/flow/ControllerHandlers.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
+#include "game/levels/LevelModel.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
 
-Controller::Controller(Model* model) : mModel(model), mInputDisabled(0) {
-    TeskLib::Messenger::instance()->addListener(this);
+namespace {
+
+PlayerProfile* currentProfile() {
+    return PlayerProfileFactory::exists() ? PlayerProfileFactory::instance()->getCurrentProfile()
+                                          : nullptr;
 }
 
-// The message listener's destructor takes it out of the messenger.
-Controller::~Controller() = default;
-
-void Controller::tick() {
-    // Events queued while these are handled wait for the next update.
-    const size_t count = mEvents.size();
-    for (size_t i = 0; i < count && !mEvents.empty(); ++i) {
-        const Event event = mEvents.front();
-        mEvents.pop_front();
-        handleEvent(event);
-    }
-    mModel->update();
-    if (!isInputDisabled()) {
-        mModel->tick();
+void log(const char* text, const char* argument) {
+    if (Tesk::Environment::exists()) {
+        Tesk::Environment::instance()->log(text, argument);
     }
 }
 
-void Controller::resetInput() {
-    mEvents.clear();
-}
+} // namespace
 
-void Controller::frameUpdate(float) {
-}
-
-void Controller::disableInput() {
-    ++mInputDisabled;
-}
-
-void Controller::enableInput() {
-    TESK_ASSERT(mInputDisabled > 0);
-    if (mInputDisabled > 0) {
-        --mInputDisabled;
+Controller::Controller(Model* model) : NolpController(model) {
+    // Made after the base is complete: a handler may keep the controller it is given.
+    mLevelHandler = makeLevelHandler(this);
+    mIslandHandler = makeIslandHandler(this);
+    mWorldHandler = makeWorldHandler(this);
+    if (TeskLib::Messenger::exists()) {
+        TeskLib::Messenger::instance()->addListener(this);
     }
 }
 
-void Controller::handleEvent(const Event& event) {
-    if (event.type == MOUSE_DOWN && mModel->getState() == Model::INIT) {
-        // A click skips the cut-scenes that play before the first screen.
-        mModel->cancelMoviePlayers();
+Controller::Controller(Model* model, std::unique_ptr<ControllerBuddy> level,
+                       std::unique_ptr<ControllerBuddy> island,
+                       std::unique_ptr<ControllerBuddy> world)
+    : NolpController(model), mLevelHandler(std::move(level)), mIslandHandler(std::move(island)),
+      mWorldHandler(std::move(world)) {
+    if (TeskLib::Messenger::exists()) {
+        TeskLib::Messenger::instance()->addListener(this);
     }
-    if (event.type == KEY_DOWN) {
+}
+
+// The handlers go in reverse order of creation; the message listener's destructor takes the
+// controller out of the messenger.
+Controller::~Controller() {
+    mWorldHandler.reset();
+    mIslandHandler.reset();
+    mLevelHandler.reset();
+}
+
+ControllerBuddy* Controller::getBuddy() const {
+    switch (mModel->getState()) {
+    case Model::LEVEL:
+        return mLevelHandler.get();
+    case Model::ISLAND_MAP:
+        return mIslandHandler.get();
+    case Model::WORLD:
+        return mWorldHandler.get();
+    default:
+        return nullptr;
+    }
+}
+
+// --- events ---
+
+bool Controller::handleEvent(InputEvent& event) {
+    // Decided once, by the state the event finds: a handler may change the state meanwhile.
+    const int state = mModel->getState();
+    ControllerBuddy* buddy = getBuddy();
+    if ((state == Model::ISLAND_MAP || state == Model::WORLD) && mLevelHandler) {
+        // The level handler sees the map screens' events too; only the map's handler decides.
+        mLevelHandler->handleEvent(event);
+    }
+    const bool defaultHandling = buddy == nullptr || buddy->handleEvent(event);
+    if (defaultHandling) {
+        NolpController::handleEvent(event);
+    }
+    if (event.type == InputEvent::KEY_DOWN) {
         onKeyDown(event.character, event.keyCode, event.modifiers);
+    }
+    return false;
+}
+
+void Controller::onMouseDown(InputEvent& event) {
+    NolpController::onMouseDown(event);
+    if (mModel->getState() == Model::INIT) {
+        // A click skips the logo and transition cut-scenes of the intro.
+        mModel->cancelMoviePlayers();
     }
 }
 
 void Controller::onKeyDown(unsigned int character, int keyCode, int modifiers) {
+    // Exactly ctrl: with caps lock or num lock on as well, Ctrl+M does nothing.
     if (modifiers == MOD_CTRL && (character == 'M' || character == 'm')) {
-        Zav::instance()->toggleMute();
+        if (Zav::exists()) {
+            Zav::instance()->toggleMute();
+        }
         return;
     }
     if ((modifiers & (MOD_ALT | MOD_SHIFT | MOD_CTRL | MOD_META)) != 0) {
         return;
     }
-    if (keyCode == KEY_ESCAPE) {
+    if (keyCode == KEY_ESCAPE && Zav::exists()) {
         Zav::instance()->onBackKey();
     }
 }
 
-void Controller::keyUp(unsigned int character, int keyCode, int modifiers) {
-    mEvents.push_back({KEY_UP, nullptr, 255, character, keyCode, modifiers});
+// --- the fixed update, input switch and reset ---
+
+void Controller::tick() {
+    NolpController::tick();
+    const int state = mModel->getState();
+    if (state == Model::WORLD && mWorldHandler) {
+        mWorldHandler->tick();
+    } else if (state == Model::ISLAND_MAP && mIslandHandler) {
+        mIslandHandler->tick();
+    }
 }
 
-void Controller::keyDown(unsigned int character, int keyCode, int modifiers) {
-    mEvents.push_back({KEY_DOWN, nullptr, 255, character, keyCode, modifiers});
+void Controller::disableInput() {
+    NolpController::disableInput();
+    if (LevelModel* level = mModel->getCurrentLevelModel()) {
+        level->disableContinueButton();
+    }
 }
 
-void Controller::mouseMove(Tesk::Mouse* mouse) {
-    mEvents.push_back({MOUSE_MOVE, mouse, 255, 0, -1, 0});
+void Controller::enableInput() {
+    const bool wasDisabled = isInputDisabled();
+    NolpController::enableInput();
+    if (LevelModel* level = mModel->getCurrentLevelModel()) {
+        level->enableContinueButton();
+    }
+    if (!wasDisabled || isInputDisabled() || !Tesk::Environment::exists()) {
+        return;
+    }
+    // A ball whose button was let go while input was off is dropped now; one still held stays.
+    for (int i = 0; i < NUM_MICE; ++i) {
+        Tesk::Mouse* mouse = Tesk::Environment::instance()->getMouse(i);
+        if (mouse != nullptr && !mouse->isButtonDown(Tesk::Mouse::BUTTON_LEFT)) {
+            releaseCursorBall(i, mouse->getPosition());
+        }
+    }
 }
 
-void Controller::mouseButtonDown(Tesk::Mouse* mouse, int button, int) {
-    mEvents.push_back({MOUSE_DOWN, mouse, button, 0, -1, 0});
+void Controller::resetInput() {
+    for (int cursor = 0; cursor < NUM_MICE; ++cursor) {
+        releaseCursorBall(cursor, TeskLib::Vector2(0.0f, 0.0f));
+        LevelModel* level = mModel->getCurrentLevelModel();
+        if (level != nullptr && level->getDetachmentStrand(cursor) != nullptr) {
+            level->removeDetachmentStrand(cursor);
+        }
+    }
+    resetFocus(true);
+    if (mLevelHandler) {
+        mLevelHandler->reset();
+    }
 }
 
-void Controller::mouseButtonUp(Tesk::Mouse* mouse, int button) {
-    mEvents.push_back({MOUSE_UP, mouse, button, 0, -1, 0});
+void Controller::releaseCursorBall(int cursor, const TeskLib::Vector2& screen) {
+    LevelModel* level = mModel->getCurrentLevelModel();
+    if (level == nullptr) {
+        return;
+    }
+    TeskLib::Vector2 world = screen;
+    if (level->getScene() != nullptr && level->getScene()->getCamera() != nullptr) {
+        world = level->getScene()->getCamera()->screenToWorld(screen, 0.0f);
+    }
+    level->releaseBall(cursor, world, false);
 }
 
-void Controller::mouseWheel(Tesk::Mouse* mouse, int) {
-    mEvents.push_back({WHEEL, mouse, 255, 0, -1, 0});
+// --- messages ---
+
+Tesk::ButtonGizmo* Controller::tooltipButton(const std::string& message,
+                                             TeskLib::MessageSource* source) {
+    if (source == nullptr) {
+        log("WARNING: %s: the message has no source, ignored\n", message.c_str());
+        return nullptr;
+    }
+    auto* button = dynamic_cast<Tesk::ButtonGizmo*>(source);
+    if (button == nullptr) {
+        log("WARNING: %s: the source is not a button, ignored\n", message.c_str());
+    }
+    return button;
 }
 
-void Controller::mouseEnter(Tesk::Mouse* mouse) {
-    mEvents.push_back({MOUSE_ENTER, mouse, 255, 0, -1, 0});
-}
-
-void Controller::mouseLeave(Tesk::Mouse* mouse) {
-    mEvents.push_back({MOUSE_LEAVE, mouse, 255, 0, -1, 0});
-}
-
-void Controller::handleMessage(const std::string&, TeskLib::MessageSource*, void*) {
+void Controller::messageReceived(const std::string& message, TeskLib::MessageSource* source,
+                                 void* data) {
+    if (ControllerBuddy* buddy = getBuddy()) {
+        buddy->messageReceived(message, source, data);
+    }
+    if (message == "enablemouse") {
+        if (Zav::exists() && Tesk::Environment::exists()) {
+            Zav::instance()->setMiceEnabled(true, false);
+        }
+    } else if (message == "unlockzavcorp") {
+        if (PlayerProfile* profile = currentProfile()) {
+            profile->setCorporationUnlocked();
+        }
+    } else if (message == "destroycotm") {
+        if (PlayerProfile* profile = currentProfile()) {
+            profile->setCotmDestroyed();
+        }
+    } else if (message == "unlockwhistle") {
+        if (PlayerProfile* profile = currentProfile()) {
+            profile->setWhistleUnlocked();
+        }
+    } else if (message == "doconnect") {
+        // The online switch is the current profile's flag.
+        if (PlayerProfile* profile = currentProfile()) {
+            profile->setSubmitStatsOnline(true);
+        }
+    } else if (message == "showtooltip" || message.compare(0, 11, "hidetooltip") == 0) {
+        // Only a button's own enter and leave messages name a tooltip (by the button's id);
+        // anything else is refused here, before a tooltip is looked up.
+        if (mModel->getCurrentLevelModel() != nullptr) {
+            tooltipButton(message, source);
+        }
+    }
 }

@@ -1,74 +1,83 @@
 #pragma once
-// Controller: the game's one input controller. It listens to the four mice and the keyboard
-// (registered by the main game object once loading is complete) and to the messenger. Device
-// callbacks are never acted on where they arrive: each becomes an event in a first-in first-out
-// queue, drained at the start of the next fixed update, before the game model is updated.
+// Controller: the game's one input controller, the input front end (NolpController) plus the
+// routing of events and messages to the screen handler of the current game state:
+//   LEVEL       the level handler;
+//   ISLAND_MAP  the level handler (its answer ignored), then the island handler;
+//   WORLD       the level handler (its answer ignored), then the world handler;
+//   other       no handler.
+// The default hover-and-click handling runs when the deciding handler answers true, or when
+// there is none. Every key press then reaches the game-wide hotkeys (onKeyDown), whatever the
+// state. Messages go to the current handler first, then to the few game-wide ones handled here.
 //
-// What it handles itself: the game-wide hotkeys (Ctrl+M mute, Escape the back key) and a press
-// while the game is still in its first state (INIT), which skips the cut-scenes playing there.
+// Also: input disabling is coupled with the current level's continue button and time scale;
+// every state change resets the input (resetInput); a press in state INIT skips the cut-scenes
+// playing before the first screen.
 //
-// Rules of use: owned by the main game object and built by its constructor, before the
-// environment exists, so the constructor reaches only the messenger; main thread only.
-#include "engine/core/KeyboardListener.h"
-#include "engine/core/MouseListener.h"
+// Rules of use:
+// - Owned by the main game object and built by its constructor, before the environment exists:
+//   the constructor reaches only the messenger (when there is one). Main thread only.
+// - The handlers are owned here and may be null (ControllerHandlers.h); every use tolerates
+//   that.
 #include "engine/lib/MessageListener.h"
+#include "game/flow/NolpController.h"
 
-#include <deque>
+#include <memory>
+#include <string>
 
-class Model;
+namespace Tesk {
+class ButtonGizmo;
+}
+class ControllerBuddy;
 
-class Controller : public Tesk::KeyboardListener,
-                   public Tesk::MouseListener,
-                   public TeskLib::MessageListener {
+class Controller : public NolpController, public TeskLib::MessageListener {
 public:
+    // The handlers come from ControllerHandlers.
     explicit Controller(Model* model);
+    // The given handlers (each may be null) in place of the factory's.
+    Controller(Model* model, std::unique_ptr<ControllerBuddy> level,
+               std::unique_ptr<ControllerBuddy> island, std::unique_ptr<ControllerBuddy> world);
     ~Controller() override;
-    Controller(const Controller&) = delete;
-    Controller& operator=(const Controller&) = delete;
 
-    // One fixed update: the queued events, then the model's update, then its tick unless input
-    // is disabled.
-    void tick();
-    void frameUpdate(float elapsed);
-    // On every change of state: the queued events are dropped.
+    // The handler of the current state, or null.
+    ControllerBuddy* getBuddy() const;
+    ControllerBuddy* getLevelHandler() const { return mLevelHandler.get(); }
+    ControllerBuddy* getIslandHandler() const { return mIslandHandler.get(); }
+    ControllerBuddy* getWorldHandler() const { return mWorldHandler.get(); }
+
+    bool handleEvent(InputEvent& event) override;
+    void disableInput() override;
+    // When this enable ends a disabled period, every cursor whose mouse's left button is up
+    // drops its ball where the mouse is.
+    void enableInput() override;
+    // The base's update, then the world or island handler's tick in those states.
+    void tick() override;
+    // On every change of state: each cursor drops its ball (and its detachment strand), every
+    // hover object gets a leave, the level handler is reset.
     void resetInput();
-
-    // Counted: input stays disabled until every disable has been matched by an enable.
-    void disableInput();
-    void enableInput();
-    bool isInputDisabled() const { return mInputDisabled > 0; }
-    int getQueuedEventCount() const { return static_cast<int>(mEvents.size()); }
-
-    // --- Tesk::KeyboardListener ---
-    void keyUp(unsigned int character, int keyCode, int modifiers) override;
-    void keyDown(unsigned int character, int keyCode, int modifiers) override;
-    // --- Tesk::MouseListener ---
-    void mouseMove(Tesk::Mouse* mouse) override;
-    void mouseButtonDown(Tesk::Mouse* mouse, int button, int clickCount) override;
-    void mouseButtonUp(Tesk::Mouse* mouse, int button) override;
-    void mouseWheel(Tesk::Mouse* mouse, int delta) override;
-    void mouseEnter(Tesk::Mouse* mouse) override;
-    void mouseLeave(Tesk::Mouse* mouse) override;
-    // --- TeskLib::MessageListener ---
-    void handleMessage(const std::string& message, TeskLib::MessageSource* source,
-                       void* data) override;
-
-private:
-    enum EventType { MOUSE_MOVE, MOUSE_DOWN, MOUSE_UP, MOUSE_ENTER, MOUSE_LEAVE, WHEEL, KEY_UP,
-                     KEY_DOWN };
-    struct Event {
-        EventType type;
-        Tesk::Mouse* mouse;
-        int button;
-        unsigned int character;
-        int keyCode;
-        int modifiers;
-    };
-
-    void handleEvent(const Event& event);
+    // The game-wide hotkeys: Ctrl+M (exactly ctrl) mute; with another modifier nothing; Escape
+    // the back key.
     void onKeyDown(unsigned int character, int keyCode, int modifiers);
 
-    Model* mModel;
-    std::deque<Event> mEvents;
-    int mInputDisabled;
+    virtual void messageReceived(const std::string& message, TeskLib::MessageSource* source,
+                                 void* data);
+    void handleMessage(const std::string& message, TeskLib::MessageSource* source,
+                       void* data) override {
+        messageReceived(message, source, data);
+    }
+
+protected:
+    void onMouseDown(InputEvent& event) override;
+
+private:
+    // The level handler's release: the cursor's ball is dropped (not attached) at the screen
+    // point taken into the level's world; nothing without a current level.
+    void releaseCursorBall(int cursor, const TeskLib::Vector2& screen);
+    // The button that sent a tooltip message, or null (logged) when the source is none or no
+    // button.
+    static Tesk::ButtonGizmo* tooltipButton(const std::string& message,
+                                            TeskLib::MessageSource* source);
+
+    std::unique_ptr<ControllerBuddy> mLevelHandler;
+    std::unique_ptr<ControllerBuddy> mIslandHandler;
+    std::unique_ptr<ControllerBuddy> mWorldHandler;
 };

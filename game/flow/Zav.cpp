@@ -7,6 +7,7 @@
 #include "engine/core/Mouse.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/flow/Controller.h"
 #include "game/flow/Model.h"
@@ -93,6 +94,13 @@ int Zav::getState() const {
 
 void Zav::setGameMenuAllowed(bool allowed) {
     mModel->setGameMenuAllowed(allowed);
+}
+
+void Zav::forgetObject(Tesk::SceneObject* object) {
+    // Null only while the main game object is being built or torn down.
+    if (mController != nullptr) {
+        mController->forgetObject(object);
+    }
 }
 
 void Zav::fold() {
@@ -194,11 +202,25 @@ void Zav::mouseConnected(int mouseId) {
 }
 
 void Zav::mouseDisconnected(int mouseId) {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    Tesk::Mouse* gone = env->getMouse(mouseId);
+    LevelModel* level = mModel->getCurrentLevelModel();
+    if (gone != nullptr && level != nullptr && mouseId >= 0 &&
+        mouseId < LevelServices::NUM_CURSORS) {
+        TeskLib::Vector2 point = gone->getPosition();
+        if (level->getScene() != nullptr && level->getScene()->getCamera() != nullptr) {
+            point = level->getScene()->getCamera()->screenToWorld(point, 0.0f);
+        }
+        level->releaseBall(mouseId, point, false);
+        level->stopWhistle(mouseId);
+    }
+    if (gone != nullptr) {
+        mController->clearFocus(gone);
+    }
     if (mouseId != mModel->getControllingMouse()) {
         return;
     }
     mModel->setControllingMouse(-1);
-    Tesk::Environment* env = Tesk::Environment::instance();
     for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
         Tesk::Mouse* mouse = env->getMouse(i);
         if (mouse != nullptr && mouse->isConnected()) {

@@ -32,7 +32,8 @@
 
 namespace Tesk {
 class Scene;
-}
+class SceneObject;
+} // namespace Tesk
 
 class Controller;
 class LevelModel;
@@ -78,6 +79,8 @@ public:
     void buildEolTank() override;
     // Ball type "DrainedIsh" on "tolv3d", else "Drained" (LevelModel::seedTowerBase).
     void seedTowerBase(LevelServices* level) override;
+    // The controller forgets the object as a hover object.
+    void forgetObject(Tesk::SceneObject* object) override;
 
     // --- the clock ---
     // Folds, then stores the scale.

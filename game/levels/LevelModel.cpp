@@ -227,6 +227,9 @@ void LevelModel::objectAdded(Tesk::SceneObject*) {
 }
 
 void LevelModel::objectRemoved(Tesk::SceneObject* object) {
+    if (GameServices::exists()) {
+        GameServices::instance()->forgetObject(object);
+    }
     auto it = std::find(mTimeBugs.begin(), mTimeBugs.end(), object);
     if (it != mTimeBugs.end()) {
         mTimeBugs.erase(it);

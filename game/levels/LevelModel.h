@@ -295,7 +295,6 @@ public:
     // Scales the tank balls so that together they fill at most 70 % of the tank. Nothing while
     // the level is ending unless forced.
     void fitTankBalls(bool force);
-    NolpBall* getTankBall(int index) const { return mTankBalls[index]; }
     // The goal (enough balls collected: the game builds its end-of-level tank) and then every
     // end criterion; nothing outside the LEVEL state or once the goal was reached.
     void checkGoal();
