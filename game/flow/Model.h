@@ -45,6 +45,7 @@ class Vector2;
 
 class LevelModel;
 class MoviePlayer;
+class NolpCursor;
 
 class Model : public TeskLib::Tickable, public TeskLib::MessageListener, public GameState {
 public:
@@ -186,6 +187,15 @@ public:
     }
     TeskLib::TickableSet* getIslandNameLoop() const { return mIslandNameLoop; }
 
+    // --- cursors ---
+    // Makes the four cursors, one per mouse (their image is in "common"); again replaces them.
+    void createCursors();
+    // Null before createCursors or for an index outside 0 to 3.
+    NolpCursor* getCursor(int index) const;
+    // The lent menu scenes (null until set).
+    Tesk::Scene* getGameMenuScene() const { return mGameMenuScene; }
+    Tesk::Scene* getIslandUiScene() const { return mIslandUiScene; }
+
 private:
     void enterLevel();
     void enterIslandMap(int oldState);
@@ -218,4 +228,5 @@ private:
     bool mEnteredFromIsland;
     float mDisplayScale;
     int mControllingMouse;
+    std::unique_ptr<NolpCursor> mCursors[4];
 };
