@@ -195,6 +195,9 @@ public:
     // The lent menu scenes (null until set).
     Tesk::Scene* getGameMenuScene() const { return mGameMenuScene; }
     Tesk::Scene* getIslandUiScene() const { return mIslandUiScene; }
+    // The overlay scene when it has been made, else null (drawing must not make it: its physics
+    // world would be made on the main thread while the loader thread makes level worlds).
+    Tesk::Scene* findOverlayScene() const { return mOverlayScene.get(); }
 
 private:
     void enterLevel();

@@ -155,7 +155,9 @@ void ZavRenderer::drawOverlay(Tesk::Graphics* graphics, Tesk::Camera*) {
                          yOffset);
         }
     }
-    model->getOverlayScene()->draw(graphics, true, -OVERLAY_DEPTH, OVERLAY_DEPTH);
+    if (Tesk::Scene* overlay = model->findOverlayScene()) {
+        overlay->draw(graphics, true, -OVERLAY_DEPTH, OVERLAY_DEPTH);
+    }
     if (model->isGameMenuShown() && model->getGameMenuScene() != nullptr) {
         model->getGameMenuScene()->draw(graphics, true, -OVERLAY_DEPTH, OVERLAY_DEPTH);
     }
