@@ -39,8 +39,8 @@
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <memory>
@@ -108,8 +108,7 @@ struct RenderLayer {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "no display or audio (run under xvfb-run): %s\n",
-                         SDL_GetError());
+            std::fprintf(stderr, "no display or audio (run under xvfb-run): %s\n", SDL_GetError());
             std::exit(1);
         }
         graphics = std::make_unique<Tesk::LinuxGraphics>(1280, 720, true, 0);
@@ -190,10 +189,10 @@ struct RenderLayer {
             level->addPreviewStrand(0, preview);
         }
         level->setHoveredBall(1, free[1]);
-        const TeskLib::Vector2 at[4] = {
-            camera->worldToScreen(held->getPosition(), 0.0f),
-            camera->worldToScreen(free[1]->getPosition(), 0.0f) + TeskLib::Vector2(14, -10),
-            TeskLib::Vector2(300, 400), TeskLib::Vector2(800, 250)};
+        const TeskLib::Vector2 at[4] = {camera->worldToScreen(held->getPosition(), 0.0f),
+                                        camera->worldToScreen(free[1]->getPosition(), 0.0f) +
+                                            TeskLib::Vector2(14, -10),
+                                        TeskLib::Vector2(300, 400), TeskLib::Vector2(800, 250)};
         for (int i = 0; i < 4; ++i) {
             for (int k = 0; k < 24; ++k) {
                 mice[i]->move(int(at[i].x) - 4 * (24 - k), int(at[i].y));

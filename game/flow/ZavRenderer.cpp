@@ -312,8 +312,8 @@ void ZavRenderer::drawDetachmentStrand(Tesk::Graphics* graphics, LevelModel* lev
                 scale * d.length() / float(image->getHeight()), angle - 90.0f);
 }
 
-void ZavRenderer::drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level,
-                                 Tesk::Camera* camera, int cursor) {
+void ZavRenderer::drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level, Tesk::Camera* camera,
+                                 int cursor) {
     NolpBall* ball = level->getHoveredBall(cursor);
     if (ball == nullptr) {
         level->updateCursorMarker(cursor);
@@ -356,8 +356,8 @@ void ZavRenderer::drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level,
 
 // --- the maps' arrows ---
 
-void ZavRenderer::bounce(float time, float frequency, float imageHeight, float bounce,
-                         float squash, float* lift, float* verticalScale) {
+void ZavRenderer::bounce(float time, float frequency, float imageHeight, float bounce, float squash,
+                         float* lift, float* verticalScale) {
     const float s = std::sin(time * frequency);
     if (s >= 0.0f) {
         *lift = -s * imageHeight * bounce;

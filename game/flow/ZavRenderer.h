@@ -46,15 +46,15 @@ public:
     // The arrow's transform before the move to the screen point: the image stands on the point
     // (lifted by half its height, as an integer), squashed while s = sin(time x frequency) is
     // below 0 (vertical scale 1 - squash x |s|), else lifted by s x height x bounce.
-    static void bounce(float time, float frequency, float imageHeight, float bounce,
-                       float squash, float* lift, float* verticalScale);
+    static void bounce(float time, float frequency, float imageHeight, float bounce, float squash,
+                       float* lift, float* verticalScale);
 
 private:
     void drawLevel(Tesk::Graphics* graphics, LevelModel* level, bool islandArrows,
                    bool levelArrows);
     void drawShadows(Tesk::Graphics* graphics, LevelModel* level, Tesk::Camera* camera);
-    void drawDetachmentStrand(Tesk::Graphics* graphics, LevelModel* level,
-                              Tesk::Camera* camera, int cursor);
+    void drawDetachmentStrand(Tesk::Graphics* graphics, LevelModel* level, Tesk::Camera* camera,
+                              int cursor);
     void drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level, Tesk::Camera* camera,
                         int cursor);
     void drawIslandArrows(Tesk::Graphics* graphics, LevelModel* level, Tesk::Camera* camera);

@@ -122,8 +122,12 @@ protected:
         graphics.reset();
     }
 
-    static Model* model() { return Zav::instance()->getModel(); }
-    Tesk::Camera* camera() { return level->getScene()->getCamera(); }
+    static Model* model() {
+        return Zav::instance()->getModel();
+    }
+    Tesk::Camera* camera() {
+        return level->getScene()->getCamera();
+    }
 
     // The mouse enters the window at the screen point and its cursor's trail follows the path.
     void mouseAlong(int i, const std::vector<Vector2>& path) {
@@ -143,7 +147,9 @@ protected:
         mouseAlong(i, path);
         heading[i] = (b - a).normalized();
     }
-    Vector2 screenOf(const Vector2& world) { return camera()->worldToScreen(world, 0.0f); }
+    Vector2 screenOf(const Vector2& world) {
+        return camera()->worldToScreen(world, 0.0f);
+    }
     // The window pixel under a virtual screen point.
     uint32_t pixelAtScreen(const Vector2& s) {
         const float kx = float(graphics->getSurfaceWidth()) / float(graphics->getWidth());
@@ -157,8 +163,8 @@ protected:
         const std::string name = std::string(ZV_BINARY_DIR) + "/renderer-" +
                                  std::to_string(GetParam().first) + "x" +
                                  std::to_string(GetParam().second) + "-" + what + ".png";
-        EXPECT_TRUE(saveFrame(*graphics, name, graphics->getSurfaceWidth(),
-                              graphics->getSurfaceHeight()));
+        EXPECT_TRUE(
+            saveFrame(*graphics, name, graphics->getSurfaceWidth(), graphics->getSurfaceHeight()));
     }
     std::vector<NolpBall*> balls(bool withStrands) {
         std::vector<NolpBall*> out;
@@ -201,9 +207,8 @@ TEST_P(RendererWindowTest, MidDragWithPreviewsMarkersTrailsAndLetterbox) {
 
     // Mouse 0 drags a free ball just above the two highest structure balls.
     std::vector<NolpBall*> top = structure;
-    std::sort(top.begin(), top.end(), [](NolpBall* a, NolpBall* b) {
-        return a->getPosition().y > b->getPosition().y;
-    });
+    std::sort(top.begin(), top.end(),
+              [](NolpBall* a, NolpBall* b) { return a->getPosition().y > b->getPosition().y; });
     NolpBall* held = free[0];
     const Vector2 spot = (top[0]->getPosition() + top[1]->getPosition()) * 0.5f + Vector2(0, 70);
     held->setPosition(spot);
