@@ -28,6 +28,7 @@
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
 
 #include "support/GameFolderTest.h"
+#include "support/RecordingGraphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,6 +261,43 @@ TEST_P(RendererWindowTest, FourColouredCursorsWithTrails) {
     for (int i = 0; i < 4; ++i) {
         expectBarsAndCursorRing(i, mice[i]->getPosition());
     }
+}
+
+TEST_P(RendererWindowTest, CursorsHoldingOrdinaryBallsAreHiddenAndBarsCoverTheRest) {
+    NolpBall* ball = balls(false).at(0);
+    level->setHeldBall(2, ball);
+    for (int i = 0; i < 4; ++i) {
+        mouseAlong(i, {Vector2(100.0f + 50.0f * float(i), 300.0f)});
+    }
+    Tesk::Image* circle = manager->findLoadedImage("IMAGE_GLOBAL_CURSOR_CIRCLE");
+    ASSERT_NE(nullptr, circle);
+    auto cursorCopies = [&](RecordingGraphics& g) {
+        int n = 0;
+        for (const RecordingGraphics::Call* c : g.named("drawImage")) {
+            n += c->object == circle ? 1 : 0;
+        }
+        return n;
+    };
+    const int w = graphics->getWidth();
+    RecordingGraphics shown(w, 600);
+    renderer->draw(&shown);
+    EXPECT_EQ(3 * 2 * NolpCursor::TRAIL_LENGTH, cursorCopies(shown)); // mouse 2 holds a ball
+    const std::vector<std::string> bars = shown.texts("fillRect");
+    ASSERT_GE(bars.size(), 2u);
+    EXPECT_EQ("fillRect(0, 0, " + std::to_string(w) + ", 105)", bars[bars.size() - 2]);
+    EXPECT_EQ("fillRect(0, 495, " + std::to_string(w) + ", 106)", bars.back());
+
+    // Without the letterbox the bars are 0 high at the top and 1 below the last row.
+    level->setHeldBall(2, nullptr);
+    level->setLetterboxed(false, true);
+    mice[3]->setCursorVisible(false);
+    RecordingGraphics hidden(w, 600);
+    renderer->draw(&hidden);
+    EXPECT_EQ(3 * 2 * NolpCursor::TRAIL_LENGTH, cursorCopies(hidden)); // mouse 3's flag is off
+    const std::vector<std::string> open = hidden.texts("fillRect");
+    ASSERT_GE(open.size(), 2u);
+    EXPECT_EQ("fillRect(0, 0, " + std::to_string(w) + ", 0)", open[open.size() - 2]);
+    EXPECT_EQ("fillRect(0, 600, " + std::to_string(w) + ", 1)", open.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererWindowTest,
