@@ -20,6 +20,7 @@
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/effects/MoviePlayer.h"
+#include "game/flow/NolpCursor.h"
 #include "game/flow/StateAdvancer.h"
 #include "game/flow/Zav.h"
 #include "game/levels/LevelModel.h"
@@ -273,6 +274,12 @@ void Model::update() {
     if (mGameMenuScene != nullptr) {
         mGameMenuScene->tick(false, 1.0f);
     }
+    for (int i = 0; i < Tesk::Environment::NUM_MICE && Tesk::Environment::exists(); ++i) {
+        Tesk::Mouse* mouse = Tesk::Environment::instance()->getMouse(i);
+        if (mouse != nullptr && mouse->isActive() && mCursors[i]) {
+            mCursors[i]->update(mouse->getPosition());
+        }
+    }
     mScript->tick();
     mParallel->tick();
 }
@@ -495,4 +502,18 @@ void Model::messageReceived(const std::string& message, TeskLib::MessageSource*,
         mIslandNameLoop = nullptr;
         mIslandNameScript = nullptr;
     }
+}
+
+// --- cursors ---
+
+static_assert(Tesk::Environment::NUM_MICE == 4, "one cursor per mouse");
+
+void Model::createCursors() {
+    for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {
+        mCursors[i].reset(new NolpCursor(i));
+    }
+}
+
+NolpCursor* Model::getCursor(int index) const {
+    return index >= 0 && index < Tesk::Environment::NUM_MICE ? mCursors[index].get() : nullptr;
 }

@@ -45,6 +45,7 @@ class Vector2;
 
 class LevelModel;
 class MoviePlayer;
+class NolpCursor;
 
 class Model : public TeskLib::Tickable, public TeskLib::MessageListener, public GameState {
 public:
@@ -186,6 +187,18 @@ public:
     }
     TeskLib::TickableSet* getIslandNameLoop() const { return mIslandNameLoop; }
 
+    // --- cursors ---
+    // Makes the four cursors, one per mouse (their image is in "common"); again replaces them.
+    void createCursors();
+    // Null before createCursors or for an index outside 0 to 3.
+    NolpCursor* getCursor(int index) const;
+    // The lent menu scenes (null until set).
+    Tesk::Scene* getGameMenuScene() const { return mGameMenuScene; }
+    Tesk::Scene* getIslandUiScene() const { return mIslandUiScene; }
+    // The overlay scene when it has been made, else null (drawing must not make it: its physics
+    // world would be made on the main thread while the loader thread makes level worlds).
+    Tesk::Scene* findOverlayScene() const { return mOverlayScene.get(); }
+
 private:
     void enterLevel();
     void enterIslandMap(int oldState);
@@ -218,4 +231,5 @@ private:
     bool mEnteredFromIsland;
     float mDisplayScale;
     int mControllingMouse;
+    std::unique_ptr<NolpCursor> mCursors[4];
 };

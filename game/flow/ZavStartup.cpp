@@ -235,6 +235,7 @@ void Zav::loadComplete() {
         }
     }
     mListening = true;
+    mModel->createCursors();
     if (mStartLevel != nullptr) {
         mModel->setNextLevel(LevelFactory::instance()->loadLevel(mStartLevel, false));
         mModel->enqueueState(Model::LEVEL);
