@@ -72,6 +72,11 @@ public:
     void removeMoviePlayer(MoviePlayer* player) override;
     int getState() const override;
     void setGameMenuAllowed(bool allowed) override;
+    int getUpdateCount() const override { return mTickCount; }
+    bool isInputDisabled() const override;
+    bool isScreenObjectOverBall(const TeskLib::Vector2& screenPoint) const override;
+    void countMove() override;
+    float getBaseZoom() const override;
 
     // --- the clock ---
     // Folds, then stores the scale.
