@@ -292,6 +292,10 @@ public:
     bool isLevelEnding() const { return mLevelEnding; }
     // Once per drawn frame: the controlling cursor near a screen edge pans the camera.
     void updateEdgePanning(float dt);
+    // The camera push of a screen point on a w by h screen: within 0.2 h of an edge it grows
+    // linearly to the speed at the edge; the whole push is at most the speed long.
+    static TeskLib::Vector2 edgePanPush(const TeskLib::Vector2& point, float w, float h,
+                                        float speed);
     // The drag force towards a world point for a held ball (spring, capped, damped).
     void applyDragForce(NolpBall* ball, const TeskLib::Vector2& target);
     float getDragZoom() const { return mDragZoom; }

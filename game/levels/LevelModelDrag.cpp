@@ -584,7 +584,6 @@ void LevelModel::updateEdgePanning(float dt) {
         }
     }
     const float s = connected <= 1 ? 10.0f : 7.0f;
-    const float g = 0.2f * h;
     const int c = services->getControllingMouse();
     if (c < 0 || c >= NUM_CURSORS) {
         return;
@@ -607,6 +606,20 @@ void LevelModel::updateEdgePanning(float dt) {
             }
         }
     }
+    const TeskLib::Vector2 v = edgePanPush(q, w, h, s);
+    if (mouse->isInWindow()) {
+        camera->setDestination(v);
+    }
+    camera->stepTarget(dt);
+    const TeskLib::Vector2 target = camera->getTarget();
+    if (target != TeskLib::Vector2(0.0f, 0.0f)) {
+        camera->setPosition(camera->getPositionWithoutOffset() + target * dt);
+    }
+    mScene->updateCamera(false);
+}
+
+TeskLib::Vector2 LevelModel::edgePanPush(const TeskLib::Vector2& q, float w, float h, float s) {
+    const float g = 0.2f * h;
     TeskLib::Vector2 v(0.0f, 0.0f);
     if (q.x < g) {
         v.x = -(g - q.x) / g * s;
@@ -621,13 +634,5 @@ void LevelModel::updateEdgePanning(float dt) {
     if (v.length() > s) {
         v = v.normalized() * s;
     }
-    if (mouse->isInWindow()) {
-        camera->setDestination(v);
-    }
-    camera->stepTarget(dt);
-    const TeskLib::Vector2 target = camera->getTarget();
-    if (target != TeskLib::Vector2(0.0f, 0.0f)) {
-        camera->setPosition(camera->getPositionWithoutOffset() + target * dt);
-    }
-    mScene->updateCamera(false);
+    return v;
 }
