@@ -356,7 +356,6 @@ public:
     void layoutHud();
     void enableContinueButton();
     void disableContinueButton();
-    void setGoalReachedForHint(bool reached) { mGoalReached = reached; }
     // The retry hint's rule on its counts: A balls with an enabled strand, S sleeping suckable
     // ones, D attached detachable ones, F free ones, T time bugs, needed balls.
     static bool retryHintWanted(int attached, int sleeping, int detachable, int free,

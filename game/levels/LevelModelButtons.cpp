@@ -47,8 +47,8 @@ std::string conversionsOf(const std::string& text) {
         while (i < text.size() && std::strchr("-+ #0", text[i]) != nullptr) {
             ++i;
         }
-        while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) ||
-                                   text[i] == '.')) {
+        while (i < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
             ++i;
         }
         if (i >= text.size()) {
@@ -61,12 +61,12 @@ std::string conversionsOf(const std::string& text) {
     return found;
 }
 
-Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char* over,
-                              float depth, const Tesk::UString& text) {
+Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char* over, float depth,
+                              const Tesk::UString& text) {
     Tesk::ResourceManager* manager = resources();
     Tesk::Image* upImage = manager != nullptr ? manager->getImage(up) : nullptr;
-    Tesk::Image* overImage = (manager != nullptr && over != nullptr) ? manager->getImage(over)
-                                                                     : nullptr;
+    Tesk::Image* overImage =
+        (manager != nullptr && over != nullptr) ? manager->getImage(over) : nullptr;
     auto* button = new Tesk::ButtonGizmo(id, upImage, overImage, nullptr, nullptr, depth);
     Tesk::Font* font = manager != nullptr ? manager->findUsableFont("FONT_OUTLINE_18") : nullptr;
     if (font == nullptr) {
@@ -111,8 +111,7 @@ Tesk::UString LevelModel::formatString(const std::string& id, const char* conver
     if (conversionsOf(utf8) != conversions) {
         // A text from the string tables is data: one with other conversions than the ones
         // passed here would read arguments that were never given.
-        warn("WARNING: LevelModel: string %s is not a format of the value; shown as it is\n",
-             id);
+        warn("WARNING: LevelModel: string %s is not a format of the value; shown as it is\n", id);
         return text;
     }
     return Tesk::UString::format(utf8.c_str(), value);
@@ -192,13 +191,13 @@ void LevelModel::layoutHud() {
 
 void LevelModel::highlightRetryButton() {
     if (mRetryButton != nullptr) {
-        mRetryButton->setTextColors(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                    0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        mRetryButton->setTextColors(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                    0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
     }
 }
 
-bool LevelModel::retryHintWanted(int attached, int sleeping, int detachable, int free,
-                                 int timeBugs, int needed) {
+bool LevelModel::retryHintWanted(int attached, int sleeping, int detachable, int free, int timeBugs,
+                                 int needed) {
     const int available = detachable + free;
     const int reserve = available + timeBugs;
     return attached == 0 || (needed > 0 && reserve == 0) ||

@@ -565,8 +565,8 @@ void LevelModel::setLevelEnding(bool on) {
 
 void LevelModel::updateEdgePanning(float dt) {
     GameServices* services = game();
-    if (services == nullptr || services->isInputDisabled() || !mPanningEnabled || mScene == nullptr ||
-        mScene->getCamera() == nullptr) {
+    if (services == nullptr || services->isInputDisabled() || !mPanningEnabled ||
+        mScene == nullptr || mScene->getCamera() == nullptr) {
         return;
     }
     const int state = services->getState();

@@ -55,8 +55,8 @@ float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
     return std::acos(u.dot(v) / (u.length() * v.length())) * 180.0f / float(M_PI);
 }
 
-NolpStrand* makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b, bool enabled,
-                       bool solid, float ramp) {
+NolpStrand* makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b, bool enabled, bool solid,
+                       float ramp) {
     NolpStrand* strand = new NolpStrand(type, a, b);
     strand->setEnabled(enabled);
     strand->setSolid(solid);
@@ -293,7 +293,8 @@ void LevelModel::updatePreviewStrength(NolpStrand** previews, int count) {
 }
 
 float LevelModel::getPreviewStrength(NolpStrand* strand) {
-    const float d = (strand->getBall1()->getPosition() - strand->getBall2()->getPosition()).length();
+    const float d =
+        (strand->getBall1()->getPosition() - strand->getBall2()->getPosition()).length();
     const float m = float(strand->getDefinition()->strandMaxLen2);
     if (m > d) {
         return 1.0f;
@@ -423,8 +424,7 @@ void LevelModel::attachDroppedBall(NolpBall* b, float oldBest) {
     b->propagateStrandDistance(1);
     b->setLinearVelocity(0.0f, 0.0f);
     b->setAngularVelocity(0.0f);
-    const float d =
-        mExit != nullptr ? (b->getPosition() - mExit->getPosition()).length() : oldBest;
+    const float d = mExit != nullptr ? (b->getPosition() - mExit->getPosition()).length() : oldBest;
     if ((oldBest > d || b->getPosition().y > mTopBallY) && type->strandWalkable &&
         mTextEffectsEnabled) {
         b->playSound(BallSoundEvents::ATTACHCLOSER, false, 1.0f);
@@ -471,8 +471,7 @@ void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releas
         if (a != nullptr && b != nullptr) {
             carried->setPosition((a->getPosition() + b->getPosition()) * 0.5f);
         }
-        splatAt(carried->getType()->name, carried->getPosition(), carried->getLinearVelocity(),
-                10);
+        splatAt(carried->getType()->name, carried->getPosition(), carried->getLinearVelocity(), 10);
         addBall(carried);
     }
     // No cursor may keep naming the strand once it goes (the release below may drop previews).
@@ -606,8 +605,7 @@ void LevelModel::passMomentumToStrand(NolpBall* ball, NolpStrand* strand) {
     strand->getBall2()->addForce(p * 0.5f);
 }
 
-void LevelModel::seekStrand(NolpBall* ball, bool eager, float reach, float range,
-                            float strength) {
+void LevelModel::seekStrand(NolpBall* ball, bool eager, float reach, float range, float strength) {
     if (ball == nullptr || !ball->canShowGhost()) {
         return;
     }
@@ -633,10 +631,9 @@ void LevelModel::seekStrand(NolpBall* ball, bool eager, float reach, float range
             }
             continue;
         }
-        const bool mayJump = range <= 0.0f
-                                 ? eager
-                                 : (eager || ball->getState() == NolpBall::WALKING ||
-                                    ball->getState() == NolpBall::STANDING);
+        const bool mayJump = range <= 0.0f ? eager
+                                           : (eager || ball->getState() == NolpBall::WALKING ||
+                                              ball->getState() == NolpBall::STANDING);
         if (!mayJump) {
             continue;
         }

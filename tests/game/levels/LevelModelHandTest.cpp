@@ -55,13 +55,14 @@ protected:
         world.addFont("fonts/test");
         world.setImageSize("menu", 80, 38);
         world.setImageSize("retry", 100, 40);
-        world.loadGroup("res/hand.resrc",
-                        std::string("<m><Resources id='hand'><Font id='FONT_OUTLINE_18' path='fonts/test'/>"
+        world.loadGroup(
+            "res/hand.resrc",
+            std::string("<m><Resources id='hand'><Font id='FONT_OUTLINE_18' path='fonts/test'/>"
                         "<Image id='IMAGE_GLOBAL_MENU_BUTTON_UP' path='menu'/>"
                         "<Image id='IMAGE_GLOBAL_UI_RETRY_UP_TRANSPARENT' path='retry'/>"
                         "<Image id='IMAGE_GLOBAL_UI_RETRY_OVER' path='retry'/>") +
-                            flingSounds() + "</Resources></m>",
-                        "hand");
+                flingSounds() + "</Resources></m>",
+            "hand");
         world.game.setState(GameState::LEVEL);
         level.setScene(&scene);
         type = balltest::springType();
@@ -367,8 +368,8 @@ TEST_F(HandTest, EdgePanningPushesWithinAFifthOfTheHeight) {
         float speed;
         Vector2 push;
     } cases[] = {
-        {{400, 300}, 10, {0, 0}},     {{0, 300}, 10, {-10, 0}},    {{60, 300}, 10, {-5, 0}},
-        {{800, 300}, 7, {7, 0}},      {{400, 0}, 10, {0, 10}},     {{400, 570}, 10, {0, -7.5f}},
+        {{400, 300}, 10, {0, 0}},          {{0, 300}, 10, {-10, 0}}, {{60, 300}, 10, {-5, 0}},
+        {{800, 300}, 7, {7, 0}},           {{400, 0}, 10, {0, 10}},  {{400, 570}, 10, {0, -7.5f}},
         {{0, 0}, 10, {-7.0711f, 7.0711f}}, // the corner is capped at the speed
     };
     for (const Case& c : cases) {
@@ -404,9 +405,9 @@ protected:
     }
     int previews(int cursor = 0) { return level.getPreviewCount(cursor); }
 
-    const Vector2 kCand{50, 60};    // over J1-J2: a triangle
-    const Vector2 kWalk{50, 10};    // on the ground strand
-    const Vector2 kPair{40, 410};   // between K1 and K2
+    const Vector2 kCand{50, 60};  // over J1-J2: a triangle
+    const Vector2 kWalk{50, 10};  // on the ground strand
+    const Vector2 kPair{40, 410}; // between K1 and K2
     const Vector2 kNone{1000, 1000};
     NolpBall *j1 = nullptr, *j2 = nullptr, *k1 = nullptr, *k2 = nullptr;
     NolpStrand* ground = nullptr;
@@ -427,11 +428,11 @@ TEST_F(BuildTest, CandidatesFollowTheStrandCountAndThePairRule) {
         Vector2 at;
         std::vector<NolpBall*> expected;
     } cases[] = {
-        {type.get(), kCand, {j1, j2}},  // joined pair, good triangle: two strands
-        {type.get(), {50, 2}, {}},      // flat triangle (angles under 20 degrees)
-        {type.get(), kPair, {k1, k2}},  // unjoined, within maxlen1, near their line
+        {type.get(), kCand, {j1, j2}}, // joined pair, good triangle: two strands
+        {type.get(), {50, 2}, {}},     // flat triangle (angles under 20 degrees)
+        {type.get(), kPair, {k1, k2}}, // unjoined, within maxlen1, near their line
         {type.get(), kNone, {}},
-        {one.get(), kCand, {j1}},       // one strand with maxlen1: the nearest
+        {one.get(), kCand, {j1}},        // one strand with maxlen1: the nearest
         {single.get(), kCand, {j1, j2}}, // one strand without maxlen1: only a pair of two
         {three.get(), kCand, {j1, j2}},  // three strands, two candidates: the pair rule
     };
@@ -469,7 +470,7 @@ TEST_F(BuildTest, CanJoinPairRefusesTrianglesWithAnAngleUnderTwentyDegrees) {
         delete b;
     }
     NolpBall* b = ball(40, 500);
-    EXPECT_TRUE(level.canJoinPair(b, k1, k2));   // unjoined: 80 under maxlen1 120
+    EXPECT_TRUE(level.canJoinPair(b, k1, k2)); // unjoined: 80 under maxlen1 120
     type->strandMaxLen1 = 80;
     EXPECT_FALSE(level.canJoinPair(b, k1, k2));
 }
@@ -708,17 +709,16 @@ TEST_F(HandTest, RetryHintRuleOnItsCounts) {
         int attached, sleeping, detachable, free, bugs, needed;
         bool hint;
     } cases[] = {
-        {5, 2, 3, 4, 0, 10, true},  // 7 < 10 and 10 > 7 + 2
-        {5, 3, 3, 4, 0, 10, false}, // 10 = 7 + 3
-        {0, 0, 3, 4, 0, 1, true},   // no ball has a strand
-        {5, 0, 0, 0, 0, 1, true},   // nothing left to use
-        {5, 0, 0, 0, 0, 0, false},
-        {5, 1, 2, 2, 1, 5, true},   // 4 < 5 < 6
-        {5, 0, 2, 2, 1, 5, false},  // 5 = reserve
+        {5, 2, 3, 4, 0, 10, true},                            // 7 < 10 and 10 > 7 + 2
+        {5, 3, 3, 4, 0, 10, false},                           // 10 = 7 + 3
+        {0, 0, 3, 4, 0, 1, true},                             // no ball has a strand
+        {5, 0, 0, 0, 0, 1, true},                             // nothing left to use
+        {5, 0, 0, 0, 0, 0, false},  {5, 1, 2, 2, 1, 5, true}, // 4 < 5 < 6
+        {5, 0, 2, 2, 1, 5, false},                            // 5 = reserve
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.hint, LevelModel::retryHintWanted(c.attached, c.sleeping, c.detachable,
-                                                      c.free, c.bugs, c.needed))
+        EXPECT_EQ(c.hint, LevelModel::retryHintWanted(c.attached, c.sleeping, c.detachable, c.free,
+                                                      c.bugs, c.needed))
             << c.attached << " " << c.sleeping << " " << c.needed;
     }
     level.createRetryButton();
