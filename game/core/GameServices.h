@@ -15,7 +15,8 @@
 
 namespace TeskLib {
 class Tickable;
-}
+class Vector2;
+} // namespace TeskLib
 namespace Tesk {
 class SceneObject;
 }
@@ -81,4 +82,31 @@ public:
     // --- what the level tells the game's input controller ---
     // The object left a scene of the current level: no mouse may keep it as its hover object.
     virtual void forgetObject(Tesk::SceneObject* /*object*/) {}
+
+    // --- what the player's hand asks of the game (defaults: no game model around the level) ---
+    // Fixed updates since start (the main game object's tick count); spreads per-cursor work.
+    virtual int getUpdateCount() const { return 0; }
+    // Input is held by the in-game menu or the MOM window.
+    virtual bool isInputDisabled() const { return false; }
+    // The skip-level or the undelete dialog is shown: nothing is hovered meanwhile.
+    virtual bool isHoverBlockedByDialog() const { return false; }
+    // The object under a screen point with its drawing layer: true when one lies there and is
+    // drawn in the first top layer or above depth 0 (a press there is not for a ball).
+    virtual bool isScreenObjectOverBall(const TeskLib::Vector2& /*screenPoint*/) const {
+        return false;
+    }
+    // The game model's move counter grows by one.
+    virtual void countMove() {}
+    // Undo points of a move: a copy of the level is taken before the move, kept when the move
+    // is completed (for the ball that made it) and dropped when it is not. Never called while
+    // the level's physics world is stepping.
+    virtual void captureUndoPoint(int /*cursor*/) {}
+    virtual void keepUndoPoint(int /*cursor*/, NolpBall* /*ball*/) {}
+    virtual void discardUndoPoint(int /*cursor*/) {}
+    // Refreshes the tower height display of a tower level.
+    virtual void updateTowerHud() {}
+    // The game clock's time scale (1 in play, 0 while input is held).
+    virtual void setTimeScale(float /*scale*/) {}
+    // The base zoom the game hands every level camera (screen height / 600).
+    virtual float getBaseZoom() const { return 1.0f; }
 };

@@ -9,6 +9,7 @@
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 #include "game/flow/Controller.h"
 #include "game/flow/Model.h"
 #include "game/flow/ZavRenderer.h"
@@ -316,4 +317,21 @@ bool Zav::isTolvLevel() const {
     }
     const std::string name = LevelFactory::instance()->getLevelName(level);
     return name == "tolv" || name == "tolvd" || name == "tolv3d";
+}
+
+bool Zav::isInputDisabled() const {
+    return mController != nullptr && mController->isInputDisabled();
+}
+
+bool Zav::isScreenObjectOverBall(const TeskLib::Vector2& screenPoint) const {
+    Tesk::SceneObject* object = mModel->objectAt(screenPoint);
+    return object != nullptr && (object->isTopLayer() || object->getDepth() > 0.0f);
+}
+
+void Zav::countMove() {
+    mModel->addMove();
+}
+
+float Zav::getBaseZoom() const {
+    return mModel->getDisplayScale();
 }

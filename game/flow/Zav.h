@@ -81,6 +81,11 @@ public:
     void seedTowerBase(LevelServices* level) override;
     // The controller forgets the object as a hover object.
     void forgetObject(Tesk::SceneObject* object) override;
+    int getUpdateCount() const override { return mTickCount; }
+    bool isInputDisabled() const override;
+    bool isScreenObjectOverBall(const TeskLib::Vector2& screenPoint) const override;
+    void countMove() override;
+    float getBaseZoom() const override;
 
     // --- the clock ---
     // Folds, then stores the scale.

@@ -499,41 +499,6 @@ void LevelModel::addStrand(NolpStrand* strand) {
     }
 }
 
-void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releaseHolders) {
-    auto it = std::find(mStrands.begin(), mStrands.end(), strand);
-    if (it == mStrands.end()) {
-        return;
-    }
-    NolpBall* carried = strand->getCarriedBall();
-    if (carried != nullptr) {
-        strand->setCarriedBall(nullptr);
-        NolpBall* a = strand->getBall1();
-        NolpBall* b = strand->getBall2();
-        if (a != nullptr && b != nullptr) {
-            carried->setPosition((a->getPosition() + b->getPosition()) * 0.5f);
-        }
-        addBall(carried);
-    }
-    if (releaseHolders) {
-        for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-            NolpBall* held = mHeldBall[cursor];
-            if (held != nullptr && (held == strand->getBall1() || held == strand->getBall2())) {
-                mHeldBall[cursor] = nullptr;
-                break;
-            }
-        }
-    }
-    strand->detachBalls();
-    mStrands.erase(std::find(mStrands.begin(), mStrands.end(), strand));
-    if (strand->isInWorld()) {
-        strand->getWorld()->remove(strand);
-    }
-    // Previews are dropped whether or not the caller asked: a deleted strand may not stay listed.
-    (void)fromPreviews;
-    forgetStrand(strand);
-    delete strand;
-}
-
 void LevelModel::tickTankBalls() {
     for (int i = int(mTankBalls.size()) - 1; i >= 0; --i) {
         mTankBalls[i]->tick();
@@ -751,10 +716,20 @@ TextEffect* LevelModel::createTextEffect(const std::string& fontId, const Tesk::
     Tesk::ResourceManager* resources = Tesk::Environment::exists()
                                            ? Tesk::Environment::instance()->getResourceManager()
                                            : nullptr;
-    Tesk::Font* font = resources != nullptr ? resources->getFont(fontId) : nullptr;
+    // Both come from data: a missing one is warned about, and an effect without its animation
+    // shows nothing.
+    Tesk::Font* font = resources != nullptr ? resources->findUsableFont(fontId) : nullptr;
+    if (font == nullptr && Tesk::Environment::exists()) {
+        Tesk::Environment::instance()->log("WARNING: LevelModel::createTextEffect: no font %s\n",
+                                           fontId.c_str());
+    }
     ImageAnimation* player = AnimationFactory::exists()
                                  ? AnimationFactory::instance()->getAnimation(animation)
                                  : nullptr;
+    if (player == nullptr && Tesk::Environment::exists()) {
+        Tesk::Environment::instance()->log(
+            "WARNING: LevelModel::createTextEffect: no animation %s\n", animation.c_str());
+    }
     TextEffect* effect =
         new TextEffect(mScene, font, text, player, loop, x, y, scale, maxWidth, rotation);
     effect->setColor(color);

@@ -316,20 +316,100 @@ public:
     void setTickLog(std::vector<std::string>* log) { mTickLog = log; }
 
     // --- picking up and dragging ---
+    // The hand of each cursor: which ball lies under it, the press that picks it up, the drag
+    // step every tick, tearing off, the slingshot, and letting go. Positions come from the
+    // environment's mouse of the same index (Tesk::Environment::getMouse), screen pixels
+    // converted through the level camera at depth 0.
     void updateDrag(int cursor);
     // forced: a ball to hover regardless of the mouse (a spawned ball), usually null.
     void updateHover(int cursor, NolpBall* forced);
     void updateFlingLaunch(int cursor);
+    // The best ball at a world point: discovered, in a world, not held by a slingshot and not
+    // detaching; strands as asked; a draggable one beats an undraggable one, then the nearest.
+    NolpBall* findBallAt(bool wantStrands, bool wantNoStrands, bool includeUndraggable,
+                         bool burningOnly, bool ignoreShape, const TeskLib::Vector2& point);
+    // The press of a cursor's button; true when the press was not used for a ball.
+    bool mouseDown(int cursor);
+    void pickUpBall(int cursor, NolpBall* ball, bool retrieved);
+    // Lets go of the cursor's ball at a world point; attach builds strands from the previews.
+    void releaseBall(int cursor, const TeskLib::Vector2& point, bool attach);
+    // The hold of a torn-off ball snaps back into the structure (its pull strand stays).
+    void reattachBall(int cursor);
+    // Removes every strand of the ball; with releaseOthers the cursors holding a neighbour that
+    // would lose its last enabled strand let go of it first.
+    void detachFromStructure(NolpBall* ball, bool releaseOthers);
+    void setLevelEnding(bool on);
+    bool isLevelEnding() const { return mLevelEnding; }
+    // Once per drawn frame: the controlling cursor near a screen edge pans the camera.
+    void updateEdgePanning(float dt);
+    // The camera push of a screen point on a w by h screen: within 0.2 h of an edge it grows
+    // linearly to the speed at the edge; the whole push is at most the speed long.
+    static TeskLib::Vector2 edgePanPush(const TeskLib::Vector2& point, float w, float h,
+                                        float speed);
+    // The drag force towards a world point for a held ball (spring, capped, damped).
+    void applyDragForce(NolpBall* ball, const TeskLib::Vector2& target);
+    float getDragZoom() const { return mDragZoom; }
+    // The cursor's mouse position in world coordinates; false without a usable mouse.
+    bool getCursorWorldPosition(int cursor, TeskLib::Vector2* point) const;
+    // Undo captures asked for while the physics world could not be copied (inside its step or
+    // with a sweep body in it) are made now when it can; the tick calls this after its step.
+    void captureDeferredUndoPoints();
+    bool hasDeferredUndoCapture(int cursor) const;
+    // The tick brackets the physics step with these: no undo copy is taken in between.
+    void setPhysicsStepRunning(bool running) { mPhysicsStepRunning = running; }
 
     // --- strand building ---
+    // A falling ball that is ready to attach builds its strands (no move, no undo point).
     void autoAttachBall(NolpBall* ball);
     void wakeBall(NolpBall* ball);
     void seekStrand(NolpBall* ball, bool eager, float reach, float range, float strength);
     void updateExitDistances();
+    // Fills out[0..3] with the balls the ball would connect to now; answers how many.
+    int findStrandCandidates(NolpBall* ball, NolpBall** out);
+    int choosePair(NolpBall* ball, NolpBall** list, int count);
+    bool canJoinPair(NolpBall* ball, NolpBall* first, NolpBall* other);
+    // Keeps the candidates whose trial strand crosses no level geometry; answers the count.
+    int testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall** list);
+    void updatePreview(int cursor, const TeskLib::Vector2& target, bool noForce,
+                       bool withoutGeometry, bool force, float maxSpeed);
+    void updatePreviewStrength(NolpStrand** previews, int count);
+    float getPreviewStrength(NolpStrand* strand);
+    void removePreviewStrands(int cursor);
+    void dropBall(int cursor, const TeskLib::Vector2& point, bool attach);
+    NolpStrand* findWalkableStrandAt(const TeskLib::Vector2& point);
+    void placeOnStrand(NolpBall* ball, NolpStrand* strand);
+    void passMomentumToStrand(NolpBall* ball, NolpStrand* strand);
+    NolpBall* findGoalBall();
+    void showGhost(int cursor, const TeskLib::Vector2& point);
+    bool hasDiscoveredStructure();
+    void dropClimbers(NolpBall* a, NolpBall* b);
+    // A ball turns into the strand between two others: out of the level, carried by it.
+    void turnIntoStrand(NolpBall* ball, NolpStrand* strand);
+    // Whether the level is one of the tower levels (by its registered name).
+    bool isTowerLevel() const;
+    // The game's text of an id as a printf format: when it holds exactly the conversions
+    // given (for example "f"), the text, else the id or the text as plain text with a WARNING.
+    static Tesk::UString formatString(const std::string& id, const char* conversions,
+                                      double value);
+    static Tesk::UString lookUpString(const std::string& id);
 
     // --- level buttons and retry hint ---
     void updateRetryHint();
     void highlightRetryButton();
+    void createMenuButton();
+    void createRetryButton() override;
+    Tesk::ButtonGizmo* getRetryButton() const { return mRetryButton; }
+    // Made on first use and added to the scene.
+    Tesk::ButtonGroup* getRestartGroup();
+    void positionMenuButton();
+    void positionRetryButton();
+    void layoutHud();
+    void enableContinueButton();
+    void disableContinueButton();
+    // The retry hint's rule on its counts: A balls with an enabled strand, S sleeping suckable
+    // ones, D attached detachable ones, F free ones, T time bugs, needed balls.
+    static bool retryHintWanted(int attached, int sleeping, int detachable, int free,
+                                int timeBugs, int needed);
 
     // --- whistle, earthquake, sweep geometry ---
     void startWhistle(int cursor);
@@ -477,6 +557,15 @@ private:
     bool mBallsLeftThisTick = false;
 
     // --- state of the hand ---
+    bool physicsBusy() const;
+    void requestUndoCapture(int cursor);
+    void flingBall(int cursor, NolpBall* ball);
+    void pullOffStructure(int cursor, NolpBall* ball, const TeskLib::Vector2& target);
+    void pullSlingshot(int cursor, NolpBall* ball, const TeskLib::Vector2& target);
+    void attachDroppedBall(NolpBall* ball, float oldBest);
+    bool mUndoCaptureDeferred[NUM_CURSORS] = {false, false, false, false};
+    bool mPhysicsStepRunning = false;
+    bool mGhostShown[NUM_CURSORS] = {false, false, false, false};
 
     // --- state of collisions and death ---
 

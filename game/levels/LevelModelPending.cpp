@@ -1,15 +1,6 @@
 // Level rules that other parts of the level fill in; each is a no-op until then.
 #include "game/levels/LevelModel.h"
 
-void LevelModel::updateDrag(int) {}
-void LevelModel::updateHover(int, NolpBall*) {}
-void LevelModel::updateFlingLaunch(int) {}
-void LevelModel::autoAttachBall(NolpBall*) {}
-void LevelModel::wakeBall(NolpBall*) {}
-void LevelModel::seekStrand(NolpBall*, bool, float, float, float) {}
-void LevelModel::updateExitDistances() {}
-void LevelModel::updateRetryHint() {}
-void LevelModel::highlightRetryButton() {}
 void LevelModel::startWhistle(int) {}
 void LevelModel::stopWhistle(int) {}
 void LevelModel::stopAllWhistles() {}

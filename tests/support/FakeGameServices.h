@@ -13,6 +13,7 @@
 #include "game/core/GameServices.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 class FakeGameServices : public GameServices {
@@ -31,7 +32,7 @@ public:
 
     void setGameTime(float seconds) { mGameTime = seconds; }
     void setRealTime(float seconds) { mRealTime = seconds; }
-    void setTimeScale(float scale) { mTimeScale = scale; }
+    void setTimeScale(float scale) override { mTimeScale = scale; }
     void setControllingMouse(int mouse) { mControllingMouse = mouse; }
     void setCurrentLevelModel(LevelServices* level) { mLevel = level; }
     void setHoveredBall(const NolpBall* ball) { mHovered = ball; }
@@ -68,7 +69,39 @@ public:
     int getState() const override { return mState; }
     void setGameMenuAllowed(bool allowed) override { mGameMenuAllowed = allowed; }
 
+    // The hand's hooks: settable answers, and the calls recorded in order ("capture 0",
+    // "keep 0", "discard 0", "move", "towerhud").
+    void setUpdateCount(int count) { mUpdateCount = count; }
+    void setInputDisabled(bool disabled) { mInputDisabled = disabled; }
+    void setHoverBlockedByDialog(bool blocked) { mHoverBlocked = blocked; }
+    void setBaseZoom(float zoom) { mBaseZoom = zoom; }
+    const std::vector<std::string>& calls() const { return mCalls; }
+    void clearCalls() { mCalls.clear(); }
+    int countCalls(const std::string& call) const {
+        return static_cast<int>(std::count(mCalls.begin(), mCalls.end(), call));
+    }
+    int getUpdateCount() const override { return mUpdateCount; }
+    bool isInputDisabled() const override { return mInputDisabled; }
+    bool isHoverBlockedByDialog() const override { return mHoverBlocked; }
+    void countMove() override { mCalls.push_back("move"); }
+    void captureUndoPoint(int cursor) override {
+        mCalls.push_back("capture " + std::to_string(cursor));
+    }
+    void keepUndoPoint(int cursor, NolpBall*) override {
+        mCalls.push_back("keep " + std::to_string(cursor));
+    }
+    void discardUndoPoint(int cursor) override {
+        mCalls.push_back("discard " + std::to_string(cursor));
+    }
+    void updateTowerHud() override { mCalls.push_back("towerhud"); }
+    float getBaseZoom() const override { return mBaseZoom; }
+
 private:
+    int mUpdateCount = 0;
+    bool mInputDisabled = false;
+    bool mHoverBlocked = false;
+    float mBaseZoom = 1.0f;
+    std::vector<std::string> mCalls;
     int mState = 0;
     bool mGameMenuAllowed = true;
     float mGameTime = 0.0f;

@@ -52,7 +52,9 @@ public:
 
 class RecordingSoundPlayer : public testmedia::QuietSoundPlayer {
 public:
-    void play(Tesk::Sound* sound, bool, float) override { played.push_back(sound->getPath()); }
+    void play(Tesk::Sound* sound, bool, float) override {
+        played.push_back(sound != nullptr ? sound->getPath() : std::string());
+    }
     std::vector<std::string> played; // resource paths
 };
 

@@ -6,7 +6,10 @@
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "engine/core/Mouse.h"
 #include "game/balls/BallFactory.h"
+#include "game/balls/BallTemplate.h"
+#include "game/core/GameState.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
 #include "game/balls/RendererFactory.h"
@@ -180,3 +183,79 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LevelWindowTest,
                          ::testing::Values(std::make_pair(800, 600), std::make_pair(1920, 1080)));
 
 } // namespace
+
+// Playing the level by hand: a mouse wakes nothing by itself, so one sleeping ball is woken,
+// then picked up with the mouse, dragged above the structure's top under the level's
+// real physics (gravity, geometry, strands), and let go there: the previews show while it is
+// held and it attaches with its type's two strands.
+TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
+    level = LevelFactory::instance()->loadLevel("Brookside", false);
+    ASSERT_NE(nullptr, level) << env.logText();
+    game.setState(GameState::LEVEL);
+    Tesk::Mouse mouse(0);
+    env.setMouse(0, &mouse);
+    mouse.setConnected(true);
+    mouse.enter();
+    Tesk::Scene* scene = level->getScene();
+    Tesk::Camera* camera = scene->getCamera();
+    camera->setPosition(-80, 120);
+    auto pointAt = [&](const Vector2& world) {
+        const Vector2 s = camera->worldToScreen(world, 0.0f);
+        mouse.move(int(std::lround(s.x)), int(std::lround(s.y)));
+    };
+    NolpBall* ball = nullptr;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        if ((level->getBall(i)->getPosition() - Vector2(-250, 16)).length() < 1.0f) {
+            ball = level->getBall(i);
+        }
+    }
+    ASSERT_NE(nullptr, ball);
+    level->wakeBall(ball);
+    int tick = 0;
+    auto step = [&]() {
+        game.setUpdateCount(tick++);
+        level->updateDrag(0);
+        scene->tick(true, 1.0f);
+    };
+    for (int i = 0; i < 30; ++i) {
+        step();
+    }
+    const Vector2 start = ball->getPosition();
+    pointAt(start);
+    level->updateHover(0, nullptr);
+    ASSERT_EQ(ball, level->getHoveredBall(0));
+    ASSERT_FALSE(level->mouseDown(0));
+    ASSERT_EQ(ball, level->getHeldBall(0));
+    EXPECT_EQ(NolpBall::DRAGGING, ball->getState());
+    const Vector2 target(-30, 200); // over the top, leaning on its left strand
+    for (int i = 1; i <= 100; ++i) {
+        pointAt(start + (target - start) * (float(i) / 100.0f));
+        step();
+    }
+    for (int i = 0; i < 60; ++i) {
+        step();
+    }
+    EXPECT_LT((ball->getPosition() - target).length(), 25.0f) << ball->getPosition().x << ","
+                                                               << ball->getPosition().y;
+    ASSERT_EQ(2, level->getPreviewCount(0));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(level->getPreviewStrand(0, i)->isEnabled());
+        EXPECT_GT(level->getPreviewStrand(0, i)->getStrengthRamp(), 0.0f);
+    }
+    Vector2 at;
+    ASSERT_TRUE(level->getCursorWorldPosition(0, &at));
+    level->releaseBall(0, at, true);
+    EXPECT_EQ(nullptr, level->getHeldBall(0));
+    EXPECT_EQ(NolpBall::ATTACHED, ball->getState());
+    ASSERT_EQ(ball->getType()->strands, ball->getStrandCount());
+    for (int i = 0; i < ball->getStrandCount(); ++i) {
+        EXPECT_TRUE(ball->getStrand(i)->isEnabled());
+    }
+    EXPECT_EQ(9, level->getStrandCount());
+    for (int i = 0; i < 100; ++i) {
+        step();
+    }
+    EXPECT_EQ(2, ball->getStrandCount()); // the structure carries it
+    EXPECT_GT(ball->getPosition().y, 160.0f);
+    env.setMouse(0, nullptr);
+}

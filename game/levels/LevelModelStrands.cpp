@@ -1,0 +1,724 @@
+// How a held or falling ball becomes structure: candidates, the pair rule, previews, the drop,
+// auto-attach, walking onto strands, waking, and the distances to the exit.
+#include "game/levels/LevelModel.h"
+
+#include "engine/core/Environment.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/lib/TeskAssert.h"
+#include "engine/scene/Scene.h"
+#include "game/balls/BallTemplate.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "game/core/GameServices.h"
+#include "game/core/LevelExit.h"
+#include "game/levels/LevelFactory.h"
+#include "physics/Joint.h"
+#include "physics/World.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+GameServices* game() {
+    return GameServices::exists() ? GameServices::instance() : nullptr;
+}
+
+// Distance from p to the infinite line through a and b (the distance to a when they coincide).
+float distanceToLine(const TeskLib::Vector2& p, const TeskLib::Vector2& a,
+                     const TeskLib::Vector2& b) {
+    const TeskLib::Vector2 ab = b - a;
+    const float len = ab.length();
+    if (len <= 0.0f) {
+        return (p - a).length();
+    }
+    return std::fabs(ab.x * (p.y - a.y) - ab.y * (p.x - a.x)) / len;
+}
+
+TeskLib::Vector2 nearestOnLine(const TeskLib::Vector2& p, const TeskLib::Vector2& a,
+                               const TeskLib::Vector2& b) {
+    const TeskLib::Vector2 ab = b - a;
+    const float l2 = ab.lengthSquared();
+    if (l2 <= 0.0f) {
+        return a;
+    }
+    return a + ab * ((p - a).dot(ab) / l2);
+}
+
+// The angle at the corner between the two sides, in degrees; NaN for a zero side.
+float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
+                  const TeskLib::Vector2& q) {
+    const TeskLib::Vector2 u = p - corner;
+    const TeskLib::Vector2 v = q - corner;
+    return std::acos(u.dot(v) / (u.length() * v.length())) * 180.0f / float(M_PI);
+}
+
+NolpStrand* makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b, bool enabled, bool solid,
+                       float ramp) {
+    NolpStrand* strand = new NolpStrand(type, a, b);
+    strand->setEnabled(enabled);
+    strand->setSolid(solid);
+    strand->setStrengthRamp(ramp);
+    return strand;
+}
+
+} // namespace
+
+bool LevelModel::isTowerLevel() const {
+    if (!LevelFactory::exists() || !LevelFactory::instance()->isRegistered(this)) {
+        return false;
+    }
+    const std::string name = LevelFactory::instance()->getLevelName(this);
+    return name == "tolv" || name == "tolvd" || name == "tolv3d";
+}
+
+// --- candidates ---
+
+int LevelModel::findStrandCandidates(NolpBall* ball, NolpBall** out) {
+    for (int i = 0; i < MAX_PREVIEW_STRANDS; ++i) {
+        out[i] = nullptr;
+    }
+    const BallTemplate* type = ball->getType();
+    const int s = type->strands;
+    if (s <= 0) {
+        return 0;
+    }
+    if (mExitOpen && mExit != nullptr && mExit->isInRange(ball->getPosition()) &&
+        mExit->accepts(type->name)) {
+        return 0;
+    }
+    const float r = float(type->strandMaxLen2) + 20.0f + 20.0f;
+    int c = findClosestBalls(ball->getPosition(), out, MAX_PREVIEW_STRANDS, false, false, r, ball);
+    if (c == 0) {
+        return 0;
+    }
+    if (mStrandGeom) {
+        c = testStrandsAgainstGeometry(c, ball, out);
+    }
+    auto keepNearest = [&](int n) {
+        for (int i = n; i < MAX_PREVIEW_STRANDS; ++i) {
+            out[i] = nullptr;
+        }
+        return n;
+    };
+    if (s == 1 && type->strandHasMaxLen1) {
+        return keepNearest(c >= 1 ? 1 : 0);
+    }
+    if (s == 2) {
+        return c < 2 ? keepNearest(0) : choosePair(ball, out, c);
+    }
+    // A 1-strand type without maxlen1 connects only through the pair rule (kept as it is).
+    if (c == 2) {
+        return choosePair(ball, out, c);
+    }
+    if (c < 2 || s < 3) {
+        return keepNearest(0);
+    }
+    return keepNearest(std::min(c, s));
+}
+
+int LevelModel::choosePair(NolpBall* ball, NolpBall** list, int count) {
+    NolpBall* first = list[0];
+    NolpBall* pair = nullptr;
+    const float maxlen1 = float(ball->getType()->strandMaxLen1);
+    for (int i = 1; i < count && pair == nullptr; ++i) {
+        NolpBall* q = list[i];
+        if (maxlen1 > (first->getPosition() - q->getPosition()).length() &&
+            !first->hasStrandTo(q) &&
+            distanceToLine(ball->getPosition(), first->getPosition(), q->getPosition()) < 30.0f) {
+            pair = q;
+        }
+    }
+    for (int i = 1; i < count && pair == nullptr; ++i) {
+        if (canJoinPair(ball, first, list[i])) {
+            pair = list[i];
+        }
+    }
+    for (int i = 0; i < MAX_PREVIEW_STRANDS; ++i) {
+        list[i] = nullptr;
+    }
+    if (pair == nullptr) {
+        return 0;
+    }
+    list[0] = first;
+    list[1] = pair;
+    return 2;
+}
+
+bool LevelModel::canJoinPair(NolpBall* ball, NolpBall* first, NolpBall* other) {
+    const TeskLib::Vector2 b = ball->getPosition();
+    const TeskLib::Vector2 f = first->getPosition();
+    const TeskLib::Vector2 q = other->getPosition();
+    if (first->hasStrandTo(other)) {
+        for (float angle : {cornerAngle(b, f, q), cornerAngle(f, b, q), cornerAngle(q, b, f)}) {
+            if (angle < 20.0f) { // NaN passes
+                return false;
+            }
+        }
+        return true;
+    }
+    return float(ball->getType()->strandMaxLen1) > (f - q).length();
+}
+
+int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall** list) {
+    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
+    if (world == nullptr) {
+        return count;
+    }
+    std::vector<NolpStrand*> trials;
+    for (int i = 0; i < count; ++i) {
+        NolpStrand* trial = makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
+        addStrand(trial);
+        trials.push_back(trial);
+    }
+    mTrialPass = true;
+    world->detectCollisions();
+    mTrialPass = false;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!trials[i]->isTouched()) {
+            list[kept++] = list[i];
+        }
+    }
+    for (int i = kept; i < MAX_PREVIEW_STRANDS; ++i) {
+        list[i] = nullptr;
+    }
+    for (NolpStrand* trial : trials) {
+        removeStrand(trial, false, false);
+    }
+    return kept;
+}
+
+// --- previews ---
+
+void LevelModel::updatePreview(int cursor, const TeskLib::Vector2& target, bool noForce,
+                               bool withoutGeometry, bool force, float maxSpeed) {
+    NolpBall* b = validCursor(cursor) ? mHeldBall[cursor] : nullptr;
+    if (b == nullptr) {
+        return;
+    }
+    NolpStrand* w = findWalkableStrandAt(b->getPosition());
+    const float v = b->getLinearVelocity().length();
+    GameServices* services = game();
+    const int tick = services != nullptr ? services->getUpdateCount() : 0;
+    if (!force && ((tick % 4) + 4) % 4 != cursor) {
+        applyDragForce(b, target);
+        if (mPreviewCount[cursor] > 1) {
+            updatePreviewStrength(mPreviewStrands[cursor], mPreviewCount[cursor]);
+        }
+        return;
+    }
+    NolpBall* list[MAX_PREVIEW_STRANDS] = {};
+    const int c = (w != nullptr || v > maxSpeed) ? 0 : findStrandCandidates(b, list);
+    const int n = mPreviewCount[cursor];
+    bool ghost = false;
+    bool pull = true;
+    bool remove = false;
+    bool create = false;
+    if (n == 0) {
+        create = c > 0;
+        ghost = c == 0 && w != nullptr;
+    } else if (n == 1) {
+        remove = true;
+        create = c > 0;
+    } else {
+        remove = true;
+        create = c > 0;
+        if (c == 0 && w != nullptr) {
+            ghost = true;
+            pull = false;
+        }
+    }
+    bool placed = false;
+    if (ghost && w != nullptr && mSnap != 0.0f) {
+        showGhost(cursor, nearestOnLine(b->getPosition(), w->getBall1()->getPosition(),
+                                        w->getBall2()->getPosition()));
+        placed = true;
+    }
+    if (pull && !noForce) {
+        applyDragForce(b, target);
+    }
+    if (!placed && mGhostShown[cursor]) {
+        b->setShowGhost(false);
+        mGhostShown[cursor] = false;
+    }
+    if (remove) {
+        removePreviewStrands(cursor);
+    }
+    if (!remove && n > 1) {
+        updatePreviewStrength(mPreviewStrands[cursor], n);
+    }
+    if (!create) {
+        return;
+    }
+    const bool solid = !withoutGeometry;
+    if (c == 2 && !list[0]->hasStrandTo(list[1])) {
+        NolpStrand* strand = makeStrand(b->getType(), list[0], list[1], false, solid, 1.0f);
+        addStrand(strand);
+        addPreviewStrand(cursor, strand);
+        return;
+    }
+    for (int k = 0; k < c; ++k) {
+        NolpStrand* strand = makeStrand(b->getType(), b, list[k], false, solid, 0.0f);
+        addStrand(strand);
+        addPreviewStrand(cursor, strand);
+    }
+    updatePreviewStrength(mPreviewStrands[cursor], mPreviewCount[cursor]);
+}
+
+void LevelModel::updatePreviewStrength(NolpStrand** previews, int count) {
+    if (count <= 0) {
+        return;
+    }
+    if (count == 1 && previews[0]->getBall1()->hasEnabledStrand() &&
+        previews[0]->getBall2()->hasEnabledStrand()) {
+        previews[0]->setStrengthRamp(1.0f);
+        return;
+    }
+    float f = 1.0f;
+    if (count <= 2) {
+        for (int i = 0; i < count; ++i) {
+            if (!previews[i]->isEnabled()) {
+                f = std::min(f, getPreviewStrength(previews[i]));
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!previews[i]->isEnabled()) {
+            previews[i]->setStrengthRamp(f);
+        }
+    }
+}
+
+float LevelModel::getPreviewStrength(NolpStrand* strand) {
+    const float d =
+        (strand->getBall1()->getPosition() - strand->getBall2()->getPosition()).length();
+    const float m = float(strand->getDefinition()->strandMaxLen2);
+    if (m > d) {
+        return 1.0f;
+    }
+    return std::max(0.0f, 1.0f - (d - m) / 20.0f);
+}
+
+void LevelModel::removePreviewStrands(int cursor) {
+    if (!validCursor(cursor)) {
+        return;
+    }
+    // Copied first: removeStrand clears the cursor's slots as it goes.
+    NolpStrand* previews[MAX_PREVIEW_STRANDS];
+    const int n = mPreviewCount[cursor];
+    std::copy(mPreviewStrands[cursor], mPreviewStrands[cursor] + MAX_PREVIEW_STRANDS, previews);
+    for (int i = 0; i < n; ++i) {
+        if (previews[i] != nullptr) {
+            removeStrand(previews[i], false, false);
+        }
+    }
+    std::fill(std::begin(mPreviewStrands[cursor]), std::end(mPreviewStrands[cursor]), nullptr);
+    mPreviewCount[cursor] = 0;
+}
+
+void LevelModel::showGhost(int cursor, const TeskLib::Vector2& point) {
+    NolpBall* b = validCursor(cursor) ? mHeldBall[cursor] : nullptr;
+    if (b == nullptr) {
+        return;
+    }
+    b->setGhostPosition(point);
+    if (b->canShowGhost()) {
+        b->setShowGhost(true);
+        mGhostShown[cursor] = true;
+    }
+}
+
+// --- the drop ---
+
+void LevelModel::dropBall(int cursor, const TeskLib::Vector2& point, bool attach) {
+    NolpBall* b = validCursor(cursor) ? mHeldBall[cursor] : nullptr;
+    if (b == nullptr) {
+        return;
+    }
+    const BallTemplate* type = b->getType();
+    GameServices* services = game();
+    const float oldBest = mExitSearchDistance;
+    if (attach) {
+        updatePreview(cursor, point, true, !mStrandGeom, true, type->maxattachspeed);
+    }
+    removeDetachmentStrand(cursor);
+    const int n = mPreviewCount[cursor];
+    if (type->thrust != 0.0f && n == 2) {
+        TeskLib::Vector2 sum;
+        for (int i = 0; i < 2; ++i) {
+            NolpBall* other = mPreviewStrands[cursor][i]->getOtherBall(b);
+            if (other != nullptr) {
+                sum += (other->getPosition() - b->getPosition()).normalized();
+            }
+        }
+        b->setThrustDirection(sum);
+    }
+    int attached = 0;
+    NolpStrand* lastAttached = nullptr;
+    NolpStrand* previews[MAX_PREVIEW_STRANDS];
+    std::copy(mPreviewStrands[cursor], mPreviewStrands[cursor] + MAX_PREVIEW_STRANDS, previews);
+    for (int i = n - 1; i >= 0; --i) {
+        NolpStrand* strand = previews[i];
+        if (attach) {
+            if (services != nullptr) {
+                services->keepUndoPoint(cursor, b);
+            }
+            strand->setEnabled(true);
+            strand->setStrengthRamp(0.0f);
+            strand->setSolid(mStrandGeom);
+            strand->setLength(strand->getLength());
+            ++attached;
+            lastAttached = strand;
+        } else {
+            removeStrand(strand, true, false);
+        }
+    }
+    // The previews that became real are the ball's strands now, no longer the cursor's.
+    std::fill(std::begin(mPreviewStrands[cursor]), std::end(mPreviewStrands[cursor]), nullptr);
+    mPreviewCount[cursor] = 0;
+    if (attached > 0) {
+        if (services != nullptr) {
+            services->countMove();
+        }
+        updateExitDistances();
+        for (NolpBall*& hovered : mHoveredBall) {
+            if (hovered == b) {
+                hovered = nullptr;
+            }
+        }
+    } else if (type->stacking && services != nullptr) {
+        services->keepUndoPoint(cursor, b);
+        services->countMove();
+    }
+    const bool tower = isTowerLevel();
+    if (attached >= 2 || (attached == 1 && type->strands == 1)) {
+        attachDroppedBall(b, oldBest);
+    } else if (attached == 1) {
+        if (tower && !hasDiscoveredStructure()) {
+            attachDroppedBall(b, oldBest);
+        } else {
+            b->playSound(BallSoundEvents::ATTACH, false, 1.0f);
+            b->setState(NolpBall::FALLING);
+            turnIntoStrand(b, lastAttached);
+        }
+    } else {
+        NolpStrand* w = findWalkableStrandAt(b->getPosition());
+        if (w != nullptr && b->canShowGhost()) {
+            placeOnStrand(b, w);
+        } else {
+            b->setState(NolpBall::FALLING);
+            const float speed = b->getLinearVelocity().length();
+            b->playSound(!(speed < 5.0f) ? BallSoundEvents::THROW : BallSoundEvents::DROP, false,
+                         1.0f);
+            b->blockIgnition();
+        }
+    }
+}
+
+void LevelModel::attachDroppedBall(NolpBall* b, float oldBest) {
+    const BallTemplate* type = b->getType();
+    b->setState(NolpBall::ATTACHED);
+    b->propagateStrandDistance(1);
+    b->setLinearVelocity(0.0f, 0.0f);
+    b->setAngularVelocity(0.0f);
+    const float d = mExit != nullptr ? (b->getPosition() - mExit->getPosition()).length() : oldBest;
+    if ((oldBest > d || b->getPosition().y > mTopBallY) && type->strandWalkable &&
+        mTextEffectsEnabled) {
+        b->playSound(BallSoundEvents::ATTACHCLOSER, false, 1.0f);
+        Tesk::UString text;
+        if (mExit != nullptr && d > mExit->getRadius()) {
+            text = formatString("X_METERS_TO_GO", "f", d / 100.0);
+        } else if (mExit != nullptr) {
+            text = lookUpString("MADE_IT");
+        } else {
+            text = formatString("X_METERS", "f", b->getPosition().y / 100.0);
+        }
+        addTextEffect("FONT_INGAME36", text, "closer", b->getPosition().x, b->getPosition().y,
+                      -1.0f, 0.0f);
+    } else {
+        b->playSound(BallSoundEvents::ATTACH, false, 1.0f);
+    }
+    if (isTowerLevel()) {
+        if (GameServices* services = game()) {
+            services->updateTowerHud();
+        }
+    }
+}
+
+void LevelModel::turnIntoStrand(NolpBall* ball, NolpStrand* strand) {
+    removeBall(ball);
+    strand->setCarriedBall(ball);
+}
+
+// --- strands entering and leaving ---
+
+void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releaseHolders) {
+    auto it = std::find(mStrands.begin(), mStrands.end(), strand);
+    if (it == mStrands.end()) {
+        return;
+    }
+    NolpBall* a = strand->getBall1();
+    NolpBall* b = strand->getBall2();
+    if (strand->isEnabled() && a != nullptr && b != nullptr) {
+        dropClimbers(a, b);
+    }
+    NolpBall* carried = strand->getCarriedBall();
+    if (carried != nullptr) {
+        strand->setCarriedBall(nullptr);
+        if (a != nullptr && b != nullptr) {
+            carried->setPosition((a->getPosition() + b->getPosition()) * 0.5f);
+        }
+        splatAt(carried->getType()->name, carried->getPosition(), carried->getLinearVelocity(), 10);
+        addBall(carried);
+    }
+    // No cursor may keep naming the strand once it goes (the release below may drop previews).
+    (void)fromPreviews;
+    forgetStrand(strand);
+    if (releaseHolders) {
+        for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+            NolpBall* held = mHeldBall[cursor];
+            if (held != nullptr && (held == a || held == b)) {
+                releaseBall(cursor, held->getPosition(), false);
+                break;
+            }
+        }
+    }
+    strand->detachBalls();
+    it = std::find(mStrands.begin(), mStrands.end(), strand);
+    if (it != mStrands.end()) {
+        mStrands.erase(it);
+    }
+    if (strand->isInWorld()) {
+        strand->getWorld()->remove(strand);
+    }
+    delete strand;
+}
+
+void LevelModel::dropClimbers(NolpBall* a, NolpBall* b) {
+    for (int i = int(mBalls.size()) - 1; i >= 0; --i) {
+        NolpBall* ball = mBalls[i];
+        if (ball->isClimbingBetween(a, b)) {
+            ball->setLinearVelocity(0.0f, 0.0f);
+            ball->setState(NolpBall::FALLING);
+        }
+    }
+}
+
+bool LevelModel::hasDiscoveredStructure() {
+    for (NolpStrand* strand : mStrands) {
+        NolpBall* first = strand->getBall1();
+        NolpBall* second = strand->getBall2();
+        if ((strand->isEnabled() && first != nullptr && first->isDiscovered()) ||
+            (second != nullptr && second->isDiscovered())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- balls attaching by themselves ---
+
+void LevelModel::autoAttachBall(NolpBall* ball) {
+    if (ball == nullptr) {
+        return;
+    }
+    NolpBall* list[MAX_PREVIEW_STRANDS] = {};
+    const int c = findStrandCandidates(ball, list);
+    if (c == 0) {
+        return;
+    }
+    ball->playSound(BallSoundEvents::ATTACH, false, 1.0f);
+    if (c == 2 && !list[0]->hasStrandTo(list[1])) {
+        NolpStrand* strand = makeStrand(ball->getType(), list[0], list[1], true, mStrandGeom, 0.0f);
+        strand->setLength(strand->getLength());
+        addStrand(strand);
+        turnIntoStrand(ball, strand);
+    } else {
+        for (int k = 0; k < c; ++k) {
+            NolpStrand* strand =
+                makeStrand(ball->getType(), ball, list[k], true, mStrandGeom, 0.0f);
+            strand->setLength(strand->getLength());
+            addStrand(strand);
+        }
+        ball->setState(NolpBall::ATTACHED);
+    }
+    updateExitDistances();
+}
+
+// --- walking onto strands ---
+
+NolpStrand* LevelModel::findWalkableStrandAt(const TeskLib::Vector2& point) {
+    NolpStrand* best = nullptr;
+    float bestH = FLT_MAX;
+    for (NolpStrand* strand : mStrands) {
+        NolpBall* a = strand->getBall1();
+        NolpBall* b = strand->getBall2();
+        if (!strand->isEnabled() || !strand->isWalkable() || a == nullptr || b == nullptr) {
+            continue;
+        }
+        const float h = distanceToLine(point, a->getPosition(), b->getPosition());
+        const float len = strand->getLength();
+        if (h < 30.0f && (point - a->getPosition()).length() < len &&
+            (point - b->getPosition()).length() < len && h < bestH) {
+            best = strand;
+            bestH = h;
+        }
+    }
+    return best;
+}
+
+void LevelModel::placeOnStrand(NolpBall* ball, NolpStrand* strand) {
+    if (ball == nullptr || strand == nullptr || !ball->canShowGhost()) {
+        return;
+    }
+    std::vector<PhysTesk::Joint*> joints;
+    for (int i = 0; i < ball->getJointCount(); ++i) {
+        PhysTesk::Joint* joint = ball->getJoint(i);
+        if (joint != nullptr && joint->getOdeId() != nullptr &&
+            dJointGetType(joint->getOdeId()) != dJointTypeAMotor) {
+            joints.push_back(joint);
+        }
+    }
+    PhysTesk::World* world = ball->getWorld();
+    for (int i = int(joints.size()) - 1; i >= 0; --i) {
+        if (world != nullptr) {
+            world->removeJoint(joints[i]);
+        }
+        delete joints[i];
+    }
+    NolpBall* first = strand->getBall1();
+    NolpBall* second = strand->getBall2();
+    ball->startClimbing(strand, !(second->getDistanceToExit() > first->getDistanceToExit()));
+    passMomentumToStrand(ball, strand);
+    if (first->isDiscovered() || second->isDiscovered()) {
+        ball->setDiscovered(true);
+    }
+}
+
+void LevelModel::passMomentumToStrand(NolpBall* ball, NolpStrand* strand) {
+    const TeskLib::Vector2 p = ball->getLinearVelocity() * (2.0f * ball->getMass());
+    ball->setLinearVelocity(0.0f, 0.0f);
+    strand->getBall1()->addForce(p * 0.5f);
+    strand->getBall2()->addForce(p * 0.5f);
+}
+
+void LevelModel::seekStrand(NolpBall* ball, bool eager, float reach, float range, float strength) {
+    if (ball == nullptr || !ball->canShowGhost()) {
+        return;
+    }
+    const TeskLib::Vector2 pos = ball->getPosition();
+    const bool falling = ball->getState() == NolpBall::FALLING;
+    NolpStrand* target = nullptr;
+    // Copied: placing the ball changes nothing in the list, but the walk stays on a snapshot.
+    const std::vector<NolpStrand*> strands = mStrands;
+    for (NolpStrand* strand : strands) {
+        NolpBall* a = strand->getBall1();
+        NolpBall* b = strand->getBall2();
+        if (a == nullptr || b == nullptr || !strand->isWalkable() || strand->isBurning() ||
+            !strand->isEnabled() || !(falling || strand->getClimberCount() < 1)) {
+            continue;
+        }
+        const float h = distanceToLine(pos, a->getPosition(), b->getPosition());
+        if (h < reach) {
+            const float limit = strand->getLength() + reach;
+            if ((pos - a->getPosition()).length() <= limit &&
+                (pos - b->getPosition()).length() <= limit) {
+                placeOnStrand(ball, strand);
+                return;
+            }
+            continue;
+        }
+        const bool mayJump = range <= 0.0f ? eager
+                                           : (eager || ball->getState() == NolpBall::WALKING ||
+                                              ball->getState() == NolpBall::STANDING);
+        if (!mayJump) {
+            continue;
+        }
+        if (target != nullptr && (std::rand() & 1) != 0) {
+            continue;
+        }
+        const TeskLib::Vector2 mid = (a->getPosition() + b->getPosition()) * 0.5f;
+        if (!eager && !((pos - mid).length() < range)) {
+            continue;
+        }
+        target = strand;
+    }
+    if (target == nullptr || (!eager && target->getClimberCount() > 0)) {
+        return;
+    }
+    const float m = ball->getMass();
+    const TeskLib::Vector2 d =
+        (target->getBall1()->getPosition() + target->getBall2()->getPosition()) * 0.5f - pos;
+    TeskLib::Vector2 f = d * (m / 50.0f);
+    if (f.length() > 5.0f * m) {
+        f = f.normalized() * (5.0f * m);
+    }
+    if (falling) {
+        f *= strength;
+    }
+    ball->addForce(f);
+}
+
+void LevelModel::wakeBall(NolpBall* ball) {
+    if (ball == nullptr || ball->isDiscovered()) {
+        return;
+    }
+    ball->setDiscovered(true);
+    if (ball->getType()->jumponwakeup) {
+        seekStrand(ball, true, 4.0f, 100.0f, 3.0f);
+    }
+}
+
+// --- distances to the exit ---
+
+NolpBall* LevelModel::findGoalBall() {
+    if (mExit != nullptr) {
+        mExitSearchDistance = 100000000.0f;
+        NolpBall* nearest[1] = {nullptr};
+        if (findClosestBalls(mExit->getPosition(), nearest, 1, true, false, -1.0f, nullptr) == 0) {
+            return nullptr;
+        }
+        const float d = (nearest[0]->getPosition() - mExit->getPosition()).length();
+        if (d < mExitSearchDistance && nearest[0]->isDiscovered()) {
+            mExitSearchDistance = d;
+            return nearest[0];
+        }
+        return nullptr;
+    }
+    NolpBall* best = nullptr;
+    for (int i = int(mBalls.size()) - 1; i >= 0; --i) {
+        NolpBall* ball = mBalls[i];
+        if (!ball->getType()->strandWalkable || !ball->hasStrands() || !ball->isDiscovered()) {
+            continue;
+        }
+        if (best == nullptr || ball->getPosition().y > best->getPosition().y) {
+            best = ball;
+        }
+    }
+    return best;
+}
+
+void LevelModel::updateExitDistances() {
+    NolpBall* goal = findGoalBall();
+    if (goal == nullptr) {
+        return;
+    }
+    const float a = mExit != nullptr ? (goal->getPosition() - mExit->getPosition()).length() : 0.0f;
+    if (!isAnyCursorWhistling()) {
+        goal->setDistanceToExit(a);
+        goal->propagateStrandDistance(2);
+    }
+    for (NolpBall* ball : mBalls) {
+        if (ball->hasStrands() && ball->getDistanceToExit() >= 0.0f) {
+            ball->setDistanceToExit(ball->getDistanceToExit() + 100.0f);
+        }
+    }
+    if (!mBalls.empty()) {
+        for (int i = 0; i < 2; ++i) {
+            mBalls[size_t(std::rand()) % mBalls.size()]->propagateStrandDistance(0);
+        }
+    }
+}
