@@ -299,8 +299,6 @@ public:
     // end criterion; nothing outside the LEVEL state or once the goal was reached.
     void checkGoal();
     bool isGoalReached() const { return mGoalReached; }
-    void setLevelEnding(bool ending) { mLevelEnding = ending; }
-    bool isLevelEnding() const { return mLevelEnding; }
     float getTopBallY() const { return mTopBallY; }
     // Whether the open exit keeps two balls of this world from touching: only in the level's
     // own world (tank balls stand in tank coordinates, which the exit's range does not describe).

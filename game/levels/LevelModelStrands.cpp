@@ -1,6 +1,7 @@
 // How a held or falling ball becomes structure: candidates, the pair rule, previews, the drop,
 // auto-attach, walking onto strands, waking, and the distances to the exit.
 #include "game/levels/LevelModel.h"
+#include "game/levels/LevelLoader.h"
 
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
@@ -70,8 +71,7 @@ bool LevelModel::isTowerLevel() const {
     if (!LevelFactory::exists() || !LevelFactory::instance()->isRegistered(this)) {
         return false;
     }
-    const std::string name = LevelFactory::instance()->getLevelName(this);
-    return name == "tolv" || name == "tolvd" || name == "tolv3d";
+    return LevelLoader::isTowerLevel(LevelFactory::instance()->getLevelName(this));
 }
 
 // --- candidates ---

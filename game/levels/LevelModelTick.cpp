@@ -42,10 +42,6 @@ float realTime() {
     return GameServices::exists() ? GameServices::instance()->getRealTime() : 0.0f;
 }
 
-bool isTowerLevel(const std::string& name) {
-    return name == "tolv" || name == "tolvd" || name == "tolv3d";
-}
-
 } // namespace
 
 void LevelModel::tickStep(const char* name) {
@@ -224,8 +220,7 @@ void LevelModel::tick() {
     }
 
     tickStep("tower stat");
-    if (GameServices::exists() && LevelFactory::exists() &&
-        LevelFactory::instance()->isRegistered(this) && isTowerLevel(getLevelName())) {
+    if (GameServices::exists() && isTowerLevel()) {
         GameServices::instance()->submitTowerStat(false);
     }
 
