@@ -21,6 +21,7 @@ class EndCriteria;
 class LevelServices;
 class MoviePlayer;
 class NolpBall;
+class TimeBug;
 
 class GameServices {
 public:
@@ -68,4 +69,20 @@ public:
                                        bool /*noCutscene*/) {}
     // Submits the tower's height to the statistics service; limits itself unless forced.
     virtual void submitTowerStat(bool /*force*/) {}
+
+    // --- undo (defaults: no game model, so nothing to undo) ---
+    // The input controller holds input back (a menu or dialog is open).
+    virtual bool isInputDisabled() const { return false; }
+    // The game model has an undo point it may restore now (Model::canUndo).
+    virtual bool canUndo() const { return false; }
+    // An undo or nuke overlay runs (the game model's undo-effect counter is above 0).
+    virtual bool isUndoEffectRunning() const { return false; }
+    // Adds the undo overlay for the clicked bug to the game model's overlay scene.
+    virtual void startUndoEffect(TimeBug* /*bug*/) {}
+    // The game model's undo points around a move of a mouse: a copy of the level is captured
+    // when the move starts, then kept as an undo point (the ball of the move may release a time
+    // bug) or discarded.
+    virtual void captureUndoPoint(int /*mouse*/) {}
+    virtual void discardUndoPoint(int /*mouse*/) {}
+    virtual void keepUndoPoint(int /*mouse*/, NolpBall* /*ball*/) {}
 };

@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "game/flow/Controller.h"
 #include "game/flow/Model.h"
+#include "game/flow/UndoEffect.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
@@ -93,6 +94,34 @@ int Zav::getState() const {
 
 void Zav::setGameMenuAllowed(bool allowed) {
     mModel->setGameMenuAllowed(allowed);
+}
+
+bool Zav::isInputDisabled() const {
+    return mController != nullptr && mController->isInputDisabled();
+}
+
+bool Zav::canUndo() const {
+    return mModel->canUndo();
+}
+
+bool Zav::isUndoEffectRunning() const {
+    return mModel->isUndoEffectRunning();
+}
+
+void Zav::startUndoEffect(TimeBug* bug) {
+    mModel->getOverlayScene()->addObject(new UndoEffect(bug));
+}
+
+void Zav::captureUndoPoint(int mouse) {
+    mModel->captureUndoPoint(mouse);
+}
+
+void Zav::discardUndoPoint(int mouse) {
+    mModel->discardUndoPoint(mouse);
+}
+
+void Zav::keepUndoPoint(int mouse, NolpBall* ball) {
+    mModel->keepUndoPoint(mouse, ball);
 }
 
 void Zav::fold() {

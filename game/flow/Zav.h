@@ -72,6 +72,13 @@ public:
     void removeMoviePlayer(MoviePlayer* player) override;
     int getState() const override;
     void setGameMenuAllowed(bool allowed) override;
+    bool isInputDisabled() const override;
+    bool canUndo() const override;
+    bool isUndoEffectRunning() const override;
+    void startUndoEffect(TimeBug* bug) override;
+    void captureUndoPoint(int mouse) override;
+    void discardUndoPoint(int mouse) override;
+    void keepUndoPoint(int mouse, NolpBall* ball) override;
 
     // --- the clock ---
     // Folds, then stores the scale.
