@@ -38,8 +38,8 @@ NolpBall* cloneLoose(NolpBall* ball, TeskLib::CloneMap* map) {
         return copyOf(*map, ball);
     }
     NolpBall* copy = ball->clone(map);
+    // NolpBall::remap re-points the motor too: a second remapMotor would look up the copy.
     copy->remap(*map);
-    copy->remapMotor(*map);
     return copy;
 }
 

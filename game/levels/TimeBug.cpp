@@ -139,9 +139,8 @@ void TimeBug::setActive(bool active) {
     if (camera != nullptr) {
         d = d - camera->getPosition();
     }
-    if (d.length() != 0.0f) {
-        d = d * (1.0f / d.length());
-    }
+    // A bug right at the camera has no way out of its own: it leaves upwards.
+    d = d.length() != 0.0f ? d * (1.0f / d.length()) : TeskLib::Vector2(0.0f, 1.0f);
     float width, height;
     screenSize(&width, &height);
     mTarget = mTarget + d * width;

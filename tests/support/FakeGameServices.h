@@ -65,6 +65,16 @@ public:
     int getState() const override { return mState; }
     void setGameMenuAllowed(bool allowed) override { mGameMenuAllowed = allowed; }
 
+    // Undo: settable answers; the bugs handed to startUndoEffect, in order.
+    void setInputDisabled(bool disabled) { mInputDisabled = disabled; }
+    void setCanUndo(bool can) { mCanUndo = can; }
+    void setUndoEffectRunning(bool running) { mUndoEffectRunning = running; }
+    const std::vector<TimeBug*>& undoEffectsStarted() const { return mUndoEffects; }
+    bool isInputDisabled() const override { return mInputDisabled; }
+    bool canUndo() const override { return mCanUndo; }
+    bool isUndoEffectRunning() const override { return mUndoEffectRunning; }
+    void startUndoEffect(TimeBug* bug) override { mUndoEffects.push_back(bug); }
+
 private:
     int mState = 0;
     bool mGameMenuAllowed = true;
@@ -77,4 +87,8 @@ private:
     std::vector<TeskLib::Tickable*> mEnqueued;
     std::vector<MoviePlayer*> mMoviePlayers;
     std::vector<LevelServices*> mRestoredTowers;
+    bool mInputDisabled = false;
+    bool mCanUndo = false;
+    bool mUndoEffectRunning = false;
+    std::vector<TimeBug*> mUndoEffects;
 };
