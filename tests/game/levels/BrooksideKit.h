@@ -17,6 +17,7 @@
 
 #include "support/GameFolderTest.h"
 #include "support/NullGraphics.h"
+#include "support/OdeTestEnvironment.h"
 
 #include <cstdlib>
 #include <vector>
