@@ -4,8 +4,8 @@
 #include "engine/lib/CloneMap.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/scene/ButtonGizmo.h"
-#include "engine/scene/Scene.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/DetachmentStrand.h"
 #include "game/balls/NolpBall.h"
@@ -59,16 +59,16 @@ LevelModel::LevelModel(const LevelModel& source)
       mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(source.mWantsMenuButton),
       mMusicId(source.mMusicId), mLoopSound(source.mLoopSound), mHeldBall{}, mHoveredBall{},
       mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{}, mMarkerCounter{},
-      mPickingEnabled(source.mPickingEnabled), mPanningEnabled(source.mPanningEnabled),
-      mWhistling{}, mSharedFirstCursor(source.mSharedFirstCursor), mIntroCamera(nullptr),
+      mPickingEnabled(source.mPickingEnabled),
+      mPanningEnabled(source.mPanningEnabled), mWhistling{},
+      mSharedFirstCursor(source.mSharedFirstCursor), mIntroCamera(nullptr),
       mCameraStart(source.mCameraStart), mViewZoom(source.mViewZoom),
       mCameraEndZoom(source.mCameraEndZoom), mDragZoom(source.mDragZoom),
       mZoomControl(source.mZoomControl), mQuakeStart(-1.0f), mEnergy{},
-      mTextColor(source.mTextColor), mWakeIndex(0),
-      mTimeBugProbability(source.mTimeBugProbability), mSnap(source.mSnap), mTrialPass(false),
-      mTopBallY(-FLT_MAX), mStopped(source.mStopped), mAllowSkip(source.mAllowSkip),
-      mWhistleSoundInUse{}, mBallSpeedTarget(1.0f), mBallSpeed(1.0f), mRetryButton(nullptr),
-      mRestartGroup(nullptr), mCollectedGizmo(nullptr), mMenuButton(nullptr),
+      mTextColor(source.mTextColor), mWakeIndex(0), mTimeBugProbability(source.mTimeBugProbability),
+      mSnap(source.mSnap), mTrialPass(false), mTopBallY(-FLT_MAX), mStopped(source.mStopped),
+      mAllowSkip(source.mAllowSkip), mWhistleSoundInUse{}, mBallSpeedTarget(1.0f), mBallSpeed(1.0f),
+      mRetryButton(nullptr), mRestartGroup(nullptr), mCollectedGizmo(nullptr), mMenuButton(nullptr),
       mGoalReached(source.mGoalReached), mLevelEnding(source.mLevelEnding),
       mStrandGeom(source.mStrandGeom), mButtonsEnabled(source.mButtonsEnabled),
       mVisualDebug(source.mVisualDebug), mTeardownLog(nullptr) {
@@ -229,8 +229,8 @@ void LevelModel::notifyUndo(LevelModel* previous, TimeBug* clickedBug, float bas
         }
     }
     // Removing a bug from the scene also takes it off the list (objectRemoved): walk a copy.
-    const std::vector<Tesk::SceneObject*> extra(mTimeBugs.begin() + std::min(placed, mTimeBugs.size()),
-                                                mTimeBugs.end());
+    const std::vector<Tesk::SceneObject*> extra(
+        mTimeBugs.begin() + std::min(placed, mTimeBugs.size()), mTimeBugs.end());
     for (Tesk::SceneObject* bug : extra) {
         if (bug->getScene() != nullptr) {
             bug->getScene()->removeObject(bug);
@@ -246,8 +246,8 @@ void LevelModel::notifyUndo(LevelModel* previous, TimeBug* clickedBug, float bas
         mSuckEffect->stopSuckSound();
     }
     Tesk::Environment::instance()->log("notify undo: prevState=%p clickedBug=%p basezoom=%0.3f\n",
-                                       static_cast<void*>(previous),
-                                       static_cast<void*>(clickedBug), baseZoom);
+                                       static_cast<void*>(previous), static_cast<void*>(clickedBug),
+                                       baseZoom);
     if (mScene != nullptr && mScene->getCamera() != nullptr) {
         mScene->getCamera()->setBaseZoom(baseZoom);
     }

@@ -3,8 +3,8 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/Mouse.h"
-#include "engine/lib/CloneMap.h"
 #include "engine/lib/Circle.h"
+#include "engine/lib/CloneMap.h"
 #include "engine/lib/Rect.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -96,9 +96,10 @@ void TimeBug::remap(const TeskLib::CloneMap& map) {
 }
 
 bool TimeBug::tick() {
-    LevelModel* level = GameServices::exists()
-                            ? dynamic_cast<LevelModel*>(GameServices::instance()->getCurrentLevelModel())
-                            : nullptr;
+    LevelModel* level =
+        GameServices::exists()
+            ? dynamic_cast<LevelModel*>(GameServices::instance()->getCurrentLevelModel())
+            : nullptr;
     if (level != nullptr && (level->isGoalReached() || level->isLevelEnding())) {
         setActive(false);
     }
@@ -154,9 +155,9 @@ void TimeBug::flee() {
     float w, h;
     screenSize(&w, &h);
     const TeskLib::Rect strips[3] = {
-        TeskLib::Rect(false, 50.0f, 50.0f, w - 100.0f, 100.0f),        // top
-        TeskLib::Rect(false, 50.0f, 50.0f, 100.0f, h - 100.0f),        // left
-        TeskLib::Rect(false, w - 150.0f, 50.0f, 100.0f, h - 100.0f)};  // right
+        TeskLib::Rect(false, 50.0f, 50.0f, w - 100.0f, 100.0f),       // top
+        TeskLib::Rect(false, 50.0f, 50.0f, 100.0f, h - 100.0f),       // left
+        TeskLib::Rect(false, w - 150.0f, 50.0f, 100.0f, h - 100.0f)}; // right
     const TeskLib::Vector2 s = camera->worldToScreen(getPosition(), mDepth);
     const TeskLib::Rect around(false, s.x - 150.0f, s.y - 150.0f, 300.0f, 300.0f);
     std::vector<TeskLib::Vector2> candidates;
@@ -215,8 +216,8 @@ void TimeBug::mouseDown(Tesk::Mouse* mouse, const TeskLib::Vector2&, int) {
         return;
     }
     GameServices* game = GameServices::instance();
-    if (game->getRealTime() - mCreationTime < CLICK_DELAY || game->isInputDisabled() ||
-        !mActive || mouse->getIndex() != game->getControllingMouse() || !game->canUndo() ||
+    if (game->getRealTime() - mCreationTime < CLICK_DELAY || game->isInputDisabled() || !mActive ||
+        mouse->getIndex() != game->getControllingMouse() || !game->canUndo() ||
         game->isUndoEffectRunning()) {
         return;
     }

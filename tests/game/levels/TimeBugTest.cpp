@@ -5,8 +5,8 @@
 
 #include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
-#include "game/levels/TimeBug.h"
 #include "game/levels/LevelTestKit.h"
+#include "game/levels/TimeBug.h"
 
 #include "support/FakeGameServices.h"
 
