@@ -87,6 +87,7 @@ struct UndoLayer {
             std::exit(1);
         }
         grow();
+        delete level->takeIntroCamera(); // no intro: the level is played at once
         model->setNextLevel(level);
         model->setState(Model::LEVEL);
         for (int i = 0; i < 20; ++i) {

@@ -12,6 +12,8 @@
 #include "game/flow/Zav.h"
 #include "game/levels/TimeBug.h"
 
+#include "engine/core/Image.h"
+#include "support/RecordingGraphics.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,8 @@ protected:
         model->setControllingMouse(0);
         LevelModel* level = LevelFactory::instance()->loadLevel("Brookside", false);
         ASSERT_NE(level, nullptr) << env.logText();
+        // The intro camera queue is not flagged delete-when-finished: the script would drop it.
+        delete level->takeIntroCamera();
         model->setNextLevel(level);
         model->setState(Model::LEVEL);
         ASSERT_EQ(model->getLevel(), level);
@@ -276,6 +280,38 @@ TEST_F(UndoPointsTest, AnOverlayNeverLeavesTheCounterRaisedOrBelowZero) {
     EXPECT_TRUE(overlays->getObjects().empty());
     EXPECT_EQ(model->getUndoEffectCounter(), 0);
     EXPECT_EQ(model->getUndoPointCount(), 1); // an overlay without a bug undoes nothing
+}
+
+TEST_F(UndoPointsTest, TheFlashIsAddedGreyThatFadesByTheMiddleOfTheRamp) {
+    Tesk::Image* image = Tesk::Environment::getImage(UndoEffect::IMAGE_ID);
+    ASSERT_NE(image, nullptr);
+    ASSERT_LE(image->getWidth(), 800);
+    ASSERT_LE(image->getHeight(), 600);
+    auto* flash = new UndoEffect(nullptr);
+    model->getOverlayScene()->addObject(flash);
+    struct Case {
+        int ticks;
+        uint32_t color;
+    } cases[] = {{1, 0xFFF6F6F6u}, {32, 0xFF000000u}}; // time scale 0.016, then 0.512
+    int done = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        for (; done < c.ticks; ++done) {
+            model->tick();
+        }
+        RecordingGraphics g;
+        flash->draw(&g, nullptr);
+        const auto drawn = g.named("drawImage");
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0]->color, c.color);
+        EXPECT_TRUE(drawn[0]->colorization);
+        EXPECT_EQ(drawn[0]->drawMode, Tesk::Graphics::DRAW_MODE_ADDITIVE);
+        const auto centre = drawn[0]->transform.apply(0, 0);
+        EXPECT_EQ(centre, std::make_pair(400.0f, 300.0f));
+        const float scale = float(800 / image->getWidth()) * 2.0f;
+        EXPECT_FLOAT_EQ(drawn[0]->transform.apply(1, 0).first - centre.first, scale);
+        EXPECT_EQ(g.calls().back().name, "setColorizationEnabled"); // back to plain drawing
+    }
 }
 
 } // namespace
