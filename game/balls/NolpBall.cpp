@@ -142,7 +142,8 @@ NolpBall::NolpBall(const NolpBall& other)
       mLevelScene(other.mLevelScene), mOnFire(other.mOnFire), mFireStart(other.mFireStart),
       mStrandIgnitionTime(other.mStrandIgnitionTime), mIgnitionBlocked(other.mIgnitionBlocked),
       mThrustDirection(other.mThrustDirection), mPopping(other.mPopping), mPopTime(other.mPopTime),
-      mPopPlaysDeathSound(other.mPopPlaysDeathSound), mPopPlaysPopSound(other.mPopPlaysPopSound) {
+      mPopPlaysDeathSound(other.mPopPlaysDeathSound), mPopPlaysPopSound(other.mPopPlaysPopSound),
+      mTimeBugAllowance(other.mTimeBugAllowance) {
     for (int i = 0; i < 3; ++i) {
         mBlinkStarts[i] = -1.0f;
         mBlinkEnds[i] = -1.0f;

@@ -268,6 +268,9 @@ public:
     int getTickCount() const { return mTickCount; }
     float getPopTime() const { return mPopTime; }
     bool hasPendingTurn() const { return mTurnPending; }
+    // How many time bugs a kept move of the ball may still release (1 for a new ball).
+    int getTimeBugAllowance() const { return mTimeBugAllowance; }
+    void setTimeBugAllowance(int allowance) { mTimeBugAllowance = allowance; }
 
 protected:
     NolpBall(const NolpBall& other);
@@ -358,4 +361,6 @@ private:
     bool mTurnPending = false;
     bool mPopStarted = false;
     std::vector<SimpleParticleEffect*> mEffects;
+    // Time bugs a kept move of this ball may still release; copies take it over.
+    int mTimeBugAllowance = 1;
 };

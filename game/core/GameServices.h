@@ -25,6 +25,7 @@ class EndCriteria;
 class LevelServices;
 class MoviePlayer;
 class NolpBall;
+class TimeBug;
 
 class GameServices {
 public:
@@ -109,4 +110,12 @@ public:
     virtual void setTimeScale(float /*scale*/) {}
     // The base zoom the game hands every level camera (screen height / 600).
     virtual float getBaseZoom() const { return 1.0f; }
+
+    // --- undo (defaults: no game model, so nothing to undo) ---
+    // The game model has an undo point it may restore now (Model::canUndo).
+    virtual bool canUndo() const { return false; }
+    // An undo or nuke overlay runs (the game model's undo-effect counter is above 0).
+    virtual bool isUndoEffectRunning() const { return false; }
+    // Adds the undo overlay for the clicked bug to the game model's overlay scene.
+    virtual void startUndoEffect(TimeBug* /*bug*/) {}
 };

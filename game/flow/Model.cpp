@@ -23,9 +23,12 @@
 #include "game/flow/NolpCursor.h"
 #include "game/flow/StateAdvancer.h"
 #include "game/flow/Zav.h"
+#include "game/balls/NolpBall.h"
+#include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 // A scene's camera, or null for a missing level or scene.
@@ -61,6 +64,8 @@ Model::~Model() {
     mIslandNameLoop = nullptr;
     mIslandNameScript = nullptr;
     clearUndoPoints();
+    destroyLevelModel(mCapturedCopy);
+    mCapturedCopy = nullptr;
     mMoviePlayers.clear();
     closeGameMenu();
     mIslandUiShown = false;
@@ -477,7 +482,7 @@ void Model::setMiceActive(bool active) {
 
 void Model::clearUndoPoints() {
     for (LevelModel* point : mUndoPoints) {
-        delete point;
+        destroyLevelModel(point);
     }
     mUndoPoints.clear();
     if (Zav::exists()) {
@@ -491,8 +496,124 @@ void Model::beginUndoEffect() {
 }
 
 void Model::endUndoEffect() {
-    --mUndoEffectCounter;
+    // Entering LEVEL zeroes the counter under a running overlay, whose end must not take it
+    // below 0.
+    mUndoEffectCounter = std::max(0, mUndoEffectCounter - 1);
     Tesk::Environment::instance()->log("mUndoEffectCounter = %d\n", mUndoEffectCounter);
+}
+
+bool Model::isTowerLevelNow() const {
+    return mLevel != nullptr && mHooks.isTowerLevel && mHooks.isTowerLevel(mLevel->getLevelName());
+}
+
+void Model::destroyLevelModel(LevelModel* level) {
+    if (level == nullptr) {
+        return;
+    }
+    if (LevelFactory::exists() && LevelFactory::instance()->isRegistered(level)) {
+        LevelFactory::instance()->destroyLevel(level);
+    } else {
+        delete level;
+    }
+}
+
+LevelModel* Model::getUndoPoint(int index) const {
+    TESK_ASSERT(index >= 0 && index < getUndoPointCount());
+    return index >= 0 && index < getUndoPointCount() ? mUndoPoints[size_t(index)] : nullptr;
+}
+
+void Model::captureUndoPoint(int mouse) {
+    if (mouse != mControllingMouse || mCapturedCopy != nullptr || mLevel == nullptr) {
+        return;
+    }
+    if (mState == LEVEL && !(mLevel->getTimeBugProbability() > 0.0f)) {
+        return;
+    }
+    if (isTowerLevelNow() || !LevelFactory::exists() ||
+        !LevelFactory::instance()->isRegistered(mLevel)) {
+        return;
+    }
+    Tesk::Environment::instance()->log("++++++++ capturing undo point\n");
+    mCapturedCopy = LevelFactory::instance()->cloneLevel(mLevel);
+    mCapturingMouse = mouse;
+    if (Zav::exists()) {
+        Zav::instance()->pushGameTime();
+    }
+}
+
+void Model::discardUndoPoint(int mouse) {
+    if (mCapturedCopy == nullptr || mouse != mCapturingMouse) {
+        return;
+    }
+    Tesk::Environment::instance()->log("-------- discarding undo point\n");
+    destroyLevelModel(mCapturedCopy);
+    mCapturedCopy = nullptr;
+    mCapturingMouse = -1;
+    if (Zav::exists()) {
+        Zav::instance()->dropGameTime();
+    }
+}
+
+void Model::keepUndoPoint(int mouse, NolpBall* ball) {
+    if (mCapturedCopy == nullptr || mouse != mCapturingMouse) {
+        return;
+    }
+    Tesk::Environment::instance()->log(">>>>>>>> keeping undo point\n");
+    if (getUndoPointCount() >= MAX_UNDO_POINTS) {
+        destroyLevelModel(mUndoPoints.front());
+        mUndoPoints.erase(mUndoPoints.begin());
+    }
+    if (ball != nullptr && ball->getTimeBugAllowance() > 0 && mLevel != nullptr &&
+        mLevel->canAddTimeBug()) {
+        const float r = float(std::rand()) / 2147483648.0f;
+        if (mLevel->getTimeBugProbability() > r) {
+            mLevel->addTimeBug(ball->getPosition());
+            const char* sound = (std::rand() & 1) != 0 ? "SOUND_GLOBAL_TIMEBUG_SPAWN2"
+                                                       : "SOUND_GLOBAL_TIMEBUG_SPAWN1";
+            if (hasResources()) {
+                Tesk::Environment::playSound(sound, false, 1.0f);
+            }
+            ball->setTimeBugAllowance(ball->getTimeBugAllowance() - 1);
+        }
+    }
+    mUndoPoints.push_back(mCapturedCopy);
+    mCapturedCopy = nullptr;
+}
+
+bool Model::canUndo() const {
+    return !mUndoPoints.empty() && mState == LEVEL && mLevel != nullptr &&
+           mLevel->getTimeBugProbability() > 0.0f && !mLevel->isGoalReached();
+}
+
+void Model::undo(TimeBug* clickedBug) {
+    if (isTowerLevelNow()) {
+        return;
+    }
+    Tesk::Environment::instance()->log("--- undo ---\n");
+    if (mUndoPoints.empty()) {
+        return;
+    }
+    LevelModel* old = mLevel;
+    if (old != nullptr) {
+        old->stopAllWhistles();
+    }
+    mLevel = mUndoPoints.back();
+    mUndoPoints.pop_back();
+    Tesk::Camera* oldCamera = cameraOf(old);
+    Tesk::Camera* newCamera = cameraOf(mLevel);
+    if (oldCamera != nullptr && newCamera != nullptr) {
+        newCamera->setPosition(oldCamera->getPositionWithoutOffset());
+    }
+    mLevel->notifyUndo(old, clickedBug, mDisplayScale);
+    clearScript();
+    mParallel->cancel();
+    destroyLevelModel(old);
+    if (Zav::exists()) {
+        Zav::instance()->popGameTime();
+    }
+    if (mHooks.forgetMouseObjects) {
+        mHooks.forgetMouseObjects();
+    }
 }
 
 // --- messages ---

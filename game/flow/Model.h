@@ -46,6 +46,8 @@ class Vector2;
 class LevelModel;
 class MoviePlayer;
 class NolpCursor;
+class NolpBall;
+class TimeBug;
 
 class Model : public TeskLib::Tickable, public TeskLib::MessageListener, public GameState {
 public:
@@ -62,6 +64,9 @@ public:
         std::function<void()> towerLevelEntered;
         // The controller's input switch (off while the in-game menu is open).
         std::function<void(bool enabled)> setInputEnabled;
+        // After an undo: the input front end forgets the objects under the mice without a leave
+        // (they belonged to the replaced level).
+        std::function<void()> forgetMouseObjects;
     };
 
     static const int MAX_UNDO_POINTS = 5;
@@ -165,12 +170,29 @@ public:
     void addMove() { ++mMoveCounter; }
 
     // --- undo points ---
+    // A move of the controlling mouse: capture copies the level (and pushes the game clock)
+    // when the move starts; keep makes the copy the newest undo point (the oldest of five goes)
+    // and may release a time bug for the ball; discard deletes it (and drops the clock). Keep
+    // and discard for another mouse than the capturing one are ignored; tower levels never
+    // capture.
+    void captureUndoPoint(int mouse);
+    void discardUndoPoint(int mouse);
+    void keepUndoPoint(int mouse, NolpBall* ball);
+    bool hasCapturedUndoPoint() const { return mCapturedCopy != nullptr; }
+    // An undo point exists, the state is LEVEL, the level makes time bugs and is not won.
+    bool canUndo() const;
+    // The newest undo point replaces the level (its time bugs take the places of the level's,
+    // leaving out the clicked bug); the script is cancelled and the game clock restored.
+    void undo(TimeBug* clickedBug);
     // Deletes every undo point and empties the main game object's saved-clock stack with them.
+    // The captured copy is not touched.
     void clearUndoPoints();
     int getUndoPointCount() const { return static_cast<int>(mUndoPoints.size()); }
+    LevelModel* getUndoPoint(int index) const;
+    // The counter of running overlays (undo, nuke): never below 0; running means above 0.
     void beginUndoEffect();
     void endUndoEffect();
-    bool isUndoEffectRunning() const { return mUndoEffectCounter != 0; }
+    bool isUndoEffectRunning() const { return mUndoEffectCounter > 0; }
     int getUndoEffectCounter() const { return mUndoEffectCounter; }
 
     // --- messages ---
@@ -205,6 +227,9 @@ private:
     static void placeCamera(LevelModel* level, const TeskLib::Vector2& position);
     static void playMusic(const std::string& id);
     static void fadeInLoop(LevelModel* level);
+    // A level of the level registry goes through it, so that its name is forgotten with it.
+    static void destroyLevelModel(LevelModel* level);
+    bool isTowerLevelNow() const;
 
     Hooks mHooks;
     int mState;
@@ -226,6 +251,8 @@ private:
     TeskLib::TickableSet* mIslandNameLoop;
     TeskLib::TickableQueue* mIslandNameScript;
     std::vector<LevelModel*> mUndoPoints;
+    LevelModel* mCapturedCopy = nullptr;
+    int mCapturingMouse = -1;
     int mUndoEffectCounter;
     int mMoveCounter;
     bool mEnteredFromIsland;

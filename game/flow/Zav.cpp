@@ -12,6 +12,7 @@
 #include "engine/scene/SceneObject.h"
 #include "game/flow/Controller.h"
 #include "game/flow/Model.h"
+#include "game/flow/UndoEffect.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
@@ -102,6 +103,30 @@ void Zav::forgetObject(Tesk::SceneObject* object) {
     if (mController != nullptr) {
         mController->forgetObject(object);
     }
+}
+
+bool Zav::canUndo() const {
+    return mModel->canUndo();
+}
+
+bool Zav::isUndoEffectRunning() const {
+    return mModel->isUndoEffectRunning();
+}
+
+void Zav::startUndoEffect(TimeBug* bug) {
+    mModel->getOverlayScene()->addObject(new UndoEffect(bug));
+}
+
+void Zav::captureUndoPoint(int mouse) {
+    mModel->captureUndoPoint(mouse);
+}
+
+void Zav::discardUndoPoint(int mouse) {
+    mModel->discardUndoPoint(mouse);
+}
+
+void Zav::keepUndoPoint(int mouse, NolpBall* ball) {
+    mModel->keepUndoPoint(mouse, ball);
 }
 
 void Zav::fold() {

@@ -86,6 +86,12 @@ public:
     bool isScreenObjectOverBall(const TeskLib::Vector2& screenPoint) const override;
     void countMove() override;
     float getBaseZoom() const override;
+    bool canUndo() const override;
+    bool isUndoEffectRunning() const override;
+    void startUndoEffect(TimeBug* bug) override;
+    void captureUndoPoint(int mouse) override;
+    void discardUndoPoint(int mouse) override;
+    void keepUndoPoint(int mouse, NolpBall* ball) override;
 
     // --- the clock ---
     // Folds, then stores the scale.

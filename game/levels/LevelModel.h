@@ -49,6 +49,7 @@ class NolpStrand;
 class SuckEffect;
 class TankGizmo;
 class TextEffect;
+class TimeBug;
 
 class LevelModel : public PhysTesk::CollisionListener,
                    public Tesk::SceneListener,
@@ -425,6 +426,19 @@ public:
     // --- undo and time bugs ---
     // Tells every time bug whose target lies within distance of the point to flee.
     void fleeTimeBugsNear(const TeskLib::Vector2& point, float distance);
+    // A new time bug (depth 1) in the scene and the list, moved to the point. Null when
+    // MAX_TIME_BUGS exist, there is no scene, or the "TimeBug" ball type is missing (WARNING).
+    TimeBug* addTimeBug(const TeskLib::Vector2& point);
+    TimeBug* getTimeBug(int index) const;
+    // Called on the level that has just replaced `previous` by an undo: takes over the places of
+    // previous's time bugs except the clicked one, drops its own extra bugs, ends a suction sound
+    // the restore cut short, sets the camera's base zoom (the game model's) and stops whistles.
+    void notifyUndo(LevelModel* previous, TimeBug* clickedBug, float baseZoom);
+    bool isGoalReached() const { return mGoalReached; }
+    void setGoalReached(bool reached) { mGoalReached = reached; }
+    // The level controller has begun ending the level.
+    bool isLevelEnding() const { return mLevelEnding; }
+    void setLevelEnding(bool ending) { mLevelEnding = ending; }
 
     // --- tower text ---
     // The tower as text (the profile keeps it): one "b:type:x:y:vx:vy" record per ball, then one

@@ -1,8 +1,12 @@
-// LevelModel's copy constructor: the undo copy of a level.
+// LevelModel's undo side: the copy constructor (an undo point), the notice a restored copy gets
+// when it replaces the level, and the level's time bugs.
+#include "engine/core/Environment.h"
 #include "engine/lib/CloneMap.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "game/balls/BallTemplate.h"
 #include "game/balls/DetachmentStrand.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
@@ -15,9 +19,11 @@
 #include "game/levels/ExitPointer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/TimeBug.h"
 #include "physics/RadialForceField.h"
 #include "physics/World.h"
 
+#include <algorithm>
 #include <cfloat>
 
 namespace {
@@ -28,9 +34,12 @@ template <class T> T* copyOf(const TeskLib::CloneMap& map, T* source) {
 
 // A ball outside any world (in the pipe, dead) is copied on its own.
 NolpBall* cloneLoose(NolpBall* ball, TeskLib::CloneMap* map) {
+    if (map->find(ball) != map->end()) {
+        return copyOf(*map, ball);
+    }
     NolpBall* copy = ball->clone(map);
+    // NolpBall::remap re-points the motor too: a second remapMotor would look up the copy.
     copy->remap(*map);
-    copy->remapMotor(*map);
     return copy;
 }
 
@@ -50,16 +59,16 @@ LevelModel::LevelModel(const LevelModel& source)
       mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(source.mWantsMenuButton),
       mMusicId(source.mMusicId), mLoopSound(source.mLoopSound), mHeldBall{}, mHoveredBall{},
       mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{}, mMarkerCounter{},
-      mPickingEnabled(source.mPickingEnabled), mPanningEnabled(source.mPanningEnabled),
-      mWhistling{}, mSharedFirstCursor(source.mSharedFirstCursor), mIntroCamera(nullptr),
+      mPickingEnabled(source.mPickingEnabled),
+      mPanningEnabled(source.mPanningEnabled), mWhistling{},
+      mSharedFirstCursor(source.mSharedFirstCursor), mIntroCamera(nullptr),
       mCameraStart(source.mCameraStart), mViewZoom(source.mViewZoom),
       mCameraEndZoom(source.mCameraEndZoom), mDragZoom(source.mDragZoom),
       mZoomControl(source.mZoomControl), mQuakeStart(-1.0f), mEnergy{},
-      mTextColor(source.mTextColor), mWakeIndex(0),
-      mTimeBugProbability(source.mTimeBugProbability), mSnap(source.mSnap), mTrialPass(false),
-      mTopBallY(-FLT_MAX), mStopped(source.mStopped), mAllowSkip(source.mAllowSkip),
-      mWhistleSoundInUse{}, mBallSpeedTarget(1.0f), mBallSpeed(1.0f), mRetryButton(nullptr),
-      mRestartGroup(nullptr), mCollectedGizmo(nullptr), mMenuButton(nullptr),
+      mTextColor(source.mTextColor), mWakeIndex(0), mTimeBugProbability(source.mTimeBugProbability),
+      mSnap(source.mSnap), mTrialPass(false), mTopBallY(-FLT_MAX), mStopped(source.mStopped),
+      mAllowSkip(source.mAllowSkip), mWhistleSoundInUse{}, mBallSpeedTarget(1.0f), mBallSpeed(1.0f),
+      mRetryButton(nullptr), mRestartGroup(nullptr), mCollectedGizmo(nullptr), mMenuButton(nullptr),
       mGoalReached(source.mGoalReached), mLevelEnding(source.mLevelEnding),
       mStrandGeom(source.mStrandGeom), mButtonsEnabled(source.mButtonsEnabled),
       mVisualDebug(source.mVisualDebug), mTeardownLog(nullptr) {
@@ -96,11 +105,12 @@ LevelModel::LevelModel(const LevelModel& source)
     for (NolpBall* ball : source.mDeadBalls) {
         mDeadBalls.push_back(cloneLoose(ball, &map));
     }
+    // A ball the scene copy did not reach (in the pipe, outside any world) is copied on its own.
     for (NolpBall* ball : source.mBalls) {
-        mBalls.push_back(ball->isInWorld() ? copyOf(map, ball) : cloneLoose(ball, &map));
+        mBalls.push_back(cloneLoose(ball, &map));
     }
     for (NolpBall* ball : source.mTankBalls) {
-        mTankBalls.push_back(copyOf(map, ball));
+        mTankBalls.push_back(cloneLoose(ball, &map));
     }
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         mHeldBall[cursor] = copyOf(map, source.mHeldBall[cursor]);
@@ -138,6 +148,7 @@ LevelModel::LevelModel(const LevelModel& source)
         default:
             break;
         }
+        held->startAttenuation(held->getType()->attenuationDrop.get());
     }
     // Preview (disabled) strands do not survive the copy.
     for (int i = int(mStrands.size()) - 1; i >= 0; --i) {
@@ -156,9 +167,13 @@ LevelModel::LevelModel(const LevelModel& source)
     if (source.mMenuButton != nullptr) {
         mMenuButton = copyOf(map, source.mMenuButton);
     }
+    if (source.mRetryButton != nullptr) {
+        createRetryButton();
+    }
     for (Fire* fire : source.mFires) {
         mFires.push_back(copyOf(map, fire));
     }
+    updateExitDistances();
     for (EndCriteria* criteria : source.mEndCriteria) {
         mEndCriteria.push_back(criteria->clone());
     }
@@ -166,4 +181,75 @@ LevelModel::LevelModel(const LevelModel& source)
         mWhistleSound[cursor] = source.mWhistleSound[cursor];
         mWhistleSoundInUse[cursor] = source.mWhistleSoundInUse[cursor];
     }
+}
+
+// --- time bugs and the undo notice ---
+
+TimeBug* LevelModel::addTimeBug(const TeskLib::Vector2& point) {
+    if (mScene == nullptr || !canAddTimeBug()) {
+        return nullptr;
+    }
+    TimeBug* bug = TimeBug::create(1.0f);
+    if (bug == nullptr) {
+        return nullptr;
+    }
+    mScene->addObject(bug);
+    mTimeBugs.push_back(bug);
+    bug->setPosition(point);
+    return bug;
+}
+
+TimeBug* LevelModel::getTimeBug(int index) const {
+    if (index < 0 || index >= getTimeBugCount()) {
+        return nullptr;
+    }
+    return dynamic_cast<TimeBug*>(mTimeBugs[size_t(index)]);
+}
+
+void LevelModel::fleeTimeBugsNear(const TeskLib::Vector2& point, float distance) {
+    for (Tesk::SceneObject* object : mTimeBugs) {
+        TimeBug* bug = dynamic_cast<TimeBug*>(object);
+        if (bug != nullptr && (bug->getTarget() - point).length() < distance) {
+            bug->flee();
+        }
+    }
+}
+
+void LevelModel::notifyUndo(LevelModel* previous, TimeBug* clickedBug, float baseZoom) {
+    size_t placed = 0;
+    if (previous != nullptr) {
+        for (Tesk::SceneObject* theirs : previous->mTimeBugs) {
+            if (theirs == clickedBug) {
+                continue;
+            }
+            if (placed < mTimeBugs.size()) {
+                mTimeBugs[placed]->setPosition(theirs->getPosition());
+            }
+            ++placed;
+        }
+    }
+    // Removing a bug from the scene also takes it off the list (objectRemoved): walk a copy.
+    const std::vector<Tesk::SceneObject*> extra(
+        mTimeBugs.begin() + std::min(placed, mTimeBugs.size()), mTimeBugs.end());
+    for (Tesk::SceneObject* bug : extra) {
+        if (bug->getScene() != nullptr) {
+            bug->getScene()->removeObject(bug);
+        }
+        auto it = std::find(mTimeBugs.begin(), mTimeBugs.end(), bug);
+        if (it != mTimeBugs.end()) {
+            mTimeBugs.erase(it);
+        }
+        delete bug;
+    }
+    if (previous != nullptr && mSuckEffect != nullptr && !mSuckEffect->isActive() &&
+        previous->mSuckEffect != nullptr && previous->mSuckEffect->isActive()) {
+        mSuckEffect->stopSuckSound();
+    }
+    Tesk::Environment::instance()->log("notify undo: prevState=%p clickedBug=%p basezoom=%0.3f\n",
+                                       static_cast<void*>(previous), static_cast<void*>(clickedBug),
+                                       baseZoom);
+    if (mScene != nullptr && mScene->getCamera() != nullptr) {
+        mScene->getCamera()->setBaseZoom(baseZoom);
+    }
+    stopAllWhistles();
 }

@@ -9,4 +9,3 @@ void LevelModel::updateEarthquake() {}
 void LevelModel::setSweepGeometry(bool) {}
 void LevelModel::killBall(NolpBall*) {}
 void LevelModel::splatAt(const std::string&, const TeskLib::Vector2&, const TeskLib::Vector2&, int) {}
-void LevelModel::fleeTimeBugsNear(const TeskLib::Vector2&, float) {}

@@ -95,6 +95,13 @@ public:
     }
     void updateTowerHud() override { mCalls.push_back("towerhud"); }
     float getBaseZoom() const override { return mBaseZoom; }
+    // Undo: settable answers; the bugs handed to startUndoEffect, in order.
+    void setCanUndo(bool can) { mCanUndo = can; }
+    void setUndoEffectRunning(bool running) { mUndoEffectRunning = running; }
+    const std::vector<TimeBug*>& undoEffectsStarted() const { return mUndoEffects; }
+    bool canUndo() const override { return mCanUndo; }
+    bool isUndoEffectRunning() const override { return mUndoEffectRunning; }
+    void startUndoEffect(TimeBug* bug) override { mUndoEffects.push_back(bug); }
 
 private:
     int mUpdateCount = 0;
@@ -114,4 +121,7 @@ private:
     std::vector<MoviePlayer*> mMoviePlayers;
     std::vector<LevelServices*> mRestoredTowers;
     std::vector<LevelServices*> mSeededTowers;
+    bool mCanUndo = false;
+    bool mUndoEffectRunning = false;
+    std::vector<TimeBug*> mUndoEffects;
 };

@@ -1,0 +1,175 @@
+// Undo copies of our first level (Brookside, from the game directory): a copy runs on its own,
+// side by side with its source and after the source is gone, carries a ball through the pipe,
+// lets go of held balls, drops preview and detachment strands, and copies its time bugs.
+#include "BrooksideKit.h"
+
+#include "engine/core/Mouse.h"
+#include "game/balls/DetachmentStrand.h"
+#include "game/core/Pipe.h"
+#include "game/levels/TimeBug.h"
+#include "physics/World.h"
+
+#include "support/FakeGameServices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using brookside::BrooksideTest;
+using brookside::Snapshot;
+using TeskLib::Vector2;
+
+// Positions within the physics tests' tolerance for copied worlds.
+const float kTolerance = 1e-3f;
+
+class LevelCopyTest : public BrooksideTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
+        level = loadBrookside();
+        ASSERT_NE(level, nullptr) << env.logText();
+        ASSERT_GT(level->getBallCount(), 5);
+        game.setCurrentLevelModel(level);
+    }
+    // Both levels draw the same random numbers in their step.
+    static void stepBoth(LevelModel* a, LevelModel* b, unsigned seed) {
+        std::srand(seed);
+        step(a);
+        std::srand(seed);
+        step(b);
+    }
+
+    FakeGameServices game;
+    LevelModel* level = nullptr;
+};
+
+TEST_F(LevelCopyTest, ACopyRunsLikeItsSourceAndGoesOnWithoutIt) {
+    for (int i = 0; i < 50; ++i) {
+        step(level); // the structure settles and the balls walk
+    }
+    LevelModel* copy = copyOf(level);
+    ASSERT_EQ(copy->getBallCount(), level->getBallCount());
+    ASSERT_EQ(copy->getStrandCount(), level->getStrandCount());
+    EXPECT_NE(copy->getScene(), level->getScene());
+    EXPECT_NE(copy->getScene()->getWorld(), level->getScene()->getWorld());
+    for (int i = 0; i < copy->getBallCount(); ++i) {
+        EXPECT_NE(copy->getBall(i), level->getBall(i));
+        EXPECT_TRUE(copy->getBall(i)->isInWorld(copy->getScene()->getWorld())) << i;
+    }
+    for (int i = 0; i < 300; ++i) {
+        stepBoth(level, copy, 1000u + unsigned(i));
+    }
+    bool moved = false;
+    for (int i = 0; i < copy->getBallCount(); ++i) {
+        const Vector2 a = level->getBall(i)->getPosition();
+        const Vector2 b = copy->getBall(i)->getPosition();
+        EXPECT_NEAR(a.x, b.x, kTolerance) << "ball " << i;
+        EXPECT_NEAR(a.y, b.y, kTolerance) << "ball " << i;
+        moved = moved || level->getBall(i)->getLinearVelocity().length() > 0.01f;
+    }
+    EXPECT_TRUE(moved); // the comparison was of a running level
+    // The copy shares nothing with the source (ASan watches).
+    const Snapshot before = Snapshot::of(copy);
+    LevelFactory::instance()->destroyLevel(level);
+    game.setCurrentLevelModel(copy);
+    for (int i = 0; i < 50; ++i) {
+        step(copy);
+    }
+    EXPECT_EQ(int(before.positions.size()), copy->getBallCount());
+    EXPECT_EQ(before.strands, Snapshot::of(copy).strands);
+}
+
+TEST_F(LevelCopyTest, ABallInThePipeTravelsOnInTheCopy) {
+    ASSERT_NE(level->getPipe(), nullptr);
+    NolpBall* ball = level->getBall(level->getBallCount() - 1);
+    ball->getWorld()->remove(ball);
+    ball->setState(NolpBall::PIPE);
+    ball->enterPipe(level->getPipe());
+    for (int i = 0; i < 3; ++i) {
+        ball->tick();
+    }
+    LevelModel* copy = copyOf(level);
+    NolpBall* copied = copy->getBall(copy->getBallCount() - 1);
+    ASSERT_NE(copied, ball);
+    EXPECT_EQ(copied->getState(), NolpBall::PIPE);
+    EXPECT_FALSE(copied->isInWorld());
+    EXPECT_EQ(copied->getPipeProgress(), ball->getPipeProgress());
+    const Vector2 start = copied->getPosition();
+    for (int i = 0; i < 5; ++i) {
+        ball->tick();
+        copied->tick();
+    }
+    EXPECT_GT((copied->getPosition() - start).length(), 1.0f);
+    EXPECT_NEAR(copied->getPosition().x, ball->getPosition().x, kTolerance);
+    EXPECT_NEAR(copied->getPosition().y, ball->getPosition().y, kTolerance);
+    LevelFactory::instance()->destroyLevel(level); // the copy's ball follows its own pipe
+    copied->tick();
+    EXPECT_EQ(copied->getState(), NolpBall::PIPE);
+}
+
+TEST_F(LevelCopyTest, TheCopyLetsGoAndDropsPreviewsAndDetachmentStrands) {
+    struct Case {
+        int held;
+        int released;
+    } cases[] = {{NolpBall::DRAGGING, NolpBall::FALLING},
+                 {NolpBall::DETACHED, NolpBall::FALLING},
+                 {NolpBall::DETACHING, NolpBall::ATTACHED},
+                 {NolpBall::STUCK_DETACHING, NolpBall::STUCK},
+                 {NolpBall::WALKING, NolpBall::WALKING}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        NolpBall* held = level->getBall(0);
+        held->setState(c.held);
+        level->setHeldBall(1, held);
+        level->createDetachmentStrand(2, level->getBall(1));
+        ASSERT_GT(level->getStrandCount(), 1);
+        NolpStrand* preview = level->getStrand(0);
+        preview->setEnabled(false);
+        LevelModel* copy = copyOf(level);
+        EXPECT_EQ(copy->getHeldBall(1), nullptr);
+        EXPECT_EQ(copy->getBall(0)->getState(), c.released);
+        EXPECT_NE(copy->getBall(0)->getSizeCurve(), nullptr); // the release curve runs
+        EXPECT_EQ(copy->getDetachmentStrand(2), nullptr);
+        EXPECT_EQ(copy->getStrandCount(), level->getStrandCount() - 1);
+        for (int i = 0; i < copy->getStrandCount(); ++i) {
+            EXPECT_TRUE(copy->getStrand(i)->isEnabled());
+        }
+        // The source keeps its hand.
+        EXPECT_EQ(level->getHeldBall(1), held);
+        EXPECT_NE(level->getDetachmentStrand(2), nullptr);
+        for (int i = 0; i < 20; ++i) {
+            step(copy);
+        }
+        preview->setEnabled(true);
+        level->setHeldBall(1, nullptr);
+        level->removeDetachmentStrand(2);
+        LevelFactory::instance()->destroyLevel(copy);
+    }
+}
+
+TEST_F(LevelCopyTest, TheCopyKeepsTheGoalTheCountsAndItsOwnTimeBugs) {
+    level->setGoalReached(true);
+    TimeBug* bug = level->addTimeBug(Vector2(30, 40));
+    ASSERT_NE(bug, nullptr) << env.logText();
+    bug->setTarget(Vector2(5, 6));
+    LevelModel* copy = copyOf(level);
+    EXPECT_TRUE(copy->isGoalReached());
+    EXPECT_EQ(copy->getBallsRequired(), level->getBallsRequired());
+    EXPECT_EQ(copy->getStartTime(), level->getStartTime());
+    ASSERT_EQ(copy->getTimeBugCount(), 1);
+    TimeBug* copied = copy->getTimeBug(0);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, bug);
+    EXPECT_EQ(copied->getScene(), copy->getScene());
+    EXPECT_EQ(copied->getTarget(), Vector2(5, 6));
+    EXPECT_EQ(copied->getPosition(), Vector2(30, 40));
+    EXPECT_NE(copied->getBall(), bug->getBall());
+    EXPECT_EQ(copied->getBall()->getParent(), copied);
+    EXPECT_NE(copied->getFizz(), nullptr); // made when the copy joined its scene
+    LevelFactory::instance()->destroyLevel(level);
+    game.setCurrentLevelModel(copy);
+    step(copy);
+    EXPECT_FALSE(copied->isActive()); // the goal: it flies off
+}
+
+} // namespace
