@@ -16,6 +16,9 @@
 namespace TeskLib {
 class Tickable;
 }
+namespace Tesk {
+class Camera;
+}
 
 class EndCriteria;
 class LevelServices;
@@ -68,4 +71,8 @@ public:
                                        bool /*noCutscene*/) {}
     // Submits the tower's height to the statistics service; limits itself unless forced.
     virtual void submitTowerStat(bool /*force*/) {}
+    // The current profile has unlocked the whistle; false without a profile.
+    virtual bool isWhistleUnlocked() const { return false; }
+    // The game model's camera, which an earthquake shakes; null when there is none.
+    virtual Tesk::Camera* getGameCamera() const { return nullptr; }
 };

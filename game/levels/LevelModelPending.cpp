@@ -11,12 +11,10 @@ void LevelModel::seekStrand(NolpBall*, bool, float, float, float) {}
 void LevelModel::updateExitDistances() {}
 void LevelModel::updateRetryHint() {}
 void LevelModel::highlightRetryButton() {}
-void LevelModel::startWhistle(int) {}
-void LevelModel::stopWhistle(int) {}
-void LevelModel::stopAllWhistles() {}
-void LevelModel::detectEarthquake() {}
-void LevelModel::updateEarthquake() {}
-void LevelModel::setSweepGeometry(bool) {}
-void LevelModel::killBall(NolpBall*) {}
-void LevelModel::splatAt(const std::string&, const TeskLib::Vector2&, const TeskLib::Vector2&, int) {}
 void LevelModel::fleeTimeBugsNear(const TeskLib::Vector2&, float) {}
+void LevelModel::releaseBall(int, const TeskLib::Vector2&, bool) {}
+void LevelModel::pickUpBall(int, NolpBall*, bool) {}
+void LevelModel::detachFromStructure(NolpBall*, bool) {}
+void LevelModel::removePreviewStrands(int) {}
+NolpBall* LevelModel::findBallAt(bool, bool, bool, bool, bool, const TeskLib::Vector2&) { return nullptr; }
+bool LevelModel::mouseDown(int) { return true; }
