@@ -9,10 +9,13 @@
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Scene.h"
 #include "game/flow/Controller.h"
+#include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
 
 Zav* Zav::gInstance = nullptr;
 
@@ -93,6 +96,23 @@ int Zav::getState() const {
 
 void Zav::setGameMenuAllowed(bool allowed) {
     mModel->setGameMenuAllowed(allowed);
+}
+
+void Zav::finishLevelByCriteria(EndCriteria* criteria, const std::string& levelName,
+                                bool noCutscene) {
+    if (mLevelController != nullptr) {
+        mLevelController->finishLevelByCriteria(criteria, levelName, noCutscene);
+    }
+}
+
+bool Zav::isWhistleUnlocked() const {
+    PlayerProfile* profile =
+        PlayerProfileFactory::exists() ? PlayerProfileFactory::instance()->getCurrentProfile() : nullptr;
+    return profile != nullptr && profile->isWhistleUnlocked();
+}
+
+Tesk::Camera* Zav::getGameCamera() const {
+    return mModel != nullptr ? mModel->getCamera() : nullptr;
 }
 
 void Zav::fold() {

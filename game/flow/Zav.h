@@ -35,6 +35,7 @@ class Scene;
 }
 
 class Controller;
+class LevelController;
 class LevelModel;
 class Model;
 class ZavRenderer;
@@ -72,6 +73,14 @@ public:
     void removeMoviePlayer(MoviePlayer* player) override;
     int getState() const override;
     void setGameMenuAllowed(bool allowed) override;
+    // Forwarded to the level controller; nothing without one.
+    void finishLevelByCriteria(EndCriteria* criteria, const std::string& levelName,
+                               bool noCutscene) override;
+    bool isWhistleUnlocked() const override;
+    Tesk::Camera* getGameCamera() const override;
+    // The level controller that ends levels by their criteria (not owned; the controller that
+    // holds it sets it and clears it before the controller goes).
+    void setLevelController(LevelController* controller) { mLevelController = controller; }
 
     // --- the clock ---
     // Folds, then stores the scale.
@@ -180,6 +189,7 @@ private:
     ZavRenderer* mRenderer;
     bool mMuted;
     const char* mStartLevel;
+    LevelController* mLevelController = nullptr;
     bool mConnectPending;
     bool mConnectFailed;
     // The controller listens to the devices (from load completion on).
