@@ -64,6 +64,10 @@ public:
 
     int getState() const override { return mState; }
     void setGameMenuAllowed(bool allowed) override { mGameMenuAllowed = allowed; }
+    bool isWhistleUnlocked() const override { return mWhistleUnlocked; }
+    Tesk::Camera* getGameCamera() const override { return mGameCamera; }
+    void setWhistleUnlocked(bool unlocked) { mWhistleUnlocked = unlocked; }
+    void setGameCamera(Tesk::Camera* camera) { mGameCamera = camera; }
 
 private:
     int mState = 0;
@@ -77,4 +81,6 @@ private:
     std::vector<TeskLib::Tickable*> mEnqueued;
     std::vector<MoviePlayer*> mMoviePlayers;
     std::vector<LevelServices*> mRestoredTowers;
+    bool mWhistleUnlocked = false;
+    Tesk::Camera* mGameCamera = nullptr;
 };
