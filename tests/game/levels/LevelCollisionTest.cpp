@@ -28,10 +28,10 @@ protected:
 };
 
 TEST_F(LevelCollisionTest, ContactsAreKeptVetoedOrRecordedByTheKindsOfTheirBodies) {
-    auto type = ballType();
-    NolpBall* ball = addBall(type.get(), 0, 0);
-    NolpBall* other = addBall(type.get(), 100, 0);
-    NolpStrand* strand = addStrand(type.get(), ball, other);
+    BallTemplate* type = ballType();
+    NolpBall* ball = addBall(type, 0, 0);
+    NolpBall* other = addBall(type, 100, 0);
+    NolpStrand* strand = addStrand(type, ball, other);
     strand->setCategoryBits(0x200);
     PhysTesk::Body* geom = stub(32);
     PhysTesk::Body* dynamicGeom = stub(128);
@@ -82,16 +82,16 @@ TEST_F(LevelCollisionTest, ContactsAreKeptVetoedOrRecordedByTheKindsOfTheirBodie
 }
 
 TEST_F(LevelCollisionTest, BallPairsPassThroughEachOtherWhereTheRulesSaySo) {
-    auto type = ballType();
-    auto sleeper = ballType("Sleeper");
+    BallTemplate* type = ballType();
+    BallTemplate* sleeper = ballType("Sleeper");
     sleeper->staticwhensleeping = true;
-    auto stacker = ballType("Stacker");
+    BallTemplate* stacker = ballType("Stacker");
     stacker->stacking = true;
-    NolpBall* a = addBall(type.get(), 0, 0);
-    NolpBall* b = addBall(type.get(), 15, 0);
-    NolpBall* asleep = addBall(sleeper.get(), 30, 0);
+    NolpBall* a = addBall(type, 0, 0);
+    NolpBall* b = addBall(type, 15, 0);
+    NolpBall* asleep = addBall(sleeper, 30, 0);
     asleep->setDiscovered(false);
-    NolpBall* dragged = addBall(stacker.get(), 45, 0);
+    NolpBall* dragged = addBall(stacker, 45, 0);
     dragged->setState(NolpBall::DRAGGING);
     b->setLinearVelocity(11, 0);
     EXPECT_TRUE(contact(a, b));
@@ -103,11 +103,11 @@ TEST_F(LevelCollisionTest, BallPairsPassThroughEachOtherWhereTheRulesSaySo) {
 }
 
 TEST_F(LevelCollisionTest, StrandsAreRemovedBeforeBallsMeetGeometry) {
-    auto type = ballType();
-    NolpBall* ball = addBall(type.get(), 0, 0);
-    NolpBall* other = addBall(type.get(), 60, 0);
+    BallTemplate* type = ballType();
+    NolpBall* ball = addBall(type, 0, 0);
+    NolpBall* other = addBall(type, 60, 0);
     ball->setState(NolpBall::ATTACHED);
-    NolpStrand* strand = addStrand(type.get(), ball, other);
+    NolpStrand* strand = addStrand(type, ball, other);
     strand->setCategoryBits(0x200);
     PhysTesk::Body* floor = addGeometry(0, -20, 200, 10, true, {{"walkable", "true"}}, false);
     PhysTesk::Body* spikes = addGeometry(30, 0, 10, 10, true, {{"deadly", "true"}}, false);
@@ -120,19 +120,19 @@ TEST_F(LevelCollisionTest, StrandsAreRemovedBeforeBallsMeetGeometry) {
 }
 
 TEST_F(LevelCollisionTest, DeadlyGeometryKillsAndMostlyDeadlySparesInvulnerableTypes) {
-    auto plain = ballType();
-    auto tough = ballType("Tough");
+    BallTemplate* plain = ballType();
+    BallTemplate* tough = ballType("Tough");
     tough->invulnerable = true;
     struct Case {
         const char* tag;
         const BallTemplate* type;
         bool dies;
     } cases[] = {
-        {"deadly", plain.get(), true},
-        {"deadly", tough.get(), true},
-        {"mostlydeadly", plain.get(), true},
-        {"mostlydeadly", tough.get(), false},
-        {"walkable", plain.get(), false},
+        {"deadly", plain, true},
+        {"deadly", tough, true},
+        {"mostlydeadly", plain, true},
+        {"mostlydeadly", tough, false},
+        {"walkable", plain, false},
     };
     for (const Case& c : cases) {
         NolpBall* ball = addBall(c.type, 0, 0);
@@ -143,9 +143,9 @@ TEST_F(LevelCollisionTest, DeadlyGeometryKillsAndMostlyDeadlySparesInvulnerableT
         NolpBall::destroy(ball);
     }
     // Strands: mostlydeadly spares an invulnerable type's strand, deadly does not.
-    NolpBall* a = addBall(tough.get(), 0, 0);
-    NolpBall* b = addBall(tough.get(), 50, 0);
-    NolpStrand* strand = addStrand(tough.get(), a, b);
+    NolpBall* a = addBall(tough, 0, 0);
+    NolpBall* b = addBall(tough, 50, 0);
+    NolpStrand* strand = addStrand(tough, a, b);
     PhysTesk::Body* mostly = addGeometry(0, 0, 10, 10, true, {{"mostlydeadly", "true"}}, false);
     PhysTesk::Body* deadly = addGeometry(0, 0, 10, 10, true, {{"deadly", "true"}}, false);
     level->strandTouchedGeometry(Event{Event::GEOM_STRAND, nullptr, mostly, strand, {}, {}, 0});
@@ -156,8 +156,8 @@ TEST_F(LevelCollisionTest, DeadlyGeometryKillsAndMostlyDeadlySparesInvulnerableT
 }
 
 TEST_F(LevelCollisionTest, ABallDroppedOntoSpikesDiesInTheRealWorld) {
-    auto type = ballType();
-    NolpBall* ball = addBall(type.get(), 0, 40);
+    BallTemplate* type = ballType();
+    NolpBall* ball = addBall(type, 0, 40);
     addGeometry(0, 0, 200, 20, true, {{"deadly", "true"}});
     ball->setLinearVelocity(0, -10);
     for (int i = 0; i < 20 && ball->getState() != NolpBall::DYING; ++i) {
@@ -178,8 +178,8 @@ TEST_F(LevelCollisionTest, GeomKillerShattersTheDynamicSide) {
 }
 
 TEST_F(LevelCollisionTest, ABallDraggedIntoAWallIsDroppedWhereItWasBeforeTheStep) {
-    auto type = ballType();
-    NolpBall* ball = addBall(type.get(), 0, 0);
+    BallTemplate* type = ballType();
+    NolpBall* ball = addBall(type, 0, 0);
     addGeometry(100, 0, 10, 400, true, {});
     ball->setState(NolpBall::DRAGGING);
     level->setHeldBall(0, ball);
@@ -198,8 +198,8 @@ TEST_F(LevelCollisionTest, ABallDraggedIntoAWallIsDroppedWhereItWasBeforeTheStep
 }
 
 TEST_F(LevelCollisionTest, AHeldBallThatBarelyMovedMakesNoSweepBody) {
-    auto type = ballType();
-    NolpBall* ball = addBall(type.get(), 0, 0);
+    BallTemplate* type = ballType();
+    NolpBall* ball = addBall(type, 0, 0);
     level->setHeldBall(2, ball);
     ball->samplePosition(false);
     ball->setPosition(3, 4); // exactly 5 away

@@ -25,7 +25,8 @@ protected:
         std::string manifest = "<m><Resources id='rulesounds'>";
         for (const char* id : {"SOUND_GLOBAL_WHISTLE_0", "SOUND_GLOBAL_WHISTLE_1",
                                "SOUND_GLOBAL_WHISTLE_2", "SOUND_GLOBAL_WHISTLE_3",
-                               "SOUND_GLOBAL_EARTHQUAKE", "SOUND_GLOBAL_SHATTER"}) {
+                               "SOUND_GLOBAL_EARTHQUAKE", "SOUND_GLOBAL_SHATTER",
+                               "SOUND_BALL_DEATH", "SOUND_BALL_DETONATE"}) {
             manifest += std::string("<Sound id='") + id + "' path='" + id + "'/>";
         }
         world.loadGroup("res/rulesounds.resrc", manifest + "</Resources></m>", "rulesounds");
@@ -44,12 +45,18 @@ protected:
         LevelObjectTest::TearDown();
     }
 
-    // A type 20 wide, mass 10, with strands (so its balls can be built on).
-    std::unique_ptr<BallTemplate> ballType(const char* name = "Blob") {
-        auto t = balltest::springType(name);
-        t->shapeWidth = 20;
-        t->shapeHeight = 20;
-        return t;
+    // A type 20 wide, mass 10, with strands (so its balls can be built on); it lives as long as
+    // the fixture, after the level and its balls.
+    BallTemplate* ballType(const char* name = "Blob") {
+        types.push_back(balltest::springType(name));
+        types.back()->shapeWidth = 20;
+        types.back()->shapeHeight = 20;
+        return types.back().get();
+    }
+    // The type plays the sound (of the test group) for the event.
+    void giveSound(BallTemplate* type, int event, const char* id) {
+        type->sounds[event] = {id};
+        type->soundTable[event][0] = world.resources->getSound(id);
     }
     // A ball of the level (the level deletes it).
     NolpBall* addBall(const BallTemplate* type, float x, float y) {
@@ -94,6 +101,7 @@ protected:
     }
 
     balltest::FactoryScope factories;
+    std::vector<std::unique_ptr<BallTemplate>> types;
     std::unique_ptr<Tesk::Scene> scene;
     std::unique_ptr<LevelModel> level;
     std::vector<PhysTesk::Body*> loose;
