@@ -254,3 +254,25 @@ TEST_F(LevelWhistleTest, AWeakerQuakeDoesNotInterruptAStrongerOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LevelWhistleTest, AnUndoCopyHasNoSweepBodyAndFreeWhistles) {
+    BallTemplate* type = ballType();
+    NolpBall* ball = addBall(type, 0, 0);
+    level->setHeldBall(0, ball);
+    ball->samplePosition(false);
+    ball->setPosition(40, 0);
+    for (int cursor = 0; cursor < LevelServices::NUM_CURSORS; ++cursor) {
+        level->pickWhistleSound(cursor, true);
+    }
+    level->setSweepGeometry(true); // a copy taken in the middle of a step
+    ASSERT_NE(nullptr, scene->getWorld()->getBodyById("sweep_geom_0"));
+    LevelModel copy(*level);
+    ASSERT_NE(nullptr, copy.getScene());
+    EXPECT_EQ(nullptr, copy.getScene()->getWorld()->getBodyById("sweep_geom_0"));
+    EXPECT_NE("", copy.pickWhistleSound(0, true)) << "the copy's whistle sounds are all free";
+    level->setSweepGeometry(false);
+}
+
+} // namespace
