@@ -18,7 +18,6 @@
 #include "game/core/Pause.h"
 #include "game/core/VisibilitySetter.h"
 #include "game/flow/LevelFlow.h"
-#include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/LevelSounds.h"
 #include "game/levels/SignPost.h"
@@ -56,7 +55,7 @@ void logLine(const char* format, ...) {
 }
 
 std::string levelName(LevelModel* level) {
-    return level != nullptr && LevelFactory::exists() ? level->getLevelName() : std::string();
+    return level != nullptr ? level->getLevelName() : std::string();
 }
 
 TeskLib::Vector2 toWorld(LevelModel* level, const TeskLib::Vector2& screen) {
@@ -790,7 +789,7 @@ void LevelController::showOcdCriteria() {
     } else if (entry != nullptr && entry->ocdMoves >= 0) {
         text = formatText("OCD_CRITERIA_MOVES", "%d", 1, entry->ocdMoves);
     } else {
-        text = formatText("OCD_CRITERIA_NONE", "", 0, 0);
+        text = lookUp("OCD_CRITERIA_NONE");
     }
     mFlow->showSkipLevelDialog("OCD_CRITERIA_TITLE", text, "hideocdcriteria", "", "");
     mFlow->closeGameMenu();
