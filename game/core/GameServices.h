@@ -20,6 +20,9 @@ class Vector2;
 namespace Tesk {
 class SceneObject;
 }
+namespace Tesk {
+class Camera;
+}
 
 class EndCriteria;
 class LevelServices;
@@ -118,4 +121,8 @@ public:
     virtual bool isUndoEffectRunning() const { return false; }
     // Adds the undo overlay for the clicked bug to the game model's overlay scene.
     virtual void startUndoEffect(TimeBug* /*bug*/) {}
+    // The current profile has unlocked the whistle; false without a profile.
+    virtual bool isWhistleUnlocked() const { return false; }
+    // The game model's camera, which an earthquake shakes; null when there is none.
+    virtual Tesk::Camera* getGameCamera() const { return nullptr; }
 };

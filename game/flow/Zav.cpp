@@ -11,11 +11,14 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/flow/Controller.h"
+#include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
 #include "game/flow/UndoEffect.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
 
 Zav* Zav::gInstance = nullptr;
 
@@ -127,6 +130,23 @@ void Zav::discardUndoPoint(int mouse) {
 
 void Zav::keepUndoPoint(int mouse, NolpBall* ball) {
     mModel->keepUndoPoint(mouse, ball);
+}
+
+void Zav::finishLevelByCriteria(EndCriteria* criteria, const std::string& levelName,
+                                bool noCutscene) {
+    if (mLevelController != nullptr) {
+        mLevelController->finishLevelByCriteria(criteria, levelName, noCutscene);
+    }
+}
+
+bool Zav::isWhistleUnlocked() const {
+    PlayerProfile* profile =
+        PlayerProfileFactory::exists() ? PlayerProfileFactory::instance()->getCurrentProfile() : nullptr;
+    return profile != nullptr && profile->isWhistleUnlocked();
+}
+
+Tesk::Camera* Zav::getGameCamera() const {
+    return mModel != nullptr ? mModel->getCamera() : nullptr;
 }
 
 void Zav::fold() {

@@ -36,6 +36,7 @@ class SceneObject;
 } // namespace Tesk
 
 class Controller;
+class LevelController;
 class LevelModel;
 class Model;
 class ZavRenderer;
@@ -92,6 +93,14 @@ public:
     void captureUndoPoint(int mouse) override;
     void discardUndoPoint(int mouse) override;
     void keepUndoPoint(int mouse, NolpBall* ball) override;
+    // Forwarded to the level controller; nothing without one.
+    void finishLevelByCriteria(EndCriteria* criteria, const std::string& levelName,
+                               bool noCutscene) override;
+    bool isWhistleUnlocked() const override;
+    Tesk::Camera* getGameCamera() const override;
+    // The level controller that ends levels by their criteria (not owned; the controller that
+    // holds it sets it and clears it before the controller goes).
+    void setLevelController(LevelController* controller) { mLevelController = controller; }
 
     // --- the clock ---
     // Folds, then stores the scale.
@@ -203,6 +212,7 @@ private:
     ZavRenderer* mRenderer;
     bool mMuted;
     const char* mStartLevel;
+    LevelController* mLevelController = nullptr;
     bool mConnectPending;
     bool mConnectFailed;
     // The controller listens to the devices (from load completion on).

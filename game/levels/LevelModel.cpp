@@ -215,14 +215,6 @@ LevelModel::~LevelModel() {
 
 // --- bases ---
 
-bool LevelModel::collision(PhysTesk::World*, PhysTesk::Body*, PhysTesk::Body*,
-                           const TeskLib::Vector2&, const TeskLib::Vector2&, float) {
-    return true;
-}
-
-void LevelModel::postCollision(PhysTesk::World*) {
-}
-
 void LevelModel::objectAdded(Tesk::SceneObject*) {
 }
 

@@ -417,11 +417,56 @@ public:
     void detectEarthquake();
     void updateEarthquake();
     void setSweepGeometry(bool on);
+    // The whistle sound of a cursor: on picks a free id of the four (the empty id when all are
+    // taken) and keeps it for the cursor; off releases the cursor's id and returns it.
+    std::string pickWhistleSound(int cursor, bool on);
+    // A running quake is replaced only by a stronger one; magnitude capped at 10.
+    void startEarthquake(float magnitude, float duration);
+    float getBallSpeedTarget() const { return mBallSpeedTarget; }
+    float getQuakeStart() const { return mQuakeStart; }
+    const TeskLib::Function* getQuakeCurve() const { return mQuakeCurve.get(); }
+    float getEnergyHistory(int ticksAgo) const { return mEnergy[ticksAgo]; }
 
     // --- collisions, death and explosions ---
     void killBall(NolpBall* ball);
     void splatAt(const std::string& ballType, const TeskLib::Vector2& position,
                  const TeskLib::Vector2& velocity, int count);
+    void splat(NolpBall* ball, int count);
+    // One contact recorded during a collision pass and handled after it (postCollision).
+    struct CollisionEvent {
+        enum Kind { BALLS = 0, BALL_GEOM = 1, GEOM_GEOM = 2, GEOM_STRAND = 3, SWEEP_GEOM = 4 };
+        int kind;
+        PhysTesk::World* world;
+        PhysTesk::Body* a;
+        PhysTesk::Body* b;
+        TeskLib::Vector2 normal;
+        TeskLib::Vector2 position;
+        float depth;
+    };
+    const std::vector<CollisionEvent>& getCollisionEvents() const { return mCollisionEvents; }
+    void setTrialPass(bool on) { mTrialPass = on; }
+    bool isTrialPass() const { return mTrialPass; }
+    void strandTouchedGeometry(const CollisionEvent& event);
+    void ballTouchedGeometry(NolpBall* ball, PhysTesk::Body* geometry);
+    void checkGeomKiller(const CollisionEvent& event);
+    void ballsTouched(const CollisionEvent& event);
+    void explosionContact(PhysTesk::World* world, PhysTesk::Body* body1, PhysTesk::Body* body2,
+                          const TeskLib::Vector2& normal, float depth);
+    // Turns the body's images into fragments, deletes its scene children and marks the body for
+    // removal (the world takes it out after the step).
+    void shatter(PhysTesk::Body* body);
+    bool isDragShove(NolpBall* a, NolpBall* b) const;
+    // Picking-up operations the contact, death and controller rules call; their rules belong to
+    // picking up and dragging.
+    void releaseBall(int cursor, const TeskLib::Vector2& point, bool attach);
+    void pickUpBall(int cursor, NolpBall* ball, bool retrieved);
+    void detachFromStructure(NolpBall* ball, bool releaseOthers);
+    void removePreviewStrands(int cursor);
+    NolpBall* findBallAt(bool wantStrands, bool wantNoStrands, bool includeUndraggable,
+                         bool burningOnly, bool ignoreShape, const TeskLib::Vector2& point);
+    bool mouseDown(int cursor);
+    void setLevelEnding(bool ending) { mLevelEnding = ending; }
+    bool isLevelEnding() const { return mLevelEnding; }
 
     // --- undo and time bugs ---
     // Tells every time bug whose target lies within distance of the point to flee.
@@ -580,6 +625,7 @@ private:
     bool mGhostShown[NUM_CURSORS] = {false, false, false, false};
 
     // --- state of collisions and death ---
+    std::vector<CollisionEvent> mCollisionEvents;
 
     // --- state of undo ---
 };

@@ -177,10 +177,12 @@ LevelModel::LevelModel(const LevelModel& source)
     for (EndCriteria* criteria : source.mEndCriteria) {
         mEndCriteria.push_back(criteria->clone());
     }
+    // A copy whistles with no cursor: its whistle sounds are free, and a sweep body copied out of
+    // a step in progress is not kept.
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         mWhistleSound[cursor] = source.mWhistleSound[cursor];
-        mWhistleSoundInUse[cursor] = source.mWhistleSoundInUse[cursor];
     }
+    setSweepGeometry(false);
 }
 
 // --- time bugs and the undo notice ---

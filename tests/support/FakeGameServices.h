@@ -68,6 +68,10 @@ public:
 
     int getState() const override { return mState; }
     void setGameMenuAllowed(bool allowed) override { mGameMenuAllowed = allowed; }
+    bool isWhistleUnlocked() const override { return mWhistleUnlocked; }
+    Tesk::Camera* getGameCamera() const override { return mGameCamera; }
+    void setWhistleUnlocked(bool unlocked) { mWhistleUnlocked = unlocked; }
+    void setGameCamera(Tesk::Camera* camera) { mGameCamera = camera; }
 
     // The hand's hooks: settable answers, and the calls recorded in order ("capture 0",
     // "keep 0", "discard 0", "move", "towerhud").
@@ -124,4 +128,6 @@ private:
     bool mCanUndo = false;
     bool mUndoEffectRunning = false;
     std::vector<TimeBug*> mUndoEffects;
+    bool mWhistleUnlocked = false;
+    Tesk::Camera* mGameCamera = nullptr;
 };

@@ -1,0 +1,797 @@
+#include "game/flow/LevelController.h"
+
+#include "engine/core/Environment.h"
+#include "engine/core/Mouse.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/lib/Messenger.h"
+#include "engine/lib/TickableQueue.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/balls/NolpBall.h"
+#include "game/core/CameraMover.h"
+#include "game/core/GameState.h"
+#include "game/core/MessageSender.h"
+#include "game/core/MessageWaiter.h"
+#include "game/core/MouseButtonEnabler.h"
+#include "game/core/MusicFader.h"
+#include "game/core/Pause.h"
+#include "game/core/VisibilitySetter.h"
+#include "game/flow/LevelFlow.h"
+#include "game/levels/LevelModel.h"
+#include "game/levels/LevelSounds.h"
+#include "game/levels/SignPost.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/PlayerProfile.h"
+#include "physics/Joint.h"
+#include "physics/LinearForceField.h"
+#include "physics/World.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kCredits = "ObservatoryObservationStation";
+const float kMomReach = 300.0f;
+const int kMice = 4;
+
+void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logLine(const char* format, ...) {
+    if (!Tesk::Environment::exists()) {
+        return;
+    }
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    Tesk::Environment::instance()->log("%s", line);
+}
+
+std::string levelName(LevelModel* level) {
+    return level != nullptr ? level->getLevelName() : std::string();
+}
+
+TeskLib::Vector2 toWorld(LevelModel* level, const TeskLib::Vector2& screen) {
+    if (level == nullptr || level->getScene() == nullptr ||
+        level->getScene()->getCamera() == nullptr) {
+        return screen;
+    }
+    return level->getScene()->getCamera()->screenToWorld(screen, 0.0f);
+}
+
+// Checked casts of a message's source: a message may come from anything, or from nothing.
+Tesk::ButtonGizmo* sourceButton(TeskLib::MessageSource* source) {
+    return dynamic_cast<Tesk::ButtonGizmo*>(source);
+}
+
+PhysTesk::LinearForceField* linearField(LevelModel* level, const char* id) {
+    if (level == nullptr || level->getScene() == nullptr ||
+        level->getScene()->getWorld() == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<PhysTesk::LinearForceField*>(
+        level->getScene()->getWorld()->getForceFieldById(id));
+}
+
+// A base-10 integer parameter of a button; 0 when absent or malformed.
+int intParam(const Tesk::ButtonGizmo* button, const char* key) {
+    auto it = button->getParams().find(key);
+    if (it == button->getParams().end()) {
+        return 0;
+    }
+    return static_cast<int>(std::strtol(it->second.c_str(), nullptr, 10));
+}
+
+// A string-table text; the id itself when the tables lack it.
+Tesk::UString lookUp(const std::string& id) {
+    Tesk::ResourceManager* resources =
+        Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager() : nullptr;
+    if (resources != nullptr && resources->hasString(id)) {
+        return resources->getString(id);
+    }
+    return Tesk::UString(id.c_str());
+}
+
+std::string decimal(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+} // namespace
+
+LevelController::LevelController(std::unique_ptr<LevelFlow> flow) : mFlow(std::move(flow)) {}
+
+LevelController::~LevelController() = default;
+
+// --- text formats ---
+
+bool LevelController::isIntFormat(const std::string& format, int count) {
+    int conversions = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            continue;
+        }
+        ++i;
+        if (i < format.size() && format[i] == '%') {
+            continue;
+        }
+        while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr) {
+            ++i;
+        }
+        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
+            ++i;
+        }
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
+                ++i;
+            }
+        }
+        if (i >= format.size() || (format[i] != 'd' && format[i] != 'i')) {
+            return false;
+        }
+        ++conversions;
+    }
+    return conversions <= count;
+}
+
+Tesk::UString LevelController::formatText(const std::string& id, const char* fallback, int count,
+                                          int value0, int value1) {
+    std::string format = fallback;
+    Tesk::ResourceManager* resources =
+        Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager() : nullptr;
+    if (resources != nullptr && resources->hasString(id)) {
+        const std::string text = resources->getString(id).toUtf8();
+        if (isIntFormat(text, count)) {
+            format = text;
+        } else {
+            logLine("WARNING: format text \"%s\" does not take %d integer(s)\n", id.c_str(), count);
+        }
+    } else {
+        logLine("WARNING: format text \"%s\" is missing\n", id.c_str());
+    }
+    return Tesk::UString::format(format.c_str(), value0, value1);
+}
+
+// --- mouse and keys ---
+
+bool LevelController::onMouseDown(Tesk::Mouse* mouse, TeskLib::Vector2& position, int button,
+                                  int) {
+    if (mFlow->isInputDisabled()) {
+        return true;
+    }
+    if (button != 0) {
+        return false;
+    }
+    LevelModel* level = mFlow->getLevel();
+    if (level == nullptr || mouse == nullptr) {
+        return true;
+    }
+    const int cursor = mouse->getIndex();
+    const TeskLib::Vector2 p = toWorld(level, position);
+    if (level->findBallAt(true, true, true, true, false, p) == nullptr &&
+        mFlow->objectAt(position) == nullptr &&
+        level->findBallAt(true, true, false, false, false, p) == nullptr) {
+        level->startWhistle(cursor);
+    }
+    return level->mouseDown(cursor);
+}
+
+bool LevelController::onMouseUp(Tesk::Mouse* mouse, TeskLib::Vector2& position, int button, int) {
+    if (mFlow->isInputDisabled() || button != 0 || mouse == nullptr) {
+        return true;
+    }
+    releaseBall(mouse->getIndex(), position, true);
+    if (mFlow->getLevel() != nullptr) {
+        mFlow->getLevel()->stopWhistle(mouse->getIndex());
+    }
+    return true;
+}
+
+void LevelController::releaseBall(int cursor, const TeskLib::Vector2& position, bool attach) {
+    LevelModel* level = mFlow->getLevel();
+    if (level != nullptr) {
+        level->releaseBall(cursor, toWorld(level, position), attach);
+    }
+}
+
+bool LevelController::onMouseWheel(Tesk::Mouse*, int delta) {
+    Tesk::Camera* camera = mFlow->getCamera();
+    if (camera != nullptr) {
+        float y = camera->getTarget().y + (delta >= 1 ? 10.0f : -10.0f);
+        y = std::min(10.0f, std::max(-10.0f, y));
+        camera->setTarget(TeskLib::Vector2(0.0f, y));
+    }
+    return true;
+}
+
+bool LevelController::onMouseLeave(Tesk::Mouse* mouse) {
+    LevelModel* level = mFlow->getLevel();
+    Tesk::Camera* camera = mFlow->getCamera();
+    if (mouse != nullptr && level != nullptr && camera != nullptr &&
+        level->getHeldBall(mouse->getIndex()) == nullptr) {
+        camera->setDestination(TeskLib::Vector2(0.0f, 0.0f));
+    }
+    return true;
+}
+
+bool LevelController::onKeyUp(unsigned int character, int) {
+    // The strand rules do not change with these keys: they only say so in the log.
+    if (!mFlow->isFreeCameraMode()) {
+        if (character == '1') {
+            logLine("double strands enabled\n");
+        } else if (character == '2') {
+            logLine("single strands enabled\n");
+        }
+    }
+    return true;
+}
+
+// --- restarting and ending ---
+
+void LevelController::restartLevel() {
+    LevelModel* level = mFlow->getLevel();
+    mFlow->closeSkipLevelDialog();
+    if (level != nullptr) {
+        level->setStopped(true);
+    }
+    const std::string name = levelName(level);
+    logLine("restarting level '%s'\n", name.c_str());
+    mFlow->clearUndoPoints();
+    mFlow->clearScript();
+    mFlow->closeGameMenu();
+    mFlow->setGameMenuAllowed(false);
+    mFlow->enqueue(new MusicFader(false, true, 1.0f));
+    mFlow->playLevel(name, true);
+}
+
+int LevelController::awardExtraBalls() {
+    LevelModel* level = mFlow->getLevel();
+    PlayerProfile* profile = mFlow->getProfile();
+    if (level == nullptr || profile == nullptr) {
+        return 0;
+    }
+    const int collected = level->getBallsCollected();
+    const int beyondGoal = collected - level->getBallsRequired();
+    const int beyondBest = collected - profile->getLevelBalls(levelName(level));
+    const int count = std::max(0, std::min(beyondGoal, beyondBest));
+    for (int i = 0; i < count; ++i) {
+        profile->addRandomTowerBall("Drained");
+    }
+    profile->setNewBallCount(profile->getNewBallCount() + count);
+    return count;
+}
+
+void LevelController::moveCameraToEnd() {
+    LevelModel* level = mFlow->getLevel();
+    if (level != nullptr && level->getCameraEnd() != nullptr) {
+        const TeskLib::Vector2 end = *level->getCameraEnd();
+        mFlow->enqueue(
+            new CameraMover(level->getScene(), end.x, end.y, 1.5f, level->getCameraEndZoom()));
+    }
+}
+
+void LevelController::chapterEnd(const std::string& name, int nextState) {
+    IslandLevelMarker* marker = mFlow->getIslandLevel(name);
+    if (mFlow->getLevel() != nullptr) {
+        mFlow->getLevel()->stopAllWhistles();
+    }
+    mFlow->enqueueChapterEnd(marker->getCutsceneLeadIn(), marker->getCutsceneChapterEnd(),
+                             marker->getCutsceneLeadOut(), nextState, name == kCredits);
+    if (nextState == GameState::ISLAND_MAP_UNLOCKING) {
+        mFlow->enqueueState(GameState::ISLAND_MAP);
+    }
+}
+
+void LevelController::finishLevel(const std::string& name, bool skipped) {
+    if (mEnding) {
+        return;
+    }
+    mEnding = true;
+    LevelModel* level = mFlow->getLevel();
+    Tesk::Scene* tank = level != nullptr ? level->getTankScene() : nullptr;
+    if (tank != nullptr && tank->getWorld() != nullptr) {
+        PhysTesk::Joint* chain = tank->getWorld()->getJointById("chainTopJoint");
+        if (chain != nullptr) {
+            tank->getWorld()->removeJoint(chain);
+            delete chain;
+        }
+    }
+    if (level != nullptr && level->getScene() != nullptr) {
+        for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
+            if (object->getId().compare(0, 8, "signpost") == 0) {
+                if (SignPost* sign = dynamic_cast<SignPost*>(object)) {
+                    sign->markRead();
+                }
+            }
+        }
+    }
+    mFlow->clearScript();
+    IslandLevelMarker* marker = mFlow->getIslandLevel(name);
+    PlayerProfile* profile = mFlow->getProfile();
+    const bool showEnd = !skipped && !(marker != nullptr && marker->skipEolSequence);
+    if (showEnd && level != nullptr) {
+        level->setLetterboxed(true, false);
+    }
+    const int extra = awardExtraBalls();
+    const bool old = profile != nullptr && profile->isLevelCompleted(name);
+    mFlow->moveAllPipeBallsToTank();
+    mFlow->hideTank();
+
+    const bool ocdBefore = profile != nullptr && profile->hasOcd(-1, name);
+    const int balls = level != nullptr ? level->getBallsCollected() : 0;
+    const int moves = mFlow->getMoveCounter();
+    const float t = mFlow->getRealTime() - (level != nullptr ? level->getStartTime() : 0.0f);
+    const int seconds = static_cast<int>(t);
+    const bool ocdNow = profile != nullptr && profile->checkOcd(-1, name, balls, moves, seconds);
+    if (!skipped) {
+        if (profile != nullptr) {
+            profile->updateLevelStats(name, balls, moves, seconds);
+        }
+        Tesk::ButtonGizmo* flush =
+            tank != nullptr ? tank->findAs<Tesk::ButtonGizmo>("button_flush") : nullptr;
+        if (flush != nullptr) {
+            Tesk::ButtonGizmo::Params params;
+            params["balls"] = decimal(balls);
+            params["moves"] = decimal(moves);
+            params["time"] = decimal(seconds);
+            flush->setParams(&params);
+        }
+    }
+    logLine("finished level '%s': balls=%d, moves=%d, time=%0.0f\n", name.c_str(), balls, moves,
+            double(t));
+
+    LevelFlow::TextTable texts;
+    if (showEnd) {
+        moveCameraToEnd();
+        mFlow->setMiceEnabled(false, true);
+        texts["STAT_TIME"] =
+            formatText("EOL_TIME_FORMAT", "%d:%02d", 2, seconds / 60, seconds % 60);
+        texts["STAT_MOVES"] = formatText("EOL_MOVES_FORMAT", "%d", 1, moves);
+        texts["STAT_COLLECTED"] = formatText("EOL_COLLECTED_FORMAT", "%d", 1, balls);
+        texts["STAT_GOAL"] = formatText("EOL_GOAL_FORMAT", "%d", 1,
+                                        level != nullptr ? level->getBallsRequired() : 0);
+        texts["STAT_EXTRACREDIT"] = formatText("EOL_EXTRACREDIT_FORMAT", "%d", 1, extra);
+        if (!ocdNow) {
+            texts["OCD_CRITERIA_EOL_TEXT"] = Tesk::UString();
+        }
+        mFlow->enqueueMovie("eol_1_in", texts, nullptr);
+        mFlow->enqueueMovie("eol_2_fillwait", texts, mFlow->makeEolTankFiller());
+        mFlow->enqueueMovie("eol_2.5_statsin", texts, nullptr);
+        mFlow->enqueueMovie("eol_3_handleup", texts, nullptr);
+        for (int mouse = 0; mouse < kMice; ++mouse) {
+            mFlow->enqueue(new MouseButtonEnabler(mFlow->getMouse(mouse), true));
+        }
+        mFlow->enqueue(new VisibilitySetter(tank, "submit_level_stats", true));
+        mFlow->enqueueMovie("eol_4_waitclick", texts, new MessageWaiter("flush"));
+        mFlow->enqueue(new VisibilitySetter(tank, "submit_level_stats", false));
+        for (int mouse = 0; mouse < kMice; ++mouse) {
+            mFlow->enqueue(new MouseButtonEnabler(mFlow->getMouse(mouse), false));
+        }
+        mFlow->enqueueMovie("eol_5_handlepull", texts, nullptr);
+        mFlow->enqueueMovie("eol_2_fillwait", texts, mFlow->makeEolTankFlusher());
+    } else {
+        mFlow->setMiceEnabled(false, true);
+    }
+    mFlow->enqueue(new MusicFader(false, true, 1.0f));
+    if (showEnd) {
+        mFlow->enqueueMovie("eol_6_travel", texts, nullptr);
+    }
+
+    const std::string last = mFlow->getLastIslandLevel();
+    const bool isLast = !last.empty() && name == last;
+    const bool first = isLast && !old;
+    if (marker != nullptr && marker->hasCutscene()) {
+        chapterEnd(name, first ? GameState::WORLD
+                               : (old ? GameState::ISLAND_MAP : GameState::ISLAND_MAP_UNLOCKING));
+    } else {
+        if (isLast) {
+            mFlow->goToWorld(false, false);
+        } else if (old) {
+            mFlow->returnToIslandMap(name, !showEnd);
+        } else {
+            mFlow->goToIslandMap(false);
+        }
+        if (showEnd) {
+            mFlow->enqueueMovie("eol_7_islandin", texts, nullptr);
+        }
+    }
+    for (int mouse = 0; mouse < kMice; ++mouse) {
+        mFlow->enqueue(new MouseButtonEnabler(mFlow->getMouse(mouse), true));
+    }
+    // Unlocks and progress need an island entry and a profile: a level from the command line or
+    // a tower level has neither.
+    if (marker != nullptr) {
+        if (first) {
+            mFlow->enqueueIslandUnlock(name);
+        } else {
+            mFlow->enqueueLevelUnlock(name, skipped, ocdNow && !ocdBefore);
+        }
+    }
+    if (profile != nullptr) {
+        if (skipped) {
+            profile->skipLevel(name);
+        } else if (!old) {
+            profile->completeLevel(name);
+        }
+    }
+    if (marker != nullptr && !marker->oncomplete.empty() && TeskLib::Messenger::exists()) {
+        TeskLib::Messenger::instance()->send(marker->oncomplete);
+    }
+    mFlow->clearUndoPoints();
+    mFlow->saveStore();
+}
+
+void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& name,
+                                            bool noCutscene) {
+    if (mEnding) {
+        return;
+    }
+    mEnding = true;
+    LevelModel* level = mFlow->getLevel();
+    mFlow->clearScript();
+    mFlow->hideTank();
+    const float t = mFlow->getRealTime() - (level != nullptr ? level->getStartTime() : 0.0f);
+    const int moves = mFlow->getMoveCounter();
+    logLine("finished level '%s': moves=%d, time=%0.0f (end criteria met)\n", name.c_str(), moves,
+            double(t));
+    mFlow->setMiceEnabled(false, true);
+    mFlow->enqueue(new MusicFader(false, true, 1.0f));
+
+    IslandLevelMarker* marker = mFlow->getIslandLevel(name);
+    PlayerProfile* profile = mFlow->getProfile();
+    const std::string last = mFlow->getLastIslandLevel();
+    const bool isLast = !last.empty() && name == last;
+    const bool old = profile != nullptr && profile->isLevelCompleted(name);
+    if (marker == nullptr || !marker->hasCutscene() || noCutscene) {
+        if (isLast) {
+            mFlow->goToWorld(false, false);
+        } else if (old) {
+            mFlow->returnToIslandMap(name, false);
+        } else {
+            mFlow->goToIslandMap(false);
+        }
+    } else {
+        chapterEnd(name, isLast ? GameState::WORLD
+                                : (old ? GameState::ISLAND_MAP : GameState::ISLAND_MAP_UNLOCKING));
+    }
+    mFlow->enqueue(new MessageSender("enablemouse"));
+
+    const bool ocdBefore = profile != nullptr && profile->hasOcd(-1, name);
+    const int balls = level != nullptr ? level->getBallsCollected() : 0;
+    const int seconds = static_cast<int>(t);
+    if (profile != nullptr) {
+        profile->updateLevelStats(name, balls, moves, seconds);
+    }
+    mFlow->submitLevelStats(name, balls, moves, seconds);
+    Tesk::Scene* tank = level != nullptr ? level->getTankScene() : nullptr;
+    Tesk::ButtonGizmo* flush =
+        tank != nullptr ? tank->findAs<Tesk::ButtonGizmo>("button_flush") : nullptr;
+    if (flush != nullptr) {
+        Tesk::ButtonGizmo::Params params;
+        params["balls"] = decimal(balls);
+        params["moves"] = decimal(moves);
+        params["time"] = decimal(seconds);
+        flush->setParams(&params);
+    }
+    const bool ocdNow = profile != nullptr && profile->checkOcd(-1, name, balls, moves, seconds);
+    if (marker != nullptr) {
+        if (isLast) {
+            mFlow->enqueueIslandUnlock(name);
+        } else {
+            mFlow->enqueueLevelUnlock(marker->id, false, ocdNow && !ocdBefore);
+        }
+    }
+    if (profile != nullptr) {
+        profile->completeLevel(name);
+    }
+    if (marker != nullptr && !marker->oncomplete.empty() && TeskLib::Messenger::exists()) {
+        TeskLib::Messenger::instance()->send(marker->oncomplete);
+    }
+    mFlow->clearUndoPoints();
+    mFlow->saveStore();
+}
+
+void LevelController::removeTermsPopup() {
+    mFlow->removePopup("termsandconditionspopup");
+}
+
+// --- messages ---
+
+void LevelController::messageReceived(const std::string& message, TeskLib::MessageSource* source,
+                                      void*) {
+    LevelModel* level = mFlow->getLevel();
+    const std::string name = levelName(level);
+    if (message == "continue") {
+        if (mEnding) {
+            return;
+        }
+        logLine("---> continue button clicked\n");
+        if (mFlow->getStartLevel() != nullptr) {
+            mFlow->endStartLevelRun();
+            return;
+        }
+        if (level != nullptr) {
+            level->stopAllWhistles();
+            level->setLevelEnding(true);
+        }
+        finishLevel(name, false);
+    } else if (message == "quit") {
+        mFlow->quit();
+    } else if (message == "backtoisland") {
+        logLine("aborting level '%s' (back to island)\n", name.c_str());
+        if (level != nullptr) {
+            level->setStopped(true);
+        }
+        mFlow->setExitOpen(false, true);
+        mFlow->clearUndoPoints();
+        mFlow->clearScript();
+        mFlow->setGameMenuAllowed(false);
+        mFlow->closeGameMenu();
+        mFlow->enqueue(new MusicFader(false, true, 1.0f));
+        mFlow->goToIslandMap(true);
+    } else if (message == "restartlevel") {
+        if (!mFlow->isUndoEffectRunning() && !mFlow->isGameMenuShown() &&
+            !mFlow->isUndeleteDialogShown()) {
+            mFlow->disableInput();
+            mFlow->showSkipLevelDialog("", lookUp("CONFIRM_RETRY"), "restartlevelyes", "restartlevelno",
+                                       "skiplevel");
+        }
+    } else if (message == "restartlevelrightnow") {
+        restartLevel();
+    } else if (message == "skiplevel") {
+        mFlow->enableInput();
+        mFlow->closeSkipLevelDialog();
+        if (level != nullptr && !level->isLevelEnding()) {
+            level->setLevelEnding(true);
+            finishLevel(name, true);
+        }
+    } else if (message == "restartlevelyes") {
+        mFlow->enableInput();
+        if (level != nullptr && level->getPipe() != nullptr) {
+            mFlow->setExitOpen(false, true);
+        }
+        restartLevel();
+    } else if (message == "restartlevelno") {
+        mFlow->enableInput();
+        mFlow->closeSkipLevelDialog();
+    } else if (message == "pause") {
+        if (level != nullptr) {
+            level->setButtonsEnabled(false);
+        }
+        mFlow->disableInput();
+    } else if (message == "resume") {
+        if (level != nullptr) {
+            level->setButtonsEnabled(true);
+        }
+        mFlow->enableInput();
+    } else if (message == "resumegame") {
+        mFlow->closeGameMenu();
+    } else if (message == "zoomout") {
+        if (mFlow->isInputDisabled()) {
+            return;
+        }
+        mFlow->setGameMenuAllowed(false);
+        if (Tesk::ButtonGizmo* button = sourceButton(source)) {
+            button->setEnabled(false);
+        }
+        if (TeskLib::Messenger::exists()) {
+            TeskLib::Messenger::instance()->send("close_nuke_cover");
+        }
+        if (mFlow->isTowerLevel()) {
+            mFlow->saveTower();
+            mFlow->submitTowerStat(true);
+        }
+        mFlow->enqueue(new MusicFader(false, true, 1.0f));
+        if (level != nullptr) {
+            level->stopAllWhistles();
+        }
+        LevelSounds::stop("SOUND_GLOBAL_EARTHQUAKE");
+        if (mFlow->wasEnteredFromIsland()) {
+            mFlow->setEnteredFromIsland(false);
+            mFlow->goToIslandMap(true);
+        } else {
+            mFlow->goToWorld(true, true);
+        }
+    } else if (message == "update_submit_level_stats") {
+        Tesk::ButtonGizmo* button = sourceButton(source);
+        PlayerProfile* profile = mFlow->getProfile();
+        if (button != nullptr && profile != nullptr) {
+            profile->setSubmitStatsOnline(button->isToggled());
+            logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
+        }
+    } else if (message == "submit_and_flush") {
+        Tesk::ButtonGizmo* button = sourceButton(source);
+        if (!mEnding || button == nullptr) {
+            return;
+        }
+        button->setEnabled(false);
+        mFlow->submitLevelStats(name, intParam(button, "balls"), intParam(button, "moves"),
+                                intParam(button, "time"));
+        if (TeskLib::Messenger::exists()) {
+            TeskLib::Messenger::instance()->send("flush");
+        }
+    } else if (message == "toggle_game_menu") {
+        if (mFlow->isUndoEffectRunning() || mFlow->isInputDisabled() ||
+            (level != nullptr && level->isLevelEnding()) || mFlow->isTowerLevel() ||
+            mFlow->isUndeleteDialogShown()) {
+            return;
+        }
+        if (mFlow->isGameMenuShown()) {
+            mFlow->closeGameMenu();
+        } else {
+            mFlow->openGameMenu();
+        }
+    } else if (message == "open_nuke_cover") {
+        if (!mFlow->isInputDisabled() && level != nullptr && level->getBallCount() > 2) {
+            mFlow->openNukeCover();
+        }
+    } else if (message == "close_nuke_cover") {
+        if (!mFlow->isInputDisabled()) {
+            mFlow->closeNukeCover();
+        }
+    } else if (message == "nuke_tolv_tower") {
+        if (mFlow->isInputDisabled()) {
+            return;
+        }
+        for (int mouse = 0; mouse < kMice; ++mouse) {
+            Tesk::Mouse* device = mFlow->getMouse(mouse);
+            if (device != nullptr) {
+                releaseBall(mouse, device->getPosition(), false);
+            }
+        }
+        mFlow->nukeTower();
+    } else if (message == "deliverance_antigrav") {
+        PhysTesk::LinearForceField* field = linearField(level, "reversalfield");
+        if (field != nullptr) {
+            field->setForce(TeskLib::Vector2(0.0f, 4.0f));
+            field->setDampening(0.1f);
+        }
+    } else if (message == "showmom") {
+        showMomOrPopup();
+    } else if (message == "hidemom") {
+        mFlow->showMom(false);
+    } else if (message == "askmom") {
+        mFlow->askMom();
+    } else if (message == "MOM_COOKIES_5") {
+        mFlow->resetMom(true);
+        mFlow->showMom(false);
+    } else if (message == "MOM_DESTROY_11") {
+        mFlow->showMom(false);
+        mFlow->setMiceEnabled(false, true);
+    } else if (message == "showtermsandconditions") {
+        if (!mFlow->isUndoEffectRunning()) {
+            showTermsPopup();
+        }
+    } else if (message == "accepttermsandconditions") {
+        if (PlayerProfile* profile = mFlow->getProfile()) {
+            profile->setAcceptedTerms();
+        }
+        mFlow->saveStore();
+        removeTermsPopup();
+        LevelSounds::play("SOUND_SCENE_TOLV3D_MOMSTARTUP", false, 1.0f, "accepttermsandconditions");
+        mFlow->addUndoEffect();
+    } else if (message == "hidetolvpopup") {
+        removeTermsPopup();
+    } else if (message == "undeleteconfirm") {
+        if (mFlow->isGameMenuShown()) {
+            mFlow->closeGameMenu();
+        }
+        mFlow->disableInput();
+        mFlow->showUndeleteDialog();
+    } else if (message == "undeletenow") {
+        undeleteNow();
+    } else if (message == "hidecomecloserpopup") {
+        mFlow->removePopup("comecloserpopup");
+    } else if (message == "showocdcriteria") {
+        showOcdCriteria();
+    } else if (message == "hideocdcriteria") {
+        mFlow->closeSkipLevelDialog();
+        mFlow->enableInput();
+    } else if (message == "hidemomtolvdestroyedpopup") {
+        mFlow->removePopup("momtolvdestroyedpopup");
+        finishLevelByCriteria(nullptr, name, true);
+    } else if (message == "setlevelstarttime") {
+        if (level != nullptr) {
+            level->startRetryTimer();
+        }
+    }
+}
+
+void LevelController::showMomOrPopup() {
+    PlayerProfile* profile = mFlow->getProfile();
+    if (profile != nullptr && profile->isCorporationDestroyed()) {
+        mFlow->showPopup("momtolvdestroyedpopup", "MOM_TOLV_DESTROYED_TITLE",
+                         "MOM_TOLV_DESTROYED_BODY", "MOM_TOLV_DESTROYED_BUTTON_TEXT",
+                         "hidemomtolvdestroyedpopup", "", "");
+        return;
+    }
+    LevelModel* level = mFlow->getLevel();
+    Tesk::SceneObject* runMom =
+        level != nullptr && level->getScene() != nullptr ? level->getScene()->find("runmom")
+                                                          : nullptr;
+    if (runMom != nullptr) {
+        const TeskLib::Vector2 at = runMom->getPosition();
+        NolpBall* ball = level->findBallAt(true, true, false, false, true, at);
+        if (ball != nullptr && (ball->getPosition() - at).length() <= kMomReach) {
+            mFlow->showMom(true);
+            return;
+        }
+    }
+    mFlow->showPopup("comecloserpopup", "MOM_COME_CLOSER_TITLE", "MOM_COME_CLOSER_BODY",
+                     "MOM_COME_CLOSER_BUTTON_TEXT", "hidecomecloserpopup", "", "");
+}
+
+void LevelController::showTermsPopup() {
+    PlayerProfile* profile = mFlow->getProfile();
+    const bool momDone = profile != nullptr && profile->isLevelCompleted("MOM");
+    if (momDone && profile->hasAcceptedTerms()) {
+        mFlow->showPopup("termsandconditionspopup", "TERMS_AND_CONDITIONS_TITLE_AFTER_ACCEPT",
+                         "TERMS_AND_CONDITIONS_BODY_AFTER_ACCEPT",
+                         "TERMS_AND_CONDITIONS_BUTTON_TEXT_AFTER_ACCEPT", "hidetolvpopup", "", "");
+    } else if (momDone) {
+        mFlow->showPopup("termsandconditionspopup", "TERMS_AND_CONDITIONS_TITLE",
+                         "TERMS_AND_CONDITIONS_BODY", "TERMS_AND_CONDITIONS_BUTTON1_TEXT",
+                         "accepttermsandconditions", "TERMS_AND_CONDITIONS_BUTTON2_TEXT",
+                         "hidetolvpopup");
+    } else {
+        mFlow->showPopup("termsandconditionspopup", "TERMS_AND_CONDITIONS_TITLE_BEFORE_MOM",
+                         "TERMS_AND_CONDITIONS_BODY_BEFORE_MOM",
+                         "TERMS_AND_CONDITIONS_BUTTON_TEXT_BEFORE_MOM", "hidetolvpopup", "", "");
+    }
+}
+
+void LevelController::undeleteNow() {
+    LevelModel* level = mFlow->getLevel();
+    mFlow->enableInput();
+    mFlow->setMiceEnabled(false, true);
+    mFlow->closeUndeleteDialog();
+    if (level != nullptr) {
+        level->setLetterboxed(true, false);
+    }
+    Tesk::Scene* scene = level != nullptr ? level->getScene() : nullptr;
+    TeskLib::TickableQueue* queue = new TeskLib::TickableQueue(true);
+    queue->add(new CameraMover(scene, 0.0f, 1000.0f, 4.0f, 0.8f));
+    queue->add(new CameraMover(scene, 0.0f, 1100.0f, 6.0f, 0.8f));
+    queue->add(new CameraMover(scene, 0.0f, 5600.0f, 10.0f, 0.8f));
+    queue->add(new Pause(2.0f));
+    mFlow->enqueue(queue);
+    mFlow->enqueue(new MessageSender("END_DELIVERANCE"));
+    if (level != nullptr && level->getScene() != nullptr &&
+        level->getScene()->getWorld() != nullptr) {
+        PhysTesk::ForceField* field =
+            level->getScene()->getWorld()->getForceFieldById("skeletonfield");
+        if (field != nullptr) {
+            field->setEnabled(true);
+        }
+    }
+    if (PlayerProfile* profile = mFlow->getProfile()) {
+        profile->setCorporationDestroyed();
+    }
+}
+
+void LevelController::showOcdCriteria() {
+    LevelModel* level = mFlow->getLevel();
+    IslandLevelMarker* entry = mFlow->getIslandLevel(levelName(level));
+    Tesk::UString text;
+    if (entry != nullptr && entry->ocdBalls >= 0) {
+        text = formatText("OCD_CRITERIA_BALLS", "%d", 1, entry->ocdBalls);
+    } else if (entry != nullptr && entry->ocdTime >= 0) {
+        text = formatText("OCD_CRITERIA_TIME", "%d", 1, entry->ocdTime);
+    } else if (entry != nullptr && entry->ocdMoves >= 0) {
+        text = formatText("OCD_CRITERIA_MOVES", "%d", 1, entry->ocdMoves);
+    } else {
+        text = lookUp("OCD_CRITERIA_NONE");
+    }
+    mFlow->showSkipLevelDialog("OCD_CRITERIA_TITLE", text, "hideocdcriteria", "", "");
+    mFlow->closeGameMenu();
+    mFlow->disableInput();
+}

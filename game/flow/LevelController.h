@@ -1,0 +1,76 @@
+#pragma once
+// LevelController: the screen handler of a level. It turns the mice's presses, releases, wheel
+// and keys into the level model's operations, handles the messages of the level's buttons and
+// dialogs, restarts the level, and ends it in one of two ways: through the pipe (the end-of-level
+// tank and its movies) or by an end criterion.
+//
+// Rules of use: main thread only; the game's controller holds one for the whole run and forwards
+// events and messages to it. Everything it asks of the game goes through its LevelFlow, which it
+// owns. The ending flag rises once per level (a finishing operation) and falls with reset; while
+// it is up the finishing operations and "continue" do nothing.
+#include "engine/core/UString.h"
+#include "game/core/ControllerBuddy.h"
+
+#include <memory>
+#include <string>
+
+class EndCriteria;
+class LevelFlow;
+class LevelModel;
+
+class LevelController : public ControllerBuddy {
+public:
+    explicit LevelController(std::unique_ptr<LevelFlow> flow);
+    ~LevelController() override;
+
+    void messageReceived(const std::string& message, TeskLib::MessageSource* source,
+                         void* data) override;
+    void tick() override {}
+    void reset() override { mEnding = false; }
+    bool onMouseMove(Tesk::Mouse*, TeskLib::Vector2&) override { return true; }
+    bool onMouseDown(Tesk::Mouse* mouse, TeskLib::Vector2& position, int button,
+                     int clickCount) override;
+    bool onMouseUp(Tesk::Mouse* mouse, TeskLib::Vector2& position, int button,
+                   int clickCount) override;
+    bool onKeyDown(unsigned int, int) override { return true; }
+    bool onKeyUp(unsigned int character, int keyCode) override;
+    bool onMouseWheel(Tesk::Mouse* mouse, int delta) override;
+    bool onMouseEnter(Tesk::Mouse*) override { return true; }
+    bool onMouseLeave(Tesk::Mouse* mouse) override;
+
+    // The position is in screen coordinates; nothing without a level.
+    void releaseBall(int cursor, const TeskLib::Vector2& position, bool attach);
+    void restartLevel();
+    // The end through the pipe (skipped: the level dialog's skip).
+    void finishLevel(const std::string& levelName, bool skipped);
+    // The end by an end criterion (the criterion is not read).
+    void finishLevelByCriteria(EndCriteria* criteria, const std::string& levelName,
+                               bool noCutscene);
+    // Drained tower balls for the balls collected beyond the goal and the best result; returns
+    // their number.
+    int awardExtraBalls();
+    void moveCameraToEnd();
+    void removeTermsPopup();
+
+    bool isEnding() const { return mEnding; }
+    LevelFlow* getFlow() const { return mFlow.get(); }
+
+    // A string-table text used as a printf format for `count` integers: the text when its every
+    // conversion is a plain integer one ("%d", "%i", with flags, width and precision; "%%") and
+    // it has at most `count` of them, else `fallback` with a WARNING line naming the id. A
+    // missing text gives the fallback as well.
+    static Tesk::UString formatText(const std::string& id, const char* fallback, int count,
+                                    int value0, int value1 = 0);
+    // The check behind formatText.
+    static bool isIntFormat(const std::string& format, int count);
+
+private:
+    void showTermsPopup();
+    void showMomOrPopup();
+    void showOcdCriteria();
+    void undeleteNow();
+    void chapterEnd(const std::string& name, int nextState);
+
+    std::unique_ptr<LevelFlow> mFlow;
+    bool mEnding = false;
+};

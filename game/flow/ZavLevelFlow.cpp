@@ -1,0 +1,314 @@
+#include "game/flow/ZavLevelFlow.h"
+
+#include "engine/core/Environment.h"
+#include "engine/core/PersistenceLayer.h"
+#include "engine/lib/Tickable.h"
+#include "game/flow/Model.h"
+#include "game/flow/Zav.h"
+#include "game/levels/LevelModel.h"
+#include "game/meta/IslandFactory.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/IslandModel.h"
+#include "game/meta/PlayerProfileFactory.h"
+
+Model* ZavLevelFlow::model() {
+    return Zav::exists() ? Zav::instance()->getModel() : nullptr;
+}
+
+void ZavLevelFlow::missing(const char* operation) {
+    if (Tesk::Environment::exists()) {
+        Tesk::Environment::instance()->log("WARNING: level flow: %s is not available\n", operation);
+    }
+}
+
+// --- game model ---
+
+LevelModel* ZavLevelFlow::getLevel() {
+    return model() != nullptr ? model()->getCurrentLevelModel() : nullptr;
+}
+
+Tesk::Camera* ZavLevelFlow::getCamera() {
+    return model() != nullptr ? model()->getCamera() : nullptr;
+}
+
+Tesk::SceneObject* ZavLevelFlow::objectAt(const TeskLib::Vector2& point) {
+    return model() != nullptr ? model()->objectAt(point) : nullptr;
+}
+
+void ZavLevelFlow::enqueue(TeskLib::Tickable* step) {
+    if (model() != nullptr) {
+        model()->enqueue(step);
+    } else {
+        delete step;
+    }
+}
+
+void ZavLevelFlow::clearScript() {
+    if (model() != nullptr) {
+        model()->clearScript();
+    }
+}
+
+void ZavLevelFlow::clearUndoPoints() {
+    if (model() != nullptr) {
+        model()->clearUndoPoints();
+    }
+}
+
+int ZavLevelFlow::getMoveCounter() {
+    return model() != nullptr ? model()->getMoveCounter() : 0;
+}
+
+bool ZavLevelFlow::isUndoEffectRunning() {
+    return model() != nullptr && model()->isUndoEffectRunning();
+}
+
+void ZavLevelFlow::addUndoEffect() {
+    missing("addUndoEffect");
+}
+
+bool ZavLevelFlow::isGameMenuShown() {
+    return model() != nullptr && model()->isGameMenuShown();
+}
+
+void ZavLevelFlow::openGameMenu() {
+    if (model() != nullptr) {
+        model()->openGameMenu();
+    }
+}
+
+void ZavLevelFlow::closeGameMenu() {
+    if (model() != nullptr) {
+        model()->closeGameMenu();
+    }
+}
+
+void ZavLevelFlow::setGameMenuAllowed(bool allowed) {
+    if (model() != nullptr) {
+        model()->setGameMenuAllowed(allowed);
+    }
+}
+
+bool ZavLevelFlow::wasEnteredFromIsland() {
+    return model() != nullptr && model()->wasEnteredFromIsland();
+}
+
+void ZavLevelFlow::setEnteredFromIsland(bool entered) {
+    if (model() != nullptr) {
+        model()->setEnteredFromIsland(entered);
+    }
+}
+
+// --- the level's exit, tank and nuke ---
+
+void ZavLevelFlow::setExitOpen(bool, bool) {
+    missing("setExitOpen");
+}
+
+void ZavLevelFlow::moveAllPipeBallsToTank() {
+    missing("moveAllPipeBallsToTank");
+}
+
+void ZavLevelFlow::hideTank() {
+    missing("hideTank");
+}
+
+void ZavLevelFlow::openNukeCover() {
+    missing("openNukeCover");
+}
+
+void ZavLevelFlow::closeNukeCover() {
+    missing("closeNukeCover");
+}
+
+// --- screen scripts ---
+
+void ZavLevelFlow::enqueueMovie(const std::string&, const TextTable&, TeskLib::Tickable* with) {
+    missing("enqueueMovie");
+    delete with;
+}
+
+void ZavLevelFlow::goToWorld(bool, bool) {
+    missing("goToWorld");
+}
+
+void ZavLevelFlow::goToIslandMap(bool) {
+    missing("goToIslandMap");
+}
+
+void ZavLevelFlow::returnToIslandMap(const std::string&, bool) {
+    missing("returnToIslandMap");
+}
+
+void ZavLevelFlow::playLevel(const std::string&, bool) {
+    missing("playLevel");
+}
+
+void ZavLevelFlow::enqueueChapterEnd(const std::string&, const std::string&, const std::string&,
+                                     int, bool) {
+    missing("enqueueChapterEnd");
+}
+
+void ZavLevelFlow::enqueueState(int) {
+    missing("enqueueState");
+}
+
+void ZavLevelFlow::enqueueIslandUnlock(const std::string&) {
+    missing("enqueueIslandUnlock");
+}
+
+void ZavLevelFlow::enqueueLevelUnlock(const std::string&, bool, bool) {
+    missing("enqueueLevelUnlock");
+}
+
+TeskLib::Tickable* ZavLevelFlow::makeEolTankFiller() {
+    missing("makeEolTankFiller");
+    return nullptr;
+}
+
+TeskLib::Tickable* ZavLevelFlow::makeEolTankFlusher() {
+    missing("makeEolTankFlusher");
+    return nullptr;
+}
+
+// --- dialogs and popups ---
+
+void ZavLevelFlow::showSkipLevelDialog(const std::string&, const Tesk::UString&,
+                                       const std::string&, const std::string&,
+                                       const std::string&) {
+    missing("showSkipLevelDialog");
+}
+
+void ZavLevelFlow::closeSkipLevelDialog() {}
+
+bool ZavLevelFlow::isUndeleteDialogShown() {
+    return false;
+}
+
+void ZavLevelFlow::showUndeleteDialog() {
+    missing("showUndeleteDialog");
+}
+
+void ZavLevelFlow::closeUndeleteDialog() {}
+
+void ZavLevelFlow::showMom(bool shown) {
+    if (shown) {
+        missing("showMom");
+    }
+}
+
+void ZavLevelFlow::askMom() {
+    missing("askMom");
+}
+
+void ZavLevelFlow::resetMom(bool) {
+    missing("resetMom");
+}
+
+void ZavLevelFlow::showPopup(const std::string& id, const std::string&, const std::string&,
+                             const std::string&, const std::string&, const std::string&,
+                             const std::string&) {
+    missing(("showPopup " + id).c_str());
+}
+
+void ZavLevelFlow::removePopup(const std::string&) {}
+
+// --- input front end ---
+
+bool ZavLevelFlow::isInputDisabled() {
+    return false;
+}
+
+void ZavLevelFlow::disableInput() {
+    missing("disableInput");
+}
+
+void ZavLevelFlow::enableInput() {}
+
+// --- main game object ---
+
+const char* ZavLevelFlow::getStartLevel() {
+    return Zav::exists() ? Zav::instance()->getStartLevel() : nullptr;
+}
+
+void ZavLevelFlow::endStartLevelRun() {
+    if (Zav::exists()) {
+        Zav::instance()->endStartLevelRun();
+    }
+}
+
+void ZavLevelFlow::quit() {
+    if (Tesk::Environment::exists()) {
+        Tesk::Environment::instance()->quit();
+    }
+}
+
+float ZavLevelFlow::getRealTime() {
+    return Zav::exists() ? Zav::instance()->getRealTime() : 0.0f;
+}
+
+void ZavLevelFlow::setMiceEnabled(bool enabled, bool buttonsOnly) {
+    if (Zav::exists()) {
+        Zav::instance()->setMiceEnabled(enabled, buttonsOnly);
+    }
+}
+
+Tesk::Mouse* ZavLevelFlow::getMouse(int index) {
+    return Tesk::Environment::exists() ? Tesk::Environment::instance()->getMouse(index) : nullptr;
+}
+
+void ZavLevelFlow::submitLevelStats(const std::string&, int, int, int) {
+    missing("submitLevelStats");
+}
+
+bool ZavLevelFlow::isTowerLevel() {
+    return Zav::exists() && Zav::instance()->isTolvLevel();
+}
+
+void ZavLevelFlow::saveTower() {
+    if (Zav::exists()) {
+        Zav::instance()->saveTower();
+    }
+}
+
+void ZavLevelFlow::submitTowerStat(bool force) {
+    if (Zav::exists()) {
+        Zav::instance()->submitTowerStat(force);
+    }
+}
+
+void ZavLevelFlow::nukeTower() {
+    missing("nukeTower");
+}
+
+bool ZavLevelFlow::isFreeCameraMode() {
+    return Tesk::Environment::exists() && Tesk::Environment::instance()->isFreeCameraMode();
+}
+
+// --- chapters and profile ---
+
+PlayerProfile* ZavLevelFlow::getProfile() {
+    return PlayerProfileFactory::exists() ? PlayerProfileFactory::instance()->getCurrentProfile()
+                                          : nullptr;
+}
+
+IslandLevelMarker* ZavLevelFlow::getIslandLevel(const std::string& level) {
+    if (!IslandFactory::exists() || IslandFactory::instance()->getCurrentModel() == nullptr) {
+        return nullptr;
+    }
+    return IslandFactory::instance()->getCurrentModel()->getLevel(level);
+}
+
+std::string ZavLevelFlow::getLastIslandLevel() {
+    if (!IslandFactory::exists() || IslandFactory::instance()->getCurrentModel() == nullptr) {
+        return std::string();
+    }
+    const auto& levels = IslandFactory::instance()->getCurrentModel()->getLevels();
+    return levels.empty() || levels.back() == nullptr ? std::string() : levels.back()->id;
+}
+
+void ZavLevelFlow::saveStore() {
+    if (Tesk::Environment::exists() && Tesk::Environment::instance()->getPersistenceLayer()) {
+        Tesk::Environment::instance()->getPersistenceLayer()->save();
+    }
+}
