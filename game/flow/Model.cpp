@@ -23,6 +23,8 @@
 #include "game/flow/StateAdvancer.h"
 #include "game/flow/Zav.h"
 #include "game/levels/LevelModel.h"
+#include "game/meta/IslandModel.h"
+#include "game/flow/ScreenDialogs.h"
 
 #include <algorithm>
 
@@ -57,6 +59,7 @@ Model::~Model() {
     // the script leave the registry as they are deleted; the registry never owned any.
     mScript.reset();
     mParallel.reset();
+    dropCredits();
     mIslandNameLoop = nullptr;
     mIslandNameScript = nullptr;
     clearUndoPoints();
@@ -130,6 +133,9 @@ void Model::setState(int state) {
     case WORLD:
         if (mWorldLevel != nullptr) {
             placeCamera(mWorldLevel, mWorldLevel->getCameraStart());
+            updateWorldButtons(true);
+            mDialogs->updateProfileGizmo();
+            updateWorldBadges();
             if (!mWorldLevel->getMusicId().empty()) {
                 playMusic(mWorldLevel->getMusicId());
             }
@@ -139,6 +145,7 @@ void Model::setState(int state) {
         enterLevel();
         break;
     case ISLAND_MAP:
+        updateIslandUiBadges();
         enqueue(new ZoomEnabler(true));
         enqueue(new PanningEnabler(true));
         enterIslandMap(old);
@@ -196,6 +203,8 @@ void Model::enterIslandMap(int oldState) {
     if (oldState != ISLAND_MAP_UNLOCKING) {
         fadeInLoop(mIslandLevel);
     }
+    frameIslandCamera();
+    layoutIslandUi();
 }
 
 void Model::placeCamera(LevelModel* level, const TeskLib::Vector2& position) {

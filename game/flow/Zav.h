@@ -35,7 +35,9 @@ class Scene;
 }
 
 class Controller;
+class IslandLevelMarker;
 class LevelModel;
+class PlayerProfile;
 class Model;
 class ZavRenderer;
 
@@ -149,6 +151,25 @@ public:
     void onBackKey();
     // The current level is one of the tower levels ("tolv", "tolvd", "tolv3d").
     bool isTolvLevel() const;
+
+    // --- islands and the current profile ---
+    // Null without a profile factory or a current profile.
+    PlayerProfile* getCurrentProfile() const;
+    // The chapter number (1-based): the last island whose first level is unlocked, plus 1.
+    int getChapter() const;
+    // The entry of the level in the first island that has it, else null.
+    IslandLevelMarker* getIslandLevel(const std::string& levelId) const;
+    // The island map shows the first island (its first level is the first island's first).
+    bool isOnFirstIsland() const;
+    // --- GameServices: sign posts ---
+    bool canOpenSignPost() const override;
+    bool useAlternateSignStyle(const std::string& levelName) const override;
+    void enqueueMovie(const std::string& name,
+                      const std::map<std::string, Tesk::UString>* substitutions, bool realClock,
+                      bool lazy, bool skippable) override;
+    void enqueueMovieWith(const std::string& name,
+                          const std::map<std::string, Tesk::UString>* substitutions, bool loop,
+                          TeskLib::Tickable* step, bool realClock) override;
 
 private:
     static Zav* gInstance;

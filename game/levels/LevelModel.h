@@ -298,6 +298,10 @@ public:
     // Tells every time bug whose target lies within distance of the point to flee.
     void fleeTimeBugsNear(const TeskLib::Vector2& point, float distance);
 
+    // --- sign posts ---
+    // The level's end has begun (its goal or an end criterion was reached).
+    bool isLevelEnding() const override { return mLevelEnding; }
+
     // --- tower text ---
 
     // The ordered names of the destructor's steps are written here when set (tests).
