@@ -212,18 +212,6 @@ void Zav::load() {
     if (!keepLoading()) {
         return;
     }
-    // The model borrows the menu scenes; they go back to the cache with the other preloads.
-    Tesk::Scene* gameMenu = SceneFactory::instance()->getScene("GameMenu", "res/scenes");
-    Tesk::Scene* islandUi = SceneFactory::instance()->getScene("IslandUi", "res/levels/IslandUi");
-    for (Tesk::Scene* scene : {gameMenu, islandUi}) {
-        if (scene != nullptr) {
-            mPreloadedScenes.push_back(scene);
-        }
-    }
-    mModel->setMenuScenes(gameMenu, islandUi);
-    if (!keepLoading()) {
-        return;
-    }
     mRenderer->endLoading();
     while (!mRenderer->isLoadingScreenEmpty()) {
         if (!keepLoading()) {
