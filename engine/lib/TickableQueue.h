@@ -23,6 +23,8 @@ public:
     bool tick() override;
     void cancel() override;
     bool isEmpty() const { return mItems.empty(); }
+    // The items waiting or running, front first.
+    const std::deque<Tickable*>& getItems() const { return mItems; }
     // The front item once it has been ticked; null before that and after each item leaves.
     Tickable* getCurrent() const { return mCurrent; }
 

@@ -11,18 +11,19 @@
 // game model (getCurrentLevelModel, getControllingMouse, enqueue and the movie-player list), so
 // that the flow layer implements them by forwarding.
 
+#include "engine/core/UString.h"
+#include "engine/lib/Tickable.h"
+
+#include <map>
 #include <string>
 
 namespace TeskLib {
-class Tickable;
 class Vector2;
 } // namespace TeskLib
 namespace Tesk {
-class SceneObject;
-}
-namespace Tesk {
 class Camera;
-}
+class SceneObject;
+} // namespace Tesk
 
 class EndCriteria;
 class LevelServices;
@@ -125,4 +126,21 @@ public:
     virtual bool isWhistleUnlocked() const { return false; }
     // The game model's camera, which an earthquake shakes; null when there is none.
     virtual Tesk::Camera* getGameCamera() const { return nullptr; }
+
+    // --- sign posts (defaults: no game around the level, so no dialog) ---
+    // A click on a sign may open its dialog now: the in-game menu is allowed, no undo overlay
+    // runs and input is not disabled.
+    virtual bool canOpenSignPost() const { return false; }
+    // The level's sign dialogs use the alternative style ("signpostDlgIsh" movies).
+    virtual bool useAlternateSignStyle(const std::string& /*levelName*/) const { return false; }
+    // The game model's cut-scene queueing (substitutions may be null). The step handed to
+    // enqueueMovieWith belongs to the callee, which deletes it when it cannot run it.
+    virtual void enqueueMovie(const std::string& /*name*/,
+                              const std::map<std::string, Tesk::UString>* /*substitutions*/,
+                              bool /*realClock*/, bool /*lazy*/, bool /*skippable*/) {}
+    virtual void enqueueMovieWith(const std::string& /*name*/,
+                                  const std::map<std::string, Tesk::UString>* /*substitutions*/,
+                                  bool /*loop*/, TeskLib::Tickable* step, bool /*realClock*/) {
+        delete step;
+    }
 };

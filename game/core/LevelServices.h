@@ -58,6 +58,8 @@ public:
     virtual int getBallsRequired() const { return 0; }
     // The colour of the level's texts and hints (ARGB); opaque white by default.
     virtual uint32_t getTextColor() const { return 0xFFFFFFFFu; }
+    // The level's end has begun (its goal or an end criterion was reached); never by default.
+    virtual bool isLevelEnding() const { return false; }
 
     // Clears out[0..count-1], then fills it with the balls nearest to the point, nearest first,
     // leaving out `excluded`, balls of grumpy types unless includeGrumpy, and balls that cannot

@@ -26,6 +26,8 @@
 #include "game/balls/NolpBall.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "game/meta/IslandModel.h"
+#include "game/flow/ScreenDialogs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,6 +63,7 @@ Model::~Model() {
     // the script leave the registry as they are deleted; the registry never owned any.
     mScript.reset();
     mParallel.reset();
+    dropCredits();
     mIslandNameLoop = nullptr;
     mIslandNameScript = nullptr;
     clearUndoPoints();
@@ -136,6 +139,9 @@ void Model::setState(int state) {
     case WORLD:
         if (mWorldLevel != nullptr) {
             placeCamera(mWorldLevel, mWorldLevel->getCameraStart());
+            updateWorldButtons(true);
+            mDialogs->updateProfileGizmo();
+            updateWorldBadges();
             if (!mWorldLevel->getMusicId().empty()) {
                 playMusic(mWorldLevel->getMusicId());
             }
@@ -145,6 +151,7 @@ void Model::setState(int state) {
         enterLevel();
         break;
     case ISLAND_MAP:
+        updateIslandUiBadges();
         enqueue(new ZoomEnabler(true));
         enqueue(new PanningEnabler(true));
         enterIslandMap(old);
@@ -202,6 +209,8 @@ void Model::enterIslandMap(int oldState) {
     if (oldState != ISLAND_MAP_UNLOCKING) {
         fadeInLoop(mIslandLevel);
     }
+    frameIslandCamera();
+    layoutIslandUi();
 }
 
 void Model::placeCamera(LevelModel* level, const TeskLib::Vector2& position) {

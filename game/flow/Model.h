@@ -25,6 +25,8 @@
 #include "engine/lib/Tickable.h"
 #include "game/core/GameState.h"
 #include "game/effects/Actor.h"
+#include "game/flow/NoScreenDialogs.h"
+#include "game/meta/IslandModel.h"
 
 #include <deque>
 #include <functional>
@@ -48,6 +50,11 @@ class MoviePlayer;
 class NolpCursor;
 class NolpBall;
 class TimeBug;
+class PlayerProfile;
+class TickableCanceller;
+namespace Tesk {
+class ButtonGizmo;
+}
 
 class Model : public TeskLib::Tickable, public TeskLib::MessageListener, public GameState {
 public:
@@ -93,6 +100,9 @@ public:
     // Performs the transition.
     void setState(int state);
     int getPendingStateCount() const { return static_cast<int>(mPendingStates.size()); }
+    const std::deque<int>& getPendingStates() const { return mPendingStates; }
+    // The script's steps, front first.
+    const TeskLib::TickableQueue& getScript() const { return *mScript; }
     // Queues a cut-scene player. Lazy players load their movie on their first tick (without the
     // substitutions); others fetch it now from the movie factory.
     MoviePlayer* enqueueMovie(const std::string& name, const Substitutions* substitutions,
@@ -220,6 +230,60 @@ public:
     // The overlay scene when it has been made, else null (drawing must not make it: its physics
     // world would be made on the main thread while the loader thread makes level worlds).
     Tesk::Scene* findOverlayScene() const { return mOverlayScene.get(); }
+    // --- screen scripts, world map and island maps ---
+    // Each builder only appends steps (and changes the fields its comment names at once); the
+    // screen changes when the script reaches the state's StateAdvancer.
+    void goToWorld(bool transitionIn, bool transitionOut);
+    void goToIslandMap(bool transitions);
+    // Remembers the level just left (the island camera centres on its button), then
+    // goToIslandMap.
+    void returnToIslandMap(const std::string& levelId, bool transitions);
+    // "cotm" becomes "cotmd" once the moon's centre is destroyed. Mice are disabled at once;
+    // the script re-enables them ("enablemouse").
+    void playLevel(const std::string& levelId, bool restart = false);
+    // An index outside the five islands loads no island (its season text is left out).
+    void changeChapter(int islandIndex, bool transitionIn, bool transitionOut, bool showSeason);
+    // The chapter-end movie is not skippable the first time it is queued in a run, and the
+    // last chapter's never.
+    void enqueueChapterEnd(const std::string& leadIn, const std::string& chapterEnd,
+                           const std::string& leadOut, int nextState, bool withCredits);
+    void playCredits();
+    void endCredits();
+    // The burst on the world map's button of the island after the level's island.
+    void enqueueIslandUnlock(const std::string& levelId);
+    // Fuses and bursts on the island map from the completed level to each level it unlocks.
+    // Must be built before the profile records the completion.
+    void enqueueLevelUnlock(const std::string& levelId, bool noBurst, bool newOcd);
+    // One fuse-and-burst sequence; the caller owns the queue (delete-when-finished).
+    TeskLib::TickableQueue* makeLevelUnlockScript(const std::string& from, const std::string& to,
+                                                  bool withSounds, float depth);
+    // The chapter-end movies seen in this run, in order.
+    const std::vector<std::string>& getChapterEndsSeen() const { return mChapterEndsSeen; }
+    const std::string& getLevelJustLeft() const { return mLevelJustLeft; }
+    const std::string& getLastRequestedLevel() const { return mLastRequestedLevel; }
+    // The island shown on the island map (empty before the first chapter change).
+    IslandModel* getIslandModel() const { return mIslandModel.get(); }
+
+    // Index of the last island whose first level is unlocked; with apply the world map's
+    // island and corporation buttons follow the profile. "island6" is always hidden.
+    int updateWorldButtons(bool apply);
+    void disableWorldButtons();
+    void setMainButtonsEnabled(bool on);
+    void updateWorldBadges();
+    void updateIslandUiBadges();
+    void layoutIslandUi();
+    // "lb_" + id in the island level's scene, or null.
+    Tesk::ButtonGizmo* getLevelButton(const std::string& levelId) const;
+    // The animated title display: a new one replaces a running one at once.
+    void showIslandName(const std::string& titleId, const std::string& descriptionId);
+    void showChapterName(int chapter);
+    void endIslandNameLoop();
+    void frameIslandCamera();
+
+    // The dialogs of the world and island maps; never null (without an installed set, none open).
+    ScreenDialogs* getDialogs() const { return mDialogs.get(); }
+    // Null installs the set that opens nothing.
+    void setDialogs(std::unique_ptr<ScreenDialogs> dialogs);
 
 private:
     void enterLevel();
@@ -259,4 +323,16 @@ private:
     float mDisplayScale;
     int mControllingMouse;
     std::unique_ptr<NolpCursor> mCursors[4];
+    // --- state of the screen scripts and maps ---
+    static PlayerProfile* currentProfile();
+    std::unique_ptr<IslandModel> mIslandModel = std::make_unique<IslandModel>();
+    std::unique_ptr<ScreenDialogs> mDialogs = std::make_unique<NoScreenDialogs>();
+    std::vector<std::string> mChapterEndsSeen;
+    std::string mLevelJustLeft;
+    std::string mLastRequestedLevel;
+    // The credits player is in the script but not deleted by it; the canceller listens to the
+    // primary mouse until endCredits.
+    std::unique_ptr<MoviePlayer> mCreditsPlayer;
+    std::unique_ptr<TickableCanceller> mCreditsCanceller;
+    void dropCredits();
 };

@@ -134,8 +134,12 @@ void Zav::keepUndoPoint(int mouse, NolpBall* ball) {
 
 void Zav::finishLevelByCriteria(EndCriteria* criteria, const std::string& levelName,
                                 bool noCutscene) {
-    if (mLevelController != nullptr) {
-        mLevelController->finishLevelByCriteria(criteria, levelName, noCutscene);
+    // The level handler is the controller's LevelController unless a test built it otherwise.
+    LevelController* level = mController != nullptr
+                                 ? dynamic_cast<LevelController*>(mController->getLevelHandler())
+                                 : nullptr;
+    if (level != nullptr) {
+        level->finishLevelByCriteria(criteria, levelName, noCutscene);
     }
 }
 

@@ -37,7 +37,9 @@ class SceneObject;
 
 class Controller;
 class LevelController;
+class IslandLevelMarker;
 class LevelModel;
+class PlayerProfile;
 class Model;
 class ZavRenderer;
 
@@ -98,9 +100,6 @@ public:
                                bool noCutscene) override;
     bool isWhistleUnlocked() const override;
     Tesk::Camera* getGameCamera() const override;
-    // The level controller that ends levels by their criteria (not owned; the controller that
-    // holds it sets it and clears it before the controller goes).
-    void setLevelController(LevelController* controller) { mLevelController = controller; }
 
     // --- the clock ---
     // Folds, then stores the scale.
@@ -182,6 +181,25 @@ public:
     // tank of liquid, flush point, buttons); nothing before the tank is built.
     void layoutEolTank();
 
+    // --- islands and the current profile ---
+    // Null without a profile factory or a current profile.
+    PlayerProfile* getCurrentProfile() const;
+    // The chapter number (1-based): the last island whose first level is unlocked, plus 1.
+    int getChapter() const;
+    // The entry of the level in the first island that has it, else null.
+    IslandLevelMarker* getIslandLevel(const std::string& levelId) const;
+    // The island map shows the first island (its first level is the first island's first).
+    bool isOnFirstIsland() const;
+    // --- GameServices: sign posts ---
+    bool canOpenSignPost() const override;
+    bool useAlternateSignStyle(const std::string& levelName) const override;
+    void enqueueMovie(const std::string& name,
+                      const std::map<std::string, Tesk::UString>* substitutions, bool realClock,
+                      bool lazy, bool skippable) override;
+    void enqueueMovieWith(const std::string& name,
+                          const std::map<std::string, Tesk::UString>* substitutions, bool loop,
+                          TeskLib::Tickable* step, bool realClock) override;
+
 private:
     static Zav* gInstance;
 
@@ -212,7 +230,6 @@ private:
     ZavRenderer* mRenderer;
     bool mMuted;
     const char* mStartLevel;
-    LevelController* mLevelController = nullptr;
     bool mConnectPending;
     bool mConnectFailed;
     // The controller listens to the devices (from load completion on).

@@ -485,6 +485,10 @@ public:
     bool isLevelEnding() const { return mLevelEnding; }
     void setLevelEnding(bool ending) { mLevelEnding = ending; }
 
+    // --- sign posts ---
+    // The level's end has begun (its goal or an end criterion was reached).
+    bool isLevelEnding() const override { return mLevelEnding; }
+
     // --- tower text ---
     // The tower as text (the profile keeps it): one "b:type:x:y:vx:vy" record per ball, then one
     // ":s:type:i1:i2:k:length:carried" record per enabled strand, the indices counting the

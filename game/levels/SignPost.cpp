@@ -1,13 +1,18 @@
 #include "game/levels/SignPost.h"
 
 #include "engine/core/Graphics.h"
+#include "engine/core/Mouse.h"
 #include "engine/core/SplitString.h"
 #include "engine/lib/Circle.h"
+#include "engine/lib/Messenger.h"
+#include "game/core/ClickWaiter.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelServices.h"
+#include "game/core/MessageSender.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/ImageDrawable.h"
 #include "game/effects/SimpleParticleEffect.h"
+#include "game/levels/LevelModel.h"
 
 #include <cmath>
 
@@ -92,4 +97,53 @@ void SignPost::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
     if (mEffect != nullptr) {
         mEffect->draw(graphics, camera);
     }
+}
+
+namespace {
+LevelServices* currentLevel() {
+    return GameServices::instance()->getCurrentLevelModel();
+}
+
+bool isFreeCursor(const LevelServices* level, const Tesk::Mouse* mouse) {
+    const int cursor = mouse->getIndex();
+    return cursor >= 0 && cursor < LevelServices::NUM_CURSORS &&
+           level->getHeldBall(cursor) == nullptr;
+}
+} // namespace
+
+void SignPost::mouseEnter(Tesk::Mouse* mouse) {
+    LevelServices* level = currentLevel();
+    if (level != nullptr && mouse != nullptr && !level->isLevelEnding() && mouse->isActive() &&
+        mouse->areButtonsEnabled() && isFreeCursor(level, mouse)) {
+        mHovered = true;
+    }
+}
+
+void SignPost::mouseLeave(Tesk::Mouse*) {
+    mHovered = false;
+}
+
+void SignPost::mouseDown(Tesk::Mouse*, const TeskLib::Vector2&, int) {
+    GameServices* game = GameServices::instance();
+    LevelServices* level = currentLevel();
+    if (!game->canOpenSignPost() || level == nullptr || level->isLevelEnding()) {
+        return;
+    }
+    TeskLib::Messenger::instance()->send("pause");
+    markRead();
+    if (auto* model = dynamic_cast<LevelModel*>(level)) {
+        for (int cursor = 0; cursor < LevelServices::NUM_CURSORS; ++cursor) {
+            model->stopWhistle(cursor);
+        }
+    }
+    const std::string base =
+        game->useAlternateSignStyle(level->getLevelName()) ? "signpostDlgIsh" : "signpostDlg";
+    const size_t count = mPages.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::map<std::string, Tesk::UString> page = {{"SIGN_TEXT", mPages[i]}};
+        game->enqueueMovie(base + (i == 0 ? "_in" : "_flipout"), &page, true, false, false);
+        game->enqueueMovieWith(base + "_loop", &page, true, new ClickWaiter(), true);
+        game->enqueueMovie(base + (i + 1 == count ? "_out" : "_flipin"), &page, true, false, false);
+    }
+    game->enqueue(new MessageSender("resume"));
 }

@@ -9,6 +9,10 @@
 // the scene, and forgets it once it has finished. markRead stops its emission. The clock is the
 // game's (GameServices). A copy keeps pages, start time, read flag, scales, the effect's name
 // and the pulse flag, with no effect and not hovered. Main thread only.
+//
+// The dialog: the movies "signpostDlg_in"/"_flipout" (first/later pages), "_loop" (looping until
+// a click) and "_flipin"/"_out" (other/last page), each with SIGN_TEXT = the page; levels with the
+// alternative style use the "signpostDlgIsh" movies (GameServices decides).
 #include "engine/core/UString.h"
 #include "engine/scene/SceneObject.h"
 
@@ -45,6 +49,13 @@ public:
     void draw(Tesk::Graphics* graphics, Tesk::Camera* camera) override;
     void handleAdd(Tesk::Scene* scene) override;
     void handleRemove(Tesk::Scene* scene) override;
+    // Lights up for a free, active cursor of the level being played.
+    void mouseEnter(Tesk::Mouse* mouse) override;
+    void mouseLeave(Tesk::Mouse* mouse) override;
+    // Any button: pauses the level ("pause"), marks the sign read, then queues one dialog
+    // cut-scene per page, each waiting for a click, and "resume". Refused (the sign stays
+    // unread) while the game forbids it or the level is ending.
+    void mouseDown(Tesk::Mouse* mouse, const TeskLib::Vector2& point, int button) override;
 
     // Stops the effect's emission; the sign no longer pulses.
     void markRead();

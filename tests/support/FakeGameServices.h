@@ -13,6 +13,7 @@
 #include "game/core/GameServices.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,25 @@ public:
     const std::vector<LevelServices*>& seededTowers() const { return mSeededTowers; }
     void seedTowerBase(LevelServices* level) override { mSeededTowers.push_back(level); }
 
+    // Sign posts: whether a dialog may open, its style, and the cut-scenes queued, each entry
+    // "<name> <SIGN_TEXT>" ("loop " in front for a movie beside a step; the step is enqueued).
+    void setSignPostsAllowed(bool allowed) { mSignPostsAllowed = allowed; }
+    void setAlternateSignStyle(bool alternate) { mAlternateSignStyle = alternate; }
+    const std::vector<std::string>& movies() const { return mMovies; }
+    bool canOpenSignPost() const override { return mSignPostsAllowed; }
+    bool useAlternateSignStyle(const std::string&) const override { return mAlternateSignStyle; }
+    void enqueueMovie(const std::string& name,
+                      const std::map<std::string, Tesk::UString>* substitutions, bool, bool,
+                      bool) override {
+        mMovies.push_back(name + " " + signText(substitutions));
+    }
+    void enqueueMovieWith(const std::string& name,
+                          const std::map<std::string, Tesk::UString>* substitutions, bool,
+                          TeskLib::Tickable* step, bool) override {
+        mMovies.push_back("loop " + name + " " + signText(substitutions));
+        enqueue(step);
+    }
+
     int getState() const override { return mState; }
     void setGameMenuAllowed(bool allowed) override { mGameMenuAllowed = allowed; }
     bool isWhistleUnlocked() const override { return mWhistleUnlocked; }
@@ -113,6 +133,16 @@ private:
     bool mHoverBlocked = false;
     float mBaseZoom = 1.0f;
     std::vector<std::string> mCalls;
+    static std::string signText(const std::map<std::string, Tesk::UString>* substitutions) {
+        if (substitutions == nullptr || substitutions->count("SIGN_TEXT") == 0) {
+            return "-";
+        }
+        return substitutions->at("SIGN_TEXT").toUtf8();
+    }
+
+    bool mSignPostsAllowed = true;
+    bool mAlternateSignStyle = false;
+    std::vector<std::string> mMovies;
     int mState = 0;
     bool mGameMenuAllowed = true;
     float mGameTime = 0.0f;

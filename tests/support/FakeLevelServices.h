@@ -30,12 +30,14 @@ public:
     int getBallsCollected() const override { return ballsCollected; }
     int getBallsRequired() const override { return ballsRequired; }
     uint32_t getTextColor() const override { return textColor; }
+    bool isLevelEnding() const override { return ending; }
 
     Tesk::Scene* scene = nullptr;
     Tesk::Scene* tankScene = nullptr;
     LevelExit* exit = nullptr;
     Pipe* pipe = nullptr;
     std::string levelName = "Test";
+    bool ending = false;
     std::string music;
     Tesk::Sound* loop = nullptr;
     int ballsCollected = 0;

@@ -1,8 +1,13 @@
 #include "game/levels/SignPost.h"
 
+#include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/MessageListener.h"
+#include "engine/lib/Messenger.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "game/core/ClickWaiter.h"
+#include "game/core/MessageSender.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/ImageDrawable.h"
 #include "game/effects/SimpleParticleEffect.h"
@@ -166,6 +171,122 @@ TEST_F(SignPostTest, CopyKeepsPagesStateAndScalesButNoEffectOrHover) {
     ASSERT_NE(copy->getPicture(), nullptr);
     EXPECT_NE(copy->getPicture(), sign->getPicture());
     EXPECT_FLOAT_EQ(copy->getPicture()->getScaleX(), 0.5f);
+}
+
+// The messages a click sends, and the steps it queues after the cut-scenes.
+class SignPostClickTest : public SignPostTest {
+protected:
+    class Recorder : public TeskLib::MessageListener {
+    public:
+        void handleMessage(const std::string& message, TeskLib::MessageSource*, void*) override {
+            messages.push_back(message);
+        }
+        std::vector<std::string> messages;
+    };
+    void SetUp() override {
+        SignPostTest::SetUp();
+        TeskLib::Messenger::init();
+        TeskLib::Messenger::instance()->addListener(&recorder);
+    }
+    void TearDown() override {
+        TeskLib::Messenger::destroy();
+        SignPostTest::TearDown();
+    }
+    void click(SignPost* sign) { sign->mouseDown(&mouse, TeskLib::Vector2(0.0f, 0.0f), 0); }
+    // The click waiters and messages queued from the step `from` on.
+    std::vector<std::string> steps(size_t from = 0) const {
+        std::vector<std::string> out;
+        const std::vector<TeskLib::Tickable*>& queued = world.game.enqueued();
+        for (size_t i = from; i < queued.size(); ++i) {
+            TeskLib::Tickable* step = queued[i];
+            if (auto* sender = dynamic_cast<MessageSender*>(step)) {
+                out.push_back(sender->getMessage());
+            } else if (dynamic_cast<ClickWaiter*>(step) != nullptr) {
+                out.push_back("click");
+            }
+        }
+        return out;
+    }
+
+    Recorder recorder;
+    Tesk::Mouse mouse{0};
+};
+
+TEST_F(SignPostClickTest, AClickPausesAndQueuesOneDialogPerPageThenResumes) {
+    struct Case {
+        const char* text;
+        bool alternate;
+        std::vector<std::string> movies;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases = {
+        {"||", false, {}, {"resume"}},
+        {"Only",
+         false,
+         {"signpostDlg_in Only", "loop signpostDlg_loop Only", "signpostDlg_out Only"},
+         {"click", "resume"}},
+        {"A|B|C",
+         false,
+         {"signpostDlg_in A", "loop signpostDlg_loop A", "signpostDlg_flipin A",
+          "signpostDlg_flipout B", "loop signpostDlg_loop B", "signpostDlg_flipin B",
+          "signpostDlg_flipout C", "loop signpostDlg_loop C", "signpostDlg_out C"},
+         {"click", "click", "click", "resume"}},
+        {"Ish",
+         true,
+         {"signpostDlgIsh_in Ish", "loop signpostDlgIsh_loop Ish", "signpostDlgIsh_out Ish"},
+         {"click", "resume"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        world.game.setAlternateSignStyle(c.alternate);
+        recorder.messages.clear();
+        const size_t movies = world.game.movies().size();
+        const size_t queued = world.game.enqueued().size();
+        SignPost* sign = add(make(c.text));
+        click(sign);
+        EXPECT_TRUE(sign->isRead());
+        EXPECT_EQ(recorder.messages, std::vector<std::string>{"pause"});
+        EXPECT_EQ(std::vector<std::string>(world.game.movies().begin() + movies,
+                                           world.game.movies().end()),
+                  c.movies);
+        EXPECT_EQ(steps(queued), c.steps);
+    }
+}
+
+TEST_F(SignPostClickTest, ARefusedClickOpensNothingAndLeavesTheSignUnread) {
+    struct Case {
+        const char* what;
+        bool allowed;
+        bool ending;
+    };
+    for (const Case& c :
+         {Case{"game forbids it", false, false}, Case{"level ending", true, true}}) {
+        SCOPED_TRACE(c.what);
+        world.game.setSignPostsAllowed(c.allowed);
+        level.ending = c.ending;
+        SignPost* sign = add(make("A|B"));
+        click(sign);
+        EXPECT_FALSE(sign->isRead());
+        EXPECT_TRUE(recorder.messages.empty());
+        EXPECT_TRUE(world.game.movies().empty());
+        EXPECT_TRUE(steps().empty());
+    }
+}
+
+TEST_F(SignPostClickTest, HoverLightsOnlyForAnActiveMouseOfARunningLevel) {
+    SignPost* sign = add(make("A"));
+    mouse.setConnected(true);
+    sign->mouseEnter(&mouse);
+    EXPECT_TRUE(sign->isHovered());
+    sign->mouseLeave(&mouse);
+    EXPECT_FALSE(sign->isHovered());
+    mouse.setButtonsEnabled(false);
+    sign->mouseEnter(&mouse);
+    EXPECT_FALSE(sign->isHovered());
+    mouse.setButtonsEnabled(true);
+    level.ending = true;
+    sign->mouseEnter(&mouse);
+    EXPECT_FALSE(sign->isHovered());
 }
 
 } // namespace

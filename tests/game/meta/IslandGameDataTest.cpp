@@ -6,6 +6,7 @@
 
 #include "support/GameFolderTest.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -51,7 +52,15 @@ TEST_F(IslandGameData, FiveChaptersLoadCleanlyInPlayOrder) {
                 EXPECT_EQ(earlier.count(marker->getDependency(d)), 1u)
                     << marker->id << " needs " << marker->getDependency(d);
             }
-            EXPECT_FALSE(marker->hasCutscene()) << marker->id << ": no movie of it exists";
+            if (marker->hasCutscene()) {
+                for (const std::string& movie :
+                     {marker->getCutsceneLeadIn(), marker->getCutsceneChapterEnd(),
+                      marker->getCutsceneLeadOut()}) {
+                    EXPECT_TRUE(std::filesystem::is_directory(std::string(ZV_GAME_DIR) +
+                                                              "/res/movie/" + movie))
+                        << marker->id << ": no cut-scene " << movie;
+                }
+            }
         }
     }
 }

@@ -1,0 +1,351 @@
+// The game model's world map and island map interface: the island and corporation buttons, the
+// badges, the island interface's layout, the level buttons, the title display and the island
+// map camera.
+#include "engine/core/Environment.h"
+#include "engine/core/Graphics.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/lib/TickableQueue.h"
+#include "engine/lib/TickableSet.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/ButtonGroup.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/LabelGizmo.h"
+#include "engine/scene/Scene.h"
+#include "game/core/MessageSender.h"
+#include "game/flow/Model.h"
+#include "game/flow/ScreenDialogs.h"
+#include "game/flow/Zav.h"
+#include "game/levels/LevelModel.h"
+#include "game/levels/TextEffect.h"
+#include "game/meta/Island.h"
+#include "game/meta/IslandFactory.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/IslandModel.h"
+#include "game/meta/PlayerProfile.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+const char* const LEVEL_BUTTON_PREFIX = "lb_";
+
+Tesk::Scene* sceneOf(const LevelModel* level) {
+    return level != nullptr ? level->getScene() : nullptr;
+}
+
+template <class T> T* findIn(Tesk::Scene* scene, const std::string& id) {
+    return scene != nullptr ? scene->findAs<T>(id) : nullptr;
+}
+
+void show(Tesk::SceneObject* object, bool visible) {
+    if (object != nullptr) {
+        object->setVisible(visible);
+    }
+}
+
+void enable(Tesk::ButtonGizmo* button, bool enabled) {
+    if (button != nullptr) {
+        button->setEnabled(enabled);
+    }
+}
+
+// The count is the only argument the label's text takes ({0}); the text itself is never used
+// as a format.
+void setCount(Tesk::LabelGizmo* label, int count) {
+    if (label == nullptr) {
+        return;
+    }
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", count);
+    label->setArgument(0, Tesk::UString(digits));
+}
+
+bool showsMail(const PlayerProfile* profile) {
+    return profile != nullptr && profile->isLevelCompleted("MOM") && !profile->hasAcceptedTerms();
+}
+
+Tesk::UString text(const std::string& id) {
+    Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
+    if (resources == nullptr || !resources->hasString(id)) {
+        return Tesk::UString(id.c_str());
+    }
+    return resources->getString(id);
+}
+} // namespace
+
+int Model::updateWorldButtons(bool apply) {
+    Tesk::Scene* scene = sceneOf(mWorldLevel);
+    show(findIn<Tesk::SceneObject>(scene, "island6"), false);
+    PlayerProfile* profile = currentProfile();
+    int result = 0;
+    for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
+        auto* button = findIn<Tesk::ButtonGizmo>(scene, "island" + std::to_string(i + 1));
+        if (button != nullptr) {
+            button->setPickableWhenDisabled(true);
+            if (apply) {
+                button->setEnabled(false);
+            }
+        }
+        const Island* island =
+            IslandFactory::exists() ? IslandFactory::instance()->getIsland(i) : nullptr;
+        if (island == nullptr || island->getLevelCount() == 0) {
+            continue;
+        }
+        if (profile == nullptr) {
+            if (i == 0 && apply) {
+                enable(button, true);
+            }
+        } else if (profile->isLevelUnlocked(island->getLevelAt(0), nullptr)) {
+            result = i;
+            if (apply) {
+                enable(button, true);
+            }
+        }
+    }
+    if (!apply) {
+        return result;
+    }
+    auto* intact = findIn<Tesk::ButtonGizmo>(scene, "zavcorp_intact");
+    auto* threeD = findIn<Tesk::ButtonGizmo>(scene, "zavcorp_3d");
+    auto* destroyed = findIn<Tesk::ButtonGizmo>(scene, "zavcorp_destroyed");
+    // The chapter is the last unlocked island's number: result is that island's index.
+    const int chapter = result + 1;
+    bool intactShown = true;
+    bool intactEnabled = false;
+    bool threeDOn = false;
+    bool destroyedOn = false;
+    if (profile != nullptr) {
+        const bool isDestroyed = profile->isCorporationDestroyed();
+        if (!isDestroyed && chapter <= 3) {
+            intactEnabled = profile->isCorporationUnlocked();
+        } else {
+            intactShown = false;
+            threeDOn = chapter == 4;
+            destroyedOn = isDestroyed;
+        }
+    }
+    show(intact, intactShown);
+    enable(intact, intactEnabled);
+    if (intact != nullptr) {
+        intact->setPickableWhenDisabled(true);
+    }
+    show(threeD, threeDOn);
+    enable(threeD, threeDOn);
+    show(destroyed, destroyedOn);
+    enable(destroyed, destroyedOn);
+    enable(findIn<Tesk::ButtonGizmo>(scene, "quit"), true);
+    enable(findIn<Tesk::ButtonGizmo>(scene, "credits"), true);
+    return result;
+}
+
+void Model::disableWorldButtons() {
+    Tesk::Scene* scene = sceneOf(mWorldLevel);
+    for (int i = 1; i <= IslandFactory::ISLAND_COUNT; ++i) {
+        enable(findIn<Tesk::ButtonGizmo>(scene, "island" + std::to_string(i)), false);
+    }
+    for (const char* id :
+         {"zavcorp_intact", "zavcorp_3d", "zavcorp_destroyed", "credits", "quit"}) {
+        enable(findIn<Tesk::ButtonGizmo>(scene, id), false);
+    }
+}
+
+void Model::setMainButtonsEnabled(bool on) {
+    Tesk::Scene* scene = sceneOf(mWorldLevel);
+    if (auto* group = findIn<Tesk::ButtonGroup>(scene, "mainbuttongroup")) {
+        group->setEnabled(on);
+    }
+    show(findIn<Tesk::SceneObject>(scene, "boringmenugroup"), on);
+    if (on) {
+        updateWorldButtons(true);
+    }
+}
+
+void Model::updateWorldBadges() {
+    Tesk::Scene* scene = sceneOf(getCurrentLevelModel());
+    PlayerProfile* profile = currentProfile();
+    if (auto* balls = findIn<Tesk::LabelGizmo>(scene, "newballs")) {
+        const bool on = profile != nullptr && profile->getNewBallCount() > 0 &&
+                        profile->isCorporationUnlocked();
+        balls->setVisible(on);
+        if (on) {
+            setCount(balls, profile->getNewBallCount());
+        }
+    }
+    show(findIn<Tesk::SceneObject>(scene, "newmail"), showsMail(profile));
+}
+
+void Model::updateIslandUiBadges() {
+    PlayerProfile* profile = currentProfile();
+    if (profile == nullptr || mIslandUiScene == nullptr) {
+        return;
+    }
+    const bool corporation = profile->isCorporationUnlocked();
+    show(mIslandUiScene->find("gotoZorvaleCorp"), corporation);
+    if (auto* balls = mIslandUiScene->findAs<Tesk::LabelGizmo>("newballs")) {
+        setCount(balls, profile->getNewBallCount());
+        balls->setVisible(corporation && profile->getNewBallCount() > 0);
+    }
+    show(mIslandUiScene->find("newmail"), showsMail(profile));
+}
+
+void Model::layoutIslandUi() {
+    Tesk::Environment* env = Tesk::Environment::instance();
+    Tesk::Graphics* graphics = env->getGraphics();
+    if (mIslandUiScene == nullptr || graphics == nullptr) {
+        return;
+    }
+    const int w = graphics->getWidth();
+    const int h = graphics->getHeight();
+    const int inset = env->getUiInset();
+    if (auto* zoomOut = mIslandUiScene->findAs<Tesk::ButtonGizmo>("zoomout")) {
+        zoomOut->setPosition(static_cast<float>(zoomOut->getWidth() / 2 + inset),
+                             static_cast<float>(h - zoomOut->getHeight() / 2 - inset));
+    }
+    auto* corp = mIslandUiScene->findAs<Tesk::ButtonGizmo>("gotoZorvaleCorp");
+    if (corp != nullptr) {
+        corp->setPosition(static_cast<float>(w - 100),
+                          static_cast<float>(h - corp->getHeight() / 2));
+        const float y = corp->getPosition().y;
+        if (Tesk::SceneObject* balls = mIslandUiScene->find("newballs")) {
+            balls->setPosition(static_cast<float>(w - 155), y);
+        }
+        if (Tesk::SceneObject* mail = mIslandUiScene->find("newmail")) {
+            mail->setPosition(static_cast<float>(w - 90), y + 5.0f);
+        }
+    }
+    if (mIslandModel->getLevel("cotm") != nullptr) {
+        for (const char* id : {"gotoZorvaleCorp", "newballs", "newmail"}) {
+            show(mIslandUiScene->find(id), false);
+        }
+    }
+}
+
+Tesk::ButtonGizmo* Model::getLevelButton(const std::string& levelId) const {
+    return findIn<Tesk::ButtonGizmo>(sceneOf(mIslandLevel), LEVEL_BUTTON_PREFIX + levelId);
+}
+
+void Model::showChapterName(int chapter) {
+    const std::string n = std::to_string(chapter + 1);
+    showIslandName("CHAPTER" + n + "_NAME", "CHAPTER" + n + "_DESCRIPTION");
+}
+
+void Model::showIslandName(const std::string& titleIdIn, const std::string& descriptionIdIn) {
+    if (mIslandNameScript != nullptr) {
+        // The parallel set owns the running display; cancelling it makes it finish at once.
+        mIslandNameScript->cancel();
+        mIslandNameScript = nullptr;
+        mIslandNameLoop = nullptr;
+    }
+    LevelModel* level = getCurrentLevelModel();
+    if (level == nullptr) {
+        return;
+    }
+    const float s = mDisplayScale;
+    std::string titleId = titleIdIn;
+    std::string descriptionId = descriptionIdIn;
+    float titleY = 400.0f;
+    float descriptionY = 300.0f;
+    if (titleId == "ZAV_CORP_NAME") {
+        if (Zav::exists() && Zav::instance()->getChapter() == 4) {
+            titleId = "ZAV_CORP_3D_NAME";
+            descriptionId = "ZAV_CORP_3D_DESCRIPTION";
+        }
+        titleY = 450.0f;
+        descriptionY = 250.0f;
+    } else if (titleId == "ZAV_CORP_D_NAME") {
+        titleY = 475.0f;
+        descriptionY = 250.0f;
+    }
+    const float x = 300.0f * (std::sqrt(s) - 1.0f);
+    const Tesk::UString title = text(titleId);
+    const Tesk::UString description = text(descriptionId);
+    auto makeSet = [&](const char* animation, bool loop) {
+        auto* set = new TeskLib::TickableSet();
+        set->add(level->createTextEffect("FONT_TITLE", title, animation, loop, 0xFF000000u, x,
+                                         titleY, s, 350.0f * s, 0.0f));
+        set->add(level->createTextEffect("FONT_TITLE", description, animation, loop, 0xFF000000u, x,
+                                         descriptionY, 0.45f * s, 350.0f * s, 0.0f));
+        return set;
+    };
+    TeskLib::TickableSet* in = makeSet("island_name_in", false);
+    TeskLib::TickableSet* loop = makeSet("island_name_loop", true);
+    TeskLib::TickableSet* out = makeSet("island_name_out", false);
+    auto* script = new TeskLib::TickableQueue(true);
+    script->add(in);
+    script->add(loop);
+    script->add(new MessageSender("islandnamedone"));
+    script->add(out);
+    addParallel(script);
+    mIslandNameScript = script;
+    mIslandNameLoop = loop;
+}
+
+void Model::endIslandNameLoop() {
+    if (mIslandNameLoop != nullptr) {
+        mIslandNameLoop->cancel();
+        mIslandNameLoop = nullptr;
+    }
+}
+
+void Model::frameIslandCamera() {
+    PlayerProfile* profile = currentProfile();
+    if (profile != nullptr && profile->isLevelCompleted("HelloWorld") &&
+        !profile->isLevelCompleted("BulletinBoardSystem") &&
+        !profile->isLevelSkipped("BulletinBoardSystem")) {
+        return;
+    }
+    float minX = FLT_MAX;
+    float minY = FLT_MAX;
+    float maxX = -FLT_MAX;
+    float maxY = -FLT_MAX;
+    bool found = false;
+    const std::vector<IslandLevelMarker*>& markers = mIslandModel->getLevels();
+    if (!mLevelJustLeft.empty()) {
+        for (const IslandLevelMarker* marker : markers) {
+            if (marker->id == mLevelJustLeft) {
+                mLevelJustLeft.clear();
+                break;
+            }
+        }
+    } else if (profile != nullptr) {
+        for (const IslandLevelMarker* marker : markers) {
+            if (!profile->isLevelUnlocked(marker, nullptr) ||
+                profile->isLevelCompleted(marker->id) || profile->isLevelSkipped(marker->id)) {
+                continue;
+            }
+            if (Tesk::ButtonGizmo* button = getLevelButton(marker->id)) {
+                const TeskLib::Vector2 p = button->getPosition();
+                minX = std::fmin(minX, p.x);
+                maxX = std::fmax(maxX, p.x);
+                minY = std::fmin(minY, p.y);
+                maxY = std::fmax(maxY, p.y);
+                found = true;
+            }
+        }
+    }
+    Tesk::Camera* camera = getCamera();
+    Tesk::Scene* scene = sceneOf(getCurrentLevelModel());
+    if (camera == nullptr || scene == nullptr) {
+        return;
+    }
+    if (found) {
+        camera->setPosition(TeskLib::Vector2((minX + maxX) / 2.0f, (minY + maxY) / 2.0f));
+    } else if (!markers.empty()) {
+        const IslandLevelMarker* target = mIslandModel->getLevel(mLastRequestedLevel);
+        if (target == nullptr) {
+            target = markers.front();
+        }
+        if (Tesk::ButtonGizmo* button = getLevelButton(target->id)) {
+            camera->setPosition(button->getPosition());
+        } else {
+            camera->setPosition(TeskLib::Vector2(scene->getMinX(), 0.6f * scene->getMinY() +
+                                                                       0.4f * scene->getMaxY()));
+        }
+    }
+    scene->updateCamera(false);
+}
+
+void Model::setDialogs(std::unique_ptr<ScreenDialogs> dialogs) {
+    mDialogs = dialogs ? std::move(dialogs) : std::make_unique<NoScreenDialogs>();
+}

@@ -1,0 +1,72 @@
+// The main game object's questions about the islands and the current profile, and the game
+// flow's side of the sign posts.
+#include "game/flow/Controller.h"
+#include "game/flow/Model.h"
+#include "game/flow/Zav.h"
+#include "game/meta/Island.h"
+#include "game/meta/IslandFactory.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/IslandModel.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
+
+PlayerProfile* Zav::getCurrentProfile() const {
+    return PlayerProfileFactory::exists() ? PlayerProfileFactory::instance()->getCurrentProfile()
+                                          : nullptr;
+}
+
+int Zav::getChapter() const {
+    return mModel->updateWorldButtons(false) + 1;
+}
+
+IslandLevelMarker* Zav::getIslandLevel(const std::string& levelId) const {
+    if (!IslandFactory::exists()) {
+        return nullptr;
+    }
+    for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
+        const Island* island = IslandFactory::instance()->getIsland(i);
+        if (IslandLevelMarker* marker = island != nullptr ? island->getLevel(levelId) : nullptr) {
+            return marker;
+        }
+    }
+    return nullptr;
+}
+
+bool Zav::isOnFirstIsland() const {
+    const IslandModel* island = mModel->getIslandModel();
+    if (island == nullptr || island->getLevels().empty() || !IslandFactory::exists()) {
+        return false;
+    }
+    const std::string first = IslandFactory::instance()->getFirstLevelId(0);
+    return !first.empty() && island->getLevels().front()->id == first;
+}
+
+bool Zav::canOpenSignPost() const {
+    return mModel->isGameMenuAllowed() && !mModel->isUndoEffectRunning() &&
+           !mController->isInputDisabled();
+}
+
+bool Zav::useAlternateSignStyle(const std::string& levelName) const {
+    if (levelName == "tolv3d") {
+        return true;
+    }
+    if (levelName == "tolvd" || levelName == "cotm" || levelName == "cotmd" || !isOnFirstIsland()) {
+        return false;
+    }
+    const PlayerProfile* profile = getCurrentProfile();
+    const IslandModel* island = mModel->getIslandModel();
+    return profile != nullptr && island != nullptr &&
+           profile->isLevelUnlocked(island->getLevels().front(), nullptr);
+}
+
+void Zav::enqueueMovie(const std::string& name,
+                       const std::map<std::string, Tesk::UString>* substitutions, bool realClock,
+                       bool lazy, bool skippable) {
+    mModel->enqueueMovie(name, substitutions, realClock, lazy, skippable);
+}
+
+void Zav::enqueueMovieWith(const std::string& name,
+                           const std::map<std::string, Tesk::UString>* substitutions, bool loop,
+                           TeskLib::Tickable* step, bool realClock) {
+    mModel->enqueueMovieWith(name, substitutions, loop, step, realClock);
+}
