@@ -331,16 +331,15 @@ public:
     bool mouseDown(int cursor);
     void pickUpBall(int cursor, NolpBall* ball, bool retrieved);
     // Lets go of the cursor's ball at a world point; attach builds strands from the previews.
-    void releaseBall(int cursor, const TeskLib::Vector2& point, bool attach);
+    void releaseBall(int cursor, const TeskLib::Vector2& point, bool attach) override;
     // The hold of a torn-off ball snaps back into the structure (its pull strand stays).
     void reattachBall(int cursor);
     // Removes every strand of the ball; with releaseOthers the cursors holding a neighbour that
     // would lose its last enabled strand let go of it first.
     void detachFromStructure(NolpBall* ball, bool releaseOthers);
     void setLevelEnding(bool on);
-    bool isLevelEnding() const { return mLevelEnding; }
     // Once per drawn frame: the controlling cursor near a screen edge pans the camera.
-    void updateEdgePanning(float dt);
+    void updateEdgePanning(float dt) override;
     // The camera push of a screen point on a w by h screen: within 0.2 h of an edge it grows
     // linearly to the speed at the edge; the whole push is at most the speed long.
     static TeskLib::Vector2 edgePanPush(const TeskLib::Vector2& point, float w, float h,
@@ -403,8 +402,8 @@ public:
     void positionMenuButton();
     void positionRetryButton();
     void layoutHud();
-    void enableContinueButton();
-    void disableContinueButton();
+    void enableContinueButton() override;
+    void disableContinueButton() override;
     // The retry hint's rule on its counts: A balls with an enabled strand, S sleeping suckable
     // ones, D attached detachable ones, F free ones, T time bugs, needed balls.
     static bool retryHintWanted(int attached, int sleeping, int detachable, int free,
@@ -456,17 +455,6 @@ public:
     // removal (the world takes it out after the step).
     void shatter(PhysTesk::Body* body);
     bool isDragShove(NolpBall* a, NolpBall* b) const;
-    // Picking-up operations the contact, death and controller rules call; their rules belong to
-    // picking up and dragging.
-    void releaseBall(int cursor, const TeskLib::Vector2& point, bool attach);
-    void pickUpBall(int cursor, NolpBall* ball, bool retrieved);
-    void detachFromStructure(NolpBall* ball, bool releaseOthers);
-    void removePreviewStrands(int cursor);
-    NolpBall* findBallAt(bool wantStrands, bool wantNoStrands, bool includeUndraggable,
-                         bool burningOnly, bool ignoreShape, const TeskLib::Vector2& point);
-    bool mouseDown(int cursor);
-    void setLevelEnding(bool ending) { mLevelEnding = ending; }
-    bool isLevelEnding() const { return mLevelEnding; }
 
     // --- undo and time bugs ---
     // Tells every time bug whose target lies within distance of the point to flee.
@@ -479,11 +467,7 @@ public:
     // previous's time bugs except the clicked one, drops its own extra bugs, ends a suction sound
     // the restore cut short, sets the camera's base zoom (the game model's) and stops whistles.
     void notifyUndo(LevelModel* previous, TimeBug* clickedBug, float baseZoom);
-    bool isGoalReached() const { return mGoalReached; }
     void setGoalReached(bool reached) { mGoalReached = reached; }
-    // The level controller has begun ending the level.
-    bool isLevelEnding() const { return mLevelEnding; }
-    void setLevelEnding(bool ending) { mLevelEnding = ending; }
 
     // --- sign posts ---
     // The level's end has begun (its goal or an end criterion was reached).
