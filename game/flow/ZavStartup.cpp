@@ -2,6 +2,8 @@
 // on the loader thread, load completion), quit and the destruction of the game's singletons.
 #include "game/flow/Zav.h"
 
+#include <ode/ode.h>
+
 #include "engine/core/DataKey.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
@@ -175,6 +177,8 @@ bool Zav::keepLoading() const {
 }
 
 void Zav::load() {
+    // Levels made here get physics worlds: the physics library wants its data for this thread.
+    dAllocateODEDataForThread(dAllocateMaskAll);
     Tesk::Environment* env = Tesk::Environment::instance();
     env->log("loading game (version %s)...\n", VERSION);
     env->getResourceManager()->loadResourceGroup("common");

@@ -10,6 +10,8 @@
 #include "engine/platform/LinuxEnvironment.h"
 #include "game/flow/Zav.h"
 
+#include <ode/ode.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
         Zav::instance()->setStartLevel(argv[1]);
     }
 
+    // The physics library's global state, and its per-thread data for the main thread (the
+    // loader thread takes its own while it loads).
+    dInitODE2(0);
+    dAllocateODEDataForThread(dAllocateMaskAll);
     Tesk::LinuxEnvironment environment;
     environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey());
     environment.run();
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
                     static_cast<int>(std::time(nullptr) - start));
     Zav::destroy();
     environment.destroy();
+    dCloseODE();
 #if ZV_ADDRESS_SANITIZER
     // The sanitizer's leak check runs among the exit handlers: let them run.
     return 0;

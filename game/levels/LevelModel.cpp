@@ -200,6 +200,11 @@ LevelModel::~LevelModel() {
     step("collected counter, menu button, camera end");
     removeAndDelete(mCollectedGizmo);
     mCollectedGizmo = nullptr;
+    // The group lists the buttons: it goes first.
+    removeAndDelete(mRestartGroup);
+    mRestartGroup = nullptr;
+    removeAndDelete(mRetryButton);
+    mRetryButton = nullptr;
     removeAndDelete(mMenuButton);
     mMenuButton = nullptr;
     mCameraEnd.reset();

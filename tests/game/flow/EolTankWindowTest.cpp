@@ -308,6 +308,7 @@ TEST_F(EolTankWindowTest, StepsWithoutATankOrCancelledFinishWithoutMovingBalls) 
     cancelled->cancel();
     EXPECT_EQ(run(cancelled), 1);
     level->setTankScene(nullptr);
+    level->setStopped(true); // its first tick would make a new tank scene
     EXPECT_EQ(run(new EolTankFiller()), 1);
     EXPECT_EQ(run(new EolTankFlusher()), 1);
     zav->buildEolTank();

@@ -224,6 +224,14 @@ TEST_F(UndoPointsTest, ClickingABugRampsTheTimeScaleOver63TicksAndUndoesOnce) {
         ASSERT_EQ(zav->getTimeScale(), expected);
         if (tick == 1) {
             EXPECT_NE(level(), old); // restored at the first tick
+            // The restored level then runs at the ramp's time scale: at most one slow tick.
+            const Snapshot restored = Snapshot::of(level());
+            ASSERT_EQ(restored.positions.size(), before.positions.size());
+            for (size_t i = 0; i < before.positions.size(); ++i) {
+                EXPECT_LT((restored.positions[i] - before.positions[i]).length(), 1.0f)
+                    << "ball " << i;
+            }
+            EXPECT_EQ(restored.strands, before.strands);
             EXPECT_TRUE(model->isUndoEffectRunning());
             EXPECT_TRUE(sounds.playedSomething("undo")) << ::testing::PrintToString(sounds.played);
         }
@@ -234,7 +242,6 @@ TEST_F(UndoPointsTest, ClickingABugRampsTheTimeScaleOver63TicksAndUndoesOnce) {
     EXPECT_EQ(zav->getTimeScale(), 1.0f);
     EXPECT_EQ(overlay(), nullptr); // ended on the exact compare
     EXPECT_EQ(model->getUndoEffectCounter(), 0);
-    expectSame(Snapshot::of(level()), before);
     EXPECT_EQ(level()->getTimeBugCount(), 0); // the clicked bug is not carried over
     EXPECT_EQ(model->getUndoPointCount(), 0);
 }
