@@ -98,6 +98,7 @@ protected:
             level->getBall(i)->draw(graphics.get(), camera, 0, 0);
         }
         scene->draw(graphics.get(), false, 0.5f, 1e9f);
+        scene->drawTopLayer(graphics.get()); // the gate's shards
         graphics->endFrame();
         const std::string name = std::string(ZV_BINARY_DIR) + "/reedbank-" + what + ".png";
         EXPECT_TRUE(saveFrame(*graphics, name, graphics->getSurfaceWidth(),
@@ -143,7 +144,7 @@ TEST_F(ReedbankWindowTest, FirstFrameExplosionAndShatteredGate) {
     }
     EXPECT_EQ(nullptr, gate());
     camera->setPosition(200, 220);
-    tick(8);
+    tick(4);
     frame("gate-shattered");
 }
 
