@@ -1,0 +1,175 @@
+// Our second level, Reedbank, loaded as the game loads it and played by the level's own tick
+// with the real physics: the starting structure stands and no ball dies by itself; balls dropped
+// on the spike bed die; a Kaboom lit in the brazier blows the sluice gate apart.
+#include "LevelTickKit.h"
+
+#include "engine/core/Mouse.h"
+#include "engine/scene/Camera.h"
+#include "physics/Body.h"
+
+#include <cmath>
+#include "physics/World.h"
+
+namespace {
+
+using ticktest::LevelTickTest;
+
+const int STRUCTURE = 5;    // base1, base2, mid1, mid2, top: the first balls of the file
+const int LEVEL_BALLS = 15; // the structure, eight sleepers and two bombs
+
+class LevelTickReedbankTest : public LevelTickTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openGame()); }
+
+    LevelModel* loadReedbank() {
+        dropLevel();
+        level = LevelFactory::instance()->loadLevel("Reedbank", false);
+        EXPECT_NE(level, nullptr) << env.logText();
+        game.setCurrentLevelModel(level);
+        return level;
+    }
+    PhysTesk::Body* gate() { return level->getScene()->getWorld()->getBodyById("gate"); }
+    bool has(NolpBall* ball) {
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            if (level->getBall(i) == ball) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The player's hand: the mouse over a world point, a press on the ball under it, a drag
+    // along straight legs at the level's tick (the held ball follows the cursor), a let-go.
+    void pointAt(const TeskLib::Vector2& p) {
+        const TeskLib::Vector2 s = level->getScene()->getCamera()->worldToScreen(p, 0.0f);
+        mouse.move(int(std::lround(s.x)), int(std::lround(s.y)));
+    }
+    bool press(NolpBall* ball) {
+        pointAt(ball->getPosition());
+        level->updateHover(0, nullptr);
+        level->mouseDown(0);
+        return level->getHeldBall(0) == ball;
+    }
+    void dragThrough(const std::vector<TeskLib::Vector2>& legs, int ticksPerLeg) {
+        TeskLib::Vector2 from = level->getHeldBall(0)->getPosition();
+        for (const TeskLib::Vector2& to : legs) {
+            for (int i = 1; i <= ticksPerLeg; ++i) {
+                pointAt(from + (to - from) * (float(i) / float(ticksPerLeg)));
+                tick();
+            }
+            from = to;
+        }
+    }
+    void letGo(const TeskLib::Vector2& at, bool attach) { level->releaseBall(0, at, attach); }
+    // The awake free ball of a type nearest a point, or null.
+    NolpBall* nearestFree(const std::string& type, const TeskLib::Vector2& p) {
+        NolpBall* best = nullptr;
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            NolpBall* b = level->getBall(i);
+            if (b->isDiscovered() && !b->hasStrands() && b->getType()->name == type &&
+                (best == nullptr ||
+                 (b->getPosition() - p).length() < (best->getPosition() - p).length())) {
+                best = b;
+            }
+        }
+        return best;
+    }
+    void useMouse() {
+        env.setMouse(0, &mouse);
+        mouse.setConnected(true);
+        mouse.enter();
+    }
+    void TearDown() override {
+        env.setMouse(0, nullptr);
+        LevelTickTest::TearDown();
+    }
+
+    NolpBall* drop(const char* type, float x, float y) {
+        NolpBall* ball = newBall(type, x, y);
+        level->addBall(ball);
+        ball->setState(NolpBall::FALLING);
+        return ball;
+    }
+
+    Tesk::Mouse mouse{0};
+};
+
+TEST_F(LevelTickReedbankTest, LoadsAndTheStartingStructureStands) {
+    ASSERT_NE(loadReedbank(), nullptr);
+    ASSERT_EQ(level->getBallCount(), LEVEL_BALLS);
+    EXPECT_EQ(level->getBallsRequired(), 5);
+    ASSERT_NE(gate(), nullptr);
+    std::vector<TeskLib::Vector2> start;
+    for (int i = 0; i < STRUCTURE; ++i) {
+        start.push_back(level->getBall(i)->getPosition());
+    }
+    tick(300);
+    EXPECT_EQ(level->getStrandCount(), 7);
+    EXPECT_EQ(level->getBallCount(), LEVEL_BALLS); // nobody died on their own
+    for (int i = 0; i < STRUCTURE; ++i) {
+        const TeskLib::Vector2 p = level->getBall(i)->getPosition();
+        EXPECT_LT((p - start[i]).length(), 12.0f) << "ball " << i;
+        EXPECT_LT(level->getBall(i)->getLinearVelocity().length(), 0.5f) << "ball " << i;
+    }
+    EXPECT_FALSE(gate()->isMarkedForRemoval());
+    EXPECT_FALSE(level->isExitOpen());
+    EXPECT_EQ(env.logText().find("ERROR"), std::string::npos) << env.logText();
+}
+
+TEST_F(LevelTickReedbankTest, BallsDroppedOnTheSpikesDie) {
+    ASSERT_NE(loadReedbank(), nullptr);
+    tick(20);
+    for (float x : {-150.0f, -50.0f, 60.0f}) {
+        drop("Dob", x, 120.0f);
+    }
+    ASSERT_EQ(level->getBallCount(), LEVEL_BALLS + 3);
+    tick(200);
+    EXPECT_EQ(level->getBallCount(), LEVEL_BALLS);
+}
+
+TEST_F(LevelTickReedbankTest, AKaboomLitInTheBrazierShattersTheGate) {
+    ASSERT_NE(loadReedbank(), nullptr);
+    tick(20);
+    NolpBall* bomb = drop("Kaboom", 240.0f, 60.0f);
+    bool burnt = false;
+    for (int t = 0; t < 400 && gate() != nullptr && !gate()->isMarkedForRemoval(); ++t) {
+        tick();
+        burnt = burnt || (has(bomb) && bomb->isOnFire());
+    }
+    EXPECT_TRUE(burnt);
+    EXPECT_TRUE(gate() == nullptr || gate()->isMarkedForRemoval());
+    tick(10);
+    EXPECT_EQ(gate(), nullptr);
+    EXPECT_EQ(level->getBallCount(), LEVEL_BALLS); // the blast kills no sleeper
+}
+
+// The player's first moves, by the mouse: the top torn off the structure and let go beside it
+// towards the reeds, then a ball it woke let go above it: both join the structure, and balls
+// asleep within a strand's reach of a joined ball wake.
+TEST_F(LevelTickReedbankTest, BallsBuiltTowardsTheReedsJoinAndWakeTheSleepers) {
+    ASSERT_NE(loadReedbank(), nullptr);
+    useMouse();
+    tick(100);
+    const TeskLib::Vector2 build[] = {{-580, 20}, {-610, 85}};
+    NolpBall* next = level->getBall(4); // the top
+    for (const TeskLib::Vector2& at : build) {
+        ASSERT_NE(next, nullptr);
+        press(next); // the hand may take a neighbour lying on it: the same kind of ball
+        next = level->getHeldBall(0);
+        ASSERT_NE(next, nullptr) << at.x;
+        dragThrough({{next->getPosition().x, 260}, {at.x, 260}, at}, 40);
+        tick(10);
+        letGo(at, true);
+        EXPECT_TRUE(next->hasStrands()) << at.x;
+        tick(80);
+        next = nearestFree("Dob", at);
+    }
+    int asleep = 0;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        asleep += level->getBall(i)->isDiscovered() ? 0 : 1;
+    }
+    EXPECT_LE(asleep, 10 - 2);
+    EXPECT_EQ(level->getBallCount(), LEVEL_BALLS);
+    EXPECT_EQ(env.logText().find("ERROR"), std::string::npos) << env.logText();
+}
+
+} // namespace
