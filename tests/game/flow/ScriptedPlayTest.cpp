@@ -16,8 +16,9 @@
 #include "support/InputDriver.h"
 #include "support/SolutionFile.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -88,16 +89,24 @@ protected:
             }
         }
     }
-    // The free balls sleep until something wakes them; the mice do not.
+    // The free balls sleep until something wakes them; the mice do not. The `skip`th free ball
+    // nearest the structure (some lie off the screen) is woken and returned.
     NolpBall* freeBall(int skip = 0) {
+        std::vector<NolpBall*> free;
         for (int i = 0; i < level()->getBallCount(); ++i) {
             NolpBall* ball = level()->getBall(i);
-            if (!ball->hasStrands() && ball->getState() != NolpBall::DRAGGING && skip-- == 0) {
-                level()->wakeBall(ball);
-                return ball;
+            if (!ball->hasStrands() && ball->getState() != NolpBall::DRAGGING) {
+                free.push_back(ball);
             }
         }
-        return nullptr;
+        std::stable_sort(free.begin(), free.end(), [](NolpBall* a, NolpBall* b) {
+            return std::fabs(a->getPosition().x) < std::fabs(b->getPosition().x);
+        });
+        if (skip >= int(free.size())) {
+            return nullptr;
+        }
+        level()->wakeBall(free[size_t(skip)]);
+        return free[size_t(skip)];
     }
     // A point above the highest attached ball, leaning towards the second highest: over the
     // top of the structure, within reach of both for the previews.
@@ -291,7 +300,7 @@ TEST_F(ScriptedPlayTest, ARecordedPlayReplaysFromItsTextToTheSameBitsTwice) {
     }
 }
 
-TEST_F(ScriptedPlayTest, DISABLED_ClickingTwoTimeBugsUndoesTheLastTwoOfThreeMoves) {
+TEST_F(ScriptedPlayTest, ClickingTwoTimeBugsUndoesTheLastTwoOfThreeMoves) {
     level()->setTimeBugProbability(1.0f);
     auto attached = [&](NolpBall* ball) {
         return ball != nullptr && ball->getState() == NolpBall::ATTACHED;
@@ -313,6 +322,9 @@ TEST_F(ScriptedPlayTest, DISABLED_ClickingTwoTimeBugsUndoesTheLastTwoOfThreeMove
         const Vector2 s = toScreen(bug->getPosition(), bug->getDepth());
         input->move(0, s.x, s.y); // only the controlling mouse undoes
         input->click(0);
+        update();
+        // The clicked bug went with the replaced level: the mouse is over nothing of it.
+        EXPECT_EQ(zav->getController()->getHoverObject(0), nullptr);
         update(70); // the overlay's ramp
         EXPECT_NE(level(), before);
         EXPECT_FALSE(model->isUndoEffectRunning());
