@@ -82,6 +82,8 @@ Zav::Zav()
             mController->disableInput();
         }
     };
+    // The replaced level's scene is gone with the objects the mice were over.
+    hooks.forgetMouseObjects = [this]() { mController->resetFocus(false); };
     mModel->setHooks(hooks);
 }
 

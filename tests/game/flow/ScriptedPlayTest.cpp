@@ -1,0 +1,338 @@
+// Our first level, Brookside, played through the real input path without a window: the input
+// driver feeds the mice as the platform does, the game's controller queues and routes the events
+// to the level handler, and every step is one fixed update of the main game object (controller
+// drain, model update, level tick). Covered: a ball picked up, dragged over the structure with
+// its strand previews and attached; a second mouse taking over a held ball; a recorded play
+// replayed twice from its text form on fresh games to the same bits; undoing two of three moves
+// by clicking time bugs.
+#include "tests/game/levels/BrooksideKit.h"
+
+#include "engine/core/Mouse.h"
+#include "engine/scene/Camera.h"
+#include "game/flow/Controller.h"
+#include "game/flow/Model.h"
+#include "game/flow/Zav.h"
+#include "game/levels/TimeBug.h"
+#include "support/InputDriver.h"
+#include "support/SolutionFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+using brookside::Snapshot;
+using TeskLib::Vector2;
+
+class ScriptedPlayTest : public brookside::BrooksideTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startGame()); }
+    void TearDown() override { stopGame(); }
+
+    void startGame() {
+        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
+        input = std::make_unique<InputDriver>(env);
+        Zav::create();
+        zav = Zav::instance();
+        model = zav->getModel();
+        model->setControllingMouse(0);
+        for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
+            input->mouse(i)->addListener(zav->getController());
+        }
+        LevelModel* level = LevelFactory::instance()->loadLevel("Brookside", false);
+        ASSERT_NE(level, nullptr) << env.logText();
+        // The intro camera queue is not flagged delete-when-finished: the script would drop it.
+        delete level->takeIntroCamera();
+        model->setNextLevel(level);
+        model->setState(Model::LEVEL);
+        ASSERT_EQ(model->getLevel(), level);
+        model->clearScript();
+        env.setTimeMs(1000);
+        running = true;
+    }
+    void stopGame() {
+        if (!running) {
+            return;
+        }
+        running = false;
+        for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
+            input->mouse(i)->removeListener(zav->getController());
+        }
+        Zav::destroy(); // the model's levels, then the factories
+        input.reset();
+        GameFolderTest::TearDown();
+    }
+    // A game as new as the first: everything torn down and built again.
+    void freshGame() {
+        stopGame();
+        ASSERT_NO_FATAL_FAILURE(startGame());
+    }
+
+    LevelModel* level() { return model->getLevel(); }
+    Vector2 toScreen(const Vector2& world, float depth = 0.0f) {
+        return level()->getScene()->getCamera()->worldToScreen(world, depth);
+    }
+    void pointAt(int mouse, const Vector2& world) {
+        const Vector2 s = toScreen(world);
+        input->move(mouse, s.x, s.y);
+    }
+    // One fixed update: 20 ms of real time, the controller's drain, the model's update and tick.
+    void update(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            env.advanceTimeMs(20);
+            zav->update();
+            if (recorder) {
+                recorder->setTick(recorder->getTick() + 1);
+            }
+        }
+    }
+    // The free balls sleep until something wakes them; the mice do not. The `skip`th free ball
+    // nearest the structure (some lie off the screen) is woken and returned.
+    NolpBall* freeBall(int skip = 0) {
+        std::vector<NolpBall*> free;
+        for (int i = 0; i < level()->getBallCount(); ++i) {
+            NolpBall* ball = level()->getBall(i);
+            if (!ball->hasStrands() && ball->getState() != NolpBall::DRAGGING) {
+                free.push_back(ball);
+            }
+        }
+        std::stable_sort(free.begin(), free.end(), [](NolpBall* a, NolpBall* b) {
+            return std::fabs(a->getPosition().x) < std::fabs(b->getPosition().x);
+        });
+        if (skip >= int(free.size())) {
+            return nullptr;
+        }
+        level()->wakeBall(free[size_t(skip)]);
+        return free[size_t(skip)];
+    }
+    // A point above the highest attached ball, leaning towards the second highest: over the
+    // top of the structure, within reach of both for the previews.
+    Vector2 overTheTop() {
+        NolpBall* first = nullptr;
+        NolpBall* second = nullptr;
+        for (int i = 0; i < level()->getBallCount(); ++i) {
+            NolpBall* ball = level()->getBall(i);
+            if (!ball->hasStrands() || ball->getState() == NolpBall::DRAGGING) {
+                continue;
+            }
+            if (first == nullptr || ball->getPosition().y > first->getPosition().y) {
+                second = first;
+                first = ball;
+            } else if (second == nullptr || ball->getPosition().y > second->getPosition().y) {
+                second = ball;
+            }
+        }
+        if (second == nullptr) {
+            ADD_FAILURE() << "no structure";
+            return Vector2();
+        }
+        const float toSecond = second->getPosition().x < first->getPosition().x ? -45.0f : 45.0f;
+        return first->getPosition() + Vector2(toSecond, 55.0f);
+    }
+    // Mouse `mouse` presses on the ball and drags it in `steps` updates to `target`, keeping the
+    // button down; the ball is then held. Another free ball may lie nearer the mouse: the one the
+    // mouse took is returned.
+    NolpBall* grabAndDrag(int mouse, NolpBall* ball, const Vector2& target, int steps = 100) {
+        pointAt(mouse, ball->getPosition());
+        update(2); // the level's hover step finds the ball under the mouse
+        input->press(mouse);
+        update();
+        ball = level()->getHeldBall(mouse);
+        if (ball == nullptr) {
+            ADD_FAILURE() << "mouse " << mouse << " took nothing";
+            return nullptr;
+        }
+        const Vector2 start = ball->getPosition();
+        for (int i = 1; i <= steps; ++i) {
+            pointAt(mouse, start + (target - start) * (float(i) / float(steps)));
+            update();
+        }
+        update(60);
+        return ball;
+    }
+    // One move: a free ball dragged to just above the top of the structure and let go there.
+    NolpBall* buildMove(int mouse, float side) {
+        NolpBall* ball = freeBall();
+        if (ball == nullptr) {
+            return nullptr;
+        }
+        update(30);
+        const Vector2 target = overTheTop() + Vector2(side, 0.0f);
+        ball = grabAndDrag(mouse, ball, target);
+        input->release(mouse);
+        update(50);
+        return ball;
+    }
+
+    std::unique_ptr<InputDriver> input;
+    std::unique_ptr<SolutionRecorder> recorder;
+    Zav* zav = nullptr;
+    Model* model = nullptr;
+    bool running = false;
+};
+
+TEST_F(ScriptedPlayTest, ABallDraggedOverTheTopShowsPreviewsAndAttachesWithItsStrands) {
+    const int strandsBefore = level()->getStrandCount();
+    NolpBall* ball = freeBall();
+    ASSERT_NE(ball, nullptr);
+    update(30);
+    const Vector2 target = overTheTop();
+    ASSERT_EQ(grabAndDrag(0, ball, target), ball);
+    EXPECT_EQ(ball->getState(), NolpBall::DRAGGING);
+    EXPECT_LT((ball->getPosition() - target).length(), 25.0f)
+        << ball->getPosition().x << "," << ball->getPosition().y;
+    ASSERT_EQ(level()->getPreviewCount(0), ball->getType()->strands);
+    for (int i = 0; i < level()->getPreviewCount(0); ++i) {
+        EXPECT_FALSE(level()->getPreviewStrand(0, i)->isEnabled());
+    }
+    input->release(0);
+    update();
+    EXPECT_EQ(level()->getHeldBall(0), nullptr);
+    EXPECT_EQ(level()->getPreviewCount(0), 0);
+    EXPECT_EQ(ball->getState(), NolpBall::ATTACHED);
+    ASSERT_EQ(ball->getStrandCount(), ball->getType()->strands);
+    for (int i = 0; i < ball->getStrandCount(); ++i) {
+        EXPECT_TRUE(ball->getStrand(i)->isEnabled());
+    }
+    EXPECT_EQ(level()->getStrandCount(), strandsBefore + ball->getType()->strands);
+    update(100);
+    EXPECT_EQ(ball->getStrandCount(), ball->getType()->strands); // the structure carries it
+}
+
+// A ball is held by one cursor at a time: a second mouse pressing on it takes it, and the first
+// lets go without building (its previews go, nothing attaches).
+TEST_F(ScriptedPlayTest, ASecondMouseTakesTheHeldBallAndTheFirstLetsGoWithoutBuilding) {
+    const int strandsBefore = level()->getStrandCount();
+    NolpBall* ball = freeBall();
+    ASSERT_NE(ball, nullptr);
+    update(30);
+    const Vector2 target = overTheTop();
+    ASSERT_EQ(grabAndDrag(0, ball, target), ball);
+    ASSERT_GT(level()->getPreviewCount(0), 0);
+    pointAt(1, ball->getPosition());
+    update(2);
+    input->press(1);
+    update();
+    EXPECT_EQ(level()->getHeldBall(1), ball);
+    EXPECT_EQ(level()->getHeldBall(0), nullptr);
+    EXPECT_EQ(level()->getPreviewCount(0), 0);
+    EXPECT_EQ(ball->getState(), NolpBall::DRAGGING);
+    // Mouse 0's release finds nothing in its hand.
+    input->release(0);
+    update();
+    EXPECT_EQ(level()->getHeldBall(1), ball);
+    EXPECT_EQ(level()->getStrandCount() - level()->getPreviewCount(1), strandsBefore);
+    // Mouse 1 drags it away from the structure and drops it: still free.
+    const Vector2 away = ball->getPosition() + Vector2(-150.0f, 0.0f);
+    for (int i = 1; i <= 40; ++i) {
+        pointAt(1, ball->getPosition() + (away - ball->getPosition()) * (1.0f / float(41 - i)));
+        update();
+    }
+    input->release(1);
+    update();
+    EXPECT_EQ(level()->getHeldBall(1), nullptr);
+    EXPECT_FALSE(ball->hasStrands());
+    EXPECT_EQ(level()->getStrandCount(), strandsBefore);
+}
+
+std::vector<Vector2> positions(LevelModel* level) {
+    std::vector<Vector2> out;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        out.push_back(level->getBall(i)->getPosition());
+    }
+    return out;
+}
+
+TEST_F(ScriptedPlayTest, ARecordedPlayReplaysFromItsTextToTheSameBitsTwice) {
+    SolutionFile recorded;
+    ASSERT_TRUE(recorded.setLevel("Brookside"));
+    recorder = std::make_unique<SolutionRecorder>(*input, recorded);
+    // The free balls are woken before the first tick in every run, so each starts the same.
+    ASSERT_NE(freeBall(0), nullptr);
+    ASSERT_NE(freeBall(1), nullptr);
+    update(30);
+    NolpBall* ball = level()->getBall(level()->getBallCount() - 1);
+    for (int i = 0; i < level()->getBallCount(); ++i) {
+        if (level()->getBall(i)->getState() != NolpBall::ATTACHED &&
+            !level()->getBall(i)->hasStrands()) {
+            ball = level()->getBall(i);
+            break;
+        }
+    }
+    const Vector2 target = overTheTop();
+    ball = grabAndDrag(0, ball, target, 60);
+    ASSERT_NE(ball, nullptr);
+    pointAt(1, ball->getPosition());
+    update(2);
+    input->press(1); // the takeover
+    update(20);
+    input->release(0);
+    update(5);
+    input->release(1);
+    update(100);
+    const int lastTick = recorder->getTick();
+    recorder.reset();
+    const std::string text = recorded.format();
+    ASSERT_GT(recorded.getEvents().size(), 50u);
+
+    std::vector<std::vector<Vector2>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(freshGame());
+        SolutionFile solution;
+        std::string error;
+        ASSERT_TRUE(solution.parse(text, &error)) << error;
+        EXPECT_EQ(solution.getLevel(), "Brookside");
+        ASSERT_NE(freeBall(0), nullptr);
+        ASSERT_NE(freeBall(1), nullptr);
+        for (int tick = 0; tick <= lastTick; ++tick) {
+            solution.replayTick(tick, *input);
+            update();
+        }
+        runs.push_back(positions(level()));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+        EXPECT_EQ(runs[0][i], runs[1][i]) << "ball " << i;
+    }
+}
+
+TEST_F(ScriptedPlayTest, ClickingTwoTimeBugsUndoesTheLastTwoOfThreeMoves) {
+    level()->setTimeBugProbability(1.0f);
+    auto attached = [&](NolpBall* ball) {
+        return ball != nullptr && ball->getState() == NolpBall::ATTACHED;
+    };
+    ASSERT_TRUE(attached(buildMove(0, 0.0f)));
+    const int ballsAfterOne = level()->getBallCount();
+    const int strandsAfterOne = level()->getStrandCount();
+    const std::vector<std::pair<int, int>> afterOne = Snapshot::of(level()).strands;
+    ASSERT_TRUE(attached(buildMove(0, 0.0f)));
+    ASSERT_TRUE(attached(buildMove(0, 0.0f)));
+    ASSERT_GT(level()->getStrandCount(), strandsAfterOne);
+    ASSERT_EQ(model->getUndoPointCount(), 3);
+    for (int undo = 0; undo < 2; ++undo) {
+        SCOPED_TRACE(undo);
+        ASSERT_GT(level()->getTimeBugCount(), 0);
+        update(80); // more than the bugs' 1.5 s of real time
+        TimeBug* bug = level()->getTimeBug(level()->getTimeBugCount() - 1);
+        LevelModel* before = level();
+        const Vector2 s = toScreen(bug->getPosition(), bug->getDepth());
+        input->move(0, s.x, s.y); // only the controlling mouse undoes
+        input->click(0);
+        update();
+        // The clicked bug went with the replaced level: the mouse is over nothing of it.
+        EXPECT_EQ(zav->getController()->getHoverObject(0), nullptr);
+        update(70); // the overlay's ramp
+        EXPECT_NE(level(), before);
+        EXPECT_FALSE(model->isUndoEffectRunning());
+    }
+    EXPECT_EQ(model->getUndoPointCount(), 1);
+    EXPECT_EQ(level()->getBallCount(), ballsAfterOne);
+    EXPECT_EQ(level()->getStrandCount(), strandsAfterOne);
+    EXPECT_EQ(Snapshot::of(level()).strands, afterOne);
+}
+
+} // namespace
