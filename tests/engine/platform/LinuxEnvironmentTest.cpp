@@ -650,7 +650,10 @@ TEST_F(LinuxEnvironmentTest, DeactivationPausesTheClockOnce) {
         double seconds = 0;
         if (std::sscanf(line.c_str(), "Game resumed after %lf seconds", &seconds) == 1) {
             resumedLine = true;
-            EXPECT_GE(seconds, 0.3);
+            // The loop reads its clock once per pass, before the events of that pass: the pause's
+            // two ends are each seen up to a pass late, so its length is the resumer's 300 ms
+            // give or take a few milliseconds.
+            EXPECT_GE(seconds, 0.29);
             EXPECT_LT(seconds, runSeconds);
         }
     }
