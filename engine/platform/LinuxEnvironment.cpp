@@ -71,10 +71,12 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     std::srand(static_cast<unsigned int>(getpid()));
     resetState();
 
-    // Every thread started from here on (SDL's, the renderer's, the network worker) is born
-    // with the quit signals blocked; the main thread takes them again at the end.
-    sigset_t previousMask;
-    blockQuitSignals(&previousMask);
+    // Every thread started from here on (SDL's, the renderer's, the loader, the network
+    // worker) is born with the quit signals blocked; the main loop takes them.
+    if (!mQuitSignalsHeld) {
+        holdQuitSignals(&mSignalMaskBefore);
+        mQuitSignalsHeld = true;
+    }
 
     mStorage.reset(new LinuxStorage());
     loadConfig();
@@ -97,8 +99,7 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     startInput();
 
     setUpdatesPerSecond(50);
-    // A quit signal that came during start-up is taken now, by our handler.
-    restoreSignalMask(previousMask);
+    // A quit signal that came during start-up stays pending for the main loop's first pass.
     if (mGame != nullptr) {
         mGame->resize(width, height, mGraphics->getWidth(), mGraphics->getHeight());
     }
@@ -136,8 +137,6 @@ void LinuxEnvironment::startSdl() {
         std::abort();
     }
     mSdlStarted = true;
-    // After SDL_Init, which installs SDL's own handlers.
-    installQuitSignalHandler();
     SDL_EnableKeyRepeat(500, 30);
     SDL_EnableUNICODE(1);
 }
@@ -267,12 +266,15 @@ void LinuxEnvironment::destroy() {
     setLogFile(nullptr); // closes the log file; standard streams stay open
     mLogStream = nullptr;
     if (mSdlStarted) {
-        restoreQuitSignalHandlers();
         SDL_Quit();
         mSdlStarted = false;
     }
     // Last: its worker may still log while it stops (into no stream by now).
     mNetwork.reset();
+    if (mQuitSignalsHeld) {
+        releaseQuitSignals(mSignalMaskBefore);
+        mQuitSignalsHeld = false;
+    }
     Environment::destroy();
 }
 

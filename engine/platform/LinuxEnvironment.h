@@ -15,6 +15,7 @@
 #include "engine/core/Environment.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -162,6 +163,9 @@ private:
     std::unique_ptr<LinuxManyMouse> mManyMouseKit;
     bool mManyMouse = false;
     bool mSdlStarted = false;
+    // The signal mask before init held the quit signals (put back by destroy).
+    sigset_t mSignalMaskBefore;
+    bool mQuitSignalsHeld = false;
 
     std::map<std::string, std::string> mParams;
     float mRememberedVolume = 0.0f;

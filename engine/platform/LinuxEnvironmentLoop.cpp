@@ -106,10 +106,7 @@ void LinuxEnvironment::run() {
     mGame->initSystems();
 
     mLoaderSem = SDL_CreateSemaphore(0);
-    sigset_t previousMask;
-    blockQuitSignals(&previousMask);
     mLoaderThread = SDL_CreateThread(&LinuxEnvironment::loaderThread, this);
-    restoreSignalMask(previousMask);
     if (mLoaderThread == nullptr) {
         // Without a thread the loading runs here; the loop then completes it at once.
         log("ERROR: could not start the loader thread: %s\n", SDL_GetError());
