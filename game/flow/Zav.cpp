@@ -17,6 +17,7 @@
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "game/meta/OnlineStatsClient.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 
@@ -321,7 +322,16 @@ void Zav::onBackKey() {
     }
 }
 
-void Zav::handleResponse(Tesk::HttpRequest*, Tesk::HttpResponse*) {
+void Zav::handleResponse(Tesk::HttpRequest* request, Tesk::HttpResponse* response) {
+    mOnlineStats->handleResponse(request, response);
+}
+
+void Zav::connectOnline() {
+    mOnlineStats->connectOnline();
+}
+
+void Zav::submitLevelStats(const std::string& levelId, int balls, int moves, int seconds) {
+    mOnlineStats->submitLevelStats(levelId, balls, moves, static_cast<float>(seconds));
 }
 
 int Zav::getConnectedMouseCount() const {

@@ -27,6 +27,7 @@
 #include "engine/core/HttpResponseHandler.h"
 #include "game/core/GameServices.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ class LevelModel;
 class PlayerProfile;
 class Model;
 class ZavRenderer;
+class OnlineStatsClient;
 
 class Zav : public Tesk::Game, public Tesk::HttpResponseHandler, public GameServices {
 public:
@@ -157,7 +159,15 @@ public:
     void unmute() override;
 
     // --- Tesk::HttpResponseHandler ---
+    // Hands every statistics reply to the online statistics client.
     void handleResponse(Tesk::HttpRequest* request, Tesk::HttpResponse* response) override;
+
+    // --- online statistics (the requests carry the client as their handler) ---
+    // The service host until the configuration names another ("statshost").
+    static constexpr const char* DEFAULT_STATS_HOST = "stats.zorvale.invalid";
+    OnlineStatsClient* getOnlineStats() const { return mOnlineStats.get(); }
+    void connectOnline();
+    void submitLevelStats(const std::string& levelId, int balls, int moves, int seconds);
 
     // --- services of the game flow ---
     // Ctrl+M: flips the mute state and hands it to the environment.
@@ -236,4 +246,5 @@ private:
     bool mListening;
     bool mOwnsMessenger;
     std::vector<Tesk::Scene*> mPreloadedScenes;
+    std::unique_ptr<OnlineStatsClient> mOnlineStats;
 };

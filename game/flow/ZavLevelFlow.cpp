@@ -257,8 +257,11 @@ Tesk::Mouse* ZavLevelFlow::getMouse(int index) {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getMouse(index) : nullptr;
 }
 
-void ZavLevelFlow::submitLevelStats(const std::string&, int, int, int) {
-    missing("submitLevelStats");
+void ZavLevelFlow::submitLevelStats(const std::string& levelId, int balls, int moves,
+                                    int seconds) {
+    if (Zav::exists()) {
+        Zav::instance()->submitLevelStats(levelId, balls, moves, seconds);
+    }
 }
 
 bool ZavLevelFlow::isTowerLevel() {

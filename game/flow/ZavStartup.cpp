@@ -28,6 +28,7 @@
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
 #include "game/meta/IslandFactory.h"
+#include "game/meta/OnlineStatsClient.h"
 #include "game/meta/PlayerProfileFactory.h"
 
 namespace {
@@ -68,6 +69,7 @@ Zav::Zav()
     if (mOwnsMessenger) {
         TeskLib::Messenger::init();
     }
+    mOnlineStats = std::make_unique<OnlineStatsClient>(DEFAULT_STATS_HOST, VERSION);
     mModel = new Model();
     mController = new Controller(mModel);
     Model::Hooks hooks;

@@ -8,7 +8,9 @@
 #include "engine/core/SoundPlayer.h"
 #include "engine/lib/AddressSanitizer.h"
 #include "engine/platform/LinuxEnvironment.h"
+#include "engine/platform/LinuxNetworkInterface.h"
 #include "game/flow/Zav.h"
+#include "game/meta/OnlineStatsClient.h"
 
 #include <ode/ode.h>
 
@@ -27,6 +29,33 @@ const char* baseName(const char* path) {
     }
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
+}
+
+// "statshost" (host[:port]) and "statscafile" (an extra authority to trust) from the
+// configuration: outside input, so a host with anything but letters, digits, '.', '-' and ':'
+// (before the port) is refused with a WARNING and the built-in host stays.
+void configureOnlineStats(Tesk::LinuxEnvironment& environment) {
+    std::string host;
+    if (environment.getStringParam("statshost", host)) {
+        bool usable = !host.empty() && host.size() <= 253 && host[0] != ':';
+        for (const char c : host) {
+            const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                 (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+            usable = usable && allowed;
+        }
+        if (usable) {
+            Zav::instance()->getOnlineStats()->setHost(host);
+        } else {
+            environment.log("WARNING: configuration: statshost \"%s\" refused\n", host.c_str());
+        }
+    }
+    std::string caFile;
+    if (environment.getStringParam("statscafile", caFile)) {
+        if (auto* network =
+                dynamic_cast<Tesk::LinuxNetworkInterface*>(environment.getNetworkInterface())) {
+            network->setCaFile(caFile);
+        }
+    }
 }
 
 } // namespace
@@ -54,6 +83,7 @@ int main(int argc, char** argv) {
     dAllocateODEDataForThread(dAllocateMaskAll);
     Tesk::LinuxEnvironment environment;
     environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey());
+    configureOnlineStats(environment);
     environment.run();
     if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
         sounds->stopAll();
