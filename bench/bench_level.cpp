@@ -10,33 +10,17 @@
 //   pointer, physics world with balls and strands) through the scene cache, and its release.
 // - BM_CloneLevel: one undo copy of the level (LevelFactory::cloneLevel) and its destruction.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
-#include "engine/core/DataKey.h"
-#include "engine/core/ResourceManager.h"
+#include "bench/GameBenchKit.h"
 #include "engine/lib/CloneMap.h"
-#include "engine/platform/LinuxResourceLoader.h"
-#include "engine/platform/LinuxSoundPlayer.h"
-#include "engine/platform/LinuxStorage.h"
-#include "engine/platform/ProcessMemory.h"
 #include "engine/scene/Scene.h"
-#include "game/balls/BallFactory.h"
-#include "game/balls/RendererFactory.h"
-#include "game/core/MaterialFactory.h"
-#include "game/effects/EffectsFactory.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
 
-#include "tests/support/FakeEnvironment.h"
 #include "tests/support/FakeGameServices.h"
-#include "tests/support/NullGraphics.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <ode/ode.h>
+#include <string>
 
 namespace {
 
@@ -44,49 +28,13 @@ const char* const LEVEL = "Brookside";
 
 struct LevelLayer {
     LevelLayer() {
-        Tesk::keepFreedMemoryInProcess();
-        dInitODE2(0);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "no audio device: %s\n", SDL_GetError());
-            std::exit(1);
-        }
-        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
-        env.setSoundPlayer(player.get());
-        std::filesystem::current_path(ZV_GAME_DIR);
-        env.setStorage(&storage);
-        env.setGraphics(&graphics);
-        env.setEncryptionKey(Tesk::getBuildDataKey());
-        Tesk::Environment::installXmlFileHooks();
-        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
-        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
-                                                          "en", "");
-        env.setResourceManager(manager.get());
-        if (!manager->parseResourceFile("properties/resources.xml", Tesk::getBuildDataKey()) ||
-            !manager->loadResourceGroup("common")) {
-            std::fprintf(stderr, "the game directory %s does not load:\n%s\n", ZV_GAME_DIR,
-                         env.logText().c_str());
-            std::exit(1);
-        }
-        MaterialFactory::create();
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
-        RendererFactory::create();
-        SceneFactory::init();
-        LevelFactory::create();
         kept = LevelFactory::instance()->loadLevel(LEVEL, false);
         if (kept == nullptr || kept->getBallCount() == 0) {
-            std::fprintf(stderr, "%s does not load:\n%s\n", LEVEL, env.logText().c_str());
-            std::exit(1);
+            kit.fail(std::string(LEVEL) + " does not load");
         }
     }
 
-    FakeEnvironment env;
-    NullGraphics graphics;
-    Tesk::LinuxStorage storage;
-    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
-    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
-    std::unique_ptr<Tesk::ResourceManager> manager;
+    GameBenchKit kit;
     FakeGameServices game;
     LevelModel* kept = nullptr; // keeps the scene template and the ball type cached
 };

@@ -10,39 +10,24 @@
 //   moving every update (a small circle above the structure); the counter "held" is how many
 //   balls are still held at the end.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
-#include "engine/core/DataKey.h"
+#include "bench/GameBenchKit.h"
 #include "engine/core/Mouse.h"
-#include "engine/core/ResourceManager.h"
-#include "engine/platform/LinuxResourceLoader.h"
-#include "engine/platform/LinuxSoundPlayer.h"
-#include "engine/platform/LinuxStorage.h"
-#include "engine/platform/ProcessMemory.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
-#include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
-#include "game/balls/RendererFactory.h"
-#include "game/core/MaterialFactory.h"
-#include "game/effects/EffectsFactory.h"
 #include "game/flow/Controller.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
-#include "game/levels/SceneFactory.h"
 
-#include "tests/support/FakeEnvironment.h"
 #include "tests/support/InputDriver.h"
-#include "tests/support/NullGraphics.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <ode/ode.h>
+#include <string>
 
 namespace {
 
@@ -50,37 +35,7 @@ const int kMice = 4;
 
 struct PlayLayer {
     PlayLayer() {
-        Tesk::keepFreedMemoryInProcess();
-        dInitODE2(0);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "no audio device: %s\n", SDL_GetError());
-            std::exit(1);
-        }
-        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
-        env.setSoundPlayer(player.get());
-        std::filesystem::current_path(ZV_GAME_DIR);
-        env.setStorage(&storage);
-        env.setGraphics(&graphics);
-        env.setEncryptionKey(Tesk::getBuildDataKey());
-        Tesk::Environment::installXmlFileHooks();
-        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
-        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
-                                                          "en", "");
-        env.setResourceManager(manager.get());
-        if (!manager->parseResourceFile("properties/resources.xml", Tesk::getBuildDataKey()) ||
-            !manager->loadResourceGroup("common")) {
-            std::fprintf(stderr, "the game directory %s does not load:\n%s\n", ZV_GAME_DIR,
-                         env.logText().c_str());
-            std::exit(1);
-        }
-        MaterialFactory::create();
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
-        RendererFactory::create();
-        SceneFactory::init();
-        LevelFactory::create();
-        input = std::make_unique<InputDriver>(env);
+        input = std::make_unique<InputDriver>(kit.env);
         Zav::create(); // the game services; destroys the factories at the end
         model = Zav::instance()->getModel();
         model->setControllingMouse(0);
@@ -93,8 +48,7 @@ struct PlayLayer {
     void start() {
         LevelModel* level = LevelFactory::instance()->loadLevel("Brookside", false);
         if (level == nullptr) {
-            std::fprintf(stderr, "Brookside does not load:\n%s\n", env.logText().c_str());
-            std::exit(1);
+            kit.fail("Brookside does not load");
         }
         delete level->takeIntroCamera(); // no intro: the level is played at once
         model->setNextLevel(level);
@@ -111,8 +65,8 @@ struct PlayLayer {
             }
         }
         if (woken < kMice) {
-            std::fprintf(stderr, "Brookside has %d free balls, not %d\n", woken, kMice);
-            std::exit(1);
+            kit.fail("Brookside has " + std::to_string(woken) + " free balls, not " +
+                     std::to_string(kMice));
         }
         for (int i = 0; i < 50; ++i) {
             update();
@@ -154,7 +108,7 @@ struct PlayLayer {
     }
 
     void update() {
-        env.advanceTimeMs(20);
+        kit.env.advanceTimeMs(20);
         Zav::instance()->update();
     }
 
@@ -166,12 +120,7 @@ struct PlayLayer {
         return count;
     }
 
-    FakeEnvironment env;
-    NullGraphics graphics;
-    Tesk::LinuxStorage storage;
-    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
-    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
-    std::unique_ptr<Tesk::ResourceManager> manager;
+    GameBenchKit kit;
     std::unique_ptr<InputDriver> input;
     Model* model = nullptr;
     NolpBall* balls[kMice] = {};

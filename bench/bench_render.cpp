@@ -7,44 +7,28 @@
 //   swap included). Counters: "gl_calls" per frame (every GL entry point the renderer's
 //   platform code calls, counted by wrappers in this program).
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
-#include "engine/core/DataKey.h"
+#include "bench/GameBenchKit.h"
 #include "engine/core/Mouse.h"
-#include "engine/core/ResourceManager.h"
-#include "engine/platform/LinuxGraphics.h"
-#include "engine/platform/LinuxResourceLoader.h"
-#include "engine/platform/LinuxSoundPlayer.h"
-#include "engine/platform/LinuxStorage.h"
-#include "engine/platform/ProcessMemory.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
-#include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
-#include "game/balls/RendererFactory.h"
-#include "game/core/MaterialFactory.h"
-#include "game/effects/AnimationFactory.h"
-#include "game/effects/EffectsFactory.h"
-#include "game/effects/MovieFactory.h"
 #include "game/flow/Model.h"
 #include "game/flow/NolpCursor.h"
 #include "game/flow/Zav.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
-#include "game/levels/SceneFactory.h"
-
-#include "tests/support/FakeEnvironment.h"
 
 #include <GL/gl.h>
-#include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <filesystem>
 #include <memory>
-#include <ode/ode.h>
+#include <string>
+#include <vector>
 
 // --- GL call counting: this program's definitions stand in for libGL's; each counts and
 // forwards to the library's own entry point. ---
@@ -102,58 +86,21 @@ namespace {
 const char* const LEVEL = "Brookside";
 
 struct RenderLayer {
-    RenderLayer() {
-        Tesk::keepFreedMemoryInProcess();
-        dInitODE2(0);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "no display or audio (run under xvfb-run): %s\n", SDL_GetError());
-            std::exit(1);
-        }
-        graphics = std::make_unique<Tesk::LinuxGraphics>(1280, 720, true, 0);
-        graphics->setClearZ(0.0f);
-        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
-        env.setSoundPlayer(player.get());
-        env.setGraphics(graphics.get());
-        std::filesystem::current_path(ZV_GAME_DIR);
-        env.setStorage(&storage);
-        env.setEncryptionKey(Tesk::getBuildDataKey());
-        Tesk::Environment::installXmlFileHooks();
-        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
-        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
-                                                          "en", "");
-        env.setResourceManager(manager.get());
-        if (!manager->parseResourceFile("properties/resources.xml", Tesk::getBuildDataKey()) ||
-            !manager->loadResourceGroup("bootstrap") || !manager->loadResourceGroup("init") ||
-            !manager->loadResourceGroup("common")) {
-            std::fprintf(stderr, "the game directory %s does not load:\n%s\n", ZV_GAME_DIR,
-                         env.logText().c_str());
-            std::exit(1);
-        }
+    RenderLayer() : kit(kitOptions()) {
         for (int i = 0; i < 4; ++i) {
             mice[i] = std::make_unique<Tesk::Mouse>(i);
-            env.setMouse(i, mice[i].get());
+            kit.env.setMouse(i, mice[i].get());
             mice[i]->setConnected(true);
             mice[i]->enter();
         }
         Zav::create();
-        LevelFactory::create();
-        SceneFactory::init();
-        AnimationFactory::init();
-        BallFactory::init();
-        RendererFactory::create();
-        MovieFactory::init();
-        MaterialFactory::init("properties/materials.xml");
-        EffectsFactory::init("properties/fx.xml");
         renderer = std::make_unique<ZavRenderer>();
         Model* model = Zav::instance()->getModel();
         model->createCursors();
         model->setControllingMouse(0);
         level = LevelFactory::instance()->loadLevel(LEVEL, false);
         if (level == nullptr) {
-            std::fprintf(stderr, "%s does not load:\n%s\n", LEVEL, env.logText().c_str());
-            std::exit(1);
+            kit.fail(std::string(LEVEL) + " does not load");
         }
         delete level->takeIntroCamera();
         model->setNextLevel(level);
@@ -173,8 +120,7 @@ struct RenderLayer {
             (level->getBall(i)->hasStrands() ? attached : free).push_back(level->getBall(i));
         }
         if (attached.size() < 2 || free.size() < 2) {
-            std::fprintf(stderr, "%s has not the balls the frame needs\n", LEVEL);
-            std::exit(1);
+            kit.fail(std::string(LEVEL) + " has not the balls the frame needs");
         }
         NolpBall* held = free[0];
         held->setPosition((attached[0]->getPosition() + attached[1]->getPosition()) * 0.5f +
@@ -201,12 +147,17 @@ struct RenderLayer {
         }
     }
 
-    FakeEnvironment env;
-    Tesk::LinuxStorage storage;
-    std::unique_ptr<Tesk::LinuxGraphics> graphics;
-    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
-    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
-    std::unique_ptr<Tesk::ResourceManager> manager;
+    static GameBenchKit::Options kitOptions() {
+        GameBenchKit::Options options;
+        options.groups = {"bootstrap", "init", "common"};
+        options.gameMaterials = true;
+        options.windowWidth = 1280;
+        options.windowHeight = 720;
+        options.animations = true;
+        return options;
+    }
+
+    GameBenchKit kit;
     std::unique_ptr<Tesk::Mouse> mice[4];
     std::unique_ptr<ZavRenderer> renderer;
     LevelModel* level = nullptr;
@@ -223,9 +174,9 @@ void BM_DrawFrame(benchmark::State& state) {
     long frames = 0;
     for (auto _ : state) {
         const long before = gGlCalls;
-        l.graphics->beginFrame();
-        l.renderer->draw(l.graphics.get());
-        l.graphics->endFrame();
+        l.kit.graphics->beginFrame();
+        l.renderer->draw(l.kit.graphics.get());
+        l.kit.graphics->endFrame();
         calls += gGlCalls - before;
         ++frames;
     }

@@ -7,37 +7,24 @@
 // - BM_PhysicsStep: one step of the second copy's physics world alone (World::tick).
 // The closing line prints the ratio of the two (the goal is at most 1.3). Run with
 // --benchmark_repetitions and read the "_min" rows on a shared machine.
-#include "engine/core/DataKey.h"
-#include "engine/core/ResourceManager.h"
-#include "engine/platform/LinuxResourceLoader.h"
-#include "engine/platform/LinuxSoundPlayer.h"
-#include "engine/platform/LinuxStorage.h"
-#include "engine/platform/ProcessMemory.h"
+#include "bench/GameBenchKit.h"
 #include "engine/scene/Scene.h"
-#include "game/balls/BallFactory.h"
-#include "game/balls/RendererFactory.h"
 #include "game/core/GameState.h"
-#include "game/core/MaterialFactory.h"
-#include "game/effects/EffectsFactory.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
 #include "physics/World.h"
 
-#include "tests/support/FakeEnvironment.h"
 #include "tests/support/FakeGameServices.h"
-#include "tests/support/NullGraphics.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <ode/ode.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,37 +73,7 @@ std::string generatedLevel() {
 }
 
 struct TickLayer {
-    TickLayer() {
-        Tesk::keepFreedMemoryInProcess();
-        dInitODE2(0);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "no audio device: %s\n", SDL_GetError());
-            std::exit(1);
-        }
-        player = std::make_unique<Tesk::LinuxSoundPlayer>(8, 512);
-        env.setSoundPlayer(player.get());
-        std::filesystem::current_path(ZV_GAME_DIR);
-        env.setStorage(&storage);
-        env.setGraphics(&graphics);
-        env.setEncryptionKey(Tesk::getBuildDataKey());
-        Tesk::Environment::installXmlFileHooks();
-        loader = std::make_unique<Tesk::LinuxResourceLoader>("en", "");
-        manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
-                                                          "en", "");
-        env.setResourceManager(manager.get());
-        if (!manager->parseResourceFile("properties/resources.xml", Tesk::getBuildDataKey()) ||
-            !manager->loadResourceGroup("init") || !manager->loadResourceGroup("common")) {
-            std::fprintf(stderr, "the game directory %s does not load:\n%s\n", ZV_GAME_DIR,
-                         env.logText().c_str());
-            std::exit(1);
-        }
-        MaterialFactory::init("properties/materials.xml");
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
-        RendererFactory::create();
-        SceneFactory::init();
-        LevelFactory::create();
+    TickLayer() : kit(kitOptions()) {
         game.setState(GameState::LEVEL);
         std::srand(1);
         const std::string text = generatedLevel();
@@ -129,9 +86,7 @@ struct TickLayer {
                                   "tickbench", scenes[i].get(), text, false, "bench.level");
             if (levels[i] == nullptr || levels[i]->getBallCount() != COLUMNS * ROWS ||
                 levels[i]->getStrandCount() != 600) {
-                std::fprintf(stderr, "the generated level does not load:\n%s\n",
-                             env.logText().c_str());
-                std::exit(1);
+                kit.fail("the generated level does not load");
             }
             // Both copies settle the same way, through the level's own tick.
             game.setCurrentLevelModel(levels[i]);
@@ -149,12 +104,14 @@ struct TickLayer {
         game.setRealTime(clock);
     }
 
-    FakeEnvironment env;
-    NullGraphics graphics;
-    Tesk::LinuxStorage storage;
-    std::unique_ptr<Tesk::LinuxSoundPlayer> player;
-    std::unique_ptr<Tesk::LinuxResourceLoader> loader;
-    std::unique_ptr<Tesk::ResourceManager> manager;
+    static GameBenchKit::Options kitOptions() {
+        GameBenchKit::Options options;
+        options.groups = {"init", "common"};
+        options.gameMaterials = true;
+        return options;
+    }
+
+    GameBenchKit kit;
     FakeGameServices game;
     std::unique_ptr<Tesk::Scene> scenes[2];
     LevelModel* levels[2] = {nullptr, nullptr};
