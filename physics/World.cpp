@@ -387,22 +387,25 @@ bool World::add(Body* body) {
 }
 
 int World::indexOfBody(Body* body) const {
-    int index = -1;
-    for (int i = 0; i < getBodyCount(); ++i) {
+    // From the back: a level taken down removes its newest bodies first. A body is listed once
+    // (add refuses a body in a world).
+    for (int i = getBodyCount() - 1; i >= 0; --i) {
         if (mBodies[i] == body) {
-            TESK_ASSERT(index == -1);
-            index = i;
+            return i;
         }
     }
-    return index;
+    return -1;
 }
 
 void World::remove(Body* body) {
     TESK_ASSERT(!isColliding());
     TESK_ASSERT(body->isInWorld());
-    for (int i = 0; i < getBodyCount(); ++i) {
-        if (mBodies[i]->getHostBody() == body) {
-            mBodies[i]->setHostBody(nullptr, nullptr, 0.0f);
+    // Without the flag no body here has a host: the search for guests would find none.
+    if (mMayHoldStuckBodies) {
+        for (int i = 0; i < getBodyCount(); ++i) {
+            if (mBodies[i]->getHostBody() == body) {
+                mBodies[i]->setHostBody(nullptr, nullptr, 0.0f);
+            }
         }
     }
     int index = indexOfBody(body);
