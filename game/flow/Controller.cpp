@@ -110,6 +110,9 @@ void Controller::onKeyDown(unsigned int character, int keyCode, int modifiers) {
     if ((modifiers & (MOD_ALT | MOD_SHIFT | MOD_CTRL | MOD_META)) != 0) {
         return;
     }
+    if (keyCode == KEY_RETURN && mModel->getState() == Model::WORLD) {
+        mModel->getDialogs()->confirmNewProfileDialog();
+    }
     if (keyCode == KEY_ESCAPE && Zav::exists()) {
         Zav::instance()->onBackKey();
     }

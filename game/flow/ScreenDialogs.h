@@ -21,6 +21,8 @@ public:
     virtual void closeNewProfileDialog() = 0;
     // The name typed into the new-profile dialog, UTF-8, as typed.
     virtual std::string getNewProfileName() const = 0;
+    // The Enter key: the new-profile dialog's OK button is clicked when the dialog is shown.
+    virtual void confirmNewProfileDialog() {}
     // Empty messages are buttons not shown; data becomes the parameters of its buttons.
     virtual void showSkipLevelDialog(const std::string& titleId, const std::string& bodyId,
                                      const std::string& okMessage, const std::string& cancelMessage,

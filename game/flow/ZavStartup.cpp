@@ -22,6 +22,7 @@
 #include "game/effects/MovieFactory.h"
 #include "game/core/CursorHider.h"
 #include "game/flow/Controller.h"
+#include "game/flow/GameScreenDialogs.h"
 #include "game/flow/Model.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
@@ -87,6 +88,7 @@ Zav::Zav()
     // The replaced level's scene is gone with the objects the mice were over.
     hooks.forgetMouseObjects = [this]() { mController->resetFocus(false); };
     mModel->setHooks(hooks);
+    mModel->setDialogs(std::make_unique<GameScreenDialogs>(mModel));
 }
 
 Zav::~Zav() {
