@@ -21,14 +21,14 @@
 class MoveScript {
 public:
     static constexpr const char* HEADER = "zorvale-moves 1";
-    static const int MAX_MOVES = 10000;
-    static const int MAX_WAIT = 30000;
-    static const int MIN_DRAG_TICKS = 1;
-    static const int MAX_DRAG_TICKS = 1000;
-    static const int DEFAULT_DRAG_TICKS = 60;
-    static const int MAX_LINE_BYTES = 256;
-    static const long MAX_FILE_BYTES = 1024L * 1024;
-    static const int MAX_TYPE_BYTES = 64;
+    static constexpr int MAX_MOVES = 10000;
+    static constexpr int MAX_WAIT = 30000;
+    static constexpr int MIN_DRAG_TICKS = 1;
+    static constexpr int MAX_DRAG_TICKS = 1000;
+    static constexpr int DEFAULT_DRAG_TICKS = 60;
+    static constexpr int MAX_LINE_BYTES = 256;
+    static constexpr long MAX_FILE_BYTES = 1024L * 1024;
+    static constexpr int MAX_TYPE_BYTES = 64;
     // World units; anything beyond this is outside every level.
     static constexpr float MAX_COORDINATE = 100000.0f;
 

@@ -93,7 +93,7 @@ private:
         float bestDistance = 0.0f;
         for (int i = 0; i < level()->getBallCount(); ++i) {
             NolpBall* ball = level()->getBall(i);
-            const NolpBall::State state = ball->getState();
+            const int state = ball->getState();
             if (ball->getType()->name != type || ball->hasStrands() || !ball->isDiscovered() ||
                 state == NolpBall::DRAGGING || state == NolpBall::PIPE ||
                 state == NolpBall::TANK || state == NolpBall::DYING) {
