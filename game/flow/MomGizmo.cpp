@@ -314,7 +314,7 @@ void MomGizmo::handleAdd(Tesk::Scene* scene) {
     MusicFader levelMusicOut(false, false, kMusicFadeSeconds);
     levelMusicOut.tick();
     Tesk::SoundPlayer* player = env()->getSoundPlayer();
-    Tesk::Sound* music = env()->getResourceManager()->getSound("SOUND_SCENE_MOM_MOMMUSIC");
+    Tesk::Sound* music = env()->getResourceManager()->findLoadedSound("SOUND_SCENE_MOM_MOMMUSIC");
     if (player != nullptr && music != nullptr) {
         player->fadeIn(music, true, kMusicFadeSeconds);
     }
@@ -345,7 +345,7 @@ void MomGizmo::handleRemove(Tesk::Scene* scene) {
         removePart(part);
     }
     Tesk::SoundPlayer* player = env()->getSoundPlayer();
-    Tesk::Sound* music = env()->getResourceManager()->getSound("SOUND_SCENE_MOM_MOMMUSIC");
+    Tesk::Sound* music = env()->getResourceManager()->findLoadedSound("SOUND_SCENE_MOM_MOMMUSIC");
     if (player != nullptr && music != nullptr) {
         player->fadeOut(music, kMusicFadeSeconds);
     }

@@ -27,6 +27,7 @@
 #include "engine/core/HttpResponseHandler.h"
 #include "game/core/GameServices.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ class IslandLevelMarker;
 class LevelModel;
 class PlayerProfile;
 class Model;
+class MomGizmo;
 class ZavRenderer;
 
 class Zav : public Tesk::Game, public Tesk::HttpResponseHandler, public GameServices {
@@ -116,6 +118,9 @@ public:
     int getTickCount() const { return mTickCount; }
 
     Model* getModel() const { return mModel; }
+    // MOM's window, made on first use (the string tables must be loaded) and kept for the game.
+    MomGizmo* getMom();
+    bool hasMom() const { return mMom != nullptr; }
     Controller* getController() const { return mController; }
     ZavRenderer* getRenderer() const { return mRenderer; }
     const char* getVersion() const { return VERSION; }
@@ -236,4 +241,5 @@ private:
     bool mListening;
     bool mOwnsMessenger;
     std::vector<Tesk::Scene*> mPreloadedScenes;
+    std::unique_ptr<MomGizmo> mMom;
 };
