@@ -42,6 +42,7 @@ class IslandLevelMarker;
 class LevelModel;
 class PlayerProfile;
 class Model;
+class MomGizmo;
 class ZavRenderer;
 class OnlineStatsClient;
 
@@ -118,6 +119,9 @@ public:
     int getTickCount() const { return mTickCount; }
 
     Model* getModel() const { return mModel; }
+    // MOM's window, made on first use (the string tables must be loaded) and kept for the game.
+    MomGizmo* getMom();
+    bool hasMom() const { return mMom != nullptr; }
     Controller* getController() const { return mController; }
     ZavRenderer* getRenderer() const { return mRenderer; }
     const char* getVersion() const { return VERSION; }
@@ -247,4 +251,5 @@ private:
     bool mOwnsMessenger;
     std::vector<Tesk::Scene*> mPreloadedScenes;
     std::unique_ptr<OnlineStatsClient> mOnlineStats;
+    std::unique_ptr<MomGizmo> mMom;
 };

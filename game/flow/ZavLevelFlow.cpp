@@ -3,7 +3,10 @@
 #include "engine/core/Environment.h"
 #include "engine/core/PersistenceLayer.h"
 #include "engine/lib/Tickable.h"
+#include "engine/scene/Scene.h"
 #include "game/flow/Model.h"
+#include "game/flow/MomGizmo.h"
+#include "game/flow/MomTicker.h"
 #include "game/flow/Zav.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/IslandFactory.h"
@@ -192,17 +195,39 @@ void ZavLevelFlow::showUndeleteDialog() {
 void ZavLevelFlow::closeUndeleteDialog() {}
 
 void ZavLevelFlow::showMom(bool shown) {
-    if (shown) {
-        missing("showMom");
+    Model* flow = model();
+    LevelModel* level = flow != nullptr ? flow->getCurrentLevelModel() : nullptr;
+    Tesk::Scene* scene = level != nullptr ? level->getScene() : nullptr;
+    if (!shown) {
+        if (Zav::exists() && Zav::instance()->hasMom()) {
+            MomGizmo* mom = Zav::instance()->getMom();
+            if (mom->getScene() != nullptr) {
+                mom->getScene()->removeObject(mom);
+            }
+        }
+        return;
+    }
+    if (scene == nullptr) {
+        missing("showMom without a level");
+        return;
+    }
+    MomGizmo* mom = Zav::instance()->getMom();
+    if (mom->getScene() == nullptr) {
+        scene->addObject(mom);
+        flow->addParallel(new MomTicker(mom));
     }
 }
 
 void ZavLevelFlow::askMom() {
-    missing("askMom");
+    if (Zav::exists() && Zav::instance()->hasMom()) {
+        Zav::instance()->getMom()->ask();
+    }
 }
 
-void ZavLevelFlow::resetMom(bool) {
-    missing("resetMom");
+void ZavLevelFlow::resetMom(bool full) {
+    if (Zav::exists() && Zav::instance()->hasMom()) {
+        Zav::instance()->getMom()->reset(full);
+    }
 }
 
 void ZavLevelFlow::showPopup(const std::string& id, const std::string&, const std::string&,

@@ -12,6 +12,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
 #include "game/balls/RendererFactory.h"
 #include "game/balls/NolpBall.h"
@@ -24,6 +25,7 @@
 #include "game/flow/Controller.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/flow/Model.h"
+#include "game/flow/MomGizmo.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
@@ -91,6 +93,20 @@ Zav::Zav()
     mModel->setDialogs(std::make_unique<GameScreenDialogs>(mModel));
 }
 
+MomGizmo* Zav::getMom() {
+    if (mMom == nullptr) {
+        Controller* controller = mController;
+        mMom = std::make_unique<MomGizmo>("theMOM", *mModel, [controller](bool enabled) {
+            if (enabled) {
+                controller->enableInput();
+            } else {
+                controller->disableInput();
+            }
+        });
+    }
+    return mMom.get();
+}
+
 Zav::~Zav() {
     // The devices outlive the game; they must not call a deleted controller.
     if (mListening && Tesk::Environment::exists()) {
@@ -106,6 +122,11 @@ Zav::~Zav() {
             }
         }
     }
+    // MOM's window leaves its scene while the model and the controller still stand.
+    if (mMom != nullptr && mMom->getScene() != nullptr) {
+        mMom->getScene()->removeObject(mMom.get());
+    }
+    mMom.reset();
     // Steps still queued may reach the services while they are deleted.
     delete mModel;
     mModel = nullptr;
