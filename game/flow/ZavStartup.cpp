@@ -241,7 +241,7 @@ void Zav::loadComplete() {
         }
     }
     mListening = true;
-    mModel->createCursors();
+    mModel->initScenes();
     if (mStartLevel != nullptr) {
         mModel->setNextLevel(LevelFactory::instance()->loadLevel(mStartLevel, false));
         mModel->enqueueState(Model::LEVEL);
