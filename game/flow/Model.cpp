@@ -26,6 +26,7 @@
 #include "game/balls/NolpBall.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/SceneFactory.h"
 #include "game/meta/IslandModel.h"
 #include "game/flow/ScreenDialogs.h"
 
@@ -47,7 +48,7 @@ bool hasResources() {
 
 Model::Model()
     : TeskLib::Tickable(true), mState(INIT), mLastTransitionTime(0.0f), mGameMenuScene(nullptr),
-      mIslandUiScene(nullptr), mGameMenuShown(false), mGameMenuAllowed(true), mIslandUiShown(false),
+      mIslandUiScene(nullptr), mOwnsMenuScenes(false), mGameMenuShown(false), mGameMenuAllowed(true), mIslandUiShown(false),
       mWorldLevel(nullptr), mIslandLevel(nullptr), mLevel(nullptr), mNextLevel(nullptr),
       mScript(new TeskLib::TickableQueue(true)), mParallel(new TeskLib::TickableSet()),
       mIslandNameLoop(nullptr), mIslandNameScript(nullptr), mUndoEffectCounter(0), mMoveCounter(0),
@@ -72,6 +73,7 @@ Model::~Model() {
     mMoviePlayers.clear();
     closeGameMenu();
     mIslandUiShown = false;
+    setMenuScenes(nullptr, nullptr);
     mOverlayScene.reset();
     for (LevelModel** level : {&mWorldLevel, &mIslandLevel, &mLevel, &mNextLevel}) {
         delete *level;
@@ -391,8 +393,26 @@ void Model::setDisplayScale() {
 }
 
 void Model::setMenuScenes(Tesk::Scene* gameMenu, Tesk::Scene* islandUi) {
+    if (mOwnsMenuScenes && SceneFactory::exists()) {
+        for (Tesk::Scene* scene : {mGameMenuScene, mIslandUiScene}) {
+            if (scene != nullptr) {
+                SceneFactory::instance()->releaseScene(scene);
+            }
+        }
+    }
+    mOwnsMenuScenes = false;
     mGameMenuScene = gameMenu;
     mIslandUiScene = islandUi;
+}
+
+void Model::initScenes() {
+    TESK_ASSERT(!mGameMenuShown && !mIslandUiShown);
+    SceneFactory* factory = SceneFactory::instance();
+    Tesk::Scene* gameMenu = factory->getScene("GameMenu", "res/scenes");
+    Tesk::Scene* islandUi = factory->getScene("IslandUi", "res/levels/IslandUi");
+    setMenuScenes(gameMenu, islandUi);
+    mOwnsMenuScenes = true;
+    createCursors();
 }
 
 Tesk::Scene* Model::getOverlayScene() {

@@ -144,8 +144,12 @@ public:
     // Screen height / 600 when there is a renderer; handed to every level camera as base zoom.
     void setDisplayScale();
     float getDisplayScale() const { return mDisplayScale; }
-    // Lent menu scenes (the scene cache keeps them); null until set.
+    // Lent menu scenes (their owner keeps them alive past the model); null until set.
     void setMenuScenes(Tesk::Scene* gameMenu, Tesk::Scene* islandUi);
+    // On the main thread once loading is complete: takes the game menu and island interface
+    // scenes from the scene factory (the model releases them) and makes the four cursors.
+    // A scene that fails to load stays null; the screens then go without it.
+    void initScenes();
     // Made on first use: the scene of effects drawn over the game.
     Tesk::Scene* getOverlayScene();
 
@@ -302,6 +306,8 @@ private:
     std::unique_ptr<Tesk::Scene> mOverlayScene;
     Tesk::Scene* mGameMenuScene;
     Tesk::Scene* mIslandUiScene;
+    // The menu scenes came from initScenes and go back to the scene factory.
+    bool mOwnsMenuScenes;
     bool mGameMenuShown;
     bool mGameMenuAllowed;
     bool mIslandUiShown;

@@ -266,7 +266,7 @@ void Zav::loadComplete() {
         }
     }
     mListening = true;
-    mModel->createCursors();
+    mModel->initScenes();
     if (mStartLevel != nullptr) {
         mModel->setNextLevel(LevelFactory::instance()->loadLevel(mStartLevel, false));
         mModel->enqueueState(Model::LEVEL);
