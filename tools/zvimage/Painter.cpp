@@ -470,9 +470,11 @@ void Painter::draw(const DescriptionLine& line) {
         return;
     }
     if (shape == "strand") {
-        // A horizontal rope across the whole picture width, shaded as a cylinder, with fibres
-        // that repeat seamlessly from the right edge to the left.
-        const double cy = coord(line, "y"), half = radius(line, "r");
+        // A rope along the whole picture height, centred on x: the strand renderer lays the
+        // picture's height along the strand and its width across it. Shaded as a cylinder lit
+        // from the left, with diagonal fibres that repeat seamlessly from the bottom edge to the
+        // top, and opaque up to both ends so no gap shows at the balls.
+        const double cx = coord(line, "x"), half = radius(line, "r");
         const Color base = line.color("color");
         const Color outline = line.color("outline", scaled(base, 0.35));
         const double width = line.number("width", 0, half, std::max(1.0, half * 0.18));
@@ -480,17 +482,17 @@ void Painter::draw(const DescriptionLine& line) {
         const double twist = line.number("twist", 0, 16, 2);
         const Common c = common(line);
         line.finish();
-        const double w = canvas.width();
+        const double h = canvas.height();
         const double inner = std::max(0.5, half - width);
         fillShape(
-            canvas, boxAround(canvas, w * 0.5, cy, w * 0.5, half), c.soft, c.alpha,
-            [&](double, double py) { return std::abs(py - cy) - half; },
+            canvas, boxAround(canvas, cx, h * 0.5, half, h * 0.5), c.soft, c.alpha,
+            [&](double px, double) { return std::abs(px - cx) - half; },
             [&](double px, double py) {
-                const double ny = std::clamp((py - cy) / inner, -1.0, 1.0);
-                Color col = sphereShade(base, 0, ny, 0.45, 0.45);
-                // Diagonal fibres: a whole number of turns over the width, so it tiles.
-                const double phase =
-                    2 * PI * (px / w * twist * std::max(1.0, w / (4 * half)) + ny * 0.5);
+                const double nx = std::clamp((px - cx) / inner, -1.0, 1.0);
+                Color col = sphereShade(base, nx, 0, 0.45, 0.45);
+                // A whole number of turns over the height, so it tiles.
+                const double turns = std::max(1.0, std::round(twist * std::max(1.0, h / (4 * half))));
+                const double phase = 2 * PI * (py / h * turns + nx * 0.5);
                 return scaled(col, 1.0 - fibres * 0.5 * (1 + std::sin(phase)) * 0.6);
             },
             &outline, width);
