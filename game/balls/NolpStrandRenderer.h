@@ -4,6 +4,9 @@
 // with a highlight, with its burnt image under the part the fire has not reached, and with the
 // fire itself. A strand more than half its length off screen is not drawn, fire included.
 // A strand without a usable image (none, or no pixels) draws only its fire.
+// A strand picture runs along its height (top row at the second ball, bottom row at the first)
+// and across its width, as zvimage's `strand` shape draws it; it is stretched over the whole
+// length, so its ends must be opaque where the rope is.
 // See BodyRenderer for the rules of use.
 #include "game/balls/BodyRenderer.h"
 

@@ -232,8 +232,8 @@ TEST_F(BallTypeData, PreviewSheetOfTheTypes) {
         };
         Rgba image;
         if (t->hasStrand() && decode(pathOf(t->strandImage), image))
-            for (int x = -cell / 2; x < cell / 2; x += image.width * zoom)
-                blit(sheet, image, cx + x + image.width * zoom / 2.0f, cy + cell / 3.0f, zoom);
+            for (int y = -cell / 2; y < cell / 2; y += image.height * zoom)
+                blit(sheet, image, cx - cell / 3.0f, cy + y + image.height * zoom / 2.0f, zoom);
         if (decode(pathOf(t->shadowImage), image))
             blit(sheet, image, cx, cy, zoom);
         std::vector<const BallPartTemplate*> parts;

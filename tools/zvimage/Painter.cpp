@@ -469,10 +469,55 @@ void Painter::draw(const DescriptionLine& line) {
             hasOutline ? &outline : nullptr, width);
         return;
     }
+    if (shape == "flame") {
+        // A tongue of flame standing on a round base at (x, y) and licking up to y - h: its
+        // width narrows towards the tip, its centre line sways and its edge carries a few smaller
+        // tongues, all from the seed, so flames of different seeds flicker when mixed. Coloured
+        // from `color` at the base through `color2` to a darker `tip`, brighter in the middle.
+        const double cx = coord(line, "x"), cy = coord(line, "y"), r = radius(line, "r");
+        const double h = radius(line, "h");
+        const Color base = line.color("color");
+        const Color body = line.color("color2", base);
+        const Color tip = line.color("tip", scaled(body, 0.7));
+        const double sway = line.number("sway", 0, 4, 0.35);
+        const Common c = common(line);
+        line.finish();
+        const double phase = random.range(0, 2 * PI), bend = random.range(-1, 1) * sway * r;
+        const double lick = random.range(2.5, 4.5), lickPhase = random.range(0, 2 * PI);
+        auto centreAt = [&](double t) {
+            return cx + bend * t * t + std::sin(phase + t * 2.6) * sway * r * 0.35 * t;
+        };
+        auto halfWidth = [&](double t) {
+            const double taper = std::pow(clamp01(1 - t), 1.3);
+            return r * taper * (1 + 0.16 * std::sin(lickPhase + t * lick * PI) * t);
+        };
+        auto distance = [&](double px, double py) {
+            if (py >= cy)
+                return std::hypot(px - cx, py - cy) - r;
+            const double t = (cy - py) / h;
+            if (t >= 1)
+                return std::hypot(px - centreAt(1), py - (cy - h));
+            return std::abs(px - centreAt(t)) - halfWidth(t);
+        };
+        fillShape(
+            canvas, boxAround(canvas, cx, cy - h * 0.5, r * (1 + sway) + c.soft, h * 0.5 + r),
+            c.soft, c.alpha, distance,
+            [&](double px, double py) {
+                const double t = clamp01((cy - py) / h);
+                const double w = std::max(0.5, halfWidth(std::min(t, 0.98)));
+                const double across = clamp01(std::abs(px - centreAt(t)) / w);
+                Color col = t < 0.5 ? mix(base, body, t * 2) : mix(body, tip, t * 2 - 1);
+                return scaled(col, 1.12 - 0.35 * across * across);
+            },
+            nullptr, 0);
+        return;
+    }
     if (shape == "strand") {
-        // A horizontal rope across the whole picture width, shaded as a cylinder, with fibres
-        // that repeat seamlessly from the right edge to the left.
-        const double cy = coord(line, "y"), half = radius(line, "r");
+        // A rope along the whole picture height, centred on x: the strand renderer lays the
+        // picture's height along the strand and its width across it. Shaded as a cylinder lit
+        // from the left, with diagonal fibres that repeat seamlessly from the bottom edge to the
+        // top, and opaque up to both ends so no gap shows at the balls.
+        const double cx = coord(line, "x"), half = radius(line, "r");
         const Color base = line.color("color");
         const Color outline = line.color("outline", scaled(base, 0.35));
         const double width = line.number("width", 0, half, std::max(1.0, half * 0.18));
@@ -480,17 +525,17 @@ void Painter::draw(const DescriptionLine& line) {
         const double twist = line.number("twist", 0, 16, 2);
         const Common c = common(line);
         line.finish();
-        const double w = canvas.width();
+        const double h = canvas.height();
         const double inner = std::max(0.5, half - width);
         fillShape(
-            canvas, boxAround(canvas, w * 0.5, cy, w * 0.5, half), c.soft, c.alpha,
-            [&](double, double py) { return std::abs(py - cy) - half; },
+            canvas, boxAround(canvas, cx, h * 0.5, half, h * 0.5), c.soft, c.alpha,
+            [&](double px, double) { return std::abs(px - cx) - half; },
             [&](double px, double py) {
-                const double ny = std::clamp((py - cy) / inner, -1.0, 1.0);
-                Color col = sphereShade(base, 0, ny, 0.45, 0.45);
-                // Diagonal fibres: a whole number of turns over the width, so it tiles.
-                const double phase =
-                    2 * PI * (px / w * twist * std::max(1.0, w / (4 * half)) + ny * 0.5);
+                const double nx = std::clamp((px - cx) / inner, -1.0, 1.0);
+                Color col = sphereShade(base, nx, 0, 0.45, 0.45);
+                // A whole number of turns over the height, so it tiles.
+                const double turns = std::max(1.0, std::round(twist * std::max(1.0, h / (4 * half))));
+                const double phase = 2 * PI * (py / h * turns + nx * 0.5);
                 return scaled(col, 1.0 - fibres * 0.5 * (1 + std::sin(phase)) * 0.6);
             },
             &outline, width);
