@@ -16,10 +16,10 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
+#include "game/balls/BodyRenderer.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
 #include "game/balls/RendererFactory.h"
-#include "game/balls/BodyRenderer.h"
 #include "game/core/MaterialFactory.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/levels/LevelFactory.h"
@@ -120,8 +120,8 @@ protected:
     // The last frame saved as `name` in the build folder, for a look.
     void saveLevelFrame(const std::string& name) {
         const std::string path = std::string(ZV_BINARY_DIR) + "/" + name;
-        EXPECT_TRUE(saveFrame(*graphics, path, graphics->getSurfaceWidth(),
-                              graphics->getSurfaceHeight()));
+        EXPECT_TRUE(
+            saveFrame(*graphics, path, graphics->getSurfaceWidth(), graphics->getSurfaceHeight()));
     }
 
     Options options;

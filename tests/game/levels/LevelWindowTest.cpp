@@ -58,7 +58,6 @@ protected:
         const Vector2 s = screenOf(world);
         return readPixel(*graphics, int(s.x), int(s.y));
     }
-
 };
 
 TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
