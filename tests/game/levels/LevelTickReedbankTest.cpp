@@ -5,10 +5,11 @@
 
 #include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
+#include "game/balls/NolpStrand.h"
 #include "physics/Body.h"
 
-#include <cmath>
 #include "physics/World.h"
+#include <cmath>
 
 namespace {
 
@@ -170,6 +171,38 @@ TEST_F(LevelTickReedbankTest, BallsBuiltTowardsTheReedsJoinAndWakeTheSleepers) {
     EXPECT_LE(asleep, 10 - 2);
     EXPECT_EQ(level->getBallCount(), LEVEL_BALLS);
     EXPECT_EQ(env.logText().find("ERROR"), std::string::npos) << env.logText();
+}
+
+// A ball climbing the structure's bottom strand loads it with its weight only: the balls on the
+// ground stay where they stood while the climber crosses (a steady sideways push handed to the
+// strand's ends would slide the structure along the ground by units every tick).
+TEST_F(LevelTickReedbankTest, AClimberOnTheBottomStrandLeavesTheStructureStanding) {
+    ASSERT_NE(loadReedbank(), nullptr);
+    tick(100);
+    NolpStrand* bottom = nullptr; // the strand between the two balls on the ground
+    for (int i = 0; i < level->getStrandCount(); ++i) {
+        NolpStrand* s = level->getStrand(i);
+        if (s->getBall1()->getPosition().y < 40.0f && s->getBall2()->getPosition().y < 40.0f) {
+            bottom = s;
+        }
+    }
+    ASSERT_NE(bottom, nullptr);
+    NolpBall* base1 = bottom->getBall1();
+    NolpBall* base2 = bottom->getBall2();
+    const TeskLib::Vector2 start[] = {base1->getPosition(), base2->getPosition()};
+    NolpBall* climber = drop("Dob", base1->getPosition().x + 6.0f, base1->getPosition().y);
+    climber->setDiscovered(true);
+    climber->startClimbing(bottom, false);
+    int climbed = 0;
+    for (; climbed < 60 && climber->isClimbingBetween(base1, base2); ++climbed) {
+        tick();
+    }
+    EXPECT_GE(climbed, 40); // it crossed most of the strand
+    NolpBall* ends[] = {base1, base2};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(std::fabs(ends[i]->getPosition().x - start[i].x), 2.0f) << "end " << i;
+        EXPECT_LT(std::fabs(ends[i]->getLinearVelocity().x), 0.3f) << "end " << i;
+    }
 }
 
 } // namespace

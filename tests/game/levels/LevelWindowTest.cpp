@@ -3,42 +3,20 @@
 // real window (Xvfb) at 800 by 600 and at 1920 by 1080. The pixels must show the balls, the
 // strands, the pipe and the sign post where the level file puts them; each frame is saved as
 // level-brookside-<w>x<h>.png in the build folder for a look.
-#include "engine/platform/LinuxGraphics.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/Scene.h"
+#include "tests/game/levels/LevelWindowKit.h"
+
 #include "engine/core/Mouse.h"
-#include "game/balls/BallFactory.h"
 #include "game/balls/BallTemplate.h"
 #include "game/core/GameState.h"
-#include "game/balls/NolpBall.h"
-#include "game/balls/NolpStrand.h"
-#include "game/balls/RendererFactory.h"
-#include "game/balls/BodyRenderer.h"
 #include "game/core/LevelExit.h"
-#include "game/core/MaterialFactory.h"
 #include "game/core/Pipe.h"
-#include "game/effects/EffectsFactory.h"
-#include "game/levels/LevelFactory.h"
-#include "game/levels/LevelModel.h"
-#include "game/levels/SceneFactory.h"
 #include "game/levels/SignPost.h"
-#include "tests/engine/platform/LinuxGraphicsFixture.h"
-
-#include "support/FakeGameServices.h"
-#include "support/GameFolderTest.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 
-#ifndef ZV_GAME_DIR
-#error "the level window test loads the game directory's first level (ZV_GAME_DIR)"
-#endif
-
-namespace fs = std::filesystem;
 using TeskLib::Vector2;
 
 namespace {
@@ -51,57 +29,21 @@ int channelDistance(uint32_t a, uint32_t b) {
     return d;
 }
 
-class LevelWindowTest : public GameFolderTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+class LevelWindowTest : public LevelWindowKit,
+                        public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/Brookside/Brookside.level.bin"))
-            << "the gamedata target has not made " << ZV_GAME_DIR;
-        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        graphics = std::make_unique<Tesk::LinuxGraphics>(GetParam().first, GetParam().second, true, 0);
-        env.setGraphics(graphics.get());
-        enterGameFolder(ZV_GAME_DIR, "properties/resources.xml.bin");
-        ASSERT_NO_FATAL_FAILURE(openSound());
-        openResources();
-        ASSERT_NO_FATAL_FAILURE(loadGroups({"common"}));
-        MaterialFactory::create();
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
-        RendererFactory::create();
-        SceneFactory::init();
-        LevelFactory::create();
-        std::srand(1);
-    }
-    void TearDown() override {
-        if (level != nullptr) {
-            LevelFactory::instance()->destroyLevel(level);
-        }
-        LevelFactory::destroy();
-        SceneFactory::destroy();
-        RendererFactory::destroy();
-        BallFactory::destroy();
-        EffectsFactory::destroy();
-        MaterialFactory::destroy();
-        GameFolderTest::TearDown();
-        graphics.reset();
+        options.marker = "res/levels/Brookside/Brookside.level.bin";
+        options.width = GetParam().first;
+        options.height = GetParam().second;
+        ASSERT_NO_FATAL_FAILURE(LevelWindowKit::SetUp());
     }
 
     // The level as the game shows it: the scene behind (scenery, geometry, pipe), the strands and
     // balls through their renderers, then the scene's nearer objects (sign post).
     void frame() {
-        Tesk::Scene* scene = level->getScene();
-        graphics->setClearColor(scene->getBackgroundColor());
-        graphics->beginFrame();
-        Tesk::Camera* camera = scene->getCamera();
-        scene->draw(graphics.get(), true, -1e9f, 0.5f);
-        for (int i = 0; i < level->getStrandCount(); ++i) {
-            NolpStrand* s = level->getStrand(i);
-            s->getRenderer()->draw(graphics.get(), camera, s);
-        }
-        for (int i = 0; i < level->getBallCount(); ++i) {
-            level->getBall(i)->draw(graphics.get(), camera, 0, 0);
-        }
-        scene->draw(graphics.get(), false, 0.5f, 1e9f);
-        graphics->endFrame();
+        beginLevelFrame();
+        endLevelFrame();
     }
 
     // The window pixel under a world point at depth 0, and the same after the frame drawn without
@@ -116,10 +58,6 @@ protected:
         const Vector2 s = screenOf(world);
         return readPixel(*graphics, int(s.x), int(s.y));
     }
-
-    FakeGameServices game;
-    std::unique_ptr<Tesk::LinuxGraphics> graphics;
-    LevelModel* level = nullptr;
 };
 
 TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
@@ -149,11 +87,8 @@ TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
     camera->setPosition(40, 330);
     camera->setZoom(0.62f);
     frame();
-    const std::string name = std::string(ZV_BINARY_DIR) + "/level-brookside-" +
-                             std::to_string(GetParam().first) + "x" +
-                             std::to_string(GetParam().second) + ".png";
-    EXPECT_TRUE(saveFrame(*graphics, name, graphics->getSurfaceWidth(),
-                          graphics->getSurfaceHeight()));
+    saveLevelFrame("level-brookside-" + std::to_string(GetParam().first) + "x" +
+                   std::to_string(GetParam().second) + ".png");
 
     // Balls are dark against the meadow and sky (their eyes are not: the darkest of five points
     // over the body counts); the strands' middles differ from the sky.

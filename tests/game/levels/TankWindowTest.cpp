@@ -2,71 +2,26 @@
 // (Xvfb, 800 by 600) with its tank slid in at the right edge, eight balls sucked down the pipe
 // floating in the liquid (with the meadow's six sleepers). The frame is saved as
 // level-tank-800x600.png in the build folder.
-#include "engine/platform/LinuxGraphics.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/Scene.h"
-#include "game/balls/BallFactory.h"
-#include "game/balls/NolpBall.h"
-#include "game/balls/NolpStrand.h"
-#include "game/balls/RendererFactory.h"
+#include "tests/game/levels/LevelWindowKit.h"
+
 #include "game/core/GameState.h"
-#include "game/core/MaterialFactory.h"
-#include "game/effects/EffectsFactory.h"
-#include "game/levels/LevelFactory.h"
-#include "game/levels/LevelModel.h"
-#include "game/levels/SceneFactory.h"
 #include "game/levels/TankGizmo.h"
-#include "tests/engine/platform/LinuxGraphicsFixture.h"
 
-#include "support/FakeGameServices.h"
-#include "support/GameFolderTest.h"
-
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <memory>
-#include <ode/ode.h>
 #include <string>
-
-#ifndef ZV_GAME_DIR
-#error "the tank window test loads the game directory's first level (ZV_GAME_DIR)"
-#endif
 
 namespace {
 
-class TankWindowTest : public GameFolderTest {
+class TankWindowTest : public LevelWindowKit {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        graphics = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
-        env.setGraphics(graphics.get());
-        ASSERT_NO_FATAL_FAILURE(
-            enterGameFolder(ZV_GAME_DIR, "res/levels/Brookside/Brookside.level.bin"));
-        ASSERT_NO_FATAL_FAILURE(openSound());
-        openResources();
-        ASSERT_NO_FATAL_FAILURE(loadGroups({"init", "common"}));
-        MaterialFactory::init("properties/materials.xml");
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
-        RendererFactory::create();
-        SceneFactory::init();
-        LevelFactory::create();
-        std::srand(2);
-        dRandSetSeed(2);
+        options.marker = "res/levels/Brookside/Brookside.level.bin";
+        options.groups = {"init", "common"};
+        options.materialTable = true;
+        options.seed = 2;
+        options.seedOde = true;
+        ASSERT_NO_FATAL_FAILURE(LevelWindowKit::SetUp());
         game.setState(GameState::LEVEL);
-    }
-    void TearDown() override {
-        game.setCurrentLevelModel(nullptr);
-        if (level != nullptr) {
-            LevelFactory::instance()->destroyLevel(level);
-        }
-        LevelFactory::destroy();
-        SceneFactory::destroy();
-        RendererFactory::destroy();
-        BallFactory::destroy();
-        EffectsFactory::destroy();
-        MaterialFactory::destroy();
-        GameFolderTest::TearDown();
-        graphics.reset();
     }
 
     void tick(int ticks) {
@@ -83,21 +38,9 @@ protected:
 
     // The level's scene with its strands and balls, then the tank scene over it.
     void frame() {
-        Tesk::Scene* scene = level->getScene();
-        graphics->setClearColor(scene->getBackgroundColor());
-        graphics->beginFrame();
-        Tesk::Camera* camera = scene->getCamera();
-        scene->draw(graphics.get(), true, -1e9f, 0.5f);
-        for (int i = 0; i < level->getStrandCount(); ++i) {
-            NolpStrand* s = level->getStrand(i);
-            s->getRenderer()->draw(graphics.get(), camera, s);
-        }
-        for (int i = 0; i < level->getBallCount(); ++i) {
-            level->getBall(i)->draw(graphics.get(), camera, 0, 0);
-        }
-        scene->draw(graphics.get(), false, 0.5f, 1e9f);
+        beginLevelFrame();
         level->getTankScene()->draw(graphics.get(), true, -1e9f, 1e9f);
-        graphics->endFrame();
+        endLevelFrame();
     }
 
     uint32_t pixel(float x, float y) {
@@ -106,9 +49,6 @@ protected:
         return readPixel(*graphics, int(x * kx), int(y * ky));
     }
 
-    FakeGameServices game;
-    std::unique_ptr<Tesk::LinuxGraphics> graphics;
-    LevelModel* level = nullptr;
     float clock = 0.0f;
 };
 
@@ -137,9 +77,7 @@ TEST_F(TankWindowTest, TheTankShowsItsBallsInTheLiquid) {
     EXPECT_FALSE(tank->isSliding());
     EXPECT_EQ(tank->getPosition(), TeskLib::Vector2(770, 300));
     frame();
-    const std::string name = std::string(ZV_BINARY_DIR) + "/level-tank-800x600.png";
-    EXPECT_TRUE(
-        saveFrame(*graphics, name, graphics->getSurfaceWidth(), graphics->getSurfaceHeight()));
+    saveLevelFrame("level-tank-800x600.png");
     // The liquid stands 14 / 20 of 142 high on the tank's floor (y 371 on the screen): green
     // somewhere along a row under its surface (balls cover much of it), bluish glass above it.
     int green = 0;
