@@ -72,12 +72,13 @@ protected:
     }
 
     MomGizmo* mom() { return zav->getMom(); }
-    // One fixed update of 20 ms, and a frame every fifth (the window changes state in draw).
+    // One fixed update of 20 ms, and a frame every tenth (the window changes state in draw; fewer
+    // frames keep the emulated i386 run short).
     void update(int count = 1) {
         for (int i = 0; i < count; ++i) {
             env.advanceTimeMs(20);
             zav->update();
-            if (++updates % 5 == 0) {
+            if (++updates % 10 == 0) {
                 frame();
             }
         }
