@@ -1,5 +1,7 @@
 #include "engine/core/DataName.h"
 
+#include <cstdio>
+
 namespace Tesk {
 
 bool isSafeDataName(const std::string& name) {
@@ -13,6 +15,24 @@ bool isSafeDataName(const std::string& name) {
             return false;
     }
     return true;
+}
+
+std::string nameForLog(const std::string& name) {
+    std::string shown;
+    const std::size_t kept = name.size() < kMaxDataNameLength ? name.size() : kMaxDataNameLength;
+    for (std::size_t i = 0; i < kept; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    if (kept < name.size())
+        shown += "...";
+    return shown;
 }
 
 } // namespace Tesk

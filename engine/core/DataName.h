@@ -16,4 +16,9 @@ constexpr std::size_t kMaxDataNameLength = 64;
 
 bool isSafeDataName(const std::string& name);
 
+// How a name from outside input is shown in a log line, safe or not: control bytes, '"' and '\' as
+// \xNN, so a refused name cannot break the line or forge another, and at most
+// kMaxDataNameLength bytes of it followed by "..." when it is longer.
+std::string nameForLog(const std::string& name);
+
 } // namespace Tesk

@@ -46,7 +46,8 @@ void configureOnlineStats(Tesk::LinuxEnvironment& environment) {
         if (usable) {
             Zav::instance()->getOnlineStats()->setHost(host);
         } else {
-            environment.log("WARNING: configuration: statshost \"%s\" refused\n", host.c_str());
+            environment.log("WARNING: configuration: statshost \"%s\" refused\n",
+                            Tesk::nameForLog(host).c_str());
         }
     }
     std::string caFile;

@@ -21,3 +21,19 @@ TEST(DataNameTest, RefusesNamesThatCouldLeaveTheFolder) {
     for (const std::string& name : refused)
         EXPECT_FALSE(isSafeDataName(name)) << "'" << name << "'";
 }
+
+TEST(DataNameTest, NamesForTheLogKeepOneLineAndAShortLength) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"stats.example.org:8443", "stats.example.org:8443"},
+        {"evil\nINFO: forged", "evil\\x0aINFO: forged"},
+        {"q\"uote\\", "q\\x22uote\\x5c"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {std::string(Tesk::kMaxDataNameLength + 9, 'h'),
+         std::string(Tesk::kMaxDataNameLength, 'h') + "..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tesk::nameForLog(c.name), c.shown);
+}
