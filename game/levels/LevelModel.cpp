@@ -15,6 +15,7 @@
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
+#include "game/core/GameState.h"
 #include "game/core/LevelExit.h"
 #include "game/core/Pipe.h"
 #include "game/effects/AnimationFactory.h"
@@ -674,6 +675,17 @@ void LevelModel::updateLetterbox(bool force) {
     if (force || mLetterboxFactor != before) {
         updateLetterboxRect();
     }
+}
+
+TeskLib::Rect LevelModel::getLetterboxRect() const {
+    const int state = GameServices::exists() ? GameServices::instance()->getState() : -1;
+    if (state == GameState::WORLD || state == GameState::ISLAND_MAP ||
+        state == GameState::ISLAND_MAP_UNLOCKING) {
+        float width, height;
+        screenSize(&width, &height);
+        return TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+    }
+    return mLetterboxRect;
 }
 
 void LevelModel::updateLetterboxRect() {

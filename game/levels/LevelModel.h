@@ -233,7 +233,10 @@ public:
     void updateLetterbox(bool force) override;
     bool isLetterboxShown() const { return mLetterboxShown; }
     float getLetterboxFactor() const { return mLetterboxFactor; }
-    const TeskLib::Rect& getLetterboxRect() const { return mLetterboxRect; }
+    // The visible area between the bars. On the world map and the island maps it is the whole
+    // viewport: their level files show the bars at load like every level, and only a level's
+    // camera introduction takes them off again, which the map screens never run.
+    TeskLib::Rect getLetterboxRect() const;
 
     // --- camera ---
     // Takes ownership of the intro script; takeIntroCamera hands it on (the level forgets it).

@@ -704,6 +704,25 @@ TEST_F(HandTest, LetterboxEasesToThirtyFivePercentInSteps) {
     }
 }
 
+TEST_F(HandTest, TheMapScreensShowTheWholeViewportWhateverTheBars) {
+    // Every level file shows the bars at load; the maps never run a camera introduction.
+    const struct {
+        int state;
+        float top;
+    } cases[] = {{GameState::WORLD, 0.0f},
+                 {GameState::ISLAND_MAP, 0.0f},
+                 {GameState::ISLAND_MAP_UNLOCKING, 0.0f},
+                 {GameState::LEVEL, 105.0f},
+                 {GameState::CUTSCENE, 105.0f}};
+    for (const auto& c : cases) {
+        world.game.setState(c.state);
+        LevelModel map;
+        map.setLetterboxed(true, true);
+        EXPECT_NEAR(c.top, map.getLetterboxRect().top, 1e-3f) << GameState::getName(c.state);
+        EXPECT_NEAR(600.0f - 2 * c.top, map.getLetterboxRect().getHeight(), 1e-3f);
+    }
+}
+
 TEST_F(HandTest, RetryHintRuleOnItsCounts) {
     struct Case {
         int attached, sleeping, detachable, free, bugs, needed;
