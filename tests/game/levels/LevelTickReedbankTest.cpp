@@ -15,8 +15,8 @@ namespace {
 
 using ticktest::LevelTickTest;
 
-const int STRUCTURE = 5;    // base1, base2, mid1, mid2, top: the first balls of the file
-const int LEVEL_BALLS = 15; // the structure, eight sleepers and two bombs
+const int STRUCTURE = 5;    // base1, base2 (pegs), mid1, mid2, top: the first balls of the file
+const int LEVEL_BALLS = 19; // the structure, twelve sleepers and two bombs
 
 class LevelTickReedbankTest : public LevelTickTest {
 protected:
@@ -97,7 +97,7 @@ protected:
 TEST_F(LevelTickReedbankTest, LoadsAndTheStartingStructureStands) {
     ASSERT_NE(loadReedbank(), nullptr);
     ASSERT_EQ(level->getBallCount(), LEVEL_BALLS);
-    EXPECT_EQ(level->getBallsRequired(), 5);
+    EXPECT_EQ(level->getBallsRequired(), 4);
     ASSERT_NE(gate(), nullptr);
     std::vector<TeskLib::Vector2> start;
     for (int i = 0; i < STRUCTURE; ++i) {
@@ -119,7 +119,7 @@ TEST_F(LevelTickReedbankTest, LoadsAndTheStartingStructureStands) {
 TEST_F(LevelTickReedbankTest, BallsDroppedOnTheSpikesDie) {
     ASSERT_NE(loadReedbank(), nullptr);
     tick(20);
-    for (float x : {-150.0f, -50.0f, 60.0f}) {
+    for (float x : {-30.0f, 20.0f, 70.0f}) { // the bed's ends and middle
         drop("Dob", x, 120.0f);
     }
     ASSERT_EQ(level->getBallCount(), LEVEL_BALLS + 3);
@@ -130,7 +130,7 @@ TEST_F(LevelTickReedbankTest, BallsDroppedOnTheSpikesDie) {
 TEST_F(LevelTickReedbankTest, AKaboomLitInTheBrazierShattersTheGate) {
     ASSERT_NE(loadReedbank(), nullptr);
     tick(20);
-    NolpBall* bomb = drop("Kaboom", 240.0f, 60.0f);
+    NolpBall* bomb = drop("Kaboom", 180.0f, 70.0f);
     bool burnt = false;
     for (int t = 0; t < 400 && gate() != nullptr && !gate()->isMarkedForRemoval(); ++t) {
         tick();
@@ -150,7 +150,7 @@ TEST_F(LevelTickReedbankTest, BallsBuiltTowardsTheReedsJoinAndWakeTheSleepers) {
     ASSERT_NE(loadReedbank(), nullptr);
     useMouse();
     tick(100);
-    const TeskLib::Vector2 build[] = {{-580, 20}, {-610, 85}};
+    const TeskLib::Vector2 build[] = {{-230, 100}, {-200, 170}};
     NolpBall* next = level->getBall(4); // the top
     for (const TeskLib::Vector2& at : build) {
         ASSERT_NE(next, nullptr);
@@ -168,21 +168,21 @@ TEST_F(LevelTickReedbankTest, BallsBuiltTowardsTheReedsJoinAndWakeTheSleepers) {
     for (int i = 0; i < level->getBallCount(); ++i) {
         asleep += level->getBall(i)->isDiscovered() ? 0 : 1;
     }
-    EXPECT_LE(asleep, 10 - 2);
+    EXPECT_LE(asleep, 12 - 2);
     EXPECT_EQ(level->getBallCount(), LEVEL_BALLS);
     EXPECT_EQ(env.logText().find("ERROR"), std::string::npos) << env.logText();
 }
 
-// A ball climbing the structure's bottom strand loads it with its weight only: the balls on the
-// ground stay where they stood while the climber crosses (a steady sideways push handed to the
-// strand's ends would slide the structure along the ground by units every tick).
-TEST_F(LevelTickReedbankTest, AClimberOnTheBottomStrandLeavesTheStructureStanding) {
+// A ball climbing the structure's middle strand loads it with its weight only: the two balls it
+// joins stay where they stood while the climber crosses (a steady sideways push handed to the
+// strand's ends would swing the structure by units every tick).
+TEST_F(LevelTickReedbankTest, AClimberOnTheMiddleStrandLeavesTheStructureStanding) {
     ASSERT_NE(loadReedbank(), nullptr);
     tick(100);
-    NolpStrand* bottom = nullptr; // the strand between the two balls on the ground
+    NolpStrand* bottom = nullptr; // the strand between the two balls above the pegs
     for (int i = 0; i < level->getStrandCount(); ++i) {
         NolpStrand* s = level->getStrand(i);
-        if (s->getBall1()->getPosition().y < 40.0f && s->getBall2()->getPosition().y < 40.0f) {
+        if (s->getBall1() == level->getBall(2) && s->getBall2() == level->getBall(3)) {
             bottom = s;
         }
     }
