@@ -183,6 +183,8 @@ void Model::enterLevel() {
     Tesk::Environment::instance()->log("playing level '%s'\n", name.c_str());
     placeCamera(mLevel, mLevel->getCameraStart());
     if (TeskLib::Tickable* intro = mLevel->takeIntroCamera()) {
+        // The level reads it as its own (not deleted when finished); the script owns it now.
+        intro->setDeleteWhenFinished(true);
         enqueue(intro);
     }
     enqueue(new MessageSender("setlevelstarttime"));

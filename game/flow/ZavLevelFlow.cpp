@@ -4,11 +4,14 @@
 #include "engine/core/PersistenceLayer.h"
 #include "engine/lib/Tickable.h"
 #include "engine/scene/Scene.h"
+#include "game/flow/EolTankFiller.h"
+#include "game/flow/EolTankFlusher.h"
 #include "game/flow/Model.h"
 #include "game/flow/MomGizmo.h"
 #include "game/flow/MomTicker.h"
 #include "game/flow/Zav.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/TankGizmo.h"
 #include "game/meta/IslandFactory.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
@@ -104,16 +107,23 @@ void ZavLevelFlow::setEnteredFromIsland(bool entered) {
 
 // --- the level's exit, tank and nuke ---
 
-void ZavLevelFlow::setExitOpen(bool, bool) {
-    missing("setExitOpen");
+void ZavLevelFlow::setExitOpen(bool open, bool latch) {
+    if (LevelModel* level = getLevel()) {
+        level->setExitOpen(open, latch);
+    }
 }
 
 void ZavLevelFlow::moveAllPipeBallsToTank() {
-    missing("moveAllPipeBallsToTank");
+    if (LevelModel* level = getLevel()) {
+        level->moveAllPipeBallsToTank();
+    }
 }
 
 void ZavLevelFlow::hideTank() {
-    missing("hideTank");
+    LevelModel* level = getLevel();
+    if (TankGizmo* tank = level != nullptr ? level->getTankGizmo() : nullptr) {
+        tank->hide();
+    }
 }
 
 void ZavLevelFlow::openNukeCover() {
@@ -126,52 +136,74 @@ void ZavLevelFlow::closeNukeCover() {
 
 // --- screen scripts ---
 
-void ZavLevelFlow::enqueueMovie(const std::string&, const TextTable&, TeskLib::Tickable* with) {
-    missing("enqueueMovie");
-    delete with;
+// A movie with a step beside it loops until the step ends (the tank filling, the wait for the
+// flush click).
+void ZavLevelFlow::enqueueMovie(const std::string& name, const TextTable& texts,
+                                TeskLib::Tickable* with) {
+    if (model() == nullptr) {
+        delete with;
+    } else if (with != nullptr) {
+        model()->enqueueMovieWith(name, &texts, true, with, false);
+    } else {
+        model()->enqueueMovie(name, &texts, false, false, false);
+    }
 }
 
-void ZavLevelFlow::goToWorld(bool, bool) {
-    missing("goToWorld");
+void ZavLevelFlow::goToWorld(bool fade, bool fromLevel) {
+    if (model() != nullptr) {
+        model()->goToWorld(fade, fromLevel);
+    }
 }
 
-void ZavLevelFlow::goToIslandMap(bool) {
-    missing("goToIslandMap");
+void ZavLevelFlow::goToIslandMap(bool fade) {
+    if (model() != nullptr) {
+        model()->goToIslandMap(fade);
+    }
 }
 
-void ZavLevelFlow::returnToIslandMap(const std::string&, bool) {
-    missing("returnToIslandMap");
+void ZavLevelFlow::returnToIslandMap(const std::string& level, bool fade) {
+    if (model() != nullptr) {
+        model()->returnToIslandMap(level, fade);
+    }
 }
 
-void ZavLevelFlow::playLevel(const std::string&, bool) {
-    missing("playLevel");
+void ZavLevelFlow::playLevel(const std::string& level, bool restart) {
+    if (model() != nullptr) {
+        model()->playLevel(level, restart);
+    }
 }
 
-void ZavLevelFlow::enqueueChapterEnd(const std::string&, const std::string&, const std::string&,
-                                     int, bool) {
-    missing("enqueueChapterEnd");
+void ZavLevelFlow::enqueueChapterEnd(const std::string& leadIn, const std::string& chapterEnd,
+                                     const std::string& leadOut, int nextState, bool credits) {
+    if (model() != nullptr) {
+        model()->enqueueChapterEnd(leadIn, chapterEnd, leadOut, nextState, credits);
+    }
 }
 
-void ZavLevelFlow::enqueueState(int) {
-    missing("enqueueState");
+void ZavLevelFlow::enqueueState(int state) {
+    if (model() != nullptr) {
+        model()->enqueueState(state);
+    }
 }
 
-void ZavLevelFlow::enqueueIslandUnlock(const std::string&) {
-    missing("enqueueIslandUnlock");
+void ZavLevelFlow::enqueueIslandUnlock(const std::string& level) {
+    if (model() != nullptr) {
+        model()->enqueueIslandUnlock(level);
+    }
 }
 
-void ZavLevelFlow::enqueueLevelUnlock(const std::string&, bool, bool) {
-    missing("enqueueLevelUnlock");
+void ZavLevelFlow::enqueueLevelUnlock(const std::string& level, bool skipped, bool newOcd) {
+    if (model() != nullptr) {
+        model()->enqueueLevelUnlock(level, skipped, newOcd);
+    }
 }
 
 TeskLib::Tickable* ZavLevelFlow::makeEolTankFiller() {
-    missing("makeEolTankFiller");
-    return nullptr;
+    return new EolTankFiller();
 }
 
 TeskLib::Tickable* ZavLevelFlow::makeEolTankFlusher() {
-    missing("makeEolTankFlusher");
-    return nullptr;
+    return new EolTankFlusher();
 }
 
 // --- dialogs and popups ---

@@ -4,7 +4,7 @@
 // questions that end a conversation. Meanwhile the level stands still and the window's own
 // timing runs on the environment's clock. Frames are saved as mom-<what>.png in the build folder
 // for a look.
-#include "tests/game/levels/BrooksideKit.h"
+#include "tests/game/flow/GameFlowKit.h"
 
 #include "engine/core/Mouse.h"
 #include "engine/platform/LinuxGraphics.h"
@@ -32,42 +32,22 @@ namespace {
 
 using TeskLib::Vector2;
 
-class MomWindowTest : public brookside::BrooksideTest {
+class MomWindowTest : public gameflow::GameFlowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         window = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
-        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(startGame());
+        ASSERT_NO_FATAL_FAILURE(startLevel("Brookside"));
+        model->setDisplayScale();
+    }
+    void beforeGame() override {
         env.setGraphics(window.get());
         env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
-        input = std::make_unique<InputDriver>(env);
         MovieFactory::init(); // the main game object destroys it
-        Zav::create();
-        zav = Zav::instance();
-        model = zav->getModel();
-        model->setControllingMouse(0);
-        for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
-            input->mouse(i)->addListener(zav->getController());
-        }
-        LevelModel* level = LevelFactory::instance()->loadLevel("Brookside", false);
-        ASSERT_NE(level, nullptr) << env.logText();
-        delete level->takeIntroCamera();
-        model->setNextLevel(level);
-        model->setState(Model::LEVEL);
-        model->clearScript();
-        model->setDisplayScale();
-        env.setTimeMs(1000);
-        running = true;
     }
     void TearDown() override {
-        if (running) {
-            for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
-                input->mouse(i)->removeListener(zav->getController());
-            }
-            Zav::destroy();
-            input.reset();
-        }
-        GameFolderTest::TearDown();
+        stopGame();
         window.reset();
     }
 
@@ -199,10 +179,6 @@ protected:
     }
 
     std::unique_ptr<Tesk::LinuxGraphics> window;
-    std::unique_ptr<InputDriver> input;
-    Zav* zav = nullptr;
-    Model* model = nullptr;
-    bool running = false;
     int updates = 0;
 };
 

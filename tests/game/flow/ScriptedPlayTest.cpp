@@ -5,15 +5,9 @@
 // its strand previews and attached; a second mouse taking over a held ball; a recorded play
 // replayed twice from its text form on fresh games to the same bits; undoing two of three moves
 // by clicking time bugs.
-#include "tests/game/levels/BrooksideKit.h"
+#include "tests/game/flow/GameFlowKit.h"
 
-#include "engine/core/Mouse.h"
-#include "engine/scene/Camera.h"
-#include "game/flow/Controller.h"
-#include "game/flow/Model.h"
-#include "game/flow/Zav.h"
 #include "game/levels/TimeBug.h"
-#include "support/InputDriver.h"
 #include "support/SolutionFile.h"
 
 #include <algorithm>
@@ -27,48 +21,18 @@ namespace {
 using brookside::Snapshot;
 using TeskLib::Vector2;
 
-class ScriptedPlayTest : public brookside::BrooksideTest {
+class ScriptedPlayTest : public gameflow::GameFlowTest {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startGame()); }
-    void TearDown() override { stopGame(); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(startGame());
+        ASSERT_NO_FATAL_FAILURE(startLevel("Brookside"));
+    }
 
-    void startGame() {
-        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
-        input = std::make_unique<InputDriver>(env);
-        Zav::create();
-        zav = Zav::instance();
-        model = zav->getModel();
-        model->setControllingMouse(0);
-        for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
-            input->mouse(i)->addListener(zav->getController());
-        }
-        LevelModel* level = LevelFactory::instance()->loadLevel("Brookside", false);
-        ASSERT_NE(level, nullptr) << env.logText();
-        // The intro camera queue is not flagged delete-when-finished: the script would drop it.
-        delete level->takeIntroCamera();
-        model->setNextLevel(level);
-        model->setState(Model::LEVEL);
-        ASSERT_EQ(model->getLevel(), level);
-        model->clearScript();
-        env.setTimeMs(1000);
-        running = true;
-    }
-    void stopGame() {
-        if (!running) {
-            return;
-        }
-        running = false;
-        for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
-            input->mouse(i)->removeListener(zav->getController());
-        }
-        Zav::destroy(); // the model's levels, then the factories
-        input.reset();
-        GameFolderTest::TearDown();
-    }
     // A game as new as the first: everything torn down and built again.
     void freshGame() {
         stopGame();
         ASSERT_NO_FATAL_FAILURE(startGame());
+        ASSERT_NO_FATAL_FAILURE(startLevel("Brookside"));
     }
 
     LevelModel* level() { return model->getLevel(); }
@@ -167,11 +131,7 @@ protected:
         return ball;
     }
 
-    std::unique_ptr<InputDriver> input;
     std::unique_ptr<SolutionRecorder> recorder;
-    Zav* zav = nullptr;
-    Model* model = nullptr;
-    bool running = false;
 };
 
 TEST_F(ScriptedPlayTest, ABallDraggedOverTheTopShowsPreviewsAndAttachesWithItsStrands) {

@@ -1,0 +1,187 @@
+#pragma once
+// The game-flow tests' common ground: the main game object (Zav) over the built game folder with
+// the input driver's four mice listening to its controller, a level started where the player
+// takes over, and a level's move script (data/res/levels/<Level>/<Level>.moves) played through
+// mouse 0.
+//
+// Rules of use: startGame in SetUp (wrapped in ASSERT_NO_FATAL_FAILURE), then startLevel as the
+// test needs; stopGame (also the kit's TearDown) may be called any number of times, and startGame
+// again after it gives a game as new as the first. A fixture that needs more before the game is
+// made (a window, the cut-scene factory) does it in beforeGame. Zav destroys the factories the
+// folder fixture made, so the folder steps are closed here, not by BrooksideTest::TearDown.
+#include "tests/game/levels/BrooksideKit.h"
+
+#include "engine/core/Mouse.h"
+#include "engine/scene/Camera.h"
+#include "game/flow/Controller.h"
+#include "game/flow/Model.h"
+#include "game/flow/Zav.h"
+#include "support/InputDriver.h"
+#include "support/MoveScript.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace gameflow {
+
+class GameFlowTest : public brookside::BrooksideTest {
+protected:
+    void TearDown() override { stopGame(); }
+
+    // The folder and the factories, beforeGame, the input driver, then Zav with mouse 0 in
+    // control and every mouse of the driver listening to its controller.
+    void startGame() {
+        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
+        beforeGame();
+        input = std::make_unique<InputDriver>(env);
+        Zav::create();
+        zav = Zav::instance();
+        model = zav->getModel();
+        running = true;
+        model->setControllingMouse(0);
+        for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
+            input->mouse(i)->addListener(zav->getController());
+        }
+    }
+    virtual void beforeGame() {}
+
+    // The named level as the current one, its introduction skipped (play starts where the
+    // player takes over), the clock at 1 s.
+    void startLevel(const std::string& name) {
+        LevelModel* level = LevelFactory::instance()->loadLevel(name, false);
+        ASSERT_NE(level, nullptr) << name << "\n" << env.logText();
+        // The intro camera queue is not flagged delete-when-finished: the script would drop it.
+        delete level->takeIntroCamera();
+        model->setNextLevel(level);
+        model->setState(Model::LEVEL);
+        ASSERT_EQ(model->getLevel(), level);
+        model->clearScript();
+        env.setTimeMs(1000);
+    }
+
+    // Zav (the model's levels, then the factories) and the driver, then the folder steps.
+    void stopGame() {
+        if (running) {
+            running = false;
+            for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
+                input->mouse(i)->removeListener(zav->getController());
+            }
+            Zav::destroy();
+            zav = nullptr;
+            model = nullptr;
+            input.reset();
+        }
+        GameFolderTest::TearDown();
+    }
+
+    // One fixed update: 20 ms of real time, the controller's drain, the model's update and tick.
+    void update(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            env.advanceTimeMs(20);
+            zav->update();
+        }
+    }
+
+    std::unique_ptr<InputDriver> input;
+    Zav* zav = nullptr;
+    Model* model = nullptr;
+    bool running = false;
+};
+
+// Plays a move script on the current level: each move becomes mouse 0's events, decided from
+// the level as it is when the move starts (which balls are free, where they lie now).
+class MovePlayer {
+public:
+    MovePlayer(InputDriver& input, Model& model, std::function<void()> update)
+        : mInput(input), mModel(model), mUpdate(std::move(update)) {}
+
+    int getTick() const { return mTick; }
+
+    // False with the reason when a move cannot be made (no free ball of the type, the mouse
+    // took nothing).
+    bool play(const MoveScript::Move& move, std::string* error) {
+        switch (move.kind) {
+        case MoveScript::Move::WAIT:
+            step(move.ticks);
+            return true;
+        case MoveScript::Move::CLICK:
+            pointAt(TeskLib::Vector2(move.x, move.y));
+            step(2);
+            mInput.click(0);
+            step(1);
+            return true;
+        case MoveScript::Move::DRAG:
+            return drag(move, error);
+        }
+        return false;
+    }
+
+private:
+    LevelModel* level() { return mModel.getLevel(); }
+
+    void step(int count) {
+        for (int i = 0; i < count; ++i) {
+            mUpdate();
+            ++mTick;
+        }
+    }
+    void pointAt(const TeskLib::Vector2& world) {
+        const TeskLib::Vector2 s = level()->getScene()->getCamera()->worldToScreen(world, 0.0f);
+        mInput.move(0, s.x, s.y);
+    }
+    NolpBall* nearestFree(const std::string& type, const TeskLib::Vector2& point) {
+        NolpBall* best = nullptr;
+        float bestDistance = 0.0f;
+        for (int i = 0; i < level()->getBallCount(); ++i) {
+            NolpBall* ball = level()->getBall(i);
+            const int state = ball->getState();
+            if (ball->getType()->name != type || ball->hasStrands() || !ball->isDiscovered() ||
+                state == NolpBall::DRAGGING || state == NolpBall::PIPE ||
+                state == NolpBall::TANK || state == NolpBall::DYING) {
+                continue;
+            }
+            const float distance = (ball->getPosition() - point).length();
+            if (best == nullptr || distance < bestDistance) {
+                best = ball;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
+    bool drag(const MoveScript::Move& move, std::string* error) {
+        const TeskLib::Vector2 target(move.x, move.y);
+        NolpBall* ball = nearestFree(move.type, target);
+        if (ball == nullptr) {
+            *error = "no free ball of type " + move.type;
+            return false;
+        }
+        pointAt(ball->getPosition());
+        step(2); // the level's hover step finds the ball under the mouse
+        mInput.press(0);
+        step(1);
+        if (level()->getHeldBall(0) == nullptr) {
+            mInput.release(0);
+            *error = "the mouse took no ball";
+            return false;
+        }
+        const TeskLib::Vector2 start = level()->getHeldBall(0)->getPosition();
+        for (int i = 1; i <= move.ticks; ++i) {
+            pointAt(start + (target - start) * (float(i) / float(move.ticks)));
+            step(1);
+        }
+        step(30); // the previews settle on the structure
+        mInput.release(0);
+        step(30);
+        return true;
+    }
+
+    InputDriver& mInput;
+    Model& mModel;
+    std::function<void()> mUpdate;
+    int mTick = 0;
+};
+
+} // namespace gameflow

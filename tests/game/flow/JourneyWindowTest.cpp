@@ -1,0 +1,349 @@
+// The player's journey played through the real input path on a real window (Xvfb) at 800 by 600,
+// started as the program starts (init, systems, loading, load completion)
+// over a save folder that already holds a profile, so that no name is asked for: the world map,
+// a click on island 1, the island map, a click on a level's button, the level won by replaying
+// its moves (data/res/levels/<Level>/<Level>.moves), the end-of-level tank and its buttons, and
+// back on the island map with the next level unlocked. The save file holds the result after
+// shutdown, and a new run over the same folder shows it. Frames of the world map and the island
+// map are saved as journey-<what>.png in the build folder for a look.
+#include "tests/game/flow/GameFlowKit.h"
+
+#include "engine/core/DataKey.h"
+#include "engine/lib/Messenger.h"
+#include "engine/platform/LinuxGraphics.h"
+#include "engine/platform/LinuxPersistenceLayer.h"
+#include "engine/platform/LinuxTriStrip.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "game/flow/ZavRenderer.h"
+#include "game/meta/IslandFactory.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/IslandModel.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
+#include "tests/engine/platform/LinuxGraphicsFixture.h"
+
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef ZV_SOURCE_DIR
+#error "the journey reads the levels' moves (ZV_SOURCE_DIR)"
+#endif
+
+// Not in the i386 build: there the game renderer's first frame of the world map (the intro
+// cut-scene) ends the emulated program with a segmentation fault, and without frames the intro
+// never ends. The x86-64 build (with the sanitizers) plays the whole journey.
+#if !defined(ZV_32BIT)
+
+namespace {
+
+using TeskLib::Vector2;
+
+const std::filesystem::path LEVEL_SOURCES = std::filesystem::path(ZV_SOURCE_DIR) / "data/res/levels";
+
+std::filesystem::path movesOf(const std::string& level) {
+    return LEVEL_SOURCES / level / (level + ".moves");
+}
+
+class JourneyWindowTest : public GameFolderTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
+        window = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
+        ASSERT_NO_FATAL_FAILURE(
+            enterGameFolder(ZV_GAME_DIR, "res/levels/Brookside/Brookside.level.bin"));
+        env.setGraphics(window.get());
+        env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
+        ASSERT_NO_FATAL_FAILURE(openSound());
+        openResources();
+        ASSERT_TRUE(saves.made());
+    }
+    void TearDown() override {
+        stopRun();
+        GameFolderTest::TearDown();
+        window.reset();
+    }
+
+    void openStore() {
+        store = std::make_unique<Tesk::LinuxPersistenceLayer>(saves.path(),
+                                                              Tesk::getBuildDataKey());
+        env.setPersistenceLayer(store.get());
+    }
+    void closeStore() {
+        env.setPersistenceLayer(nullptr);
+        store.reset();
+    }
+
+    // A profile in slot 0 with the levels completed, written to the save file as the game
+    // writes it.
+    void seedProfile(const std::vector<std::string>& completed) {
+        openStore();
+        PlayerProfileFactory::create();
+        PlayerProfile* profile = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+        ASSERT_NE(profile, nullptr) << env.logText();
+        for (const std::string& id : completed) {
+            profile->updateLevelStats(id, 7, 20, 100);
+            profile->completeLevel(id);
+        }
+        PlayerProfileFactory::destroy(); // stores the record and writes the file
+        closeStore();
+    }
+    // The record of slot 0 as the save file holds it now.
+    PlayerProfile storedProfile() {
+        Tesk::LinuxPersistenceLayer file(saves.path(), Tesk::getBuildDataKey());
+        PlayerProfile profile;
+        EXPECT_TRUE(profile.fromString(file.getString(PlayerProfile::recordKey(0))));
+        return profile;
+    }
+
+    // The program's start: init, the systems, loading, then load completion with the intro
+    // script. The loading runs on this thread: the loading screen is let go first, so that the
+    // loader's wait for it ends at once.
+    void startRun() {
+        openStore();
+        input = std::make_unique<InputDriver>(env);
+        Zav::create();
+        zav = Zav::instance();
+        model = zav->getModel();
+        running = true;
+        zav->init();
+        zav->initSystems();
+        zav->getRenderer()->endLoading();
+        for (int i = 0; i < 1000 && !zav->getRenderer()->isLoadingScreenEmpty(); ++i) {
+            zav->getRenderer()->updateLoadingScreen();
+        }
+        ASSERT_TRUE(zav->getRenderer()->isLoadingScreenEmpty());
+        zav->load();
+        zav->loadComplete();
+        env.setTimeMs(1000);
+    }
+    // The program's end: quit, then the game's teardown (which writes the profiles).
+    void stopRun() {
+        if (!running) {
+            return;
+        }
+        running = false;
+        zav->quit();
+        Zav::destroy();
+        zav = nullptr;
+        model = nullptr;
+        input.reset();
+        closeStore();
+    }
+
+    // One fixed update of 20 ms and its frame update; a frame drawn every tenth.
+    void update(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            env.advanceTimeMs(20);
+            zav->update();
+            zav->frameUpdate(0.02f);
+            if (++updates % 10 == 0) {
+                frame();
+            }
+        }
+    }
+    void frame(const std::string& save = std::string()) {
+        window->beginFrame();
+        zav->draw(window.get());
+        window->endFrame();
+        if (!save.empty()) {
+            EXPECT_TRUE(saveFrame(*window,
+                                  std::string(ZV_BINARY_DIR) + "/journey-" + save + ".png",
+                                  window->getSurfaceWidth(), window->getSurfaceHeight()));
+        }
+    }
+    // Updates until the game shows `state` with nothing left in its script (at most `limit`).
+    bool settleIn(int state, int limit = 3000) {
+        for (int i = 0; i < limit; ++i) {
+            if (model->getState() == state && model->isScriptEmpty() &&
+                model->getPendingStateCount() == 0 && !zav->isInputDisabled()) {
+                return true;
+            }
+            update();
+        }
+        return false;
+    }
+    // Mouse 0 points at the object of the scene and clicks it.
+    void clickObject(Tesk::Scene* scene, const std::string& id) {
+        ASSERT_NE(scene, nullptr) << id;
+        Tesk::SceneObject* object = scene->find(id);
+        ASSERT_NE(object, nullptr) << id;
+        const Vector2 at = scene->getCamera()->worldToScreen(object->getPosition(),
+                                                             object->getDepth());
+        input->move(0, at.x, at.y);
+        update(3);
+        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), object)
+            << id << " is not under the mouse at " << at.x << "," << at.y;
+        input->click(0);
+        update();
+    }
+    bool shown(const std::string& id) {
+        Tesk::SceneObject* object = model->getIslandLevel()->getScene()->find(id);
+        return object != nullptr && object->isVisible();
+    }
+    PlayerProfile* profile() { return PlayerProfileFactory::instance()->getCurrentProfile(); }
+
+    // From the world map: island 1, then its island map settled.
+    void enterIslandOne(const std::string& shots = std::string()) {
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+        if (!shots.empty()) {
+            frame(shots + "world");
+        }
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+        ASSERT_NE(model->getIslandModel()->getLevel("Brookside"), nullptr);
+        if (!shots.empty()) {
+            update(60); // the island's title shows
+            frame(shots + "island");
+        }
+    }
+
+    // From the island map: the level's button, the level won by its moves, the tank's continue
+    // and flush, and the screen that follows (the island map, or after a chapter's first end the
+    // world map).
+    void winFromIsland(const std::string& id, int after = Model::ISLAND_MAP) {
+        MoveScript script;
+        std::string error;
+        ASSERT_TRUE(script.load(movesOf(id).string(), &error)) << id << ": " << error;
+        ASSERT_TRUE(shown("lb_" + id)) << id << " is not playable";
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_" + id));
+        ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+        ASSERT_EQ(model->getLevel()->getLevelName(), id);
+        gameflow::MovePlayer player(*input, *model, [this] { update(); });
+        for (const MoveScript::Move& move : script.getMoves()) {
+            ASSERT_TRUE(player.play(move, &error)) << id << " line " << move.line << ": " << error;
+            if (model->getLevel()->isGoalReached()) {
+                break;
+            }
+        }
+        LevelModel* level = model->getLevel();
+        ASSERT_TRUE(level->isGoalReached()) << id << ": " << level->getBallsCollected() << " of "
+                                            << level->getBallsRequired();
+        update(50); // the tank shows its continue button
+        ASSERT_NE(level->getTankScene(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "continue_button"));
+        // The tank fills, the stats come in and the handle rises: then the flush is clicked.
+        bool flushable = false;
+        for (int i = 0; i < 1500 && !flushable; ++i) {
+            Tesk::SceneObject* flush = level->getTankScene()->find("button_flush");
+            flushable = flush != nullptr && flush->isVisible() &&
+                        level->getTankScene()->find("submit_level_stats") != nullptr &&
+                        level->getTankScene()->find("submit_level_stats")->isVisible();
+            update();
+        }
+        ASSERT_TRUE(flushable) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "button_flush"));
+        ASSERT_TRUE(settleIn(after, 6000)) << env.logText();
+    }
+
+    std::unique_ptr<Tesk::LinuxGraphics> window;
+    TempDir saves{"journey-saves"};
+    std::unique_ptr<Tesk::LinuxPersistenceLayer> store;
+    std::unique_ptr<InputDriver> input;
+    Zav* zav = nullptr;
+    Model* model = nullptr;
+    bool running = false;
+    int updates = 0;
+};
+
+// A player who has the island's first three levels behind them plays StoneSteps: WillowBend,
+// which waits for MillRace and StoneSteps, opens with its pipe.
+TEST_F(JourneyWindowTest, AWonLevelUnlocksTheNextOnTheIslandMapAndTheSaveKeepsIt) {
+    ASSERT_NO_FATAL_FAILURE(seedProfile({"Brookside", "Reedbank", "MillRace"}));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NE(profile(), nullptr) << "the stored profile is current";
+    ASSERT_NO_FATAL_FAILURE(enterIslandOne("first-"));
+    EXPECT_TRUE(shown("lb_StoneSteps"));
+    EXPECT_FALSE(shown("lb_WillowBend"));
+    EXPECT_FALSE(shown("levelpipe_WillowBend"));
+
+    ASSERT_NO_FATAL_FAILURE(winFromIsland("StoneSteps"));
+    EXPECT_TRUE(profile()->isLevelCompleted("StoneSteps"));
+    EXPECT_GE(profile()->getLevelBalls("StoneSteps"), 1);
+    EXPECT_TRUE(shown("lb_WillowBend"));
+    EXPECT_TRUE(shown("levelpipe_WillowBend"));
+    frame("after-win");
+    const int balls = profile()->getLevelBalls("StoneSteps");
+
+    ASSERT_NO_FATAL_FAILURE(stopRun());
+    const PlayerProfile stored = storedProfile();
+    EXPECT_TRUE(stored.isLevelCompleted("StoneSteps"));
+    EXPECT_EQ(stored.getLevelBalls("StoneSteps"), balls);
+
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NE(profile(), nullptr);
+    EXPECT_TRUE(profile()->isLevelCompleted("StoneSteps"));
+    ASSERT_NO_FATAL_FAILURE(enterIslandOne());
+    EXPECT_TRUE(shown("lb_WillowBend"));
+    EXPECT_TRUE(shown("levelpipe_WillowBend"));
+    EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+// Island 1 from a new profile in the island's order, as far as its levels are built: a level
+// with moves is won by them, one without is skipped (the retry dialog's skip); each result is
+// recorded and shows every level that waited for it; the island's last level plays the
+// chapter-end cut-scene and leads to the world map.
+TEST_F(JourneyWindowTest, IslandOneInOrderFromANewProfile) {
+    ASSERT_NO_FATAL_FAILURE(seedProfile({}));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIslandOne());
+    const std::vector<IslandLevelMarker*> levels = model->getIslandModel()->getLevels();
+    ASSERT_FALSE(levels.empty());
+    int won = 0;
+    for (IslandLevelMarker* marker : levels) {
+        const std::string& id = marker->id;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(ZV_GAME_DIR) / "res/levels" /
+                                              id / (id + ".level.bin"))) {
+            break;
+        }
+        SCOPED_TRACE(id);
+        const bool last = marker == levels.back();
+        const int after = last && marker->hasCutscene() ? Model::WORLD : Model::ISLAND_MAP;
+        if (std::filesystem::is_regular_file(movesOf(id))) {
+            ASSERT_NO_FATAL_FAILURE(winFromIsland(id, after));
+            EXPECT_TRUE(profile()->isLevelCompleted(id));
+            EXPECT_GE(profile()->getLevelBalls(id), 1);
+            ++won;
+        } else {
+            ASSERT_TRUE(shown("lb_" + id));
+            ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_" + id));
+            ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+            TeskLib::Messenger::instance()->send("skiplevel");
+            ASSERT_TRUE(settleIn(after, 6000)) << env.logText();
+            EXPECT_TRUE(profile()->isLevelSkipped(id));
+        }
+        if (last) {
+            if (marker->hasCutscene()) {
+                const std::vector<std::string>& seen = model->getChapterEndsSeen();
+                EXPECT_NE(std::find(seen.begin(), seen.end(), marker->getCutsceneChapterEnd()),
+                          seen.end());
+            }
+            break;
+        }
+        for (IslandLevelMarker* next : levels) {
+            bool ready = !profile()->isLevelCompleted(next->id) && next->dependsOn(id);
+            for (int i = 0; ready && i < next->getDependencyCount(); ++i) {
+                ready = profile()->isLevelCompleted(next->getDependency(i)) ||
+                        profile()->isLevelSkipped(next->getDependency(i));
+            }
+            if (ready) {
+                EXPECT_TRUE(shown("lb_" + next->id)) << next->id;
+                EXPECT_TRUE(shown("levelpipe_" + next->id)) << next->id;
+            }
+        }
+    }
+    EXPECT_GE(won, 1) << "no level of island 1 was won by its moves";
+    ASSERT_NO_FATAL_FAILURE(stopRun());
+    const PlayerProfile stored = storedProfile();
+    EXPECT_EQ(stored.getCompletedLevelCount(), won);
+}
+
+} // namespace
+
+#endif // !ZV_32BIT
