@@ -20,8 +20,15 @@
 
 // Xvfb resets itself when its last client leaves (unless started with -noreset), as between
 // two test processes, and refuses connections for a moment meanwhile: retry for up to a second.
+//
+// The i386 programs run under qemu-user here, where llvmpipe's generated rasteriser code crashes
+// in its raster threads when a game frame is flushed at the buffer swap (natively, and in the
+// x86-64 build, it draws it). Mesa's softpipe draws the same frames without generated code.
 inline bool initTestVideo() {
     setenv("SDL_VIDEODRIVER", "x11", 1);
+#if defined(ZV_32BIT)
+    setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
     for (int attempt = 0; attempt < 40; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             return true;

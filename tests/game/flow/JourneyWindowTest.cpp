@@ -36,10 +36,6 @@
 #error "the journey reads the levels' moves (ZV_SOURCE_DIR)"
 #endif
 
-// Not in the i386 build: there the game renderer's first frame of the world map (the intro
-// cut-scene) ends the emulated program with a segmentation fault, and without frames the intro
-// never ends. The x86-64 build (with the sanitizers) plays the whole journey.
-#if !defined(ZV_32BIT)
 
 namespace {
 
@@ -346,4 +342,3 @@ TEST_F(JourneyWindowTest, IslandOneInOrderFromANewProfile) {
 
 } // namespace
 
-#endif // !ZV_32BIT

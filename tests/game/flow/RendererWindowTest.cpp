@@ -63,13 +63,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/Brookside/Brookside.level.bin"))
             << "the gamedata target has not made " << ZV_GAME_DIR;
-#if defined(ZV_32BIT)
-        // The i386 programs run under qemu-user here, where llvmpipe's generated rasteriser code
-        // crashes in its raster threads on this frame (when the frame is flushed at the buffer
-        // swap; natively, and in the x86-64 build, it draws it). Mesa's softpipe draws the same
-        // frame without generated code.
-        setenv("GALLIUM_DRIVER", "softpipe", 0);
-#endif
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         graphics =
             std::make_unique<Tesk::LinuxGraphics>(GetParam().first, GetParam().second, true, 0);
