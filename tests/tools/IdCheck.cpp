@@ -357,6 +357,10 @@ std::vector<IdCheck::Use> IdCheck::scanText(const std::string& source, const std
             kind = "movie";
         } else if (function == "createBall" || function == "getBallTemplate") {
             kind = "ball type";
+        } else if (function == "getScene") {
+            kind = "scene";
+        } else if (function == "loadLevel") {
+            kind = "level";
         }
         // Text ids are upper case ("X_METERS_TO_GO"); a getString with a lower-case name
         // reads something else (an attribute of a data file).
@@ -626,6 +630,12 @@ std::vector<std::string> IdCheck::check(const std::vector<Use>& uses) const {
             if (!fileExists(base + ".level.bin") || !fileExists(base + ".scene.bin"))
                 problems.push_back(where + "no level " + base + ".level with its scene " + base +
                                    ".scene");
+        } else if (use.kind == "scene") {
+            // A scene of its own ("res/scenes/N.scene") or a level's ("res/levels/N/N.scene").
+            if (!fileExists("res/scenes/" + use.name + ".scene.bin") &&
+                !fileExists("res/levels/" + use.name + "/" + use.name + ".scene.bin"))
+                problems.push_back(where + "no scene res/scenes/" + use.name +
+                                   ".scene or res/levels/" + use.name + "/" + use.name + ".scene");
         } else if (use.kind == "unreadable") {
             problems.push_back(where + "cannot be read as XML");
         } else if (use.kind == "ball type") {

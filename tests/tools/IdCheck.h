@@ -10,7 +10,9 @@
 // - effects: the name argument of createEffect (in the effects table "properties/fx.xml");
 // - animations: loadAnimation / getAnimation ("res/anim/NAME.anim" + the build's suffix);
 // - cut-scenes: getMovie ("res/movie/NAME/NAME.movie" + suffix, and its manifest);
-// - ball types: createBall / getBallTemplate ("res/balls/NAME/balls.xml").
+// - ball types: createBall / getBallTemplate ("res/balls/NAME/balls.xml");
+// - scenes: getScene ("res/scenes/NAME.scene" or a level's "res/levels/NAME/NAME.scene");
+//   levels: loadLevel (see below).
 // A resource id must be in a group that is loaded before the code runs: "bootstrap", "init"
 // or "common" (the game loads them at start-up); ids of scenes and levels ("..._SCENE_",
 // "..._LEVEL_") may be in a "scene_" group, of balls in a "ball_" group, of cut-scenes in a
@@ -39,7 +41,7 @@
 class IdCheck {
 public:
     struct Use {
-        // "resource", "text", "effect", "animation", "movie", "ball type", "level"
+        // "resource", "text", "effect", "animation", "movie", "ball type", "level", "scene"
         std::string kind;
         std::string name;
         std::string place; // file:line

@@ -140,6 +140,8 @@ TEST(IdCheck, AMissingIdFailsWithTheIdAndThePlaceInTheCode) {
                              "    loadAnimation(\"noSuchAnimation\", 0, true);\n"
                              "    createBall(\"NoSuchBall\");\n"
                              "    getMovie(\"noSuchMovie\", 0);\n"
+                             "    getScene(\"EOL\", \"res/scenes\"); getScene(\"NoScene\", \"\");\n"
+                             "    loadLevel(\"MillRace\", false); loadLevel(\"NoLevel\", false);\n"
                              "}\n";
     const std::vector<IdCheck::Use> uses = IdCheck::scanText(code, "game/x/Demo.cpp");
     const std::vector<std::string> problems = check.check(uses);
@@ -151,8 +153,10 @@ TEST(IdCheck, AMissingIdFailsWithTheIdAndThePlaceInTheCode) {
     EXPECT_TRUE(mentions(problems, "noSuchAnimation", "game/x/Demo.cpp:9")) << all;
     EXPECT_TRUE(mentions(problems, "NoSuchBall", "game/x/Demo.cpp:10")) << all;
     EXPECT_TRUE(mentions(problems, "noSuchMovie", "game/x/Demo.cpp:11")) << all;
+    EXPECT_TRUE(mentions(problems, "NoScene", "game/x/Demo.cpp:12")) << all;
+    EXPECT_TRUE(mentions(problems, "NoLevel", "game/x/Demo.cpp:13")) << all;
     // Nothing else: the present ids, the pattern with matches and the comments pass.
-    EXPECT_EQ(problems.size(), 7u) << all;
+    EXPECT_EQ(problems.size(), 9u) << all;
 }
 
 TEST(IdCheck, AnIdOnlyInALaterGroupFailsForCodeThatRunsEarlier) {
