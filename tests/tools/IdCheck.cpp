@@ -357,6 +357,10 @@ std::vector<IdCheck::Use> IdCheck::scanText(const std::string& source, const std
             kind = "movie";
         } else if (function == "createBall" || function == "getBallTemplate") {
             kind = "ball type";
+        } else if (function == "getScene") {
+            kind = "scene";
+        } else if (function == "loadLevel") {
+            kind = "level";
         }
         // Text ids are upper case ("X_METERS_TO_GO"); a getString with a lower-case name
         // reads something else (an attribute of a data file).
@@ -390,6 +394,118 @@ std::vector<IdCheck::Use> IdCheck::scanSources(const std::string& root,
         const std::string text((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
         const std::vector<Use> found = scanText(text, file);
+        uses.insert(uses.end(), found.begin(), found.end());
+    }
+    return uses;
+}
+
+namespace {
+
+// The values of a list attribute ("a, b c").
+std::vector<std::string> listItems(const std::string& value) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t end = value.find_first_of(", \t\r\n", start);
+        if (end == std::string::npos)
+            end = value.size();
+        if (end > start)
+            items.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+// The groups loaded with a data source: its folder's own group, then the global ones.
+std::vector<std::string> groupsOf(const std::string& file) {
+    std::vector<std::string> groups;
+    const fs::path path(file);
+    const std::string folder = path.parent_path().filename().string();
+    const std::string area = path.parent_path().parent_path().filename().string();
+    if (area == "levels")
+        groups.push_back("scene_" + folder);
+    else if (folder == "scenes")
+        groups.push_back("scene_" + path.stem().string());
+    else if (area == "movie")
+        groups.push_back("movie_" + folder);
+    groups.insert(groups.end(), std::begin(kGlobalGroups), std::end(kGlobalGroups));
+    return groups;
+}
+
+} // namespace
+
+std::vector<IdCheck::Use> IdCheck::scanDataText(const std::string& xml, const std::string& file) {
+    std::vector<Use> uses;
+    TiXmlDocument document;
+    document.Parse(xml.c_str());
+    if (document.Error() || document.RootElement() == nullptr) {
+        uses.push_back({"unreadable", document.ErrorDesc(),
+                        file + ":" + std::to_string(std::max(1, document.ErrorRow())), {}});
+        return uses;
+    }
+    const std::vector<std::string> groups = groupsOf(file);
+    const bool island = fs::path(file).parent_path().filename() == "islands";
+    std::vector<const TiXmlElement*> pending = {document.RootElement()};
+    while (!pending.empty()) {
+        const TiXmlElement* e = pending.back();
+        pending.pop_back();
+        // Children pushed last first, so the uses come in file order.
+        const size_t at = pending.size();
+        for (const TiXmlElement* c = e->FirstChildElement(); c != nullptr;
+             c = c->NextSiblingElement())
+            pending.insert(pending.begin() + long(at), c);
+        const std::string element = e->Value();
+        const std::string place = file + ":" + std::to_string(e->Row());
+        for (const TiXmlAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+            const std::string name = a->Name();
+            const std::string value = a->Value();
+            for (const std::string& item : listItems(value)) {
+                if (isResourcePrefix(item) && item.size() > 6 && item.find('$') == std::string::npos)
+                    uses.push_back({"resource", item, place, groups});
+            }
+            if ((name == "text" || name == "tooltip" || name == "name") && isTextId(value) &&
+                !isResourcePrefix(value))
+                uses.push_back({"text", value, place, {}});
+            if (element == "BallInstance" && name == "type")
+                uses.push_back({"ball type", value, place, {}});
+            if (element == "particles" && name == "effect")
+                uses.push_back({"effect", value, place, {}});
+            if (island && element == "island" && name == "map")
+                uses.push_back({"level", value, place, {}});
+            if (island && element == "level" && (name == "id" || name == "depends")) {
+                for (const std::string& level : listItems(value))
+                    uses.push_back({"level", level, place, {}});
+            }
+            if (island && element == "level" && name == "cutscene") {
+                for (const std::string& movie : listItems(value))
+                    uses.push_back({"movie", movie, place, {}});
+            }
+        }
+    }
+    return uses;
+}
+
+std::vector<IdCheck::Use> IdCheck::scanData(const std::string& dataRoot) {
+    std::vector<std::string> files;
+    std::error_code error;
+    const fs::path base = fs::path(dataRoot) / "res";
+    for (auto it = fs::recursive_directory_iterator(base, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const std::string ext = it->path().extension().string();
+        const bool island = it->path().parent_path().filename() == "islands" && ext == ".xml";
+        if (it->is_regular_file() && (island || ext == ".level" || ext == ".scene" ||
+                                      ext == ".moviesrc" || ext == ".animsrc"))
+            files.push_back(fs::relative(it->path(), fs::path(dataRoot).parent_path()).string());
+    }
+    std::vector<Use> uses;
+    if (error)
+        uses.push_back({"unreadable", "cannot walk the data sources", base.string(), {}});
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        std::ifstream in(fs::path(dataRoot).parent_path() / file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const std::vector<Use> found = scanDataText(text, file);
         uses.insert(uses.end(), found.begin(), found.end());
     }
     return uses;
@@ -509,6 +625,19 @@ std::vector<std::string> IdCheck::check(const std::vector<Use>& uses) const {
                 !fileExists(base + ".resrc.bin"))
                 problems.push_back(where + "no cut-scene " + base + ".movie" + animationSuffix() +
                                    " with its manifest " + base + ".resrc.bin");
+        } else if (use.kind == "level") {
+            const std::string base = "res/levels/" + use.name + "/" + use.name;
+            if (!fileExists(base + ".level.bin") || !fileExists(base + ".scene.bin"))
+                problems.push_back(where + "no level " + base + ".level with its scene " + base +
+                                   ".scene");
+        } else if (use.kind == "scene") {
+            // A scene of its own ("res/scenes/N.scene") or a level's ("res/levels/N/N.scene").
+            if (!fileExists("res/scenes/" + use.name + ".scene.bin") &&
+                !fileExists("res/levels/" + use.name + "/" + use.name + ".scene.bin"))
+                problems.push_back(where + "no scene res/scenes/" + use.name +
+                                   ".scene or res/levels/" + use.name + "/" + use.name + ".scene");
+        } else if (use.kind == "unreadable") {
+            problems.push_back(where + "cannot be read as XML");
         } else if (use.kind == "ball type") {
             const std::string file = "res/balls/" + use.name + "/balls.xml.bin";
             if (!fileExists(file))

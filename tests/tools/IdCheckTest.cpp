@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 
 namespace {
@@ -43,6 +44,87 @@ TEST(IdCheck, EveryNameTheCodeUsesIsInTheGameData) {
                                   << joined(problems);
 }
 
+// Levels and maps the island files name that are still being made: islands 2 to 5 have their
+// level lists, but not yet their levels, maps and icons. Each name fails the test once it
+// exists, so that it leaves this list.
+const std::set<std::string> kAwaitedInData = {
+    "IslandMap2",    "IslandMap3",    "IslandMap4",   "IslandMap5",
+    "RustyRidge",    "WindPump",      "LanternRow",   "HelterSkelter",
+    "Kiln",          "MirrorHall",    "Driftwood",    "LastLight",
+    "IMAGE_GLOBAL_ISLAND2_ICON", "IMAGE_GLOBAL_ISLAND3_ICON", "IMAGE_GLOBAL_ISLAND4_ICON",
+    "IMAGE_GLOBAL_ISLAND5_ICON"};
+
+// The levels, scenes, island files, cut-scenes and animations of data/res.
+TEST(IdCheck, EveryNameTheDataSourcesUseIsInTheGameData) {
+    FakeEnvironment env;
+    const IdCheck check(ZV_GAME_DIR);
+    std::vector<IdCheck::Use> uses = IdCheck::scanData(std::string(ZV_SOURCE_DIR) + "/data");
+    ASSERT_FALSE(uses.empty());
+    std::vector<IdCheck::Use> awaited;
+    for (auto it = uses.begin(); it != uses.end();) {
+        if (kAwaitedInData.count(it->name) != 0) {
+            awaited.push_back(*it);
+            it = uses.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::set<std::string> stillMissing;
+    for (const IdCheck::Use& use : awaited) {
+        if (!check.check({use}).empty())
+            stillMissing.insert(use.name);
+    }
+    for (const std::string& name : kAwaitedInData) {
+        EXPECT_EQ(stillMissing.count(name), 1u)
+            << name << " is in the game data now (or no longer named): take it off the list";
+    }
+    const std::vector<std::string> problems = check.check(uses);
+    EXPECT_TRUE(problems.empty()) << problems.size() << " missing from " << ZV_GAME_DIR << ":\n"
+                                  << joined(problems);
+}
+
+TEST(IdCheck, AMissingNameInADataSourceFailsWithTheNameAndItsLine) {
+    FakeEnvironment env;
+    const IdCheck check(ZV_GAME_DIR);
+    struct Case {
+        const char* file;
+        const char* xml;
+        const char* name;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"data/res/levels/Brookside/Brookside.scene",
+         "<scene>\n<SceneLayer image=\"IMAGE_SCENE_BROOKSIDE_SKY\"/>\n"
+         "<SceneLayer image=\"IMAGE_SCENE_NOWHERE\"/></scene>",
+         "IMAGE_SCENE_NOWHERE", "Brookside.scene:3"},
+        // Another level's art is not loaded with this one.
+        {"data/res/levels/MillRace/MillRace.scene",
+         "<scene>\n<SceneLayer image=\"IMAGE_SCENE_BROOKSIDE_SKY\"/></scene>",
+         "IMAGE_SCENE_BROOKSIDE_SKY", "not loaded before"},
+        {"data/res/levels/X/X.level", "<level>\n\n<BallInstance type=\"Nobody\"/></level>",
+         "Nobody", "X.level:3"},
+        {"data/res/levels/X/X.level", "<level><signpost text=\"SIGN_NO_SUCH_SIGN\"/></level>",
+         "SIGN_NO_SUCH_SIGN", "X.level:1"},
+        {"data/res/islands/island9.xml",
+         "<island map=\"IslandMap1\">\n<level id=\"NoSuchLevel\" name=\"LEVEL_NAME_BROOKSIDE\"/>"
+         "</island>",
+         "NoSuchLevel", "island9.xml:2"},
+        {"data/res/islands/island9.xml",
+         "<island>\n<level id=\"Brookside\" cutscene=\"Sunrise, NoSuchMovie\"/></island>",
+         "NoSuchMovie", "island9.xml:2"},
+        {"data/res/movie/Sunrise/Sunrise.moviesrc",
+         "<movie>\n<actor type=\"text\" font=\"FONT_NOT_MADE\" text=\"$SUNRISE_TITLE\"/></movie>",
+         "FONT_NOT_MADE", "Sunrise.moviesrc:2"},
+        {"data/res/levels/X/X.scene", "<scene><unclosed></scene>", "X.scene", "read as XML"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> problems =
+            check.check(IdCheck::scanDataText(c.xml, c.file));
+        EXPECT_EQ(problems.size(), 1u) << c.xml << "\n" << joined(problems);
+        EXPECT_TRUE(mentions(problems, c.name, c.place)) << c.xml << "\n" << joined(problems);
+    }
+}
+
 TEST(IdCheck, AMissingIdFailsWithTheIdAndThePlaceInTheCode) {
     FakeEnvironment env;
     const IdCheck check(ZV_GAME_DIR);
@@ -58,6 +140,8 @@ TEST(IdCheck, AMissingIdFailsWithTheIdAndThePlaceInTheCode) {
                              "    loadAnimation(\"noSuchAnimation\", 0, true);\n"
                              "    createBall(\"NoSuchBall\");\n"
                              "    getMovie(\"noSuchMovie\", 0);\n"
+                             "    getScene(\"EOL\", \"res/scenes\"); getScene(\"NoScene\", \"\");\n"
+                             "    loadLevel(\"MillRace\", false); loadLevel(\"NoLevel\", false);\n"
                              "}\n";
     const std::vector<IdCheck::Use> uses = IdCheck::scanText(code, "game/x/Demo.cpp");
     const std::vector<std::string> problems = check.check(uses);
@@ -69,8 +153,10 @@ TEST(IdCheck, AMissingIdFailsWithTheIdAndThePlaceInTheCode) {
     EXPECT_TRUE(mentions(problems, "noSuchAnimation", "game/x/Demo.cpp:9")) << all;
     EXPECT_TRUE(mentions(problems, "NoSuchBall", "game/x/Demo.cpp:10")) << all;
     EXPECT_TRUE(mentions(problems, "noSuchMovie", "game/x/Demo.cpp:11")) << all;
+    EXPECT_TRUE(mentions(problems, "NoScene", "game/x/Demo.cpp:12")) << all;
+    EXPECT_TRUE(mentions(problems, "NoLevel", "game/x/Demo.cpp:13")) << all;
     // Nothing else: the present ids, the pattern with matches and the comments pass.
-    EXPECT_EQ(problems.size(), 7u) << all;
+    EXPECT_EQ(problems.size(), 9u) << all;
 }
 
 TEST(IdCheck, AnIdOnlyInALaterGroupFailsForCodeThatRunsEarlier) {

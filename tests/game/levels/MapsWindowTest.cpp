@@ -48,7 +48,8 @@ TEST_F(MapsWindowTest, TheWorldMapHasItsIslandCorporationAndMenuButtons) {
 TEST_F(MapsWindowTest, IslandOnesMapHasAButtonPipeAndFlagPerLevel) {
     ASSERT_NO_FATAL_FAILURE(load("IslandMap1"));
     for (const char* id :
-         {"Brookside", "Reedbank", "MillRace", "StoneSteps", "WillowBend", "FerryCrossing"}) {
+         {"Brookside", "Reedbank", "MillRace", "StoneSteps", "WillowBend", "Sheepfold", "LockGate",
+          "FerryCrossing"}) {
         Tesk::ButtonGizmo* b = button(std::string("lb_") + id);
         ASSERT_NE(nullptr, b) << id;
         EXPECT_EQ(b->getClickMessage(), std::string("pl_") + id);
