@@ -117,11 +117,15 @@ void ZavLevelFlow::hideTank() {
 }
 
 void ZavLevelFlow::openNukeCover() {
-    missing("openNukeCover");
+    if (Zav::exists()) {
+        Zav::instance()->openNukeCover();
+    }
 }
 
 void ZavLevelFlow::closeNukeCover() {
-    missing("closeNukeCover");
+    if (Zav::exists()) {
+        Zav::instance()->closeNukeCover();
+    }
 }
 
 // --- screen scripts ---
@@ -306,7 +310,9 @@ void ZavLevelFlow::submitTowerStat(bool force) {
 }
 
 void ZavLevelFlow::nukeTower() {
-    missing("nukeTower");
+    if (Zav::exists()) {
+        Zav::instance()->nukeTower();
+    }
 }
 
 bool ZavLevelFlow::isFreeCameraMode() {
