@@ -122,6 +122,11 @@ public:
     virtual bool isUndoEffectRunning() const { return false; }
     // Adds the undo overlay for the clicked bug to the game model's overlay scene.
     virtual void startUndoEffect(TimeBug* /*bug*/) {}
+    // Brackets an overlay effect (the nuke's flash) with the game model's undo-effect counter.
+    virtual void beginUndoEffect() {}
+    virtual void endUndoEffect() {}
+    // The chapter the current profile is in (1-based); 1 without a profile.
+    virtual int getChapter() const { return 1; }
     // The current profile has unlocked the whistle; false without a profile.
     virtual bool isWhistleUnlocked() const { return false; }
     // The game model's camera, which an earthquake shakes; null when there is none.

@@ -199,9 +199,11 @@ void Zav::update() {
         const float now = Tesk::Environment::instance()->getTime();
         if (now - mLastTowerHudRefresh > 1.0f) {
             mLastTowerHudRefresh = now;
+            updateTowerHud();
         }
         if (now - mLastTowerStatsRequest > 30.0f) {
             mLastTowerStatsRequest = now;
+            requestTowerStats();
         }
     }
     reportFps();

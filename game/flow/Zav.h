@@ -95,6 +95,8 @@ public:
     bool canUndo() const override;
     bool isUndoEffectRunning() const override;
     void startUndoEffect(TimeBug* bug) override;
+    void beginUndoEffect() override;
+    void endUndoEffect() override;
     void captureUndoPoint(int mouse) override;
     void discardUndoPoint(int mouse) override;
     void keepUndoPoint(int mouse, NolpBall* ball) override;
@@ -172,6 +174,35 @@ public:
     OnlineStatsClient* getOnlineStats() const { return mOnlineStats.get(); }
     void connectOnline();
     void submitLevelStats(const std::string& levelId, int balls, int moves, int seconds);
+    // --- the tower screen (ZavTower.cpp) ---
+    // On a tower level with a player key: the tower's height to the service, at most once per
+    // 30 s and only after a change of 1 m unless forced.
+    void submitTowerStat(bool force) override;
+    // With a player key: the other players' towers, which come back as clouds.
+    void requestTowerStats();
+    // On a tower level: connect button, connection line, name, height, ball and rank labels,
+    // and the player's own cloud.
+    void updateTowerHud() override;
+    // The statistics client's word after each reply: on a tower level, new records become
+    // clouds, a new rank goes to the "rank" label, and the texts are refreshed.
+    void onStatsReply(const std::string& operation, bool changed);
+    // Turns the last GetTolvStats records into clouds of the current tower level's scene.
+    void applyTowerStats();
+    // At most TOP_CLOUDS other players' clouds: the oldest by time text are let go.
+    void keepTopClouds();
+    static constexpr size_t TOP_CLOUDS = 10;
+    // Balls of the level (and strands that carry one), balls in the tower (with an enabled
+    // strand), the top tower ball's height (0 without) and the widest span between two.
+    void getTowerMetrics(int* totalBalls, int* towerBalls, float* height, float* span) const;
+    // The level scene's "nukegizmo": opens (with more than two balls in the level) or closes
+    // its cover; nothing without one.
+    void openNukeCover();
+    void closeNukeCover();
+    // On a tower level: the tower's base is rebuilt (every strand goes), the blast is added to
+    // the level's scene and the nuke's cover closes.
+    void nukeTower();
+    // The country code the service last reported (saved data), or "".
+    std::string getCountryCode() const;
 
     // --- services of the game flow ---
     // Ctrl+M: flips the mute state and hands it to the environment.
@@ -199,7 +230,7 @@ public:
     // Null without a profile factory or a current profile.
     PlayerProfile* getCurrentProfile() const;
     // The chapter number (1-based): the last island whose first level is unlocked, plus 1.
-    int getChapter() const;
+    int getChapter() const override;
     // The entry of the level in the first island that has it, else null.
     IslandLevelMarker* getIslandLevel(const std::string& levelId) const;
     // The island map shows the first island (its first level is the first island's first).

@@ -127,11 +127,15 @@ void ZavLevelFlow::hideTank() {
 }
 
 void ZavLevelFlow::openNukeCover() {
-    missing("openNukeCover");
+    if (Zav::exists()) {
+        Zav::instance()->openNukeCover();
+    }
 }
 
 void ZavLevelFlow::closeNukeCover() {
-    missing("closeNukeCover");
+    if (Zav::exists()) {
+        Zav::instance()->closeNukeCover();
+    }
 }
 
 // --- screen scripts ---
@@ -338,7 +342,9 @@ void ZavLevelFlow::submitTowerStat(bool force) {
 }
 
 void ZavLevelFlow::nukeTower() {
-    missing("nukeTower");
+    if (Zav::exists()) {
+        Zav::instance()->nukeTower();
+    }
 }
 
 bool ZavLevelFlow::isFreeCameraMode() {

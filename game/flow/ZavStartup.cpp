@@ -28,7 +28,9 @@
 #include "game/flow/MomGizmo.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
+#include "game/levels/LevelLoader.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/NukeGizmo.h"
 #include "game/levels/SceneFactory.h"
 #include "game/meta/IslandFactory.h"
 #include "game/meta/OnlineStatsClient.h"
@@ -73,6 +75,9 @@ Zav::Zav()
         TeskLib::Messenger::init();
     }
     mOnlineStats = std::make_unique<OnlineStatsClient>(DEFAULT_STATS_HOST, VERSION);
+    mOnlineStats->setReplyHook(
+        [this](const std::string& operation, bool changed) { onStatsReply(operation, changed); });
+    LevelLoader::setNukeMaker([]() -> Tesk::SceneObject* { return new NukeGizmo("nukegizmo"); });
     mModel = new Model();
     mController = new Controller(mModel);
     Model::Hooks hooks;
@@ -108,6 +113,7 @@ MomGizmo* Zav::getMom() {
 }
 
 Zav::~Zav() {
+    LevelLoader::setNukeMaker(nullptr);
     // The devices outlive the game; they must not call a deleted controller.
     if (mListening && Tesk::Environment::exists()) {
         Tesk::Environment* env = Tesk::Environment::instance();

@@ -123,6 +123,17 @@ void OnlineStatsClient::submitLevelStats(const std::string& levelId, int balls, 
 }
 
 void OnlineStatsClient::handleResponse(Tesk::HttpRequest* request, Tesk::HttpResponse* response) {
+    const int towerReplies = mTowerReplyCount;
+    const std::string rank = mRank;
+    applyResponse(request, response);
+    if (mReplyHook) {
+        const std::string op = request->getParam("op");
+        mReplyHook(op, op == OnlineStatsProtocol::OP_GET_PLAYER_KEY ||
+                           towerReplies != mTowerReplyCount || rank != mRank);
+    }
+}
+
+void OnlineStatsClient::applyResponse(Tesk::HttpRequest* request, Tesk::HttpResponse* response) {
     using namespace OnlineStatsProtocol;
     ++mHandledCount;
     const std::string op = request->getParam("op");
@@ -191,6 +202,7 @@ void OnlineStatsClient::handleResponse(Tesk::HttpRequest* request, Tesk::HttpRes
             return;
         }
         mTowerRecords = reply.getRecords();
+        ++mTowerReplyCount;
     } else if (op == OP_SET_TOLV_STAT) {
         if (!reply.isOk()) {
             TeskLib::logLine("WARNING: Zav::handleSetStat: error: %s\n",

@@ -18,6 +18,7 @@
 #include "engine/core/HttpResponseHandler.h"
 #include "game/meta/TowerStatRecord.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,17 +59,24 @@ public:
     void submitLevelStats(const std::string& levelId, int balls, int moves, float seconds);
 
     void handleResponse(Tesk::HttpRequest* request, Tesk::HttpResponse* response) override;
+    // Called after every handled delivery with its operation and whether it changed what the
+    // tower screen shows: a GetPlayerKey reply of any kind, new tower records, a new rank.
+    using ReplyHook = std::function<void(const std::string& operation, bool changed)>;
+    void setReplyHook(ReplyHook hook) { mReplyHook = std::move(hook); }
 
     bool isConnectPending() const { return mConnectPending; }
     bool isConnectFailed() const { return mConnectFailed; }
     // The records of the last "ok" GetTolvStats reply.
     const std::vector<TowerStatRecord>& getTowerRecords() const { return mTowerRecords; }
+    // "ok" GetTolvStats replies so far: it changes exactly when getTowerRecords was replaced.
+    int getTowerReplyCount() const { return mTowerReplyCount; }
     // The rank of the last "ok" SetTolvStat reply that carried one; empty before.
     const std::string& getRank() const { return mRank; }
     // Deliveries handled so far, replies and failures alike.
     int getHandledCount() const { return mHandledCount; }
 
 private:
+    void applyResponse(Tesk::HttpRequest* request, Tesk::HttpResponse* response);
     void queue(Tesk::HttpRequest* request);
     static PlayerProfile* currentProfile();
     static std::string currentKey();
@@ -89,6 +97,8 @@ private:
     float mLastTowerSubmitTime = 0.0f;
     float mLastSubmittedHeight = 0.0f;
     std::vector<TowerStatRecord> mTowerRecords;
+    int mTowerReplyCount = 0;
     std::string mRank;
     int mHandledCount = 0;
+    ReplyHook mReplyHook;
 };

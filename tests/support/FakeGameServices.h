@@ -126,6 +126,12 @@ public:
     bool canUndo() const override { return mCanUndo; }
     bool isUndoEffectRunning() const override { return mUndoEffectRunning; }
     void startUndoEffect(TimeBug* bug) override { mUndoEffects.push_back(bug); }
+    // The undo-effect counter the overlay effects bracket themselves with.
+    void beginUndoEffect() override { ++undoEffectCounter; }
+    void endUndoEffect() override { --undoEffectCounter; }
+    int undoEffectCounter = 0;
+    int getChapter() const override { return chapter; }
+    int chapter = 1;
 
 private:
     int mUpdateCount = 0;

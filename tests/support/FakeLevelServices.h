@@ -7,13 +7,17 @@
 #include <string>
 
 class FakeLevelServices : public LevelServices {
+    static NolpBall* slot(NolpBall* const (&balls)[4], int cursor) {
+        return cursor >= 0 && cursor < 4 ? balls[cursor] : nullptr;
+    }
+
 public:
     Tesk::Scene* getScene() const override { return scene; }
     Tesk::Scene* getTankScene() const override { return tankScene; }
     LevelExit* getExit() const override { return exit; }
     Pipe* getPipe() const override { return pipe; }
-    NolpBall* getHeldBall(int) const override { return nullptr; }
-    NolpBall* getHoveredBall(int) const override { return nullptr; }
+    NolpBall* getHeldBall(int cursor) const override { return slot(heldBalls, cursor); }
+    NolpBall* getHoveredBall(int cursor) const override { return slot(hoveredBalls, cursor); }
     bool getStrandGeometry() const override { return false; }
     float getBallSpeedFactor() const override { return 1.0f; }
     std::string getLevelName() const override { return levelName; }
@@ -33,6 +37,9 @@ public:
     bool isLevelEnding() const override { return ending; }
 
     Tesk::Scene* scene = nullptr;
+    // Per cursor 0 to 3; only compared with null by the code under test.
+    NolpBall* heldBalls[4] = {};
+    NolpBall* hoveredBalls[4] = {};
     Tesk::Scene* tankScene = nullptr;
     LevelExit* exit = nullptr;
     Pipe* pipe = nullptr;
