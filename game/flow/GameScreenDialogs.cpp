@@ -23,6 +23,7 @@
 #include "game/meta/ToolTip.h"
 #include "game/meta/ProfileGizmo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -458,8 +459,6 @@ void GameScreenDialogs::buildSkipLevelDialog() {
     mSkipButton = makeButton("", "IMAGE_GLOBAL_SKIP_UP", "IMAGE_GLOBAL_SKIP_OVER",
                              "SKIP_LEVEL_BUTTON_TEXT", "FONT_OUTLINE_18", 11.0f);
     mSkipButton->setScale(0.7f, 0.7f);
-    mSkipButton->setPosition(static_cast<float>(w - inset - mSkipButton->getWidth() / 2),
-                             static_cast<float>(h - inset - 35));
     lend(mSkipButton.get(), false);
     mSkipsLabel = makeLabel("FONT_OUTLINE_18", 11.0f);
     if (mSkipsLabel != nullptr) {
@@ -470,6 +469,16 @@ void GameScreenDialogs::buildSkipLevelDialog() {
         mSkipsLabel->setPosition(static_cast<float>(w - inset), static_cast<float>(h - inset));
         lend(mSkipsLabel.get(), false);
     }
+    // Over the skips label: a taller font than the layout was made for would put the two on top
+    // of each other.
+    int buttonY = h - inset - 35;
+    if (mSkipsLabel != nullptr) {
+        mSkipsLabel->setText(skipsText(0));
+        buttonY = std::min(buttonY, h - inset - mSkipsLabel->getHeight() -
+                                        mSkipButton->getHeight() / 2 - 4);
+    }
+    mSkipButton->setPosition(static_cast<float>(w - inset - mSkipButton->getWidth() / 2),
+                             static_cast<float>(buttonY));
     mNoSkipsLabel = makeLabel("FONT_OUTLINE_18", 11.0f);
     if (mNoSkipsLabel != nullptr) {
         mNoSkipsLabel->setText(textOf("NO_MORE_SKIPS"));
@@ -603,7 +612,7 @@ void GameScreenDialogs::buildUndeleteDialog() {
     const int h = screenHeight();
     mUndeleteBg = std::make_unique<Tesk::SceneObject>("", 10.0f);
     if (Tesk::Image* image = imageOf("IMAGE_GLOBAL_UNDELETE_DIALOG")) {
-        mUndeleteBg->setDrawable(new ImageDrawable(image, 255, 0, 0.0f, 1.0f, 1.0f), true);
+        mUndeleteBg->setDrawable(new ImageDrawable(image, 255, 0xFFFFFF, 0.0f, 1.0f, 1.0f), true);
     }
     mUndeleteBg->setUseCamera(0);
     mUndeleteBg->setPosition(static_cast<float>(w / 2), static_cast<float>(h / 2));
@@ -625,7 +634,8 @@ void GameScreenDialogs::buildUndeleteDialog() {
         Tesk::LabelGizmo* label = spec.label->get();
         label->setText(textOf(spec.textId));
         label->setPosition(w / 2 - 220.0f, h / 2 + spec.y);
-        label->setWrapWidth(400);
+        // 400 pixels on the screen: the label wraps before it scales.
+        label->setWrapWidth(static_cast<int>(400.0f / spec.scale));
         label->setScale(spec.scale);
         label->setAlignment(0, 1);
         lend(label, false);
@@ -635,8 +645,14 @@ void GameScreenDialogs::buildUndeleteDialog() {
     mUndeleteOk->setPosition(w / 2 - 40.0f, h / 2 + 130.0f);
     mUndeleteYes = makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
                               "YES_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
-    mUndeleteYes->setPosition(w / 2 + 140.0f, h / 2 + 130.0f);
+    // Side by side at least: art wider than the layout was made for would overlap them.
+    const float yesX = std::max(w / 2 + 140.0f, w / 2 - 40.0f + mUndeleteOk->getWidth() / 2.0f +
+                                                     12.0f + mUndeleteYes->getWidth() / 2.0f);
+    mUndeleteYes->setPosition(yesX, h / 2 + 130.0f);
     for (Tesk::ButtonGizmo* button : {mUndeleteOk.get(), mUndeleteYes.get()}) {
+        // Dark ink on the light pills.
+        button->setTextColors(0xFF3A2C1E, 0xFF7A4A16, 0xFF7A4A16, 0xFF3A2C1E, 0xFF3A2C1E,
+                              0xFF7A4A16, 0xFF7A4A16, 0xFF3A2C1E);
         button->setClickMessage("undeletenow");
         lend(button, false);
     }

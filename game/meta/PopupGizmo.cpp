@@ -15,6 +15,9 @@ namespace {
 constexpr float CATCH_ALL = 99999.0f;
 constexpr float PART_DEPTH = 11.0f;
 constexpr int WRAP_WIDTH = 400;
+// Dark ink: the popup's panel is light paper, its buttons light pills.
+constexpr uint32_t INK = 0xFF3A2C1E;
+constexpr uint32_t INK_OVER = 0xFF7A4A16;
 
 // Parts are the popup's: lent to its scene, drawn in screen space over everything.
 void prepare(Tesk::SceneObject* part, Tesk::SceneObject* popup, float x, float y) {
@@ -34,8 +37,10 @@ std::unique_ptr<Tesk::LabelGizmo> makeLabel(Tesk::SceneObject* popup, const Tesk
     auto label = std::make_unique<Tesk::LabelGizmo>("", font, PART_DEPTH);
     prepare(label.get(), popup, -200.0f, y);
     label->setScale(scale);
-    label->setWrapWidth(WRAP_WIDTH);
+    // WRAP_WIDTH pixels on the screen: the label wraps before it scales.
+    label->setWrapWidth(static_cast<int>(WRAP_WIDTH / scale));
     label->setText(text);
+    label->setColor(INK);
     return label;
 }
 
@@ -49,6 +54,7 @@ std::unique_ptr<Tesk::ButtonGizmo> makeButton(Tesk::SceneObject* popup, const ch
         button->setFont(font);
         button->setText(text);
         button->setTextScale(1.5f);
+        button->setTextColors(INK, INK_OVER, INK_OVER, INK, INK, INK_OVER, INK_OVER, INK);
     }
     button->setClickMessage(message);
     return button;

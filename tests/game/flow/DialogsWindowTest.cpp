@@ -95,6 +95,7 @@ protected:
         model()->setNextLevel(level);
         model()->setState(Model::LEVEL);
         level->setAllowSkip(true);
+        level->setLetterboxed(false, true); // as in play, after the intro
         controller = std::make_unique<LevelController>(std::make_unique<ZavLevelFlow>());
     }
     void TearDown() override {
