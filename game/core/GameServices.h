@@ -93,6 +93,9 @@ public:
     virtual int getUpdateCount() const { return 0; }
     // Input is held by the in-game menu or the MOM window.
     virtual bool isInputDisabled() const { return false; }
+    // A modal popup holds the game's input while it is shown: every disable needs its enable.
+    virtual void disableInput() {}
+    virtual void enableInput() {}
     // The skip-level or the undelete dialog is shown: nothing is hovered meanwhile.
     virtual bool isHoverBlockedByDialog() const { return false; }
     // The object under a screen point with its drawing layer: true when one lies there and is

@@ -10,6 +10,7 @@
 #include "game/core/InputEvent.h"
 #include "game/flow/ControllerHandlers.h"
 #include "game/flow/Model.h"
+#include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/PlayerProfile.h"
@@ -225,8 +226,12 @@ void Controller::messageReceived(const std::string& message, TeskLib::MessageSou
     } else if (message == "showtooltip" || message.compare(0, 11, "hidetooltip") == 0) {
         // Only a button's own enter and leave messages name a tooltip (by the button's id);
         // anything else is refused here, before a tooltip is looked up.
-        if (mModel->getCurrentLevelModel() != nullptr) {
-            tooltipButton(message, source);
+        Tesk::ButtonGizmo* button =
+            mModel->getCurrentLevelModel() != nullptr ? tooltipButton(message, source) : nullptr;
+        if (button != nullptr && message == "showtooltip") {
+            mModel->getDialogs()->showToolTip(button);
+        } else if (button != nullptr) {
+            mModel->getDialogs()->hideToolTip(button);
         }
     }
 }

@@ -14,9 +14,16 @@
 #include "game/flow/Model.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/PlayerProfile.h"
+#include "game/meta/DialogArt.h"
+#include "game/meta/IslandModel.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/LevelInfoGizmo.h"
 #include "game/meta/PlayerProfileFactory.h"
+#include "game/meta/PopupGizmo.h"
+#include "game/meta/ToolTip.h"
 #include "game/meta/ProfileGizmo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,37 +33,28 @@ constexpr int SLOTS = PlayerProfileFactory::SLOT_COUNT;
 constexpr float CATCH_ALL = 100000.0f;
 constexpr int NAME_MAX_LENGTH = 16;
 
-Tesk::ResourceManager* resources() {
-    return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
-                                       : nullptr;
-}
-
 Tesk::Image* imageOf(const char* id) {
-    Tesk::ResourceManager* manager = resources();
-    return manager != nullptr ? manager->findLoadedImage(id) : nullptr;
+    return DialogArt::image(id);
 }
 
 Tesk::Font* fontOf(const char* id) {
-    Tesk::ResourceManager* manager = resources();
-    return manager != nullptr ? manager->findUsableFont(id) : nullptr;
+    return DialogArt::font(id);
 }
 
 Tesk::UString textOf(const std::string& id) {
-    Tesk::ResourceManager* manager = resources();
-    return manager != nullptr && manager->hasString(id) ? manager->getString(id)
-                                                        : Tesk::UString(id.c_str());
+    return DialogArt::text(id);
 }
 
 int screenWidth() {
-    return Tesk::Environment::exists() ? Tesk::Environment::getScreenWidth() : 800;
+    return DialogArt::screenWidth();
 }
 
 int screenHeight() {
-    return Tesk::Environment::exists() ? Tesk::Environment::getScreenHeight() : 600;
+    return DialogArt::screenHeight();
 }
 
 int uiInset() {
-    return Tesk::Environment::exists() ? Tesk::Environment::instance()->getUiInset() : 0;
+    return DialogArt::uiInset();
 }
 
 // A dimmed full-screen backdrop that swallows every click under the dialog.
@@ -126,6 +124,7 @@ GameScreenDialogs::~GameScreenDialogs() {
     hide(selectionObjects());
     hide(newProfileObjects());
     hide(skipObjects());
+    hide(undeleteObjects());
 }
 
 // --- helpers ---
@@ -179,7 +178,20 @@ std::vector<Tesk::SceneObject*> GameScreenDialogs::newProfileObjects() const {
 std::vector<Tesk::SceneObject*> GameScreenDialogs::skipObjects() const {
     std::vector<Tesk::SceneObject*> objects;
     for (Tesk::SceneObject* object : std::initializer_list<Tesk::SceneObject*>{
-             mSkipBg.get(), mSkipBody.get(), mSkipTitle.get(), mSkipOk.get(), mSkipCancel.get()}) {
+             mSkipBg.get(), mSkipBody.get(), mSkipTitle.get(), mSkipOk.get(), mSkipCancel.get(),
+             mSkipsLabel.get(), mNoSkipsLabel.get(), mSkipButton.get()}) {
+        if (object != nullptr) {
+            objects.push_back(object);
+        }
+    }
+    return objects;
+}
+
+std::vector<Tesk::SceneObject*> GameScreenDialogs::undeleteObjects() const {
+    std::vector<Tesk::SceneObject*> objects;
+    for (Tesk::SceneObject* object : std::initializer_list<Tesk::SceneObject*>{
+             mUndeleteBg.get(), mUndeleteText.get(), mUndeleteTitle.get(), mUndeleteOk.get(),
+             mUndeleteYes.get()}) {
         if (object != nullptr) {
             objects.push_back(object);
         }
@@ -439,14 +451,80 @@ void GameScreenDialogs::buildSkipLevelDialog() {
     lend(mSkipOk.get(), false);
     mSkipCancel = makeButton("", "IMAGE_GLOBAL_CANCEL_UP", "IMAGE_GLOBAL_CANCEL_OVER",
                              "CANCEL_BUTTON_TEXT", "FONT_OUTLINE_18", 11.0f);
+    mSkipCancel->setScale(0.7f, 0.7f);
     lend(mSkipCancel.get(), false);
+    const int w = screenWidth();
+    const int h = screenHeight();
+    const int inset = uiInset();
+    mSkipButton = makeButton("", "IMAGE_GLOBAL_SKIP_UP", "IMAGE_GLOBAL_SKIP_OVER",
+                             "SKIP_LEVEL_BUTTON_TEXT", "FONT_OUTLINE_18", 11.0f);
+    mSkipButton->setScale(0.7f, 0.7f);
+    lend(mSkipButton.get(), false);
+    mSkipsLabel = makeLabel("FONT_OUTLINE_18", 11.0f);
+    if (mSkipsLabel != nullptr) {
+        mSkipsLabel->setColor(0xFF7F7F7F);
+        mSkipsLabel->setWrapWidth(static_cast<int>(0.8f * w));
+        mSkipsLabel->setAlignment(2, 2);
+        mSkipsLabel->setScale(0.7f);
+        mSkipsLabel->setPosition(static_cast<float>(w - inset), static_cast<float>(h - inset));
+        lend(mSkipsLabel.get(), false);
+    }
+    // Over the skips label: a taller font than the layout was made for would put the two on top
+    // of each other.
+    int buttonY = h - inset - 35;
+    if (mSkipsLabel != nullptr) {
+        mSkipsLabel->setText(skipsText(0));
+        buttonY = std::min(buttonY, h - inset - mSkipsLabel->getHeight() -
+                                        mSkipButton->getHeight() / 2 - 4);
+    }
+    mSkipButton->setPosition(static_cast<float>(w - inset - mSkipButton->getWidth() / 2),
+                             static_cast<float>(buttonY));
+    mNoSkipsLabel = makeLabel("FONT_OUTLINE_18", 11.0f);
+    if (mNoSkipsLabel != nullptr) {
+        mNoSkipsLabel->setText(textOf("NO_MORE_SKIPS"));
+        mNoSkipsLabel->setWrapWidth(600);
+        mNoSkipsLabel->setScale(0.7f);
+        mNoSkipsLabel->setAlignment(2, 2);
+        mNoSkipsLabel->setPosition(static_cast<float>(w - inset),
+                                   static_cast<float>(h - inset - 30));
+        lend(mNoSkipsLabel.get(), false);
+    }
 }
 
 void GameScreenDialogs::showSkipLevelDialog(const std::string& titleId, const std::string& bodyId,
                                             const std::string& okMessage,
-                                            const std::string& cancelMessage, const std::string&,
-                                            void* data) {
-    Tesk::Scene* scene = sceneOf(mModel->getCurrentLevelModel());
+                                            const std::string& cancelMessage,
+                                            const std::string& skipMessage, void* data) {
+    // The data is the clicked button's own parameter map (Tesk::ButtonGizmo's click message).
+    showLevelDialog(titleId.empty() ? Tesk::UString("") : textOf(titleId),
+                    bodyId.empty() ? Tesk::UString("") : textOf(bodyId), okMessage, cancelMessage,
+                    skipMessage, static_cast<const Params*>(data));
+}
+
+int GameScreenDialogs::getSkipsRemaining() const {
+    const PlayerProfile* profile = PlayerProfileFactory::exists()
+                                       ? PlayerProfileFactory::instance()->getCurrentProfile()
+                                       : nullptr;
+    if (profile == nullptr) {
+        return 0;
+    }
+    return skipsRemaining(mModel->updateWorldButtons(false), profile->getSkippedLevelCount());
+}
+
+int GameScreenDialogs::skipsRemaining(int lastIsland, int skipped) {
+    static const int ALLOWED[] = {3, 6, 9, 12, 12};
+    const int last = static_cast<int>(sizeof(ALLOWED) / sizeof(ALLOWED[0])) - 1;
+    const int island = lastIsland < 0 ? 0 : (lastIsland > last ? last : lastIsland);
+    const int remaining = ALLOWED[island] - skipped;
+    return remaining > 0 ? remaining : 0;
+}
+
+void GameScreenDialogs::showLevelDialog(const Tesk::UString& title, const Tesk::UString& body,
+                                        const std::string& okMessage,
+                                        const std::string& cancelMessage,
+                                        const std::string& skipMessage, const Params* params) {
+    LevelModel* level = mModel->getCurrentLevelModel();
+    Tesk::Scene* scene = sceneOf(level);
     if (scene == nullptr) {
         return;
     }
@@ -460,28 +538,59 @@ void GameScreenDialogs::showSkipLevelDialog(const std::string& titleId, const st
     int titleHeight = 0;
     int bodyHeight = 0;
     if (mSkipTitle != nullptr) {
-        mSkipTitle->setText(titleId.empty() ? Tesk::UString("") : textOf(titleId));
+        mSkipTitle->setText(title);
         titleHeight = mSkipTitle->getHeight();
         mSkipTitle->setPosition(w / 2.0f, h / 2.0f - titleHeight / 2.0f);
     }
     if (mSkipBody != nullptr) {
-        mSkipBody->setText(bodyId.empty() ? Tesk::UString("") : textOf(bodyId));
+        mSkipBody->setText(body);
         bodyHeight = mSkipBody->getHeight();
         mSkipBody->setPosition(w / 2.0f, h / 2.0f + titleHeight / 2.0f);
     }
     const float buttonsY = static_cast<float>(h / 2 + titleHeight / 2 + bodyHeight / 2 + 50);
     mSkipCancel->setPosition(w / 2 + 80.0f, buttonsY);
     mSkipOk->setPosition(w / 2 - 80.0f, buttonsY);
+    const int remaining = getSkipsRemaining();
+    if (mSkipsLabel != nullptr) {
+        mSkipsLabel->setText(skipsText(remaining));
+    }
     mSkipOk->setClickMessage(okMessage);
     mSkipCancel->setClickMessage(cancelMessage);
-    // The data is the clicked button's own parameter map (Tesk::ButtonGizmo's click message).
-    const auto* params = static_cast<const Tesk::ButtonGizmo::Params*>(data);
+    mSkipButton->setClickMessage(skipMessage);
     mSkipOk->setParams(params);
     mSkipCancel->setParams(params);
+    mSkipButton->setParams(params);
     show(skipObjects(), scene);
     mSkipOk->setVisible(!okMessage.empty());
     mSkipCancel->setVisible(!cancelMessage.empty());
+    const bool skipActive = !skipMessage.empty() && level->getAllowSkip();
+    mSkipButton->setVisible(skipActive && (remaining > 0 || DialogArt::isFreeCameraMode()));
+    if (mSkipsLabel != nullptr) {
+        mSkipsLabel->setVisible(skipActive);
+    }
+    if (mNoSkipsLabel != nullptr) {
+        mNoSkipsLabel->setVisible(skipActive && remaining == 0);
+    }
     mModel->setMainButtonsEnabled(false);
+}
+
+Tesk::UString GameScreenDialogs::skipsText(int remaining) {
+    // The text comes from a data file: used as a format only when its one conversion is %d.
+    const Tesk::UString format = textOf("SKIPS_REMAINING");
+    const std::string bytes = format.toUtf8();
+    const size_t at = bytes.find('%');
+    const bool oneInteger = at != std::string::npos && bytes.compare(at, 2, "%d") == 0 &&
+                            bytes.find('%', at + 2) == std::string::npos;
+    if (!oneInteger) {
+        if (Tesk::Environment::exists()) {
+            Tesk::Environment::instance()->log(
+                "WARNING: skip dialog: \"SKIPS_REMAINING\" is not a text with one %%d\n");
+        }
+        return Tesk::UString(std::to_string(remaining).c_str());
+    }
+    const std::string text =
+        bytes.substr(0, at) + std::to_string(remaining) + bytes.substr(at + 2);
+    return Tesk::UString(text.c_str());
 }
 
 void GameScreenDialogs::closeSkipLevelDialog() {
@@ -496,16 +605,200 @@ bool GameScreenDialogs::isSkipLevelDialogShown() const {
     return mSkipBg != nullptr && mSkipBg->getScene() != nullptr;
 }
 
-// --- island map ---
+// --- undelete ---
 
-void GameScreenDialogs::showLevelInfo(const std::string&) {
+void GameScreenDialogs::buildUndeleteDialog() {
+    const int w = screenWidth();
+    const int h = screenHeight();
+    mUndeleteBg = std::make_unique<Tesk::SceneObject>("", 10.0f);
+    if (Tesk::Image* image = imageOf("IMAGE_GLOBAL_UNDELETE_DIALOG")) {
+        mUndeleteBg->setDrawable(new ImageDrawable(image, 255, 0xFFFFFF, 0.0f, 1.0f, 1.0f), true);
+    }
+    mUndeleteBg->setUseCamera(0);
+    mUndeleteBg->setPosition(static_cast<float>(w / 2), static_cast<float>(h / 2));
+    mUndeleteBg->setBoundary(new TeskLib::Rect(true, 0.0f, 0.0f, 10000.0f, 10000.0f));
+    lend(mUndeleteBg.get(), false);
+    struct LabelSpec {
+        std::unique_ptr<Tesk::LabelGizmo>* label;
+        const char* textId;
+        float y;
+        float scale;
+    };
+    const LabelSpec labels[] = {{&mUndeleteText, "UNDELETE_CONFIRM", 0.0f, 1.5f},
+                                {&mUndeleteTitle, "UNDELETE_CONFIRM_TITLE", -120.0f, 2.0f}};
+    for (const LabelSpec& spec : labels) {
+        *spec.label = makeLabel("FONT_CONSOLE", 11.0f);
+        if (*spec.label == nullptr) {
+            continue;
+        }
+        Tesk::LabelGizmo* label = spec.label->get();
+        label->setText(textOf(spec.textId));
+        label->setPosition(w / 2 - 220.0f, h / 2 + spec.y);
+        // 400 pixels on the screen: the label wraps before it scales.
+        label->setWrapWidth(static_cast<int>(400.0f / spec.scale));
+        label->setScale(spec.scale);
+        label->setAlignment(0, 1);
+        lend(label, false);
+    }
+    mUndeleteOk = makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
+                             "OK_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
+    mUndeleteOk->setPosition(w / 2 - 40.0f, h / 2 + 130.0f);
+    mUndeleteYes = makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
+                              "YES_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
+    // Side by side at least: art wider than the layout was made for would overlap them.
+    const float yesX = std::max(w / 2 + 140.0f, w / 2 - 40.0f + mUndeleteOk->getWidth() / 2.0f +
+                                                     12.0f + mUndeleteYes->getWidth() / 2.0f);
+    mUndeleteYes->setPosition(yesX, h / 2 + 130.0f);
+    for (Tesk::ButtonGizmo* button : {mUndeleteOk.get(), mUndeleteYes.get()}) {
+        // Dark ink on the light pills.
+        button->setTextColors(0xFF3A2C1E, 0xFF7A4A16, 0xFF7A4A16, 0xFF3A2C1E, 0xFF3A2C1E,
+                              0xFF7A4A16, 0xFF7A4A16, 0xFF3A2C1E);
+        button->setClickMessage("undeletenow");
+        lend(button, false);
+    }
 }
 
-void GameScreenDialogs::hideLevelInfo(const std::string&) {
+void GameScreenDialogs::showUndeleteDialog() {
+    Tesk::Scene* scene = sceneOf(mModel->getCurrentLevelModel());
+    if (scene == nullptr || isUndeleteDialogShown()) {
+        return;
+    }
+    if (mUndeleteBg == nullptr) {
+        buildUndeleteDialog();
+    }
+    show(undeleteObjects(), scene);
+    DialogArt::playDialogSound();
+    mModel->setMainButtonsEnabled(false);
+}
+
+void GameScreenDialogs::closeUndeleteDialog() {
+    if (!isUndeleteDialogShown()) {
+        return;
+    }
+    hide(undeleteObjects());
+    mModel->setMainButtonsEnabled(true);
+}
+
+bool GameScreenDialogs::isUndeleteDialogShown() const {
+    return mUndeleteBg != nullptr && mUndeleteBg->getScene() != nullptr;
+}
+
+// --- popups ---
+
+void GameScreenDialogs::showPopup(const std::string& id, const std::string& title,
+                                  const std::string& body, const std::string& button1,
+                                  const std::string& message1, const std::string& button2,
+                                  const std::string& message2) {
+    addPopup(sceneOf(mModel->getCurrentLevelModel()), id, title, body, button1, message1, button2,
+             message2);
+}
+
+void GameScreenDialogs::addPopup(Tesk::Scene* scene, const std::string& id,
+                                 const std::string& title, const std::string& body,
+                                 const std::string& button1, const std::string& message1,
+                                 const std::string& button2, const std::string& message2) {
+    if (scene == nullptr) {
+        return;
+    }
+    removePopupFrom(scene, id);
+    Tesk::Image* up = imageOf("IMAGE_GLOBAL_WIDEBUTTON_UP");
+    Tesk::Image* over = imageOf("IMAGE_GLOBAL_WIDEBUTTON_OVER");
+    const bool second = !message2.empty();
+    scene->addObject(new PopupGizmo(id, textOf(title), textOf(body), up, over, textOf(button1),
+                                    message1, second ? up : nullptr, second ? over : nullptr,
+                                    second ? textOf(button2) : Tesk::UString(""), message2,
+                                    true));
+}
+
+void GameScreenDialogs::removePopup(const std::string& id) {
+    removePopupFrom(sceneOf(mModel->getCurrentLevelModel()), id);
+}
+
+void GameScreenDialogs::removePopupFrom(Tesk::Scene* scene, const std::string& id) {
+    // Ids come from messages and scene files: only a popup is taken out and deleted.
+    PopupGizmo* popup = scene != nullptr ? scene->findAs<PopupGizmo>(id) : nullptr;
+    if (popup != nullptr) {
+        scene->removeObject(popup);
+        delete popup;
+    }
+}
+
+// --- tooltips ---
+
+ToolTip* GameScreenDialogs::findToolTip(Tesk::ButtonGizmo* button, bool make) {
+    Tesk::Scene* scene = button != nullptr ? button->getScene() : nullptr;
+    if (scene == nullptr || button->getId().empty()) {
+        return nullptr;
+    }
+    const std::string id = "tooltip_" + button->getId();
+    ToolTip* tip = scene->findAs<ToolTip>(id);
+    if (tip == nullptr && make && scene->find(id) == nullptr) {
+        tip = new ToolTip(id, button->getId());
+        scene->addObject(tip);
+    }
+    return tip;
+}
+
+void GameScreenDialogs::showToolTip(Tesk::ButtonGizmo* button) {
+    if (ToolTip* tip = findToolTip(button, true)) {
+        tip->show();
+    }
+}
+
+void GameScreenDialogs::hideToolTip(Tesk::ButtonGizmo* button) {
+    if (ToolTip* tip = findToolTip(button, false)) {
+        tip->hide();
+    }
+}
+
+// --- island map ---
+
+LevelInfoGizmo* GameScreenDialogs::findLevelInfo(const std::string& levelId, bool make) {
+    Tesk::Scene* scene = sceneOf(mModel->getIslandLevel());
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    const std::string id = "lig_" + levelId;
+    LevelInfoGizmo* info = scene->findAs<LevelInfoGizmo>(id);
+    if (info != nullptr || !make || scene->find(id) != nullptr) {
+        return info;
+    }
+    const IslandModel* island = mModel->getIslandModel();
+    const IslandLevelMarker* marker = island != nullptr ? island->getLevel(levelId) : nullptr;
+    if (marker == nullptr) {
+        return nullptr;
+    }
+    info = new LevelInfoGizmo(id, *marker, "lb_" + levelId);
+    scene->addObject(info);
+    return info;
+}
+
+void GameScreenDialogs::showLevelInfo(const std::string& levelId) {
+    if (LevelInfoGizmo* info = findLevelInfo(levelId, true)) {
+        info->show();
+    }
+}
+
+void GameScreenDialogs::hideLevelInfo(const std::string& levelId) {
+    if (LevelInfoGizmo* info = findLevelInfo(levelId, false)) {
+        info->hide();
+    }
 }
 
 void GameScreenDialogs::hideAllLevelInfo() {
+    Tesk::Scene* scene = sceneOf(mModel->getIslandLevel());
+    if (scene == nullptr) {
+        return;
+    }
+    for (Tesk::SceneObject* object : scene->getObjects()) {
+        if (auto* info = dynamic_cast<LevelInfoGizmo*>(object)) {
+            info->hide();
+        }
+    }
 }
 
 void GameScreenDialogs::showDeliverancePopup() {
+    addPopup(sceneOf(mModel->getCurrentLevelModel()), "deliverancepopup",
+             "DELIVERANCE_BLOCKED_TITLE", "DELIVERANCE_BLOCKED_BODY",
+             "DELIVERANCE_BLOCKED_BUTTON_TEXT", "hidedeliverancepopup", "", "");
 }

@@ -1,7 +1,8 @@
 #pragma once
-// GameScreenDialogs: the world map's profile selection, the new-profile name entry and the
-// confirmation dialog, built on first use from the resource manager's images, fonts and texts and
-// kept for the rest of the run.
+// GameScreenDialogs: the world map's profile selection, the new-profile name entry, the level
+// dialog (confirmations, skipping) and the undelete dialog, built on first use from the resource
+// manager's images, fonts and texts and kept for the rest of the run; and the popups, tooltips
+// and level information popups it makes in the screens' scenes, which own them.
 //
 // Rules of use:
 // - The dialogs own their objects; a shown dialog lends them to a scene (delete-when-finished
@@ -25,8 +26,10 @@ class LabelGizmo;
 class Scene;
 class SceneObject;
 } // namespace Tesk
+class LevelInfoGizmo;
 class Model;
 class ProfileGizmo;
+class ToolTip;
 
 class GameScreenDialogs : public ScreenDialogs {
 public:
@@ -49,12 +52,25 @@ public:
     void hideLevelInfo(const std::string& levelId) override;
     void hideAllLevelInfo() override;
     void showDeliverancePopup() override;
+    void showLevelDialog(const Tesk::UString& title, const Tesk::UString& body,
+                         const std::string& ok, const std::string& cancel, const std::string& skip,
+                         const Params* params) override;
+    int getSkipsRemaining() const override;
+    void showUndeleteDialog() override;
+    void closeUndeleteDialog() override;
+    bool isUndeleteDialogShown() const override;
+    void showPopup(const std::string& id, const std::string& title, const std::string& body,
+                   const std::string& button1, const std::string& message1,
+                   const std::string& button2, const std::string& message2) override;
+    void removePopup(const std::string& id) override;
+    void showToolTip(Tesk::ButtonGizmo* button) override;
+    void hideToolTip(Tesk::ButtonGizmo* button) override;
 
     // Presses and releases the new-profile dialog's OK button as a click would (the Enter key).
     void confirmNewProfileDialog() override;
     bool isProfileSelectionShown() const;
     bool isNewProfileDialogShown() const;
-    bool isSkipLevelDialogShown() const;
+    bool isSkipLevelDialogShown() const override;
 
     // Parts for tests and the screens; null until built.
     ProfileGizmo* getSlotButton(int slot) const;
@@ -63,6 +79,18 @@ public:
     Tesk::ButtonGizmo* getNewProfileOkButton() const { return mNameOk.get(); }
     // The reason shown under the name field, empty while the typed name is acceptable.
     std::string getNameProblem() const;
+    // The level dialog's skip button and its two labels; null until built (labels: or no font).
+    Tesk::ButtonGizmo* getSkipButton() const { return mSkipButton.get(); }
+    Tesk::LabelGizmo* getSkipsLabel() const { return mSkipsLabel.get(); }
+    Tesk::LabelGizmo* getNoSkipsLabel() const { return mNoSkipsLabel.get(); }
+    Tesk::ButtonGizmo* getUndeleteButton(int i) const {
+        return i == 0 ? mUndeleteOk.get() : mUndeleteYes.get();
+    }
+
+    // Skips allowed by the last island whose first level is unlocked (0 to 4) less those used.
+    static int skipsRemaining(int lastIsland, int skipped);
+    // "SKIPS_REMAINING" with its one %d replaced; just the number when the text has another form.
+    static Tesk::UString skipsText(int remaining);
 
     // Outside input: the text typed (or pasted) may hold anything; see PlayerProfile::isValidName.
     static bool isAcceptableName(const std::string& utf8);
@@ -76,6 +104,14 @@ private:
     std::vector<Tesk::SceneObject*> selectionObjects() const;
     std::vector<Tesk::SceneObject*> newProfileObjects() const;
     std::vector<Tesk::SceneObject*> skipObjects() const;
+    std::vector<Tesk::SceneObject*> undeleteObjects() const;
+    void buildUndeleteDialog();
+    void addPopup(Tesk::Scene* scene, const std::string& id, const std::string& title,
+                  const std::string& body, const std::string& button1, const std::string& message1,
+                  const std::string& button2, const std::string& message2);
+    static void removePopupFrom(Tesk::Scene* scene, const std::string& id);
+    static ToolTip* findToolTip(Tesk::ButtonGizmo* button, bool make);
+    LevelInfoGizmo* findLevelInfo(const std::string& levelId, bool make);
     void restoreWorld();
 
     Model* mModel;
@@ -97,4 +133,13 @@ private:
     std::unique_ptr<Tesk::LabelGizmo> mSkipBody;
     std::unique_ptr<Tesk::ButtonGizmo> mSkipOk;
     std::unique_ptr<Tesk::ButtonGizmo> mSkipCancel;
+    std::unique_ptr<Tesk::ButtonGizmo> mSkipButton;
+    std::unique_ptr<Tesk::LabelGizmo> mSkipsLabel;
+    std::unique_ptr<Tesk::LabelGizmo> mNoSkipsLabel;
+    // Undelete.
+    std::unique_ptr<Tesk::SceneObject> mUndeleteBg;
+    std::unique_ptr<Tesk::LabelGizmo> mUndeleteText;
+    std::unique_ptr<Tesk::LabelGizmo> mUndeleteTitle;
+    std::unique_ptr<Tesk::ButtonGizmo> mUndeleteOk;
+    std::unique_ptr<Tesk::ButtonGizmo> mUndeleteYes;
 };

@@ -7,7 +7,14 @@
 // Rules of use: the game model owns the installed implementation (Model::setDialogs); without
 // one the screens open no dialog at all. Dialogs live in the scenes that show them and are taken
 // out of those scenes before the scenes go. Main thread only.
+#include "engine/core/UString.h"
+
+#include <map>
 #include <string>
+
+namespace Tesk {
+class ButtonGizmo;
+}
 
 class ScreenDialogs {
 public:
@@ -32,4 +39,32 @@ public:
     virtual void hideLevelInfo(const std::string& levelId) = 0;
     virtual void hideAllLevelInfo() = 0;
     virtual void showDeliverancePopup() = 0;
+
+    // --- the level's dialogs, popups and tooltips (defaults: none opens) ---
+    typedef std::map<std::string, std::string> Params;
+    // The level dialog with texts as shown (an empty title shows none); empty messages are
+    // buttons not shown; skip is offered only on a level that allows skipping; params (may be
+    // null) become the parameters of all three buttons.
+    virtual void showLevelDialog(const Tesk::UString& /*title*/, const Tesk::UString& /*body*/,
+                                 const std::string& /*ok*/, const std::string& /*cancel*/,
+                                 const std::string& /*skip*/, const Params* /*params*/) {}
+    virtual bool isSkipLevelDialogShown() const { return false; }
+    // Skips the current profile may still use; 0 without one.
+    virtual int getSkipsRemaining() const { return 0; }
+    virtual void showUndeleteDialog() {}
+    virtual void closeUndeleteDialog() {}
+    virtual bool isUndeleteDialogShown() const { return false; }
+    // The level dialog or the undelete dialog is shown.
+    bool isLevelDialogShown() const { return isSkipLevelDialogShown() || isUndeleteDialogShown(); }
+    // A modal popup in the current level's scene; texts are string-table ids; a button whose
+    // message is empty is not made. A popup of the same id already there is replaced.
+    virtual void showPopup(const std::string& /*id*/, const std::string& /*title*/,
+                           const std::string& /*body*/, const std::string& /*button1*/,
+                           const std::string& /*message1*/, const std::string& /*button2*/,
+                           const std::string& /*message2*/) {}
+    // Takes the popup out of the current level's scene and deletes it; nothing when missing.
+    virtual void removePopup(const std::string& /*id*/) {}
+    // The button's tooltip ("tooltip_" + its id) in the button's scene, made on first use.
+    virtual void showToolTip(Tesk::ButtonGizmo* /*button*/) {}
+    virtual void hideToolTip(Tesk::ButtonGizmo* /*button*/) {}
 };

@@ -13,6 +13,7 @@
 #include "game/flow/Controller.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
+#include "game/flow/ScreenDialogs.h"
 #include "game/flow/UndoEffect.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
@@ -382,6 +383,22 @@ bool Zav::isTolvLevel() const {
 
 bool Zav::isInputDisabled() const {
     return mController != nullptr && mController->isInputDisabled();
+}
+
+void Zav::disableInput() {
+    if (mController != nullptr) {
+        mController->disableInput();
+    }
+}
+
+void Zav::enableInput() {
+    if (mController != nullptr) {
+        mController->enableInput();
+    }
+}
+
+bool Zav::isHoverBlockedByDialog() const {
+    return mModel != nullptr && mModel->getDialogs()->isLevelDialogShown();
 }
 
 bool Zav::isScreenObjectOverBall(const TeskLib::Vector2& screenPoint) const {

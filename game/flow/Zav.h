@@ -89,6 +89,9 @@ public:
     void forgetObject(Tesk::SceneObject* object) override;
     int getUpdateCount() const override { return mTickCount; }
     bool isInputDisabled() const override;
+    void disableInput() override;
+    void enableInput() override;
+    bool isHoverBlockedByDialog() const override;
     bool isScreenObjectOverBall(const TeskLib::Vector2& screenPoint) const override;
     void countMove() override;
     float getBaseZoom() const override;

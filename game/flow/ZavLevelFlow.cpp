@@ -9,7 +9,9 @@
 #include "game/flow/Model.h"
 #include "game/flow/MomGizmo.h"
 #include "game/flow/MomTicker.h"
+#include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
+#include "game/meta/DialogArt.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/TankGizmo.h"
 #include "game/meta/IslandFactory.h"
@@ -212,23 +214,41 @@ TeskLib::Tickable* ZavLevelFlow::makeEolTankFlusher() {
 
 // --- dialogs and popups ---
 
-void ZavLevelFlow::showSkipLevelDialog(const std::string&, const Tesk::UString&,
-                                       const std::string&, const std::string&,
-                                       const std::string&) {
-    missing("showSkipLevelDialog");
+void ZavLevelFlow::showSkipLevelDialog(const std::string& title, const Tesk::UString& text,
+                                       const std::string& ok, const std::string& cancel,
+                                       const std::string& skip) {
+    if (model() == nullptr) {
+        missing("showSkipLevelDialog");
+        return;
+    }
+    model()->getDialogs()->showLevelDialog(
+        title.empty() ? Tesk::UString("") : DialogArt::text(title), text, ok, cancel, skip,
+        nullptr);
 }
 
-void ZavLevelFlow::closeSkipLevelDialog() {}
+void ZavLevelFlow::closeSkipLevelDialog() {
+    if (model() != nullptr) {
+        model()->getDialogs()->closeSkipLevelDialog();
+    }
+}
 
 bool ZavLevelFlow::isUndeleteDialogShown() {
-    return false;
+    return model() != nullptr && model()->getDialogs()->isUndeleteDialogShown();
 }
 
 void ZavLevelFlow::showUndeleteDialog() {
-    missing("showUndeleteDialog");
+    if (model() == nullptr) {
+        missing("showUndeleteDialog");
+        return;
+    }
+    model()->getDialogs()->showUndeleteDialog();
 }
 
-void ZavLevelFlow::closeUndeleteDialog() {}
+void ZavLevelFlow::closeUndeleteDialog() {
+    if (model() != nullptr) {
+        model()->getDialogs()->closeUndeleteDialog();
+    }
+}
 
 void ZavLevelFlow::showMom(bool shown) {
     Model* flow = model();
@@ -266,25 +286,42 @@ void ZavLevelFlow::resetMom(bool full) {
     }
 }
 
-void ZavLevelFlow::showPopup(const std::string& id, const std::string&, const std::string&,
-                             const std::string&, const std::string&, const std::string&,
-                             const std::string&) {
-    missing(("showPopup " + id).c_str());
+void ZavLevelFlow::showPopup(const std::string& id, const std::string& title,
+                             const std::string& body, const std::string& button1,
+                             const std::string& message1, const std::string& button2,
+                             const std::string& message2) {
+    if (model() == nullptr) {
+        missing(("showPopup " + id).c_str());
+        return;
+    }
+    model()->getDialogs()->showPopup(id, title, body, button1, message1, button2, message2);
 }
 
-void ZavLevelFlow::removePopup(const std::string&) {}
+void ZavLevelFlow::removePopup(const std::string& id) {
+    if (model() != nullptr) {
+        model()->getDialogs()->removePopup(id);
+    }
+}
 
 // --- input front end ---
 
 bool ZavLevelFlow::isInputDisabled() {
-    return false;
+    return Zav::exists() && Zav::instance()->isInputDisabled();
 }
 
 void ZavLevelFlow::disableInput() {
-    missing("disableInput");
+    if (!Zav::exists()) {
+        missing("disableInput");
+        return;
+    }
+    Zav::instance()->disableInput();
 }
 
-void ZavLevelFlow::enableInput() {}
+void ZavLevelFlow::enableInput() {
+    if (Zav::exists()) {
+        Zav::instance()->enableInput();
+    }
+}
 
 // --- main game object ---
 

@@ -1,23 +1,36 @@
-// The world map's profile dialogs and the confirmation dialog, driven by the world map
-// controller's messages without a window: what is shown, what the typed name becomes, and what
-// the profile store holds afterwards.
+// The world map's profile dialogs and the level's dialogs, popups, tooltips and level
+// information popups, driven by the controllers' messages without a window: what is shown, what
+// the typed name becomes, what the profile store holds afterwards, and that a dialog holds the
+// level (time scale 0, clicks caught) until it closes.
 #include "engine/core/Font.h"
 #include "engine/core/KeyboardListener.h"
 #include "engine/core/Mouse.h"
 #include "engine/lib/Messenger.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/InputFieldGizmo.h"
+#include "engine/scene/LabelGizmo.h"
+#include "engine/lib/MessageSource.h"
+#include "engine/lib/Rect.h"
 #include "engine/scene/Scene.h"
 #include "game/flow/Controller.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/flow/Model.h"
+#include "game/flow/LevelController.h"
 #include "game/flow/WorldController.h"
+#include "game/flow/ZavLevelFlow.h"
 #include "game/flow/Zav.h"
+#include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/LevelInfoGizmo.h"
+#include "game/meta/PopupGizmo.h"
 #include "game/meta/ProfileGizmo.h"
+#include "game/meta/ToolTip.h"
+#include "support/InputDriver.h"
 #include "support/NullGraphics.h"
+#include "support/RecordingGraphics.h"
 #include "support/TestMedia.h"
 
 #include "engine/scene/SceneTestKit.h"
@@ -30,10 +43,14 @@
 
 namespace {
 
-// Texts plus one usable font for every font id, so labels and the name field exist.
+// Texts plus one usable font for every font id and one image for every image id, so labels, the
+// name field and the popups' buttons exist.
 class DialogResources : public metatest::Texts {
 public:
     Tesk::Font* findUsableFont(const std::string&) override { return font.get(); }
+    // One picture of a wide button's size for every image id, so buttons have their size.
+    Tesk::Image* findLoadedImage(const std::string&) override { return &image; }
+    testmedia::TestImage image{"image", 200, 56};
     scenetest::TestLoader loader;
     std::unique_ptr<Tesk::Font> font = scenetest::makeFont(&loader);
 };
@@ -210,6 +227,357 @@ TEST_F(DialogsTest, ClosingWhatIsNotShownDoesNothingAndASceneGoingTakesTheParts)
         model->setWorldLevel(nullptr);
     }
     EXPECT_FALSE(dialogs->isProfileSelectionShown()) << "parts lent, never deleted by the scene";
+}
+
+// --- the level's dialogs ---
+
+// A level button under the dialogs, and the level controller on the real level flow.
+class LevelDialogsTest : public DialogsTest {
+protected:
+    LevelDialogsTest() : levelController(std::make_unique<ZavLevelFlow>()) {
+        levelButton = new Tesk::ButtonGizmo("levelbutton", nullptr, nullptr, nullptr, nullptr, 1.0f);
+        levelButton->setUseCamera(0);
+        levelButton->setBoundary(new TeskLib::Rect(true, 0.0f, 0.0f, 60.0f, 60.0f));
+        levelButton->setPosition(100.0f, 100.0f);
+        worldScene.addObject(levelButton);
+        model->getWorldLevel()->setAllowSkip(true);
+        profiles()->createProfile(0, "Ann");
+        profiles()->setCurrentProfile(0);
+        LevelFactory::create();
+        LevelFactory::instance()->registerLevel("TestLevel", model->getWorldLevel());
+    }
+    ~LevelDialogsTest() override {
+        if (LevelFactory::exists()) {
+            LevelFactory::instance()->unregisterLevel(model->getWorldLevel());
+            LevelFactory::destroy();
+        }
+    }
+    void send(const std::string& message) { levelController.messageReceived(message, nullptr, nullptr); }
+    float timeScale() { return Zav::instance()->getTimeScale(); }
+    Tesk::SceneObject* underLevelButton() { return model->objectAt(TeskLib::Vector2(100.0f, 100.0f)); }
+
+    LevelController levelController;
+    Tesk::ButtonGizmo* levelButton = nullptr;
+};
+
+TEST_F(LevelDialogsTest, EachDialogHoldsTheLevelUntilItCloses) {
+    struct Case {
+        const char* open;
+        const char* close;
+        const char* popupId; // the popup opened, or null for the model's dialogs
+    };
+    const Case cases[] = {
+        {"restartlevel", "restartlevelno", nullptr},
+        {"showocdcriteria", "hideocdcriteria", nullptr},
+        {"showmom", "hidecomecloserpopup", "comecloserpopup"},
+        {"undeleteconfirm", nullptr, nullptr}, // closed by its button, below
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(underLevelButton(), levelButton) << c.open;
+        send(c.open);
+        const bool shown = c.popupId != nullptr ? worldScene.findAs<PopupGizmo>(c.popupId) != nullptr
+                                                : model->getDialogs()->isLevelDialogShown();
+        EXPECT_TRUE(shown) << c.open;
+        EXPECT_EQ(timeScale(), 0.0f) << c.open;
+        EXPECT_TRUE(Zav::instance()->isInputDisabled()) << c.open;
+        EXPECT_NE(underLevelButton(), levelButton) << c.open << ": the dialog catches the click";
+        if (c.close != nullptr) {
+            send(c.close);
+        } else {
+            dialogs->getUndeleteButton(1)->click();
+            levelController.messageReceived("undeletenow", nullptr, nullptr);
+        }
+        EXPECT_FALSE(model->getDialogs()->isLevelDialogShown()) << c.close;
+        if (c.popupId != nullptr) {
+            EXPECT_EQ(worldScene.find(c.popupId), nullptr) << c.close;
+        }
+        EXPECT_EQ(timeScale(), 1.0f) << c.close;
+        EXPECT_FALSE(Zav::instance()->isInputDisabled()) << c.close;
+        EXPECT_EQ(underLevelButton(), levelButton) << c.close;
+        Zav::instance()->setMiceEnabled(true, false);
+    }
+}
+
+TEST_F(LevelDialogsTest, BothUndeleteButtonsSendUndeleteNow) {
+    model->getDialogs()->showUndeleteDialog();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(dialogs->getUndeleteButton(i)->getClickMessage(), "undeletenow") << i;
+        EXPECT_EQ(dialogs->getUndeleteButton(i)->getScene(), &worldScene) << i;
+    }
+}
+
+TEST_F(LevelDialogsTest, SkipsFollowTheFurthestIslandAndWhatWasUsed) {
+    struct Case {
+        int lastIsland;
+        int skipped;
+        int remaining;
+    };
+    const Case cases[] = {{0, 0, 3}, {1, 2, 4}, {3, 0, 12}, {4, 0, 12}, {2, 9, 0}, {0, 5, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GameScreenDialogs::skipsRemaining(c.lastIsland, c.skipped), c.remaining)
+            << c.lastIsland << " " << c.skipped;
+    }
+    profiles()->clearCurrent();
+    EXPECT_EQ(dialogs->getSkipsRemaining(), 0) << "no profile, no skips";
+}
+
+TEST_F(LevelDialogsTest, TheSkipPartShowsOnlyWhereSkippingIsAllowed) {
+    struct Case {
+        bool allowSkip;
+        int used; // of the 3 the first island allows
+        bool freeCamera;
+        bool skipButton, skipsLabel, noSkipsLabel;
+    };
+    // In order of skips used: a profile never gets them back.
+    const Case cases[] = {
+        {true, 0, false, true, true, false},  {false, 0, false, false, false, false},
+        {true, 3, false, false, true, true},  {true, 3, true, true, true, true},
+        {false, 3, true, false, false, false},
+    };
+    resources.add("SKIPS_REMAINING", "Skips left: %d");
+    for (const Case& c : cases) {
+        PlayerProfile* profile = profiles()->getCurrentProfile();
+        for (int i = profile->getSkippedLevelCount(); i < c.used; ++i) {
+            profile->skipLevel("Level" + std::to_string(i));
+        }
+        model->getWorldLevel()->setAllowSkip(c.allowSkip);
+        env.setFreeCameraMode(c.freeCamera);
+        send("restartlevel");
+        ASSERT_TRUE(dialogs->isSkipLevelDialogShown());
+        EXPECT_EQ(dialogs->getSkipButton()->isVisible(), c.skipButton) << c.allowSkip << c.used << c.freeCamera;
+        EXPECT_EQ(dialogs->getSkipsLabel()->isVisible(), c.skipsLabel) << c.allowSkip << c.used;
+        EXPECT_EQ(dialogs->getNoSkipsLabel()->isVisible(), c.noSkipsLabel) << c.allowSkip << c.used;
+        EXPECT_EQ(dialogs->getSkipsLabel()->getSourceText().toUtf8(),
+                  "Skips left: " + std::to_string(3 - c.used));
+        send("restartlevelno");
+    }
+}
+
+TEST_F(LevelDialogsTest, OnlyAOneIntegerSkipsTextIsUsedAsAFormat) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {{"%d skips", "7 skips"},
+                          {"skips: %s", "7"},
+                          {"%d of %d", "7"},
+                          {"100%", "7"},
+                          {"%n", "7"}};
+    for (const Case& c : cases) {
+        resources.add("SKIPS_REMAINING", c.text);
+        EXPECT_STREQ(GameScreenDialogs::skipsText(7).toUtf8(), c.shown) << c.text;
+    }
+}
+
+TEST_F(LevelDialogsTest, PopupButtonsStandFromTheRightEdge) {
+    testmedia::TestImage wideImage("wide", 100, 40);
+    Tesk::Image* wide = &wideImage;
+    struct Case {
+        bool first, second;
+        float firstX, secondX;
+    };
+    const Case cases[] = {{true, true, 155.0f, 35.0f},
+                          {false, true, 0.0f, 155.0f},
+                          {true, false, 155.0f, 0.0f},
+                          {false, false, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        PopupGizmo popup("p", Tesk::UString("Title"), Tesk::UString("Body"),
+                         c.first ? wide : nullptr, nullptr, Tesk::UString("A"), "a",
+                         c.second ? wide : nullptr, nullptr, Tesk::UString("B"), "b", false);
+        ASSERT_EQ(popup.getButton1() != nullptr, c.first);
+        ASSERT_EQ(popup.getButton2() != nullptr, c.second);
+        if (c.first) {
+            EXPECT_EQ(popup.getButton1()->getLocalPosition().x, c.firstX);
+            EXPECT_EQ(popup.getButton1()->getLocalPosition().y, 130.0f);
+        }
+        if (c.second) {
+            EXPECT_EQ(popup.getButton2()->getLocalPosition().x, c.secondX);
+        }
+    }
+}
+
+TEST_F(LevelDialogsTest, OnlyAModalPopupFreezesTheLevelAndTheRetryButton) {
+    model->getWorldLevel()->createRetryButton();
+    Tesk::ButtonGizmo* retry = model->getWorldLevel()->getRetryButton();
+    ASSERT_NE(retry, nullptr);
+    for (bool modal : {false, true}) {
+        auto* popup = new PopupGizmo("p", Tesk::UString("T"), Tesk::UString("B"), nullptr, nullptr,
+                                     Tesk::UString(""), "", nullptr, nullptr, Tesk::UString(""),
+                                     "", modal);
+        worldScene.addObject(popup);
+        EXPECT_EQ(Zav::instance()->isInputDisabled(), modal);
+        EXPECT_EQ(retry->isEnabled(), !modal);
+        EXPECT_EQ(popup->getTitle()->getScene(), &worldScene) << "its parts are shown with it";
+        worldScene.removeObject(popup);
+        EXPECT_EQ(popup->getTitle()->getScene(), nullptr);
+        EXPECT_FALSE(Zav::instance()->isInputDisabled());
+        EXPECT_TRUE(retry->isEnabled());
+        delete popup;
+    }
+}
+
+TEST_F(LevelDialogsTest, APopupDeletedWhileHoveredLeavesNoFocusAndLiftsItsFreeze) {
+    InputDriver input(env);
+    input.mouse(0)->addListener(Zav::instance()->getController());
+    model->getDialogs()->showPopup("p", "T", "B", "OK_BUTTON_TEXT", "closep", "", "");
+    auto* popup = worldScene.findAs<PopupGizmo>("p");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->getButton1(), nullptr);
+    const TeskLib::Vector2 at = popup->getButton1()->getPosition();
+    input.move(0, at.x, at.y);
+    Zav::instance()->getController()->tick();
+    ASSERT_EQ(Zav::instance()->getController()->getHoverObject(0), popup->getButton1());
+    delete popup; // a screen torn down with the popup still shown
+    EXPECT_EQ(worldScene.find("p"), nullptr);
+    EXPECT_EQ(worldScene.find("popupbutton1"), nullptr);
+    EXPECT_EQ(Zav::instance()->getController()->getHoverObject(0), nullptr);
+    EXPECT_FALSE(Zav::instance()->isInputDisabled());
+    input.move(0, at.x + 1.0f, at.y);
+    Zav::instance()->getController()->tick(); // must not reach the deleted button
+    input.mouse(0)->removeListener(Zav::instance()->getController());
+}
+
+// --- tooltips and the level information popup ---
+
+TEST_F(LevelDialogsTest, ToolTipsPopInAndShrinkOverPointFourSeconds) {
+    struct Case {
+        int shownTicks;
+        int hiddenTicks;
+        float time; // animation time after them
+    };
+    const Case cases[] = {
+        {20, 0, 0.2f},  // fully in after 0.4 s
+        {30, 0, 0.2f},  // and stays there
+        {5, 2, 0.03f},  // hidden early: shrinks back from where it got to
+        {5, 5, 0.0f},   // all the way to nothing
+        {20, 19, 0.01f}, {20, 20, 0.0f}, {20, 40, 0.0f},
+    };
+    levelButton->setTooltip(Tesk::UString("Press me"));
+    levelButton->setEnterMessage("showtooltip");
+    levelButton->setLeaveMessage("hidetooltip");
+    for (const Case& c : cases) {
+        levelButton->mouseEnter(nullptr); // sends "showtooltip" through the game controller
+        auto* tip = worldScene.findAs<ToolTip>("tooltip_levelbutton");
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(tip->isShown());
+        for (int i = 0; i < c.shownTicks; ++i) {
+            worldScene.tick(false, 1.0f);
+        }
+        levelButton->mouseLeave(nullptr);
+        for (int i = 0; i < c.hiddenTicks; ++i) {
+            worldScene.tick(false, 1.0f);
+        }
+        EXPECT_FLOAT_EQ(tip->getTime(), c.time) << c.shownTicks << "/" << c.hiddenTicks;
+        // Start every case from nothing.
+        for (int i = 0; i < 20; ++i) {
+            worldScene.tick(false, 1.0f);
+        }
+        EXPECT_EQ(tip->getTime(), 0.0f);
+    }
+    EXPECT_STREQ(worldScene.findAs<ToolTip>("tooltip_levelbutton")->getLabel()->getSourceText().toUtf8(),
+                 "Press me");
+}
+
+TEST_F(LevelDialogsTest, AToolTipDrawsNothingHiddenAndOutlivesItsButton) {
+    levelButton->setTooltip(Tesk::UString("Press me"));
+    dialogs->showToolTip(levelButton);
+    auto* tip = worldScene.findAs<ToolTip>("tooltip_levelbutton");
+    ASSERT_NE(tip, nullptr);
+    RecordingGraphics drawn;
+    tip->draw(&drawn, nullptr);
+    EXPECT_TRUE(drawn.calls().empty()) << "time 0 draws nothing";
+    worldScene.tick(false, 1.0f);
+    tip->draw(&drawn, nullptr);
+    EXPECT_FALSE(drawn.calls().empty());
+    EXPECT_EQ(tip->getLabel()->getParent(), nullptr) << "attached only while drawn";
+
+    worldScene.removeObject(levelButton);
+    delete levelButton;
+    levelButton = nullptr;
+    RecordingGraphics after;
+    tip->draw(&after, nullptr);
+    EXPECT_TRUE(after.calls().empty()) << "nothing to point at";
+}
+
+TEST_F(LevelDialogsTest, ToolTipMessagesFromAnythingButAButtonAreIgnored) {
+    class NotAButton : public TeskLib::MessageSource {};
+    NotAButton plain;
+    Zav::instance()->getController()->messageReceived("showtooltip", &plain, nullptr);
+    Zav::instance()->getController()->messageReceived("showtooltip", nullptr, nullptr);
+    for (Tesk::SceneObject* object : worldScene.getObjects()) {
+        EXPECT_EQ(dynamic_cast<ToolTip*>(object), nullptr);
+    }
+}
+
+TEST_F(LevelDialogsTest, TheLevelInfoPopupShowsTheBestResult) {
+    struct Case {
+        const char* level;
+        bool completed, skipped;
+        int balls, moves;
+        const char* value;   // null: hidden
+        const char* caption; // null: hidden
+    };
+    const Case cases[] = {
+        {"Hill", true, false, 12, 30, "12", "balls"},
+        {"Hill", true, false, 0, 7, "7", "moves"},
+        {"Hill", true, false, 0, 0, nullptr, nullptr},
+        {"Hill", true, true, 4, 9, "4", "balls"},
+        {"Hill", false, true, 0, 0, nullptr, "skipped"},
+        {"Hill", false, false, 0, 0, nullptr, nullptr},
+        {"ObservatoryObservationStation", true, false, 12, 3, nullptr, nullptr},
+    };
+    resources.add("LEVEL_DISPLAY_COLLECTED", "balls");
+    resources.add("LEVEL_DISPLAY_MOVES", "moves");
+    resources.add("LEVEL_DISPLAY_SKIPPED", "skipped");
+    int slot = 0;
+    for (const Case& c : cases) {
+        slot = (slot + 1) % 3;
+        profiles()->deleteProfile(slot);
+        PlayerProfile* profile = profiles()->createProfile(slot, "P");
+        profiles()->setCurrentProfile(slot);
+        if (c.skipped) {
+            profile->skipLevel(c.level);
+        }
+        if (c.completed) {
+            profile->completeLevel(c.level);
+            if (c.balls > 0 || c.moves > 0) {
+                profile->updateLevelStats(c.level, c.balls, c.moves, 60);
+            }
+        }
+        IslandLevelMarker marker(c.level, Tesk::UString("Hill Name"), Tesk::UString(""), nullptr, "");
+        LevelInfoGizmo info("lig_x", marker, "levelbutton");
+        worldScene.addObject(&info);
+        info.show();
+        EXPECT_STREQ(info.getTitle()->getSourceText().toUtf8(), "Hill Name");
+        EXPECT_TRUE(info.getTitle()->isVisible());
+        EXPECT_EQ(info.getValue()->isVisible(), c.value != nullptr) << c.level << c.balls << c.moves;
+        EXPECT_EQ(info.getCaption()->isVisible(), c.caption != nullptr) << c.level << c.balls;
+        if (c.value != nullptr) {
+            EXPECT_STREQ(info.getValue()->getSourceText().toUtf8(), c.value);
+        }
+        if (c.caption != nullptr) {
+            EXPECT_STREQ(info.getCaption()->getSourceText().toUtf8(), c.caption);
+        }
+        worldScene.removeObject(&info);
+    }
+}
+
+TEST_F(LevelDialogsTest, TheLevelInfoPopupShrinksFromWhereItGot) {
+    IslandLevelMarker marker("Hill", Tesk::UString("Hill"), Tesk::UString(""), nullptr, "");
+    auto* info = new LevelInfoGizmo("lig_Hill", marker, "levelbutton");
+    worldScene.addObject(info);
+    info->show();
+    for (int i = 0; i < 5; ++i) {
+        worldScene.tick(false, 1.0f);
+    }
+    EXPECT_FLOAT_EQ(info->getTime(), 0.05f);
+    info->hide();
+    for (int i = 0; i < 5; ++i) {
+        worldScene.tick(false, 1.0f);
+    }
+    EXPECT_EQ(info->getTime(), 0.0f) << "exactly nothing after as many steps back";
+    worldScene.removeObject(info);
+    delete info;
 }
 
 TEST(ProfileGizmoTest, PlayTimeIsWholeHoursMinutesAndSeconds) {
