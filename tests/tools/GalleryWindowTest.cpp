@@ -326,8 +326,9 @@ TEST_F(GalleryWindow, EyesOpenClosingAndClosed) {
     EXPECT_EQ(count(Box{640, 90, 760, 210}, white), 0);
 }
 
-// Sunrise one second in (the ball at the top of its second bounce, its shadow small on the hill
-// under it) and the credits at night six seconds in (the ball rolling on the tinted hill).
+// Sunrise 1.25 s in (the ball falling towards the hill, its shadow on the hill under it) and at
+// 3 s (the ball at rest, the title), and the credits at night six seconds in (the ball rolling
+// on the tinted hill).
 TEST_F(GalleryWindow, CutSceneFrames) {
     MovieFactory::init();
     const float x = (800.0f - 1095.0f) / 2.0f; // the design area centred on the screen
@@ -343,9 +344,10 @@ TEST_F(GalleryWindow, CutSceneFrames) {
         }
         save(picture);
     };
-    play("Sunrise", 1.0f, "gallery-cutscene.png");
+    play("Sunrise", 1.25f, "gallery-cutscene.png");
     const uint32_t dawn = readPixel(*graphics, 60, 20) & 0xFFFFFF;
     EXPECT_GT(blue(dawn), red(dawn));
+    play("Sunrise", 3.0f, "gallery-cutscene-title.png"); // the title in the display face
     play("credits", 6.0f, "gallery-cutscene-night.png");
     // The hill in night light: dark and blue-green, not the day's bright grass.
     const uint32_t hill = readPixel(*graphics, 400, 560) & 0xFFFFFF;
