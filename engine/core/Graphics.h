@@ -55,6 +55,13 @@ public:
     virtual void drawImage(Image* image, const TeskLib::Rect& source);
     // Source x, y, width, height in image pixels; the quad is w by h centred on the origin.
     virtual void drawImage(Image* image, int x, int y, int w, int h) = 0;
+    // A convex polygon cut out of the image: `corners` holds `count` (x, y) pairs in image
+    // pixels, in order around the polygon, and each is drawn where drawImage(image, x, y, w, h)
+    // with the rectangle `frame` would draw that pixel (the frame's centre on the origin).
+    // Fewer than 3 corners draw nothing. This default draws the whole frame; a renderer that
+    // can fill textured polygons draws only the polygon.
+    virtual void drawImagePolygon(Image* image, const TeskLib::Rect& frame, const float* corners,
+                                  int count);
     virtual void drawLine(int x0, int y0, int x1, int y1) = 0;
     virtual void fillRect(int x, int y, int w, int h) = 0;
     virtual void drawTriStrip(TriStrip* strip) = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/core/OSXTriStrip.h"
 #include "engine/lib/LogLine.h"
+#include "engine/lib/Rect.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxImage.h"
 #include "engine/platform/LinuxTriStrip.h"
@@ -237,6 +238,34 @@ void LinuxGraphics::drawImage(Image* image, int x, int y, int w, int h) {
     if (LinuxImage* linuxImage = bindTexture(image)) {
         drawQuad(*linuxImage, x, y, w, h);
     }
+}
+
+void LinuxGraphics::drawImagePolygon(Image* image, const TeskLib::Rect& frame, const float* corners,
+                                     int count) {
+    if (count < 3 || corners == nullptr) {
+        return;
+    }
+    LinuxImage* linuxImage = bindTexture(image);
+    if (linuxImage == nullptr) {
+        return;
+    }
+    glColorArgb(mColorization ? mColor : 0xFFFFFFFF);
+    loadTransform(mTransform);
+    const float texWidth = static_cast<float>(linuxImage->getTextureWidth());
+    const float texHeight = static_cast<float>(linuxImage->getTextureHeight());
+    // The same truncation as the rectangle form, so a polygon lines up with its frame.
+    const float left = static_cast<float>(static_cast<int>(frame.left));
+    const float top = static_cast<float>(static_cast<int>(frame.top));
+    const float centreX = left + static_cast<float>(static_cast<int>(frame.right - frame.left)) / 2;
+    const float centreY = top + static_cast<float>(static_cast<int>(frame.bottom - frame.top)) / 2;
+    glBegin(GL_TRIANGLE_FAN);
+    for (int i = 0; i < count; ++i) {
+        const float x = corners[2 * i];
+        const float y = corners[2 * i + 1];
+        glTexCoord2f(x / texWidth, y / texHeight);
+        glVertex3f(x - centreX, y - centreY, mZ);
+    }
+    glEnd();
 }
 
 void LinuxGraphics::drawQuad(const LinuxImage& image, int x, int y, int w, int h) {

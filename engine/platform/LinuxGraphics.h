@@ -56,6 +56,8 @@ public:
     using Graphics::drawImage;
     void drawImage(Image* image) override;
     void drawImage(Image* image, int x, int y, int w, int h) override;
+    void drawImagePolygon(Image* image, const TeskLib::Rect& frame, const float* corners,
+                          int count) override;
     void drawLine(int x0, int y0, int x1, int y1) override;
     void fillRect(int x, int y, int w, int h) override;
     void drawTriStrip(TriStrip* strip) override;

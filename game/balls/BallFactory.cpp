@@ -560,6 +560,18 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
         }
         t->blinkcolor = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
+    if (r.has("lidcolor")) {
+        // Components outside 0-255 are clamped: they must not spill into the next channel.
+        std::vector<std::string> c = r.getList("lidcolor");
+        if (c.size() < 3) {
+            r.warn("lidcolor", "has fewer than 3 components; the missing ones read as 0");
+        }
+        uint32_t rgb[3] = {0, 0, 0};
+        for (size_t i = 0; i < 3 && i < c.size(); ++i) {
+            rgb[i] = static_cast<uint32_t>(std::max(0, std::min(255, toInt(c[i]))));
+        }
+        t->lidcolor = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+    }
     float jump[2];
     if (r.getFloats("jump", jump, 2)) {
         t->jump = TeskLib::Vector2(jump[0], jump[1]);

@@ -100,6 +100,8 @@ public:
     bool isStatic = false; // attribute "static"
     bool staticwhensleeping = false;
     uint32_t blinkcolor = 0;
+    // The colour of the lids that close over the eyes (attribute "lidcolor", r,g,b).
+    uint32_t lidcolor = 0xFF5A4638;
     TeskLib::Vector2 jump{0.2f, 1.8f}; // x and y
     bool collideattached = false;
     bool collidewithattached = false;

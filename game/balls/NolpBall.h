@@ -17,6 +17,7 @@
 #include "game/balls/BallSoundEvents.h"
 #include "physics/Body.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Tesk {
@@ -141,6 +142,8 @@ public:
     bool isEyeFlashing(int eye) const;
     int getPreviousEyeMode() const { return mPreviousEyeMode; }
     float getEyeOpenness() const { return mEyeOpenness; }
+    // Sets how far the eyes are open (0 shut, 1 open; above 1 holds them open longer).
+    void setEyeOpenness(float openness) { mEyeOpenness = std::max(0.0f, openness); }
     const TeskLib::Vector2& getLookPoint() const { return mLookPoint; }
     // The blink windows (game seconds; -1 before the first blink); i from 0 to 2.
     float getBlinkStart(int i) const { return mBlinkStarts[i]; }
@@ -276,6 +279,13 @@ protected:
     NolpBall(const NolpBall& other);
 
 private:
+    // An eye's lid under the eyeball (the eye's picture in the lid colour), and the lid's rim
+    // and lashes over it (NolpBallDraw.cpp); `point` is the eye's screen centre, `scale` its
+    // screen scale.
+    void drawEyelid(Tesk::Graphics* graphics, const BallPart* part, const TeskLib::Vector2& point,
+                    float scale, float rotation);
+    void drawLashes(Tesk::Graphics* graphics, const BallPart* part, const TeskLib::Vector2& point,
+                    float scale, float openness, float rotation);
     void applyCollisionBits();
     void applyAntigravity();
     void replaceMass(float oldMass, float newMass);

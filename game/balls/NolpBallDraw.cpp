@@ -1,6 +1,7 @@
 #include "game/balls/NolpBall.h"
 
 #include "engine/core/Graphics.h"
+#include "engine/core/Image.h"
 #include "engine/scene/Camera.h"
 #include "game/balls/AnimTemplate.h"
 #include "game/balls/Animation.h"
@@ -87,7 +88,6 @@ void NolpBall::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, float dx, fl
                 if (mEyeMode == 4) {
                     setEyeMode(mPreviousEyeMode);
                 }
-                continue;
             }
         }
         if (mDiscovered ? !t->showsInState(mState) : !t->sleeping) {
@@ -109,13 +109,23 @@ void NolpBall::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, float dx, fl
         point.x += dx;
         point.y += dy;
 
-        graphics->pushTransform();
-        float partScale = t->scale;
-        if (t->eye) {
-            partScale *= std::min(1.0f, mEyeOpenness);
+        // An eye that is not fully open lies under its lids: the eyeball is squashed to the
+        // opening, and a shut eye (openness 0) shows its lids alone.
+        const float openness = t->eye ? std::min(1.0f, mEyeOpenness) : 1.0f;
+        const bool lidded = t->eye && openness < 1.0f && part->image != nullptr;
+        const float eyeRotation = t->rotate ? rotation : 0.0f;
+        if (lidded) {
+            drawEyelid(graphics, part, point, s * t->scale, eyeRotation);
+            if (openness <= 0.0f) {
+                drawLashes(graphics, part, point, s * t->scale, openness, eyeRotation);
+                continue;
+            }
         }
-        if (partScale != 1.0f) {
-            graphics->preScale(partScale, partScale);
+
+        graphics->pushTransform();
+        const float partScale = t->scale;
+        if (partScale != 1.0f || openness != 1.0f) {
+            graphics->preScale(partScale, partScale * openness);
         }
         for (Animation* animation : part->getAnimations()) {
             if (animation->getTemplate()->appliesToState(mState)) {
@@ -163,6 +173,9 @@ void NolpBall::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, float dx, fl
             }
         }
         graphics->popTransform();
+        if (lidded) {
+            drawLashes(graphics, part, point, s * t->scale, openness, eyeRotation);
+        }
     }
     graphics->setColorizationEnabled(false);
     graphics->setDrawMode(Tesk::Graphics::DRAW_MODE_NORMAL);
@@ -173,4 +186,69 @@ void NolpBall::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, float dx, fl
         draw(graphics, camera, dx, dy);
         mShowGhost = true;
     }
+}
+
+void NolpBall::drawEyelid(Tesk::Graphics* graphics, const BallPart* part,
+                          const TeskLib::Vector2& point, float scale, float rotation) {
+    // The eyeball's own picture in the lid colour: a shaded lid exactly over the eye. The
+    // ghost's lids keep the ghost's tint.
+    graphics->pushTransform();
+    graphics->preScale(scale, scale);
+    if (rotation != 0.0f) {
+        graphics->preRotate(rotation);
+    }
+    graphics->preTranslate(point.x, point.y);
+    const bool tinted = mShowGhost;
+    graphics->setColorizationEnabled(true);
+    graphics->setColor(tinted ? GHOST_COLOR : mType->lidcolor);
+    graphics->drawImage(part->image);
+    if (!tinted) {
+        graphics->setColorizationEnabled(false);
+    }
+    graphics->setColor(tinted ? GHOST_COLOR : 0xFFFFFFFFu);
+    graphics->popTransform();
+}
+
+void NolpBall::drawLashes(Tesk::Graphics* graphics, const BallPart* part,
+                          const TeskLib::Vector2& point, float scale, float openness,
+                          float rotation) {
+    // The lid's edge is the top of the opening (an ellipse of the eye's width and `openness`
+    // of its height); lashes stand up and out from it, and hang down from a shut lid. All in
+    // screen pixels, turned with the eye.
+    const float r = 0.5f * static_cast<float>(part->image->getWidth()) * scale;
+    if (r < 2.0f) {
+        return;
+    }
+    const float c = std::cos(rotation);
+    const float sn = std::sin(rotation);
+    // Local (x right, y down) to screen; positive rotation turns counter-clockwise on screen.
+    auto toScreen = [&](float x, float y) {
+        return TeskLib::Vector2(point.x + x * c + y * sn, point.y - x * sn + y * c);
+    };
+    auto line = [&](float x0, float y0, float x1, float y1) {
+        const TeskLib::Vector2 a = toScreen(x0, y0);
+        const TeskLib::Vector2 b = toScreen(x1, y1);
+        graphics->drawLine(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                           static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)));
+    };
+    graphics->setColor(mShowGhost ? GHOST_COLOR : 0xFF1C1412u);
+    const float edge = 0.92f * r;
+    const float down = openness <= 0.0f ? 1.0f : -1.0f;
+    // The lid's rim: a flat arc across the eye.
+    const int segments = 6;
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = static_cast<float>(M_PI) * i / segments;
+        const float a1 = static_cast<float>(M_PI) * (i + 1) / segments;
+        line(-edge * std::cos(a0), -r * openness * std::sin(a0), -edge * std::cos(a1),
+             -r * openness * std::sin(a1));
+    }
+    const float angles[] = {0.30f, 0.45f, 0.55f, 0.70f};
+    for (float f : angles) {
+        const float a = static_cast<float>(M_PI) * f;
+        const float x = -edge * std::cos(a);
+        const float y = -r * openness * std::sin(a);
+        const float out = 0.35f * r;
+        line(x, y, x + out * 0.6f * (f - 0.5f) * 2.0f, y + down * out);
+    }
+    graphics->setColor(mShowGhost ? GHOST_COLOR : 0xFFFFFFFFu);
 }

@@ -152,13 +152,7 @@ void Particle::drawRegion(Tesk::Graphics* graphics, Tesk::Camera* camera,
         graphics->setDrawMode(Tesk::Graphics::DRAW_MODE_ADDITIVE);
     }
     graphics->preTranslate(screen.x, screen.y);
-    if (source != nullptr) {
-        graphics->drawImage(mImage, static_cast<int>(source->left), static_cast<int>(source->top),
-                            static_cast<int>(source->right - source->left),
-                            static_cast<int>(source->bottom - source->top));
-    } else {
-        graphics->drawImage(mImage);
-    }
+    drawPicture(graphics, source);
     if (alpha != 1.0f) {
         graphics->setColorizationEnabled(false);
     }
@@ -166,6 +160,16 @@ void Particle::drawRegion(Tesk::Graphics* graphics, Tesk::Camera* camera,
         graphics->setDrawMode(Tesk::Graphics::DRAW_MODE_NORMAL);
     }
     graphics->popTransform();
+}
+
+void Particle::drawPicture(Tesk::Graphics* graphics, const TeskLib::Rect* source) {
+    if (source != nullptr) {
+        graphics->drawImage(mImage, static_cast<int>(source->left), static_cast<int>(source->top),
+                            static_cast<int>(source->right - source->left),
+                            static_cast<int>(source->bottom - source->top));
+    } else {
+        graphics->drawImage(mImage);
+    }
 }
 
 float Particle::getScale() {

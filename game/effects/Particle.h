@@ -73,6 +73,9 @@ public:
     int getOffsetCount() const { return static_cast<int>(mOffsets.size()); }
 
 protected:
+    // Draws the picture itself under the transform and tint drawRegion has set up: the image,
+    // or the source rectangle of it.
+    virtual void drawPicture(Tesk::Graphics* graphics, const TeskLib::Rect* source);
     Tesk::Image* mImage;
     TeskLib::Vector2 mVelocity;
     TeskLib::Vector2 mAcceleration;

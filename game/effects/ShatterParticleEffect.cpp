@@ -79,6 +79,7 @@ ShatterParticleEffect::ShatterParticleEffect(const std::string& id, Tesk::Image*
 
     const float c = std::cos(rotation);
     const float s = std::sin(rotation);
+    uint32_t cellNumber = 0;
     walkCells(width, height, columns, rows, [&](float x, float y, float cw, float ch) {
         TeskLib::Rect cell;
         cell.left = x;
@@ -92,6 +93,7 @@ ShatterParticleEffect::ShatterParticleEffect(const std::string& id, Tesk::Image*
         ShatterParticle* fragment = new ShatterParticle(
             image, cell, TeskLib::Vector2(vx, vy), TeskLib::Vector2(0.0f, -0.25f), false, 0.99f,
             4.0f, 0.0f, rotationSpeed, rotation, scale, scaleX, scaleY);
+        fragment->cutShard(cellNumber++ * 2654435761U ^ static_cast<uint32_t>(width * 31 + height));
         const float lx = (x - w2) * scaleX;
         const float ly = (y - h2) * scaleY;
         const TeskLib::Vector2 place(lx * c - ly * s + position.x, lx * s + ly * c + position.y);

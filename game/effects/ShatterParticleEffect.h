@@ -1,9 +1,10 @@
 #pragma once
-// ShatterParticleEffect: breaks an image into a grid of fragments that fly apart, spin, shrink
-// and fall, each with a puff of dust from the first particle template of the effects table's
-// "geomExplosionDust". Every particle is made by the constructor; the effect finishes when the
-// last one has died. It is not copied (clone gives null): its owner marks it transient, sets its
-// first top-layer flag and adds it to the level's scene.
+// ShatterParticleEffect: breaks an image into a grid of fragments, each cut to an irregular
+// shard of its cell (the same image and grid always give the same shards), that fly apart,
+// spin, shrink and fall, each with a puff of dust from the first particle template of the
+// effects table's "geomExplosionDust". Every particle is made by the constructor; the effect
+// finishes when the last one has died. It is not copied (clone gives null): its owner marks it
+// transient, sets its first top-layer flag and adds it to the level's scene.
 //
 // The grid walk steps by W / columns and H / rows in floats; the ring holds two particles for
 // every cell the walk really makes (a sliver row or column included). Without the dust entry

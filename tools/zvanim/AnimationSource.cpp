@@ -71,6 +71,56 @@ bool readColor(const char* text, uint32_t* color, std::string* error) {
     return true;
 }
 
+// The keys that the format lacks for an eased stretch: ease="in" starts slowly from the
+// previous key, "out" arrives slowly at this one, "inout" both. The stretch becomes
+// EASE_STEPS linear pieces along the curve; the last piece ends at the key itself.
+constexpr int EASE_STEPS = 8;
+
+bool addEasedKeys(const char* ease, TrackSource* track, const KeySource& to, std::string* error) {
+    float (*curve)(float) = nullptr;
+    if (std::strcmp(ease, "in") == 0) {
+        curve = [](float t) { return t * t; };
+    } else if (std::strcmp(ease, "out") == 0) {
+        curve = [](float t) { return t * (2.0f - t); };
+    } else if (std::strcmp(ease, "inout") == 0) {
+        curve = [](float t) { return t * t * (3.0f - 2.0f * t); };
+    } else {
+        *error = std::string("ease=\"") + ease + "\" is not in, out or inout";
+        return false;
+    }
+    if (track->kind == TrackSource::SOUND) {
+        *error = "a sound key cannot ease";
+        return false;
+    }
+    if (track->keys.empty() || !track->keys.back().linear) {
+        *error = "an eased key needs a linear key before it in its track";
+        return false;
+    }
+    const KeySource from = track->keys.back();
+    auto mix = [](float a, float b, float f) { return a + (b - a) * f; };
+    for (int i = 1; i < EASE_STEPS; ++i) {
+        const float t = static_cast<float>(i) / EASE_STEPS;
+        const float f = curve(t);
+        KeySource key = from;
+        key.time = mix(from.time, to.time, t);
+        key.x = mix(from.x, to.x, f);
+        key.y = mix(from.y, to.y, f);
+        key.angle = mix(from.angle, to.angle, f);
+        key.alpha = static_cast<int32_t>(std::lround(mix(float(from.alpha), float(to.alpha), f)));
+        uint32_t color = 0;
+        for (int shift : {16, 8, 0}) {
+            const float a = static_cast<float>(from.color >> shift & 0xFF);
+            const float b = static_cast<float>(to.color >> shift & 0xFF);
+            color |= static_cast<uint32_t>(std::lround(mix(a, b, f))) << shift;
+        }
+        key.color = color;
+        key.sound.clear();
+        key.linear = true;
+        track->keys.push_back(key);
+    }
+    return true;
+}
+
 bool readTrack(const TiXmlElement* element, TrackSource* track, std::string* error) {
     for (const TiXmlElement* k = element->FirstChildElement(); k != nullptr;
          k = k->NextSiblingElement()) {
@@ -115,6 +165,11 @@ bool readTrack(const TiXmlElement* element, TrackSource* track, std::string* err
         if (!track->keys.empty() && key.time <= track->keys.back().time) {
             *error = "the keys of a track must have ascending times";
             return false;
+        }
+        if (const char* ease = k->Attribute("ease")) {
+            if (!addEasedKeys(ease, track, key, error)) {
+                return false;
+            }
         }
         track->keys.push_back(key);
     }

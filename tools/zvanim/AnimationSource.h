@@ -12,8 +12,10 @@
 //   </animation>
 // Transform tracks (scale, rotate, translate) apply in the order written and each needs a key
 // at the animation's first time; alpha, colour and sound appear at most once. Keys interpolate
-// linearly towards the next key of their track unless interpolation="hold". The frames of the
-// record are the distinct key times of all tracks.
+// linearly towards the next key of their track unless interpolation="hold". A key with
+// ease="in", "out" or "inout" is reached from the linear key before it along that curve: the
+// compiler adds the keys between (the record itself only knows hold and linear). The frames of
+// the record are the distinct key times of all tracks.
 //
 // A movie is a list of actors, each an image or a text with the tracks of its animation:
 //   <movie>

@@ -5,6 +5,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallPart.h"
+#include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/LevelServices.h"
 
@@ -15,6 +16,7 @@
 #include "tests/support/TestMedia.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -348,21 +350,31 @@ TEST_F(NolpBallLookTest, EyeOpennessDropsThenShrinksAwayUnlessTheTypeKeepsItsEye
         b->updateEyeOpenness();
     }
     ASSERT_LT(b->getEyeOpenness(), 0.05f);
-    // Drawn without a cursor near: the eyes are gone and the look point is given up.
+    // Drawn without a cursor near: the eyeballs are gone under their shut lids (the eye's
+    // picture in the lid colour, one per eye) and the look point is given up.
     b->draw(&graphics, nullptr, 0, 0);
     EXPECT_EQ(0.0f, b->getEyeOpenness());
     EXPECT_EQ(1, b->getEyeMode());
-    EXPECT_TRUE(drawsOf(b->getParts()[1]->image).empty());
+    const auto lids = drawsOf(b->getParts()[1]->image); // both eyes share the picture
+    ASSERT_EQ(2u, lids.size());
+    for (const auto* lid : lids) {
+        EXPECT_TRUE(lid->colorization);
+        EXPECT_EQ(b->getType()->lidcolor, lid->color);
+    }
+    EXPECT_TRUE(drawsOf(b->getParts()[1]->pupilImage).empty());
     EXPECT_EQ(1u, drawsOf(b->getParts()[0]->image).size());
 }
 
 TEST_F(NolpBallLookTest, CursorDistanceOpensOrHidesTheEyes) {
     // The cursor straight above the left eye at (-6, 4); the eyes start closed.
+    // Eyeballs are squashed to the opening over lids that show once the eye is not wide open.
     struct Case {
         float distance;
         float openness;
-        int eyesDrawn;
-    } cases[] = {{30, 1, 2}, {50, 1, 2}, {85, 0.5f, 2}, {119, 0, 0}, {120, 0, 0}, {200, 0, 0}};
+        int eyeballs;
+        int lids;
+    } cases[] = {{30, 1, 2, 0},  {50, 1, 2, 0},  {85, 0.5f, 2, 2},
+                 {119, 0, 0, 2}, {120, 0, 0, 2}, {200, 0, 0, 2}};
     int n = 0;
     for (const Case& c : cases) {
         NolpBall* b = makeBall("Hide" + std::to_string(n++), "", kEyes);
@@ -372,11 +384,53 @@ TEST_F(NolpBallLookTest, CursorDistanceOpensOrHidesTheEyes) {
         graphics.clear();
         b->draw(&graphics, scene.getCamera(), 0, 0);
         EXPECT_NEAR(c.openness, b->getEyeOpenness(), 1e-5) << c.distance;
-        auto eyes = drawsOf(b->getParts()[1]->image);
-        ASSERT_EQ(static_cast<size_t>(c.eyesDrawn), eyes.size()) << c.distance;
-        for (const auto* e : eyes) {
-            EXPECT_NEAR(c.openness, axisX(e).x, 1e-5) << c.distance;
+        int eyeballs = 0, lids = 0;
+        for (const auto* e : drawsOf(b->getParts()[1]->image)) {
+            if (e->colorization) {
+                ++lids; // a lid covers the whole eye
+                EXPECT_NEAR(1.0f, axisY(e).y, 1e-5) << c.distance;
+            } else {
+                ++eyeballs;
+                EXPECT_NEAR(1.0f, axisX(e).x, 1e-5) << c.distance;
+                EXPECT_NEAR(c.openness, axisY(e).y, 1e-5) << c.distance;
+            }
         }
+        EXPECT_EQ(c.eyeballs, eyeballs) << c.distance;
+        EXPECT_EQ(c.lids, lids) << c.distance;
+        EXPECT_EQ(c.lids > 0, !graphics.named("drawLine").empty()) << c.distance; // lashes
+    }
+}
+
+TEST_F(NolpBallLookTest, LidsTakeTheTypeColourAndTheLashesMoveWithTheEyes) {
+    // Components outside 0-255 are clamped, not spilled into the next channel.
+    NolpBall* b = makeBall("Lidded", "hideeyes=\"false\" lidcolor=\"300,-5,16\"", kEyes);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(0xFFFF0010u, b->getType()->lidcolor);
+    b->updateLook();
+    auto lashes = [&](float x) {
+        b->setPosition(x, 0);
+        b->setEyeOpenness(0.5f);
+        graphics.clear();
+        b->draw(&graphics, scene.getCamera(), 0, 0);
+        std::vector<std::string> lines = graphics.texts("drawLine");
+        EXPECT_FALSE(lines.empty());
+        return lines;
+    };
+    const std::vector<std::string> here = lashes(0);
+    const auto lids = drawsOf(b->getParts()[1]->image);
+    ASSERT_EQ(4u, lids.size()); // lid, eyeball, lid, eyeball
+    EXPECT_EQ(0xFFFF0010u, lids[0]->color);
+    // Moved 50 pixels right, the same strokes 50 pixels further right.
+    const std::vector<std::string> there = lashes(50);
+    ASSERT_EQ(here.size(), there.size());
+    for (size_t i = 0; i < here.size(); ++i) {
+        int x0, y0, x1, y1, u0, v0, u1, v1;
+        ASSERT_EQ(4, std::sscanf(here[i].c_str(), "drawLine(%d, %d, %d, %d)", &x0, &y0, &x1, &y1));
+        ASSERT_EQ(4, std::sscanf(there[i].c_str(), "drawLine(%d, %d, %d, %d)", &u0, &v0, &u1, &v1));
+        EXPECT_EQ(x0 + 50, u0);
+        EXPECT_EQ(x1 + 50, u1);
+        EXPECT_EQ(y0, v0);
+        EXPECT_EQ(y1, v1);
     }
 }
 

@@ -111,9 +111,46 @@ TEST(AnimationRecord, CompilerRefusesBadSources) {
         "</actor></movie>",
         "<notes/>",
         "not xml <",
+        "<animation><track type='translate'><key time='0'/><key time='1' ease='bouncy'/>"
+        "</track></animation>",
+        "<animation><track type='translate'><key time='0' ease='in'/></track></animation>",
+        "<animation><track type='translate'><key time='0' interpolation='hold'/>"
+        "<key time='1' x='5' ease='out'/></track></animation>",
+        "<animation><track type='translate'><key time='0'/></track><track type='sound'>"
+        "<key time='0' sound='A'/><key time='1' sound='B' ease='in'/></track></animation>",
     };
     for (const char* source : bad) {
         EXPECT_FALSE(compileSource(source).ok) << source;
+    }
+}
+
+TEST(AnimationRecord, EasedKeysFollowTheirCurveThroughAddedKeys) {
+    struct Case {
+        const char* ease;
+        float (*curve)(float);
+    } cases[] = {{"in", [](float t) { return t * t; }},
+                 {"out", [](float t) { return t * (2 - t); }},
+                 {"inout", [](float t) { return t * t * (3 - 2 * t); }}};
+    for (const Case& c : cases) {
+        const std::string source = std::string("<animation><track type='translate'>"
+                                               "<key time='0' x='0' y='10'/>"
+                                               "<key time='2' x='100' y='10' ease='") +
+                                   c.ease + "'/></track></animation>";
+        const CompiledForms& forms = compileSource(source);
+        ASSERT_TRUE(forms.ok) << c.ease;
+        std::string error;
+        auto record = parseForm(forms.form(AnimationRecord::nativeOffsetWidth()),
+                                AnimationRecord::nativeOffsetWidth(), &error);
+        ASSERT_NE(record, nullptr) << error;
+        ASSERT_GT(record->getFrameCount(), 4) << c.ease;
+        EXPECT_FLOAT_EQ(record->getLastFrameTime(), 2.0f);
+        for (int frame = 0; frame < record->getFrameCount(); ++frame) {
+            AnimationRecord::Keyframe key;
+            ASSERT_TRUE(record->getKey(0, frame, &key)) << c.ease << " " << frame;
+            const float t = record->getFrameTime(frame) / 2.0f;
+            EXPECT_NEAR(key.x, 100.0f * c.curve(t), 1e-3f) << c.ease << " at " << t;
+            EXPECT_FLOAT_EQ(key.y, 10.0f);
+        }
     }
 }
 

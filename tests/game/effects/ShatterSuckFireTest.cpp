@@ -10,7 +10,9 @@
 
 #include "support/FakeLevelServices.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -135,6 +137,51 @@ TEST_F(ParticleTest, ShatterWithoutTheDustEntryFliesFragmentsAlone) {
     EXPECT_EQ(none.getCapacity(), 0);
     ShatterParticleEffect zeroGrid("", image, TeskLib::Vector2(0, 0), 0, -4, 0.0f, 0.0f);
     EXPECT_EQ(zeroGrid.getParticleCount(), 1);
+}
+
+TEST_F(ParticleTest, ShattersAreConvexShardsOfTheirCellsInManySizes) {
+    Tesk::Image* image = resources.addImage("IMAGE_ROCK", 60, 40);
+    ShatterParticleEffect effect("", image, TeskLib::Vector2(0, 0), 6, 4, 0.0f, 0.0f);
+    ShatterParticleEffect again("", image, TeskLib::Vector2(0, 0), 6, 4, 0.0f, 0.0f);
+    const std::vector<ShatterParticle*> cells = fragments(effect);
+    const std::vector<ShatterParticle*> sameCells = fragments(again);
+    ASSERT_EQ(cells.size(), 24u);
+    ASSERT_EQ(sameCells.size(), 24u);
+    float smallest = 1e9f, largest = 0.0f;
+    std::set<int> cornerCounts;
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const ShatterParticle* p = cells[k];
+        const TeskLib::Rect& cell = p->getSource();
+        const int n = p->getCornerCount();
+        ASSERT_GE(n, 3);
+        ASSERT_LE(n, ShatterParticle::MAX_CORNERS);
+        cornerCounts.insert(n);
+        float area = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n, l = (i + 2) % n;
+            EXPECT_GE(p->getCornerX(i), cell.left);
+            EXPECT_LE(p->getCornerX(i), cell.right);
+            EXPECT_GE(p->getCornerY(i), cell.top);
+            EXPECT_LE(p->getCornerY(i), cell.bottom);
+            // Every turn goes the same way (clockwise on the image, y down): convex.
+            const float cross =
+                (p->getCornerX(j) - p->getCornerX(i)) * (p->getCornerY(l) - p->getCornerY(j)) -
+                (p->getCornerY(j) - p->getCornerY(i)) * (p->getCornerX(l) - p->getCornerX(j));
+            EXPECT_GE(cross, -1e-3f) << "shard " << k << " corner " << j;
+            area += p->getCornerX(i) * p->getCornerY(j) - p->getCornerX(j) * p->getCornerY(i);
+            // The same image and grid cut the same shards.
+            EXPECT_EQ(p->getCornerX(i), sameCells[k]->getCornerX(i));
+            EXPECT_EQ(p->getCornerY(i), sameCells[k]->getCornerY(i));
+        }
+        area = 0.5f * std::fabs(area);
+        EXPECT_GT(area, 0.0f) << "shard " << k;
+        smallest = std::min(smallest, area);
+        largest = std::max(largest, area);
+    }
+    // Not equal squares: triangles to pentagons, the largest well over the smallest.
+    EXPECT_GE(cornerCounts.size(), 2u);
+    EXPECT_GT(largest, 1.5f * smallest);
+    EXPECT_LT(largest, 100.0f); // never more than the 10 by 10 cell
 }
 
 TEST_F(ParticleTest, ShatterFragmentsDrawTheirPartStretchedByTheScale) {
