@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 namespace {
 
@@ -25,9 +26,16 @@ public:
     double process(double in, double cutoff, double q) {
         if (kind == NONE)
             return in;
-        const double g = std::tan(PI * std::clamp(cutoff, 10.0, RATE * 0.45) / RATE);
-        const double k = 1.0 / q;
-        const double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+        if (cutoff != mCutoff || q != mQ) {
+            mCutoff = cutoff;
+            mQ = q;
+            const double g = std::tan(PI * std::clamp(cutoff, 10.0, RATE * 0.45) / RATE);
+            mK = 1.0 / q;
+            mA1 = 1.0 / (1.0 + g * (g + mK));
+            mA2 = g * mA1;
+            mA3 = g * mA2;
+        }
+        const double k = mK, a1 = mA1, a2 = mA2, a3 = mA3;
         const double v3 = in - mIc2;
         const double v1 = a1 * mIc1 + a2 * v3;
         const double v2 = mIc2 + a2 * mIc1 + a3 * v3;
@@ -42,6 +50,7 @@ public:
 
 private:
     double mIc1 = 0, mIc2 = 0;
+    double mCutoff = -1, mQ = -1, mK = 0, mA1 = 0, mA2 = 0, mA3 = 0;
 };
 
 struct Voice {
@@ -73,18 +82,88 @@ double envelope(const Voice& v, double t) {
     return level;
 }
 
-double oscillator(const std::string& wave, double phase) {
-    const double p = phase - std::floor(phase);
-    if (wave == "sine")
-        return std::sin(2 * PI * p);
-    if (wave == "triangle")
-        return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
-    if (wave == "square")
-        return std::tanh(std::sin(2 * PI * p) * 6.0); // rounded corners: fewer harsh partials
-    return 2 * p - 1;                                 // saw
+enum class Wave { SINE, TRIANGLE, SQUARE, SAW, NOISE };
+
+Wave waveNamed(const std::string& name) {
+    return name == "triangle" ? Wave::TRIANGLE
+           : name == "square" ? Wave::SQUARE
+           : name == "saw"    ? Wave::SAW
+           : name == "noise"  ? Wave::NOISE
+                              : Wave::SINE;
 }
 
-void renderVoice(const Voice& v, Random& random, int channels, std::vector<double>& mix) {
+// Band-limited single cycles of the triangle, square and saw: each sums only the harmonics
+// that stay below HIGHEST_PARTIAL at the pitch played, so no partial folds back from above
+// Nyquist as an inharmonic whine. A table holds a harmonic count from a ladder of four steps
+// an octave; a note reads the richest table whose top partial fits, and the table is long
+// enough that its linear interpolation adds no audible images.
+class WaveTables {
+public:
+    static const int SIZE = 4096; // a power of two; resolves up to SIZE / 4 harmonics cleanly
+    static const int MOST_HARMONICS = SIZE / 4;
+    static constexpr double HIGHEST_PARTIAL = RATE * 0.45;
+
+    double sample(Wave wave, double phase, double freq) {
+        const std::vector<float>& t = table(wave, harmonicsFor(freq));
+        const double x = phase * SIZE;
+        const int i = static_cast<int>(x);
+        const double frac = x - i;
+        return t[i & (SIZE - 1)] * (1 - frac) + t[(i + 1) & (SIZE - 1)] * frac;
+    }
+
+private:
+    static int harmonicsFor(double freq) {
+        const double fit = HIGHEST_PARTIAL / std::max(std::abs(freq), 1.0);
+        int best = 1;
+        for (int step = 1; step <= MOST_HARMONICS;) {
+            if (step > fit)
+                break;
+            best = step;
+            // 1, 2, 3, ... 8, then four steps an octave: 10, 12, 14, 16, 20, 24 ...
+            step += step < 8 ? 1 : step / 4;
+        }
+        return best;
+    }
+
+    const std::vector<float>& table(Wave wave, int harmonics) {
+        const int key = static_cast<int>(wave) * (MOST_HARMONICS + 1) + harmonics;
+        auto found = mTables.find(key);
+        if (found != mTables.end())
+            return found->second;
+        if (mSine.empty()) {
+            mSine.resize(SIZE);
+            for (int i = 0; i < SIZE; ++i)
+                mSine[i] = std::sin(2 * PI * i / SIZE);
+        }
+        std::vector<double> sum(SIZE, 0.0);
+        for (int k = 1; k <= harmonics; ++k) {
+            double gain = 0;
+            int shift = 0; // quarter-cycle offset: a cosine for the triangle
+            if (wave == Wave::SAW) {
+                gain = -2 / (PI * k); // rising ramp from -1 to 1
+            } else if (k % 2 == 1 && wave == Wave::SQUARE) {
+                gain = 4 / (PI * k);
+            } else if (k % 2 == 1) {
+                gain = -8 / (PI * PI * k * k); // triangle: -1 at the start, 1 half-way
+                shift = SIZE / 4;
+            }
+            if (gain == 0)
+                continue;
+            for (int i = 0; i < SIZE; ++i)
+                sum[i] += gain * mSine[(static_cast<int64_t>(k) * i + shift) & (SIZE - 1)];
+        }
+        std::vector<float>& out = mTables[key];
+        out.assign(sum.begin(), sum.end());
+        return out;
+    }
+
+    std::vector<double> mSine;
+    std::map<int, std::vector<float>> mTables;
+};
+
+void renderVoice(const Voice& v, Random& random, WaveTables& tables, int channels,
+                 std::vector<double>& mix) {
+    const Wave wave = waveNamed(v.wave);
     const size_t frames = mix.size() / channels;
     const size_t first = static_cast<size_t>(std::llround(v.start * RATE));
     const size_t count = static_cast<size_t>(std::llround(v.length * RATE));
@@ -97,7 +176,7 @@ void renderVoice(const Voice& v, Random& random, int channels, std::vector<doubl
         const double along = v.length > 0 ? t / v.length : 0;
         const double env = envelope(v, t);
         double sample;
-        if (v.wave == "noise") {
+        if (wave == Wave::NOISE) {
             const double white = random.signedUnit();
             if (v.noiseColour == "brown") {
                 brown = std::clamp(brown * 0.995 + white * 0.06, -1.0, 1.0);
@@ -118,12 +197,14 @@ void renderVoice(const Voice& v, Random& random, int channels, std::vector<doubl
                 const double modulator = std::sin(2 * PI * phase * v.fmRatio);
                 sample = std::sin(2 * PI * phase + v.fmDepth * env * modulator);
             } else {
-                sample = oscillator(v.wave, phase);
+                sample =
+                    wave == Wave::SINE ? std::sin(2 * PI * phase) : tables.sample(wave, phase, f);
             }
             phase += f / RATE;
             phase -= std::floor(phase);
         }
-        const double cutoff = v.cutoff * std::pow(v.cutoffTo / v.cutoff, along);
+        const double cutoff =
+            v.cutoffTo == v.cutoff ? v.cutoff : v.cutoff * std::pow(v.cutoffTo / v.cutoff, along);
         sample = filter.process(sample, cutoff, v.q);
         if (v.tremolo > 0)
             sample *= 1 - v.tremoloDepth * 0.5 * (1 + std::sin(2 * PI * v.tremolo * t));
@@ -224,7 +305,14 @@ Voice readVoice(const DescriptionLine& line, const std::string& wave, double sou
 namespace Synth {
 
 Rendered render(const std::string& path) {
-    const std::vector<DescriptionLine> lines = Description::read(path);
+    return render(path, Description::read(path));
+}
+
+Rendered renderText(const std::string& name, const std::string& text) {
+    return render(name, Description::parse(name, text));
+}
+
+Rendered render(const std::string& path, const std::vector<DescriptionLine>& lines) {
     if (lines.empty() || lines.front().command() != "length")
         throw DescriptionError(path + ":" + std::to_string(lines.empty() ? 1 : lines[0].line()) +
                                ": the description must start with \"length SECONDS\"");
@@ -249,6 +337,7 @@ Rendered render(const std::string& path) {
             loop = line.words()[0] == "yes";
         } else if (c == "normalize") {
             normalize = line.wordNumber(0, "peak", 0.01, 1);
+            out.normalizeLine = line.line();
         } else if (c == "quality") {
             out.quality = line.wordNumber(0, "quality", -0.1, 1);
         } else {
@@ -256,10 +345,12 @@ Rendered render(const std::string& path) {
         }
         line.finish(1);
     }
+    out.loop = loop;
     const int channels = out.channels;
     const size_t frames = static_cast<size_t>(std::llround((length + TAIL) * RATE));
     std::vector<double> mix(frames * channels, 0.0);
     Random random(seed * 0x9e3779b97f4a7c15ULL + 12345);
+    WaveTables tables;
     for (; next < lines.size(); ++next) {
         const DescriptionLine& line = lines[next];
         const std::string& c = line.command();
@@ -270,13 +361,13 @@ Rendered render(const std::string& path) {
             line.finish();
             if (loop)
                 tuneForLoop(v, length);
-            renderVoice(v, random, channels, mix);
+            renderVoice(v, random, tables, channels, mix);
         } else if (c == "noise") {
             Voice v = readVoice(line, "noise", length);
             line.finish();
             if (loop)
                 tuneForLoop(v, length);
-            renderVoice(v, random, channels, mix);
+            renderVoice(v, random, tables, channels, mix);
         } else if (c == "seq") {
             const std::string wave =
                 line.choice("wave", {"sine", "triangle", "square", "saw"}, "sine");
@@ -305,7 +396,7 @@ Rendered render(const std::string& path) {
                     note.freq = note.freqTo = f;
                     note.start = start + step * index;
                     note.length = noteLength;
-                    renderVoice(note, random, channels, mix);
+                    renderVoice(note, random, tables, channels, mix);
                     cb = ce + 1;
                 }
                 ++index;
