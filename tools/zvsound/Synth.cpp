@@ -68,20 +68,6 @@ struct Voice {
     std::string noiseColour = "white";
 };
 
-double envelope(const Voice& v, double t) {
-    if (t < 0 || t >= v.length)
-        return 0;
-    double level = 1.0;
-    if (t < v.attack)
-        level = t / v.attack;
-    else if (v.decay > 0)
-        level = v.sustain + (1.0 - v.sustain) * std::exp(-(t - v.attack) / v.decay);
-    const double untilEnd = v.length - t;
-    if (v.release > 0 && untilEnd < v.release)
-        level *= untilEnd / v.release;
-    return level;
-}
-
 enum class Wave { SINE, TRIANGLE, SQUARE, SAW, NOISE };
 
 Wave waveNamed(const std::string& name) {
@@ -102,6 +88,16 @@ public:
     static const int SIZE = 4096; // a power of two; resolves up to SIZE / 4 harmonics cleanly
     static const int MOST_HARMONICS = SIZE / 4;
     static constexpr double HIGHEST_PARTIAL = RATE * 0.45;
+
+    // sin(2 pi cycles), from the table (linear interpolation: error below 1e-6).
+    double sine(double cycles) {
+        if (mSine.empty())
+            fillSine();
+        const double x = (cycles - std::floor(cycles)) * SIZE;
+        const int i = static_cast<int>(x);
+        const double frac = x - i;
+        return mSine[i & (SIZE - 1)] * (1 - frac) + mSine[(i + 1) & (SIZE - 1)] * frac;
+    }
 
     double sample(Wave wave, double phase, double freq) {
         const std::vector<float>& t = table(wave, harmonicsFor(freq));
@@ -130,11 +126,8 @@ private:
         auto found = mTables.find(key);
         if (found != mTables.end())
             return found->second;
-        if (mSine.empty()) {
-            mSine.resize(SIZE);
-            for (int i = 0; i < SIZE; ++i)
-                mSine[i] = std::sin(2 * PI * i / SIZE);
-        }
+        if (mSine.empty())
+            fillSine();
         std::vector<double> sum(SIZE, 0.0);
         for (int k = 1; k <= harmonics; ++k) {
             double gain = 0;
@@ -157,31 +150,62 @@ private:
         return out;
     }
 
+    void fillSine() {
+        mSine.resize(SIZE);
+        for (int i = 0; i < SIZE; ++i)
+            mSine[i] = std::sin(2 * PI * i / SIZE);
+    }
+
     std::vector<double> mSine;
     std::map<int, std::vector<float>> mTables;
 };
 
+// The per-sample work avoids transcendental functions: sines come from a table, glides, sweeps
+// and exponential decays advance by a constant factor per sample. The i386 build runs this tool
+// under an emulator, where every sin, exp or pow costs dearly and a minute of music adds up.
 void renderVoice(const Voice& v, Random& random, WaveTables& tables, int channels,
                  std::vector<double>& mix) {
     const Wave wave = waveNamed(v.wave);
+    const int colour = v.noiseColour == "brown" ? 2 : v.noiseColour == "pink" ? 1 : 0;
     const size_t frames = mix.size() / channels;
     const size_t first = static_cast<size_t>(std::llround(v.start * RATE));
     const size_t count = static_cast<size_t>(std::llround(v.length * RATE));
     Filter filter;
     filter.kind = v.filter;
     double phase = 0, brown = 0, pinkState[3] = {0, 0, 0};
-    const double left = std::cos((v.pan + 1) * PI / 4), right = std::sin((v.pan + 1) * PI / 4);
+    double vibratoPhase = 0, tremoloPhase = 0;
+    const double panScale = channels == 1 ? 1.0 : std::sqrt(2.0);
+    const double left = std::cos((v.pan + 1) * PI / 4) * panScale;
+    const double right = std::sin((v.pan + 1) * PI / 4) * panScale;
+    const double perSample = v.length > 0 ? 1.0 / (v.length * RATE) : 0;
+    const double glide = std::pow(v.freqTo / v.freq, perSample);
+    // A sweeping filter is retuned every SWEEP_STEP samples: its tan() is the dearest step.
+    const int SWEEP_STEP = 32;
+    const double sweep = std::pow(v.cutoffTo / v.cutoff, perSample * SWEEP_STEP);
+    const size_t attackEnd = static_cast<size_t>(std::ceil(v.attack * RATE));
+    const double fall = v.decay > 0 ? std::exp(-1.0 / (v.decay * RATE)) : 1.0;
+    double freq = v.freq, cutoff = v.cutoff;
+    // exp(-(t - attack) / decay) at the first sample after the attack, then times `fall`.
+    double decayed =
+        v.decay > 0 ? std::exp(-(static_cast<double>(attackEnd) / RATE - v.attack) / v.decay) : 1;
     for (size_t i = 0; i < count && first + i < frames; ++i) {
-        const double t = static_cast<double>(i) / RATE;
-        const double along = v.length > 0 ? t / v.length : 0;
-        const double env = envelope(v, t);
+        double env = 1.0;
+        if (i < attackEnd && v.attack > 0) {
+            env = std::min(1.0, static_cast<double>(i) / RATE / v.attack);
+        } else if (v.decay > 0) {
+            env = v.sustain + (1.0 - v.sustain) * decayed;
+            decayed *= fall;
+        }
+        const double untilEnd = static_cast<double>(count - i) / RATE;
+        if (v.release > 0 && untilEnd < v.release)
+            env *= untilEnd / v.release;
         double sample;
         if (wave == Wave::NOISE) {
             const double white = random.signedUnit();
-            if (v.noiseColour == "brown") {
+            if (colour == 2) {
                 brown = std::clamp(brown * 0.995 + white * 0.06, -1.0, 1.0);
                 sample = brown * 2.5;
-            } else if (v.noiseColour == "pink") {
+            } else if (colour == 1) {
                 pinkState[0] = 0.99765 * pinkState[0] + white * 0.0990460;
                 pinkState[1] = 0.96300 * pinkState[1] + white * 0.2965164;
                 pinkState[2] = 0.57000 * pinkState[2] + white * 1.0526913;
@@ -190,30 +214,36 @@ void renderVoice(const Voice& v, Random& random, WaveTables& tables, int channel
                 sample = white;
             }
         } else {
-            double f = v.freq * std::pow(v.freqTo / v.freq, along);
-            if (v.vibrato > 0)
-                f *= 1 + v.vibratoDepth * std::sin(2 * PI * v.vibrato * t);
+            double f = freq;
+            freq *= glide;
+            if (v.vibrato > 0) {
+                f *= 1 + v.vibratoDepth * tables.sine(vibratoPhase);
+                vibratoPhase += v.vibrato / RATE;
+                vibratoPhase -= std::floor(vibratoPhase);
+            }
             if (v.fmRatio > 0) {
-                const double modulator = std::sin(2 * PI * phase * v.fmRatio);
-                sample = std::sin(2 * PI * phase + v.fmDepth * env * modulator);
+                const double modulator = tables.sine(phase * v.fmRatio);
+                sample = tables.sine(phase + v.fmDepth * env * modulator / (2 * PI));
             } else {
-                sample =
-                    wave == Wave::SINE ? std::sin(2 * PI * phase) : tables.sample(wave, phase, f);
+                sample = wave == Wave::SINE ? tables.sine(phase) : tables.sample(wave, phase, f);
             }
             phase += f / RATE;
             phase -= std::floor(phase);
         }
-        const double cutoff =
-            v.cutoffTo == v.cutoff ? v.cutoff : v.cutoff * std::pow(v.cutoffTo / v.cutoff, along);
         sample = filter.process(sample, cutoff, v.q);
-        if (v.tremolo > 0)
-            sample *= 1 - v.tremoloDepth * 0.5 * (1 + std::sin(2 * PI * v.tremolo * t));
+        if (i % SWEEP_STEP == SWEEP_STEP - 1)
+            cutoff *= sweep;
+        if (v.tremolo > 0) {
+            sample *= 1 - v.tremoloDepth * 0.5 * (1 + tables.sine(tremoloPhase));
+            tremoloPhase += v.tremolo / RATE;
+            tremoloPhase -= std::floor(tremoloPhase);
+        }
         sample *= env * v.amp;
         if (channels == 1) {
             mix[first + i] += sample;
         } else {
-            mix[(first + i) * 2] += sample * left * std::sqrt(2.0);
-            mix[(first + i) * 2 + 1] += sample * right * std::sqrt(2.0);
+            mix[(first + i) * 2] += sample * left;
+            mix[(first + i) * 2 + 1] += sample * right;
         }
     }
 }
