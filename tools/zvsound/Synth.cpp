@@ -80,9 +80,9 @@ Wave waveNamed(const std::string& name) {
 
 // Band-limited single cycles of the triangle, square and saw: each sums only the harmonics
 // that stay below HIGHEST_PARTIAL at the pitch played, so no partial folds back from above
-// Nyquist as an inharmonic whine. A table holds a harmonic count from a ladder of four steps
-// an octave; a note reads the richest table whose top partial fits, and the table is long
-// enough that its linear interpolation adds no audible images.
+// Nyquist as an inharmonic whine. A table holds a harmonic count from a ladder of about three
+// steps an octave; a note reads the richest table whose top partial fits, and the table is long
+// enough that its linear interpolation adds no audible images (below -90 dB).
 class WaveTables {
 public:
     static const int SIZE = 4096; // a power of two; resolves up to SIZE / 4 harmonics cleanly
@@ -115,7 +115,7 @@ private:
             if (step > fit)
                 break;
             best = step;
-            // 1, 2, 3, ... 8, then four steps an octave: 10, 12, 14, 16, 20, 24 ...
+            // 1, 2, 3, ... 8, then a quarter more each step: 10, 12, 15, 18, 22, 27 ...
             step += step < 8 ? 1 : step / 4;
         }
         return best;
