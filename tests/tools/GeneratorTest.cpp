@@ -162,6 +162,49 @@ TEST(SoundGenerator, BadDescriptionsNameFileAndLineAndKeepTheOldOutput) {
     }
 }
 
+// With a loudness table the tool takes the level from the sound's role, and refuses what the
+// table cannot vouch for: no role, a level of its own, or a role it cannot reach.
+TEST(SoundGenerator, TheLoudnessTableDecidesOrTheBuildStops) {
+    const char* const table = "role quiet peak=-20 rms=-30 tolerance=2\n"
+                              "sound res/a quiet\n"
+                              "sound res/b quiet\n"
+                              "sound res/c quiet\n";
+    const struct {
+        const char* name;
+        const char* text;
+        const char* message; // empty: the sound is made
+    } cases[] = {
+        {"a", "length 0.3\ntone freq=500 amp=0.5 attack=0 release=0\n", ""},
+        {"b", "length 0.3\nnormalize 0.5\ntone freq=500\n",
+         "b.snd:2: normalize: the loudness table sets this sound's level"},
+        // A lone click 0.3 ms long: under a -20 dBFS peak its momentary RMS stays far below -30.
+        {"c", "length 0.3\nnoise amp=1 attack=0.0001 decay=0.0003\n",
+         "the role \"quiet\" wants a momentary RMS of -30.0 dBFS"},
+        {"d", "length 0.3\ntone freq=500\n", "no \"sound\" line gives the role of \"res/d\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("zvsound");
+        std::filesystem::create_directories(dir.file("res"));
+        writeFile(dir.file("t.loudness"), table);
+        const std::string source = dir.file("res/" + std::string(c.name) + ".snd");
+        writeFile(source, c.text);
+        std::string errors;
+        const int status =
+            run(ZVSOUND_PATH,
+                "--loudness " + dir.file("t.loudness") + " " + source + " " + dir.file("out.ogg"),
+                dir, &errors);
+        if (*c.message == 0) {
+            EXPECT_EQ(status, 0) << errors;
+            EXPECT_TRUE(std::filesystem::exists(dir.file("out.ogg")));
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("out.ogg")));
+        }
+    }
+}
+
 TEST(FontGenerator, BadDescriptionNamesFileAndLine) {
     TempDir dir("zvfont");
     writeFile(dir.file("bad.font"), "# a font\nfont file=DejaVuSans.ttf size=0\n");

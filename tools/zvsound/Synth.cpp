@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 namespace {
 
@@ -25,9 +26,16 @@ public:
     double process(double in, double cutoff, double q) {
         if (kind == NONE)
             return in;
-        const double g = std::tan(PI * std::clamp(cutoff, 10.0, RATE * 0.45) / RATE);
-        const double k = 1.0 / q;
-        const double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+        if (cutoff != mCutoff || q != mQ) {
+            mCutoff = cutoff;
+            mQ = q;
+            const double g = std::tan(PI * std::clamp(cutoff, 10.0, RATE * 0.45) / RATE);
+            mK = 1.0 / q;
+            mA1 = 1.0 / (1.0 + g * (g + mK));
+            mA2 = g * mA1;
+            mA3 = g * mA2;
+        }
+        const double k = mK, a1 = mA1, a2 = mA2, a3 = mA3;
         const double v3 = in - mIc2;
         const double v1 = a1 * mIc1 + a2 * v3;
         const double v2 = mIc2 + a2 * mIc1 + a3 * v3;
@@ -42,6 +50,7 @@ public:
 
 private:
     double mIc1 = 0, mIc2 = 0;
+    double mCutoff = -1, mQ = -1, mK = 0, mA1 = 0, mA2 = 0, mA3 = 0;
 };
 
 struct Voice {
@@ -59,50 +68,144 @@ struct Voice {
     std::string noiseColour = "white";
 };
 
-double envelope(const Voice& v, double t) {
-    if (t < 0 || t >= v.length)
-        return 0;
-    double level = 1.0;
-    if (t < v.attack)
-        level = t / v.attack;
-    else if (v.decay > 0)
-        level = v.sustain + (1.0 - v.sustain) * std::exp(-(t - v.attack) / v.decay);
-    const double untilEnd = v.length - t;
-    if (v.release > 0 && untilEnd < v.release)
-        level *= untilEnd / v.release;
-    return level;
+enum class Wave { SINE, TRIANGLE, SQUARE, SAW, NOISE };
+
+Wave waveNamed(const std::string& name) {
+    return name == "triangle" ? Wave::TRIANGLE
+           : name == "square" ? Wave::SQUARE
+           : name == "saw"    ? Wave::SAW
+           : name == "noise"  ? Wave::NOISE
+                              : Wave::SINE;
 }
 
-double oscillator(const std::string& wave, double phase) {
-    const double p = phase - std::floor(phase);
-    if (wave == "sine")
-        return std::sin(2 * PI * p);
-    if (wave == "triangle")
-        return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
-    if (wave == "square")
-        return std::tanh(std::sin(2 * PI * p) * 6.0); // rounded corners: fewer harsh partials
-    return 2 * p - 1;                                 // saw
-}
+// Band-limited single cycles of the triangle, square and saw: each sums only the harmonics
+// that stay below HIGHEST_PARTIAL at the pitch played, so no partial folds back from above
+// Nyquist as an inharmonic whine. A table holds a harmonic count from a ladder of about three
+// steps an octave; a note reads the richest table whose top partial fits, and the table is long
+// enough that its linear interpolation adds no audible images (below -90 dB).
+class WaveTables {
+public:
+    static const int SIZE = 4096; // a power of two; resolves up to SIZE / 4 harmonics cleanly
+    static const int MOST_HARMONICS = SIZE / 4;
+    static constexpr double HIGHEST_PARTIAL = RATE * 0.45;
 
-void renderVoice(const Voice& v, Random& random, int channels, std::vector<double>& mix) {
+    // sin(2 pi cycles), from the table (linear interpolation: error below 1e-6).
+    double sine(double cycles) {
+        if (mSine.empty())
+            fillSine();
+        const double x = (cycles - std::floor(cycles)) * SIZE;
+        const int i = static_cast<int>(x);
+        const double frac = x - i;
+        return mSine[i & (SIZE - 1)] * (1 - frac) + mSine[(i + 1) & (SIZE - 1)] * frac;
+    }
+
+    double sample(Wave wave, double phase, double freq) {
+        const std::vector<float>& t = table(wave, harmonicsFor(freq));
+        const double x = phase * SIZE;
+        const int i = static_cast<int>(x);
+        const double frac = x - i;
+        return t[i & (SIZE - 1)] * (1 - frac) + t[(i + 1) & (SIZE - 1)] * frac;
+    }
+
+private:
+    static int harmonicsFor(double freq) {
+        const double fit = HIGHEST_PARTIAL / std::max(std::abs(freq), 1.0);
+        int best = 1;
+        for (int step = 1; step <= MOST_HARMONICS;) {
+            if (step > fit)
+                break;
+            best = step;
+            // 1, 2, 3, ... 8, then a quarter more each step: 10, 12, 15, 18, 22, 27 ...
+            step += step < 8 ? 1 : step / 4;
+        }
+        return best;
+    }
+
+    const std::vector<float>& table(Wave wave, int harmonics) {
+        const int key = static_cast<int>(wave) * (MOST_HARMONICS + 1) + harmonics;
+        auto found = mTables.find(key);
+        if (found != mTables.end())
+            return found->second;
+        if (mSine.empty())
+            fillSine();
+        std::vector<double> sum(SIZE, 0.0);
+        for (int k = 1; k <= harmonics; ++k) {
+            double gain = 0;
+            int shift = 0; // quarter-cycle offset: a cosine for the triangle
+            if (wave == Wave::SAW) {
+                gain = -2 / (PI * k); // rising ramp from -1 to 1
+            } else if (k % 2 == 1 && wave == Wave::SQUARE) {
+                gain = 4 / (PI * k);
+            } else if (k % 2 == 1) {
+                gain = -8 / (PI * PI * k * k); // triangle: -1 at the start, 1 half-way
+                shift = SIZE / 4;
+            }
+            if (gain == 0)
+                continue;
+            for (int i = 0; i < SIZE; ++i)
+                sum[i] += gain * mSine[(static_cast<int64_t>(k) * i + shift) & (SIZE - 1)];
+        }
+        std::vector<float>& out = mTables[key];
+        out.assign(sum.begin(), sum.end());
+        return out;
+    }
+
+    void fillSine() {
+        mSine.resize(SIZE);
+        for (int i = 0; i < SIZE; ++i)
+            mSine[i] = std::sin(2 * PI * i / SIZE);
+    }
+
+    std::vector<double> mSine;
+    std::map<int, std::vector<float>> mTables;
+};
+
+// The per-sample work avoids transcendental functions: sines come from a table, glides, sweeps
+// and exponential decays advance by a constant factor per sample. The i386 build runs this tool
+// under an emulator, where every sin, exp or pow costs dearly and a minute of music adds up.
+void renderVoice(const Voice& v, Random& random, WaveTables& tables, int channels,
+                 std::vector<double>& mix) {
+    const Wave wave = waveNamed(v.wave);
+    const int colour = v.noiseColour == "brown" ? 2 : v.noiseColour == "pink" ? 1 : 0;
     const size_t frames = mix.size() / channels;
     const size_t first = static_cast<size_t>(std::llround(v.start * RATE));
     const size_t count = static_cast<size_t>(std::llround(v.length * RATE));
     Filter filter;
     filter.kind = v.filter;
     double phase = 0, brown = 0, pinkState[3] = {0, 0, 0};
-    const double left = std::cos((v.pan + 1) * PI / 4), right = std::sin((v.pan + 1) * PI / 4);
+    double vibratoPhase = 0, tremoloPhase = 0;
+    const double panScale = channels == 1 ? 1.0 : std::sqrt(2.0);
+    const double left = std::cos((v.pan + 1) * PI / 4) * panScale;
+    const double right = std::sin((v.pan + 1) * PI / 4) * panScale;
+    const double perSample = v.length > 0 ? 1.0 / (v.length * RATE) : 0;
+    const double glide = std::pow(v.freqTo / v.freq, perSample);
+    // A sweeping filter is retuned every SWEEP_STEP samples: its tan() is the dearest step.
+    const int SWEEP_STEP = 32;
+    const double sweep = std::pow(v.cutoffTo / v.cutoff, perSample * SWEEP_STEP);
+    const size_t attackEnd = static_cast<size_t>(std::ceil(v.attack * RATE));
+    const double fall = v.decay > 0 ? std::exp(-1.0 / (v.decay * RATE)) : 1.0;
+    double freq = v.freq, cutoff = v.cutoff;
+    // exp(-(t - attack) / decay) at the first sample after the attack, then times `fall`.
+    double decayed =
+        v.decay > 0 ? std::exp(-(static_cast<double>(attackEnd) / RATE - v.attack) / v.decay) : 1;
     for (size_t i = 0; i < count && first + i < frames; ++i) {
-        const double t = static_cast<double>(i) / RATE;
-        const double along = v.length > 0 ? t / v.length : 0;
-        const double env = envelope(v, t);
+        double env = 1.0;
+        if (i < attackEnd && v.attack > 0) {
+            env = std::min(1.0, static_cast<double>(i) / RATE / v.attack);
+        } else if (v.decay > 0) {
+            env = v.sustain + (1.0 - v.sustain) * decayed;
+            decayed *= fall;
+        }
+        const double untilEnd = static_cast<double>(count - i) / RATE;
+        if (v.release > 0 && untilEnd < v.release)
+            env *= untilEnd / v.release;
         double sample;
-        if (v.wave == "noise") {
+        if (wave == Wave::NOISE) {
             const double white = random.signedUnit();
-            if (v.noiseColour == "brown") {
+            if (colour == 2) {
                 brown = std::clamp(brown * 0.995 + white * 0.06, -1.0, 1.0);
                 sample = brown * 2.5;
-            } else if (v.noiseColour == "pink") {
+            } else if (colour == 1) {
                 pinkState[0] = 0.99765 * pinkState[0] + white * 0.0990460;
                 pinkState[1] = 0.96300 * pinkState[1] + white * 0.2965164;
                 pinkState[2] = 0.57000 * pinkState[2] + white * 1.0526913;
@@ -111,28 +214,36 @@ void renderVoice(const Voice& v, Random& random, int channels, std::vector<doubl
                 sample = white;
             }
         } else {
-            double f = v.freq * std::pow(v.freqTo / v.freq, along);
-            if (v.vibrato > 0)
-                f *= 1 + v.vibratoDepth * std::sin(2 * PI * v.vibrato * t);
+            double f = freq;
+            freq *= glide;
+            if (v.vibrato > 0) {
+                f *= 1 + v.vibratoDepth * tables.sine(vibratoPhase);
+                vibratoPhase += v.vibrato / RATE;
+                vibratoPhase -= std::floor(vibratoPhase);
+            }
             if (v.fmRatio > 0) {
-                const double modulator = std::sin(2 * PI * phase * v.fmRatio);
-                sample = std::sin(2 * PI * phase + v.fmDepth * env * modulator);
+                const double modulator = tables.sine(phase * v.fmRatio);
+                sample = tables.sine(phase + v.fmDepth * env * modulator / (2 * PI));
             } else {
-                sample = oscillator(v.wave, phase);
+                sample = wave == Wave::SINE ? tables.sine(phase) : tables.sample(wave, phase, f);
             }
             phase += f / RATE;
             phase -= std::floor(phase);
         }
-        const double cutoff = v.cutoff * std::pow(v.cutoffTo / v.cutoff, along);
         sample = filter.process(sample, cutoff, v.q);
-        if (v.tremolo > 0)
-            sample *= 1 - v.tremoloDepth * 0.5 * (1 + std::sin(2 * PI * v.tremolo * t));
+        if (i % SWEEP_STEP == SWEEP_STEP - 1)
+            cutoff *= sweep;
+        if (v.tremolo > 0) {
+            sample *= 1 - v.tremoloDepth * 0.5 * (1 + tables.sine(tremoloPhase));
+            tremoloPhase += v.tremolo / RATE;
+            tremoloPhase -= std::floor(tremoloPhase);
+        }
         sample *= env * v.amp;
         if (channels == 1) {
             mix[first + i] += sample;
         } else {
-            mix[(first + i) * 2] += sample * left * std::sqrt(2.0);
-            mix[(first + i) * 2 + 1] += sample * right * std::sqrt(2.0);
+            mix[(first + i) * 2] += sample * left;
+            mix[(first + i) * 2 + 1] += sample * right;
         }
     }
 }
@@ -224,7 +335,14 @@ Voice readVoice(const DescriptionLine& line, const std::string& wave, double sou
 namespace Synth {
 
 Rendered render(const std::string& path) {
-    const std::vector<DescriptionLine> lines = Description::read(path);
+    return render(path, Description::read(path));
+}
+
+Rendered renderText(const std::string& name, const std::string& text) {
+    return render(name, Description::parse(name, text));
+}
+
+Rendered render(const std::string& path, const std::vector<DescriptionLine>& lines) {
     if (lines.empty() || lines.front().command() != "length")
         throw DescriptionError(path + ":" + std::to_string(lines.empty() ? 1 : lines[0].line()) +
                                ": the description must start with \"length SECONDS\"");
@@ -249,6 +367,7 @@ Rendered render(const std::string& path) {
             loop = line.words()[0] == "yes";
         } else if (c == "normalize") {
             normalize = line.wordNumber(0, "peak", 0.01, 1);
+            out.normalizeLine = line.line();
         } else if (c == "quality") {
             out.quality = line.wordNumber(0, "quality", -0.1, 1);
         } else {
@@ -256,10 +375,12 @@ Rendered render(const std::string& path) {
         }
         line.finish(1);
     }
+    out.loop = loop;
     const int channels = out.channels;
     const size_t frames = static_cast<size_t>(std::llround((length + TAIL) * RATE));
     std::vector<double> mix(frames * channels, 0.0);
     Random random(seed * 0x9e3779b97f4a7c15ULL + 12345);
+    WaveTables tables;
     for (; next < lines.size(); ++next) {
         const DescriptionLine& line = lines[next];
         const std::string& c = line.command();
@@ -270,13 +391,13 @@ Rendered render(const std::string& path) {
             line.finish();
             if (loop)
                 tuneForLoop(v, length);
-            renderVoice(v, random, channels, mix);
+            renderVoice(v, random, tables, channels, mix);
         } else if (c == "noise") {
             Voice v = readVoice(line, "noise", length);
             line.finish();
             if (loop)
                 tuneForLoop(v, length);
-            renderVoice(v, random, channels, mix);
+            renderVoice(v, random, tables, channels, mix);
         } else if (c == "seq") {
             const std::string wave =
                 line.choice("wave", {"sine", "triangle", "square", "saw"}, "sine");
@@ -305,7 +426,7 @@ Rendered render(const std::string& path) {
                     note.freq = note.freqTo = f;
                     note.start = start + step * index;
                     note.length = noteLength;
-                    renderVoice(note, random, channels, mix);
+                    renderVoice(note, random, tables, channels, mix);
                     cb = ce + 1;
                 }
                 ++index;

@@ -10,7 +10,11 @@
 //   seq    notes in steps ("notes=C4,E4+G4,-,A3"), each a tone with the line's settings
 //   echo   a feedback delay over everything mixed so far
 // Everything is computed in double precision from a seeded generator, so the same description
-// gives the same samples. Errors throw DescriptionError naming the file and the line.
+// gives the same samples. Triangle, square and saw are band-limited (no partial above 0.45 of
+// the sample rate), so high notes do not alias. Errors throw DescriptionError naming the file
+// and the line.
+#include "DescriptionLine.h"
+
 #include <string>
 #include <vector>
 
@@ -20,9 +24,14 @@ struct Rendered {
     int channels = 1;
     int rate = 44100;
     double quality = 0.4;
+    bool loop = false;
+    int normalizeLine = 0;      // the line of "normalize", 0 when the description has none
     std::vector<float> samples; // interleaved, -1..1
 };
 
 Rendered render(const std::string& path);
+// `text` is a whole description; `name` stands for its file in errors.
+Rendered renderText(const std::string& name, const std::string& text);
+Rendered render(const std::string& path, const std::vector<DescriptionLine>& lines);
 
 } // namespace Synth
