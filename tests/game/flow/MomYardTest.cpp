@@ -101,7 +101,6 @@ protected:
         env.setTimeMs(1000);
         env.setSoundPlayer(&sounds);
         running = true;
-        update(50); // the level settles
     }
     void TearDown() override {
         if (running) {
