@@ -159,7 +159,15 @@ MomGizmo::~MomGizmo() {
           static_cast<Tesk::SceneObject*>(mList.get()), mFade.get()}) {
         removePart(part);
     }
+    removeFlares();
     mList->setParent(nullptr, false);
+}
+
+void MomGizmo::removeFlares() {
+    for (const std::unique_ptr<LensFlare>& flare : mFlares) {
+        removePart(flare.get());
+    }
+    mFlares.clear();
 }
 
 Tesk::SceneObject* MomGizmo::clone(TeskLib::CloneMap*) {
@@ -191,8 +199,21 @@ void MomGizmo::removePart(Tesk::SceneObject* part) {
     }
 }
 
+void MomGizmo::tickFlares() {
+    for (auto it = mFlares.begin(); it != mFlares.end();) {
+        LensFlare* flare = it->get();
+        if (flare->getScene() != nullptr && !flare->tick()) {
+            ++it;
+            continue;
+        }
+        removePart(flare);
+        it = mFlares.erase(it);
+    }
+}
+
 bool MomGizmo::tick() {
     SceneObject::tick();
+    tickFlares();
     if (mStartTime < 0.0f) {
         return false;
     }
@@ -295,6 +316,8 @@ void MomGizmo::addFlare(float x, float y) {
     }
     const float z = zoom();
     auto* flare = new LensFlare("", 3.0f, 0.15f, 400.0f, kDepth, 0.0f);
+    mFlares.emplace_back(flare);
+    flare->setDeleteWhenFinished(false);
     flare->setSecondTopLayer(true);
     flare->setTransient(true);
     flare->setUseCamera(0);
@@ -344,6 +367,7 @@ void MomGizmo::handleRemove(Tesk::Scene* scene) {
           static_cast<Tesk::SceneObject*>(mList.get()), mFade.get()}) {
         removePart(part);
     }
+    removeFlares();
     Tesk::SoundPlayer* player = env()->getSoundPlayer();
     Tesk::Sound* music = env()->getResourceManager()->findLoadedSound("SOUND_SCENE_MOM_MOMMUSIC");
     if (player != nullptr && music != nullptr) {

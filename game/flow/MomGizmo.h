@@ -16,6 +16,8 @@
 //   of the level.
 // - An answer that has no page still queues "mom_next_question", so the window never stays in
 //   the answering state.
+// - Its lens flares stand in the level's scene, which is not ticked while the window shows: the
+//   window owns and ticks them, and takes them out when they finish or when it leaves.
 #include "engine/lib/MessageListener.h"
 #include "engine/scene/SceneObject.h"
 #include "game/meta/MomBrain.h"
@@ -23,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tesk {
 class ButtonGizmo;
@@ -30,6 +33,7 @@ class DroplistGizmo;
 class Image;
 } // namespace Tesk
 
+class LensFlare;
 class Model;
 
 class MomGizmo : public Tesk::SceneObject, public TeskLib::MessageListener {
@@ -45,7 +49,7 @@ public:
 
     Tesk::SceneObject* clone(TeskLib::CloneMap* map) override;
     void remap(const TeskLib::CloneMap& map) override;
-    // The fade overlay; never finishes.
+    // The fade overlay and the flares; never finishes.
     bool tick() override;
     void draw(Tesk::Graphics* graphics, Tesk::Camera* camera) override;
     void handleAdd(Tesk::Scene* scene) override;
@@ -72,10 +76,14 @@ public:
     Tesk::ButtonGizmo* getCloseButton() const { return mCloseButton.get(); }
     Tesk::ButtonGizmo* getAskButton() const { return mAskButton.get(); }
     Tesk::SceneObject* getFadeOverlay() const { return mFade.get(); }
+    // The flares shining now (in the window's scene).
+    size_t getFlareCount() const { return mFlares.size(); }
 
 private:
     void updateBlink(float now);
     void addFlare(float x, float y);
+    void tickFlares();
+    void removeFlares();
     // The zoom and viewport of the moment.
     float zoom() const;
     Tesk::Scene* levelScene() const;
@@ -98,6 +106,8 @@ private:
     std::unique_ptr<Tesk::ButtonGizmo> mAskButton;
     std::unique_ptr<Tesk::DroplistGizmo> mList;
     std::unique_ptr<Tesk::SceneObject> mFade;
+    // Lent to the scene like the parts (delete-when-finished off); erased when finished.
+    std::vector<std::unique_ptr<LensFlare>> mFlares;
     float mStartTime;
     float mAnswerTime;
     float mBlinkStart;

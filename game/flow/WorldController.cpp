@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "game/core/MusicFader.h"
 #include "game/flow/IslandController.h"
+#include "game/flow/MomGizmo.h"
 #include "game/flow/Model.h"
 #include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
@@ -134,6 +135,10 @@ void WorldController::messageReceived(const std::string& message, TeskLib::Messa
         }
         profiles->setCurrentProfile(slot);
         refreshWorld();
+        // Every profile starts MOM's conversations afresh.
+        if (zav->hasMom()) {
+            zav->getMom()->reset(false);
+        }
         if (Tesk::PersistenceLayer* store = env->getPersistenceLayer()) {
             store->save();
         }
