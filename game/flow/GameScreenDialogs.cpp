@@ -344,7 +344,7 @@ void GameScreenDialogs::buildNewProfileDialog() {
         mNameField->setTextIndent(30);
         mNameField->setMaxLength(NAME_MAX_LENGTH);
         mNameField->setUseCamera(0);
-        mNameField->setPosition(cx - 300.0f, cy);
+        mNameField->setPosition(cx, cy); // the field draws round its centre
         lend(mNameField.get(), true);
     }
     mNameProblem = makeLabel("FONT_OUTLINE_18", 20.0f);

@@ -118,6 +118,11 @@ TEST_F(DialogsTest, TheGameInstallsTheRealDialogs) {
 TEST_F(DialogsTest, ANameTypedAndEnterBecomesTheProfileOfTheSlot) {
     dialogs->showNewProfileDialog(0);
     ASSERT_TRUE(dialogs->isNewProfileDialogShown());
+    // The field draws round its position: all of it on the screen.
+    Tesk::InputFieldGizmo* field = dialogs->getNameField();
+    const float half = static_cast<float>(field->getWidth()) / 2.0f;
+    EXPECT_GE(field->getPosition().x - half, 0.0f);
+    EXPECT_LE(field->getPosition().x + half, static_cast<float>(graphics.getWidth()));
     type("Ann");
     Zav::instance()->getController()->onKeyDown('\r', Tesk::KeyboardListener::KEY_RETURN, 0);
     ASSERT_NE(profiles()->getProfile(0), nullptr);
