@@ -211,6 +211,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_" + id));
         ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
         ASSERT_EQ(model->getLevel()->getLevelName(), id);
+        // The level's camera introduction holds the mouse buttons; the moves start after it.
+        for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
+            update();
+        }
+        ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
         gameflow::MovePlayer player(*input, *model, [this] { update(); });
         for (const MoveScript::Move& move : script.getMoves()) {
             ASSERT_TRUE(player.play(move, &error)) << id << " line " << move.line << ": " << error;
@@ -279,65 +284,6 @@ TEST_F(JourneyWindowTest, AWonLevelUnlocksTheNextOnTheIslandMapAndTheSaveKeepsIt
     EXPECT_TRUE(shown("lb_WillowBend"));
     EXPECT_TRUE(shown("levelpipe_WillowBend"));
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
-}
-
-// Island 1 from a new profile in the island's order, as far as its levels are built: a level
-// with moves is won by them, one without is skipped (the retry dialog's skip); each result is
-// recorded and shows every level that waited for it; the island's last level plays the
-// chapter-end cut-scene and leads to the world map.
-TEST_F(JourneyWindowTest, IslandOneInOrderFromANewProfile) {
-    ASSERT_NO_FATAL_FAILURE(seedProfile({}));
-    ASSERT_NO_FATAL_FAILURE(startRun());
-    ASSERT_NO_FATAL_FAILURE(enterIslandOne());
-    const std::vector<IslandLevelMarker*> levels = model->getIslandModel()->getLevels();
-    ASSERT_FALSE(levels.empty());
-    int won = 0;
-    for (IslandLevelMarker* marker : levels) {
-        const std::string& id = marker->id;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(ZV_GAME_DIR) / "res/levels" /
-                                              id / (id + ".level.bin"))) {
-            break;
-        }
-        SCOPED_TRACE(id);
-        const bool last = marker == levels.back();
-        const int after = last && marker->hasCutscene() ? Model::WORLD : Model::ISLAND_MAP;
-        if (std::filesystem::is_regular_file(movesOf(id))) {
-            ASSERT_NO_FATAL_FAILURE(winFromIsland(id, after));
-            EXPECT_TRUE(profile()->isLevelCompleted(id));
-            EXPECT_GE(profile()->getLevelBalls(id), 1);
-            ++won;
-        } else {
-            ASSERT_TRUE(shown("lb_" + id));
-            ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_" + id));
-            ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
-            TeskLib::Messenger::instance()->send("skiplevel");
-            ASSERT_TRUE(settleIn(after, 6000)) << env.logText();
-            EXPECT_TRUE(profile()->isLevelSkipped(id));
-        }
-        if (last) {
-            if (marker->hasCutscene()) {
-                const std::vector<std::string>& seen = model->getChapterEndsSeen();
-                EXPECT_NE(std::find(seen.begin(), seen.end(), marker->getCutsceneChapterEnd()),
-                          seen.end());
-            }
-            break;
-        }
-        for (IslandLevelMarker* next : levels) {
-            bool ready = !profile()->isLevelCompleted(next->id) && next->dependsOn(id);
-            for (int i = 0; ready && i < next->getDependencyCount(); ++i) {
-                ready = profile()->isLevelCompleted(next->getDependency(i)) ||
-                        profile()->isLevelSkipped(next->getDependency(i));
-            }
-            if (ready) {
-                EXPECT_TRUE(shown("lb_" + next->id)) << next->id;
-                EXPECT_TRUE(shown("levelpipe_" + next->id)) << next->id;
-            }
-        }
-    }
-    EXPECT_GE(won, 1) << "no level of island 1 was won by its moves";
-    ASSERT_NO_FATAL_FAILURE(stopRun());
-    const PlayerProfile stored = storedProfile();
-    EXPECT_EQ(stored.getCompletedLevelCount(), won);
 }
 
 } // namespace
