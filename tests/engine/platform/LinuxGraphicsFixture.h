@@ -20,15 +20,8 @@
 
 // Xvfb resets itself when its last client leaves (unless started with -noreset), as between
 // two test processes, and refuses connections for a moment meanwhile: retry for up to a second.
-//
-// The i386 programs run under qemu-user here, where llvmpipe's generated rasteriser code crashes
-// in its raster threads when a game frame is flushed at the buffer swap (natively, and in the
-// x86-64 build, it draws it). Mesa's softpipe draws the same frames without generated code.
 inline bool initTestVideo() {
     setenv("SDL_VIDEODRIVER", "x11", 1);
-#if defined(ZV_32BIT)
-    setenv("GALLIUM_DRIVER", "softpipe", 0);
-#endif
     for (int attempt = 0; attempt < 40; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             return true;
@@ -36,6 +29,16 @@ inline bool initTestVideo() {
         SDL_Delay(25);
     }
     return false;
+}
+
+// The i386 programs run under qemu-user here, where llvmpipe's generated rasteriser code crashes
+// in its raster threads when some game frames are flushed at the buffer swap (natively, and in
+// the x86-64 build, it draws them). Mesa's softpipe draws the same frames without generated code
+// but several times slower: tests that draw such frames ask for it before initTestVideo.
+inline void useSoftpipeInTheI386Build() {
+#if defined(ZV_32BIT)
+    setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
 }
 
 // The last frame's pixel at window coordinates from the top left, as 0xAARRGGBB with alpha

@@ -37,6 +37,11 @@
 #endif
 
 
+// Not in the i386 build: there the game renderer's first frame of the intro ends the emulated
+// program (llvmpipe under qemu-user), and with softpipe the journey outlasts the suite's time
+// limit. The x86-64 build (with the sanitizers) plays the whole journey.
+#if !defined(ZV_32BIT)
+
 namespace {
 
 using TeskLib::Vector2;
@@ -288,3 +293,4 @@ TEST_F(JourneyWindowTest, AWonLevelUnlocksTheNextOnTheIslandMapAndTheSaveKeepsIt
 
 } // namespace
 
+#endif // !ZV_32BIT

@@ -63,6 +63,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/Brookside/Brookside.level.bin"))
             << "the gamedata target has not made " << ZV_GAME_DIR;
+        useSoftpipeInTheI386Build();
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         graphics =
             std::make_unique<Tesk::LinuxGraphics>(GetParam().first, GetParam().second, true, 0);
