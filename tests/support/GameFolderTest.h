@@ -1,6 +1,7 @@
 // A test fixture over a built game folder read the way the game reads it: the folder as the
-// working directory, the platform's storage, resource loader and sound player, and the real
-// resource manager, all behind a FakeEnvironment.
+// working directory, the platform's storage, resource loader (music decodes to a short silence,
+// see SilentMusicLoader) and sound player, and the real resource manager, all behind a
+// FakeEnvironment.
 //
 // Rules of use: call the steps from SetUp in this order: enterFolder, then (as the test needs)
 // openSound, openResources, loadGroups; wrap each in ASSERT_NO_FATAL_FAILURE. TearDown undoes
@@ -16,6 +17,7 @@
 #include "engine/platform/LinuxStorage.h"
 
 #include "tests/support/FakeEnvironment.h"
+#include "tests/support/SilentMusicLoader.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -60,7 +62,7 @@ protected:
     // A fresh loader and manager for the languages given (any earlier manager goes first).
     void openResources(const std::string& primary = "en", const std::string& secondary = "") {
         manager.reset();
-        loader = std::make_unique<Tesk::LinuxResourceLoader>(primary, secondary);
+        loader = std::make_unique<SilentMusicLoader>(primary, secondary);
         manager = std::make_unique<Tesk::ResourceManager>(loader.get(), Tesk::getBuildDataKey(),
                                                           primary, secondary);
         env.setResourceManager(manager.get());
