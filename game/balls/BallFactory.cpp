@@ -180,6 +180,26 @@ bool readIntRange(const BallAttributeReader& reader, const char* attribute, int 
     return true;
 }
 
+// An opaque "r,g,b" colour. With clamp, components outside 0-255 are clamped so they cannot
+// spill into the next channel; without it they are ORed in as read (the blink colour's rule).
+bool readColor(const BallAttributeReader& reader, const char* attribute, bool clamp,
+               uint32_t* out) {
+    if (!reader.has(attribute)) {
+        return false;
+    }
+    std::vector<std::string> c = reader.getList(attribute);
+    if (c.size() < 3) {
+        reader.warn(attribute, "has fewer than 3 components; the missing ones read as 0");
+    }
+    uint32_t rgb[3] = {0, 0, 0};
+    for (size_t i = 0; i < 3 && i < c.size(); ++i) {
+        const int v = toInt(c[i]);
+        rgb[i] = static_cast<uint32_t>(clamp ? std::max(0, std::min(255, v)) : v);
+    }
+    *out = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -549,29 +569,8 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
     }
     auto t = std::make_unique<BallTemplate>();
 
-    if (r.has("blinkcolor")) {
-        std::vector<std::string> c = r.getList("blinkcolor");
-        if (c.size() < 3) {
-            r.warn("blinkcolor", "has fewer than 3 components; the missing ones read as 0");
-        }
-        uint32_t rgb[3] = {0, 0, 0};
-        for (size_t i = 0; i < 3 && i < c.size(); ++i) {
-            rgb[i] = static_cast<uint32_t>(toInt(c[i]));
-        }
-        t->blinkcolor = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
-    }
-    if (r.has("lidcolor")) {
-        // Components outside 0-255 are clamped: they must not spill into the next channel.
-        std::vector<std::string> c = r.getList("lidcolor");
-        if (c.size() < 3) {
-            r.warn("lidcolor", "has fewer than 3 components; the missing ones read as 0");
-        }
-        uint32_t rgb[3] = {0, 0, 0};
-        for (size_t i = 0; i < 3 && i < c.size(); ++i) {
-            rgb[i] = static_cast<uint32_t>(std::max(0, std::min(255, toInt(c[i]))));
-        }
-        t->lidcolor = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
-    }
+    readColor(r, "blinkcolor", false, &t->blinkcolor);
+    readColor(r, "lidcolor", true, &t->lidcolor);
     float jump[2];
     if (r.getFloats("jump", jump, 2)) {
         t->jump = TeskLib::Vector2(jump[0], jump[1]);

@@ -5,6 +5,7 @@
 #include "engine/core/ResourceManager.h"
 #include "game/balls/AnimTemplate.h"
 #include "game/balls/Animation.h"
+#include "game/balls/BallArt.h"
 #include "game/balls/BallPartTemplate.h"
 
 #include <algorithm>
@@ -51,9 +52,11 @@ BallPart::BallPart(const BallPartTemplate* t) : partTemplate(t) {
     makeAnimations();
     if (t->eye) {
         pupilImage = partImage(t->getRandomPupil());
+        // The eye's size on the screen; the inset is in screen pixels too.
         float smaller = 0.0f;
         if (image != nullptr) {
-            smaller = static_cast<float>(std::min(image->getWidth(), image->getHeight()));
+            smaller = BallArt::screenSize(
+                static_cast<float>(std::min(image->getWidth(), image->getHeight())));
         }
         pupilRadius = std::max(1.0f, 0.5f * smaller - t->pupilinset);
     }

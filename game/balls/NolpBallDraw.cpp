@@ -5,6 +5,7 @@
 #include "engine/scene/Camera.h"
 #include "game/balls/AnimTemplate.h"
 #include "game/balls/Animation.h"
+#include "game/balls/BallArt.h"
 #include "game/balls/BallPart.h"
 #include "game/balls/BallPartTemplate.h"
 #include "game/balls/BallTemplate.h"
@@ -123,6 +124,8 @@ void NolpBall::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, float dx, fl
         }
 
         graphics->pushTransform();
+        // Ball art has BALL_ART_SCALE texels per screen pixel; the pupil inherits this.
+        graphics->preScale(BallArt::screenSize(1.0f), BallArt::screenSize(1.0f));
         const float partScale = t->scale;
         if (partScale != 1.0f || openness != 1.0f) {
             graphics->preScale(partScale, partScale * openness);
@@ -193,7 +196,7 @@ void NolpBall::drawEyelid(Tesk::Graphics* graphics, const BallPart* part,
     // The eyeball's own picture in the lid colour: a shaded lid exactly over the eye. The
     // ghost's lids keep the ghost's tint.
     graphics->pushTransform();
-    graphics->preScale(scale, scale);
+    graphics->preScale(BallArt::screenSize(scale), BallArt::screenSize(scale));
     if (rotation != 0.0f) {
         graphics->preRotate(rotation);
     }
@@ -215,7 +218,7 @@ void NolpBall::drawLashes(Tesk::Graphics* graphics, const BallPart* part,
     // The lid's edge is the top of the opening (an ellipse of the eye's width and `openness`
     // of its height); lashes stand up and out from it, and hang down from a shut lid. All in
     // screen pixels, turned with the eye.
-    const float r = 0.5f * static_cast<float>(part->image->getWidth()) * scale;
+    const float r = 0.5f * BallArt::screenSize(static_cast<float>(part->image->getWidth())) * scale;
     if (r < 2.0f) {
         return;
     }

@@ -9,6 +9,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "game/balls/BallArt.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/BodyRenderer.h"
 #include "game/balls/DetachmentStrand.h"
@@ -278,7 +279,7 @@ void ZavRenderer::drawShadows(Tesk::Graphics* graphics, LevelModel* level, Tesk:
         if (additive) {
             graphics->setDrawMode(Tesk::Graphics::DRAW_MODE_ADDITIVE);
         }
-        const float scale = cameraScale * (1.0f + ball->getSizeVariance());
+        const float scale = BallArt::screenSize(cameraScale * (1.0f + ball->getSizeVariance()));
         drawImageAt(graphics, ball->getShadowImage(),
                     camera->worldToScreen(ball->getPosition(), 0.0f), scale, scale, 0.0f);
         if (additive) {
@@ -339,7 +340,8 @@ void ZavRenderer::drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level, Te
     } else {
         p = ball->isHeldForFling() ? mouse : camera->worldToScreen(ball->getPosition(), 0.0f);
     }
-    const float scale = camera->getScale() * level->getCursorMarkerScale(cursor);
+    const float scale =
+        BallArt::screenSize(camera->getScale() * level->getCursorMarkerScale(cursor));
     const float degrees =
         Tesk::Environment::instance()->getTime() * ball->getMarkerRotSpeed() * 100.0f;
     graphics->setColorizationEnabled(true);

@@ -72,6 +72,7 @@ void checkLoaded(BallFactory& factory, const BallTemplate& t) {
     FUZZ_CHECK(t.shapeVariation >= 0.0f && t.shapeVariation < 1.0f);
     FUZZ_CHECK(t.isStatic || (t.mass > 0 && t.towermass > 0 && t.dragmass > 0));
     FUZZ_CHECK(t.popdelay[0] <= t.popdelay[1]);
+    FUZZ_CHECK((t.lidcolor >> 24) == 0xFFu);
     FUZZ_CHECK(t.containedCounts.size() == t.containedTypes.size());
     for (size_t i = 0; i < t.containedTypes.size(); ++i) {
         FUZZ_CHECK(t.containedCounts[i] > 0);

@@ -14,6 +14,7 @@
 #include "engine/platform/LinuxResourceLoader.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 #include "engine/platform/LinuxStorage.h"
+#include "game/balls/BallArt.h"
 #include "game/balls/BallFactory.h"
 #include "game/balls/BallSoundEvents.h"
 
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -167,6 +169,36 @@ TEST_F(BallTypeData, GlobalBallArtAndSoundsAreInTheGlobalManifest) {
         EXPECT_NE(manager->findById(id), nullptr) << id;
 }
 
+// The renderers draw every picture a type draws on the ball (parts, pupils, shadow, markers) at
+// 1 / BALL_ART_SCALE of its size, and strands fit theirs to the strand: each must be made at the
+// ball art's scale ("scale ball" in its description), or a type (one brought by another piece of
+// work, say) would show its balls at half or double their size. Splats are particles, drawn at
+// their pictures' size.
+TEST_F(BallTypeData, EveryBallPictureIsMadeAtTheBallArtScale) {
+    for (const std::string& name : typeFolders()) {
+        SCOPED_TRACE(name);
+        const BallTemplate* t = BallFactory::instance()->getBallTemplate(name);
+        ASSERT_NE(t, nullptr) << env.logText();
+        std::vector<std::string> ids = imageIds(*t);
+        for (const std::string& splat : t->splatImages)
+            ids.erase(std::remove(ids.begin(), ids.end(), splat), ids.end());
+        for (const std::string& id : ids) {
+            Tesk::Resource* image = manager->findById(id);
+            ASSERT_NE(image, nullptr) << id;
+            const std::string source = std::string(ZV_SOURCE_DIR) + "/data/" +
+                                       fs::path(image->getPath()).lexically_normal().string() +
+                                       ".img";
+            std::ifstream in(source);
+            ASSERT_TRUE(in.good()) << id << ": no description " << source;
+            std::string line;
+            bool scaled = false;
+            while (std::getline(in, line))
+                scaled = scaled || line.rfind("scale ball", 0) == 0;
+            EXPECT_TRUE(scaled) << id << " (" << source << ") lacks \"scale ball\"";
+        }
+    }
+}
+
 // --- preview -------------------------------------------------------------------------------
 
 struct Rgba {
@@ -193,16 +225,20 @@ bool decode(const std::string& path, Rgba& out) {
     return true;
 }
 
-// Draws `image` centred at (cx, cy) of `canvas`, scaled up by `zoom`, alpha over.
+// Draws ball art `image` centred at (cx, cy) of `canvas`, its screen size scaled up by `zoom`
+// (nearest texel), alpha over.
 void blit(Rgba& canvas, const Rgba& image, float cx, float cy, int zoom) {
-    const int left = int(cx - image.width * zoom / 2.0f),
-              top = int(cy - image.height * zoom / 2.0f);
-    for (int y = 0; y < image.height * zoom; ++y)
-        for (int x = 0; x < image.width * zoom; ++x) {
+    const float k = BallArt::screenSize(float(zoom)); // canvas pixels per texel
+    const int w = int(image.width * k), h = int(image.height * k);
+    const int left = int(cx - w / 2.0f), top = int(cy - h / 2.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             const int px = left + x, py = top + y;
             if (px < 0 || py < 0 || px >= canvas.width || py >= canvas.height)
                 continue;
-            const uint32_t s = image.pixels[size_t(y / zoom) * image.width + x / zoom];
+            const int sx = std::min(image.width - 1, int(x / k));
+            const int sy = std::min(image.height - 1, int(y / k));
+            const uint32_t s = image.pixels[size_t(sy) * image.width + sx];
             uint32_t& d = canvas.pixels[size_t(py) * canvas.width + px];
             const float a = (s & 0xff) / 255.0f;
             uint32_t result = 0xff;
@@ -232,8 +268,9 @@ TEST_F(BallTypeData, PreviewSheetOfTheTypes) {
         };
         Rgba image;
         if (t->hasStrand() && decode(pathOf(t->strandImage), image))
-            for (int y = -cell / 2; y < cell / 2; y += image.height * zoom)
-                blit(sheet, image, cx - cell / 3.0f, cy + y + image.height * zoom / 2.0f, zoom);
+            for (float y = -cell / 2.0f, h = BallArt::screenSize(float(image.height * zoom));
+                 y < cell / 2.0f; y += h)
+                blit(sheet, image, cx - cell / 3.0f, cy + y + h / 2.0f, zoom);
         if (decode(pathOf(t->shadowImage), image))
             blit(sheet, image, cx, cy, zoom);
         std::vector<const BallPartTemplate*> parts;

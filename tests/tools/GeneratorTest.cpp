@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 
 #include "engine/core/PngDecoder.h"
+#include "game/balls/BallArt.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,77 @@ TEST(ImageGenerator, TransparentPixelsCarryTheEdgeColourNotBlack) {
     std::free(picture.pixels);
 }
 
+// A picture as 0xRRGGBBAA words, rows from the top.
+struct Decoded {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+Decoded decode(const std::string& path) {
+    Tesk::PngDecoder::Picture picture;
+    std::string error;
+    Decoded out;
+    EXPECT_EQ(Tesk::PngDecoder::decodeFile(path.c_str(), picture, error), Tesk::PngDecoder::PNG_OK)
+        << error;
+    out.width = picture.width;
+    out.height = picture.height;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned char* p = picture.pixels + (size_t(y) * picture.texWidth + x) * 4;
+            out.pixels.push_back(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
+                                 p[3]);
+        }
+    std::free(picture.pixels);
+    return out;
+}
+
+// "scale ball" draws the same picture with the ball art's texels per pixel: the described size
+// times the scale, and averaged back over scale-by-scale blocks it is the unscaled picture (the
+// renderer draws it at 1 / scale); only the edges' sampling differs.
+TEST(ImageGenerator, BallScaleDrawsTheSamePictureWithMoreTexels) {
+    const int k = BallArt::BALL_ART_SCALE;
+    ASSERT_GT(k, 1);
+    TempDir dir("zvimage");
+    const std::string body = std::string(kBall).substr(std::string("size 32 32\n").size());
+    writeFile(dir.file("plain.img"), kBall);
+    writeFile(dir.file("fine.img"), "size 32 32\nscale ball\n" + body);
+    ASSERT_EQ(run(ZVIMAGE_PATH, "draw " + dir.file("plain.img") + " " + dir.file("p.png"), dir), 0);
+    ASSERT_EQ(run(ZVIMAGE_PATH, "draw " + dir.file("fine.img") + " " + dir.file("f.png"), dir), 0);
+    const Decoded plain = decode(dir.file("p.png"));
+    const Decoded fine = decode(dir.file("f.png"));
+    ASSERT_EQ(plain.width, 32);
+    ASSERT_EQ(fine.width, 32 * k);
+    ASSERT_EQ(fine.height, 32 * k);
+    double sum = 0;
+    int largest = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int shift : {0, 8, 16, 24}) {
+                int fineMean = 0;
+                for (int dy = 0; dy < k; ++dy)
+                    for (int dx = 0; dx < k; ++dx) {
+                        const uint32_t p = fine.at(x * k + dx, y * k + dy);
+                        // Premultiplied, so that the colour of clear texels does not count.
+                        const int a = int(p & 0xff);
+                        fineMean += shift == 0 ? a : int(p >> shift & 0xff) * a / 255;
+                    }
+                fineMean /= k * k;
+                const uint32_t q = plain.at(x, y);
+                const int a = int(q & 0xff);
+                const int plainValue = shift == 0 ? a : int(q >> shift & 0xff) * a / 255;
+                const int d = std::abs(fineMean - plainValue);
+                sum += d;
+                largest = std::max(largest, d);
+            }
+    EXPECT_LT(sum / (32 * 32 * 4), 2.0);
+    // Steep features (the highlight, the edges) are sampled at other points: a few differ more.
+    EXPECT_LT(largest, 64);
+    // The ball's middle is drawn in the same place.
+    EXPECT_EQ(fine.at(16 * k, 16 * k) & 0xff, 0xffu);
+    EXPECT_EQ(fine.at(0, 0) & 0xff, 0u);
+}
+
 struct BadCase {
     const char* name;
     const char* text;
@@ -82,6 +155,10 @@ TEST(ImageGenerator, BadDescriptionsNameFileAndLineAndKeepTheOldOutput) {
         {"no size", "disc x=1 y=1 r=2 color=#fff000\n", "bad.img:1: the description must start"},
         {"zero radius", "size 8 8\ndisc x=1 y=1 r=0 color=#fff000\n",
          "bad.img:2: disc: \"r=0\" is outside"},
+        {"unknown scale", "size 8 8\nscale 3\n", "bad.img:2: scale: the only scale is \"ball\""},
+        {"scale twice", "size 8 8\nscale ball\nseed 2\nscale ball\n",
+         "bad.img:4: scale: only allowed once, at the start"},
+        {"scale too large", "size 2048 8\nscale ball\n", "bad.img:1: size: the scaled picture"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);

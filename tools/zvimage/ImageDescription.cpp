@@ -4,6 +4,7 @@
 #include "Description.h"
 #include "DescriptionError.h"
 #include "Painter.h"
+#include "game/balls/BallArt.h"
 
 namespace ImageDescription {
 
@@ -19,21 +20,39 @@ Rendered render(const std::string& path) {
         size.wordNumber(1, "height", 1, Canvas::MAX_SIDE) != height)
         size.fail("the size must be whole pixels");
     size.finish(2);
-    Canvas canvas(width, height);
+    // "seed N" and "scale ball" may follow, once each, in either order.
     uint64_t seed = 1;
+    int scale = 1;
     size_t first = 1;
-    if (lines.size() > 1 && lines[1].command() == "seed") {
-        seed = static_cast<uint64_t>(lines[1].wordNumber(0, "seed", 0, 1e9));
-        lines[1].finish(1);
-        first = 2;
+    bool seeded = false, scaled = false;
+    for (; first < lines.size(); ++first) {
+        const DescriptionLine& line = lines[first];
+        if (line.command() == "seed" && !seeded) {
+            seed = static_cast<uint64_t>(line.wordNumber(0, "seed", 0, 1e9));
+            line.finish(1);
+            seeded = true;
+        } else if (line.command() == "scale" && !scaled) {
+            if (line.words().size() != 1 || line.words()[0] != "ball")
+                line.fail("the only scale is \"ball\" (the ball art's resolution)");
+            line.finish(1);
+            scale = BallArt::BALL_ART_SCALE;
+            scaled = true;
+        } else {
+            break;
+        }
     }
-    Painter painter(canvas, seed);
+    if (width * scale > Canvas::MAX_SIDE || height * scale > Canvas::MAX_SIDE)
+        size.fail("the scaled picture is larger than " + std::to_string(Canvas::MAX_SIDE) +
+                  " pixels");
+    Canvas canvas(width * scale, height * scale);
+    Painter painter(canvas, seed, scale);
     for (size_t i = first; i < lines.size(); ++i) {
-        if (lines[i].command() == "size" || lines[i].command() == "seed")
+        const std::string& command = lines[i].command();
+        if (command == "size" || command == "seed" || command == "scale")
             lines[i].fail("only allowed once, at the start");
         painter.draw(lines[i]);
     }
-    return Rendered{width, height, canvas.toRgba()};
+    return Rendered{canvas.width(), canvas.height(), canvas.toRgba()};
 }
 
 } // namespace ImageDescription

@@ -88,15 +88,21 @@ double coverage(double distance, double soft) {
 }
 
 struct Box {
-    int x0, y0, x1, y1; // inclusive-exclusive pixel range
+    int x0, y0, x1, y1; // inclusive-exclusive texel range
+    double scale;       // texels per description pixel
+    // The centre of texel i in description pixels.
+    double at(int i) const { return (i + 0.5) / scale; }
 };
 
-Box boxAround(const Canvas& canvas, double cx, double cy, double rx, double ry) {
+// The texels that a shape centred on (cx, cy) with half-extents rx, ry (description pixels) may
+// touch.
+Box boxAround(const Canvas& canvas, double scale, double cx, double cy, double rx, double ry) {
     Box b;
-    b.x0 = std::max(0, static_cast<int>(std::floor(cx - rx)) - 1);
-    b.y0 = std::max(0, static_cast<int>(std::floor(cy - ry)) - 1);
-    b.x1 = std::min(canvas.width(), static_cast<int>(std::ceil(cx + rx)) + 2);
-    b.y1 = std::min(canvas.height(), static_cast<int>(std::ceil(cy + ry)) + 2);
+    b.scale = scale;
+    b.x0 = std::max(0, static_cast<int>(std::floor((cx - rx) * scale)) - 1);
+    b.y0 = std::max(0, static_cast<int>(std::floor((cy - ry) * scale)) - 1);
+    b.x1 = std::min(canvas.width(), static_cast<int>(std::ceil((cx + rx) * scale)) + 2);
+    b.y1 = std::min(canvas.height(), static_cast<int>(std::ceil((cy + ry) * scale)) + 2);
     return b;
 }
 
@@ -108,7 +114,7 @@ void fillShape(Canvas& canvas, const Box& box, double soft, double alpha,
                double outlineWidth) {
     for (int y = box.y0; y < box.y1; ++y) {
         for (int x = box.x0; x < box.x1; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
+            const double px = box.at(x), py = box.at(y);
             const double d = distance(px, py);
             const double cover = coverage(d, soft);
             if (cover <= 0.0)
@@ -180,6 +186,9 @@ double radius(const DescriptionLine& line, const char* name) {
 void Painter::draw(const DescriptionLine& line) {
     const std::string& shape = line.command();
     Canvas& canvas = mCanvas;
+    const double k = mScale;
+    // The picture's size in description pixels.
+    const double pictureWidth = canvas.width() / k, pictureHeight = canvas.height() / k;
     const uint64_t shapeSeed =
         mSeed * 0x9e3779b97f4a7c15ULL + static_cast<uint64_t>(++mShapeIndex) * 7919 +
         static_cast<uint64_t>(line.integer("seed", 0, 1000000000, 0)) * 0x2545f4914f6cdd1dULL;
@@ -200,7 +209,7 @@ void Painter::draw(const DescriptionLine& line) {
         line.finish();
         const double inner = std::max(0.5, r - width);
         fillShape(
-            canvas, boxAround(canvas, cx, cy, r, r), c.soft, c.alpha,
+            canvas, boxAround(canvas, k, cx, cy, r, r), c.soft, c.alpha,
             [&](double px, double py) { return std::hypot(px - cx, py - cy) - r; },
             [&](double px, double py) {
                 return sphereShade(base, (px - cx) / inner, (py - cy) / inner, highlight, ambient);
@@ -215,14 +224,14 @@ void Painter::draw(const DescriptionLine& line) {
         const Common c = common(line);
         line.finish();
         fillShape(
-            canvas, boxAround(canvas, cx, cy, r, r), c.soft, c.alpha,
+            canvas, boxAround(canvas, k, cx, cy, r, r), c.soft, c.alpha,
             [&](double px, double py) { return std::hypot(px - cx, py - cy) - r; },
             [&](double, double) { return base; }, nullptr, 0);
         if (glint > 0) {
             const double gx = cx - r * 0.35, gy = cy - r * 0.38, gr = std::max(0.8, r * 0.28);
             const Color white{1, 1, 1, glint};
             fillShape(
-                canvas, boxAround(canvas, gx, gy, gr, gr), 1.0, c.alpha,
+                canvas, boxAround(canvas, k, gx, gy, gr, gr), 1.0, c.alpha,
                 [&](double px, double py) { return std::hypot(px - gx, py - gy) - gr; },
                 [&](double, double) { return white; }, nullptr, 0);
         }
@@ -249,7 +258,7 @@ void Painter::draw(const DescriptionLine& line) {
         line.finish();
         const double reach = std::max(rx, ry) + soft;
         fillShape(
-            canvas, boxAround(canvas, cx, cy, reach, reach), soft, alpha,
+            canvas, boxAround(canvas, k, cx, cy, reach, reach), soft, alpha,
             [&](double px, double py) {
                 double x = px - cx, y = py - cy;
                 rotate(x, y, angle);
@@ -274,7 +283,7 @@ void Painter::draw(const DescriptionLine& line) {
         const Common c = common(line);
         line.finish();
         fillShape(
-            canvas, boxAround(canvas, cx, cy, r + width, r + width), c.soft, c.alpha,
+            canvas, boxAround(canvas, k, cx, cy, r + width, r + width), c.soft, c.alpha,
             [&](double px, double py) {
                 return std::abs(std::hypot(px - cx, py - cy) - r) - width * 0.5;
             },
@@ -293,10 +302,10 @@ void Painter::draw(const DescriptionLine& line) {
         const double core = line.number("core", 0, 1, 0);
         const double alpha = line.number("alpha", 0, 1, 1);
         line.finish();
-        const Box box = boxAround(canvas, cx, cy, std::max(rx, ry), std::max(rx, ry));
+        const Box box = boxAround(canvas, k, cx, cy, std::max(rx, ry), std::max(rx, ry));
         for (int y = box.y0; y < box.y1; ++y) {
             for (int x = box.x0; x < box.x1; ++x) {
-                double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                double dx = box.at(x) - cx, dy = box.at(y) - cy;
                 rotate(dx, dy, angle);
                 const double t = std::hypot(dx / rx, dy / ry);
                 if (t >= 1.0)
@@ -323,10 +332,10 @@ void Painter::draw(const DescriptionLine& line) {
         std::vector<double> lengths(static_cast<size_t>(count));
         for (double& l : lengths)
             l = 1.0 - jitter * random.uniform();
-        const Box box = boxAround(canvas, cx, cy, r, r);
+        const Box box = boxAround(canvas, k, cx, cy, r, r);
         for (int y = box.y0; y < box.y1; ++y) {
             for (int x = box.x0; x < box.x1; ++x) {
-                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                const double dx = box.at(x) - cx, dy = box.at(y) - cy;
                 const double d = std::hypot(dx, dy);
                 double a = std::atan2(dy, dx) - rotation;
                 a = std::fmod(std::fmod(a, 2 * PI) + 2 * PI, 2 * PI);
@@ -363,10 +372,10 @@ void Painter::draw(const DescriptionLine& line) {
                              std::min(r - d, r * random.range(0.45, 0.65))});
         }
         const uint64_t noiseSeed = random.next();
-        const Box box = boxAround(canvas, cx, cy, r, r);
+        const Box box = boxAround(canvas, k, cx, cy, r, r);
         for (int y = box.y0; y < box.y1; ++y) {
             for (int x = box.x0; x < box.x1; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
+                const double px = box.at(x), py = box.at(y);
                 double density = 0;
                 for (const Lump& b : blobs) {
                     const double t = std::hypot(px - b.x, py - b.y) / b.r;
@@ -411,7 +420,7 @@ void Painter::draw(const DescriptionLine& line) {
                                0.6);
         };
         fillShape(
-            canvas, boxAround(canvas, cx, cy, reach, reach), c.soft, c.alpha,
+            canvas, boxAround(canvas, k, cx, cy, reach, reach), c.soft, c.alpha,
             [&](double px, double py) {
                 const double dx = px - cx, dy = py - cy;
                 return std::hypot(dx, dy) - edge(std::atan2(dy, dx));
@@ -423,7 +432,7 @@ void Painter::draw(const DescriptionLine& line) {
             const double dr = r * random.range(0.07, 0.18);
             const double dx = cx + std::cos(a) * d, dy = cy + std::sin(a) * d;
             fillShape(
-                canvas, boxAround(canvas, dx, dy, dr, dr), c.soft, c.alpha,
+                canvas, boxAround(canvas, k, dx, dy, dr, dr), c.soft, c.alpha,
                 [&](double px, double py) { return std::hypot(px - dx, py - dy) - dr; },
                 [&](double px, double py) {
                     return sphereShade(base, (px - dx) / dr * 0.8, (py - dy) / dr * 0.8, 0.5, 0.6);
@@ -452,8 +461,8 @@ void Painter::draw(const DescriptionLine& line) {
             return roundedRectDistance(px, py, cx, cy, w * 0.5, h * 0.5, rad);
         };
         fillShape(
-            canvas, boxAround(canvas, cx, cy, w * 0.5 + c.soft, h * 0.5 + c.soft), c.soft, c.alpha,
-            dist,
+            canvas, boxAround(canvas, k, cx, cy, w * 0.5 + c.soft, h * 0.5 + c.soft), c.soft,
+            c.alpha, dist,
             [&](double px, double py) {
                 Color col = mix(base, base2, clamp01((py - y0) / h));
                 if (bevel > 0) {
@@ -500,7 +509,7 @@ void Painter::draw(const DescriptionLine& line) {
             return std::abs(px - centreAt(t)) - halfWidth(t);
         };
         fillShape(
-            canvas, boxAround(canvas, cx, cy - h * 0.5, r * (1 + sway) + c.soft, h * 0.5 + r),
+            canvas, boxAround(canvas, k, cx, cy - h * 0.5, r * (1 + sway) + c.soft, h * 0.5 + r),
             c.soft, c.alpha, distance,
             [&](double px, double py) {
                 const double t = clamp01((cy - py) / h);
@@ -525,16 +534,17 @@ void Painter::draw(const DescriptionLine& line) {
         const double twist = line.number("twist", 0, 16, 2);
         const Common c = common(line);
         line.finish();
-        const double h = canvas.height();
+        const double h = pictureHeight;
         const double inner = std::max(0.5, half - width);
         fillShape(
-            canvas, boxAround(canvas, cx, h * 0.5, half, h * 0.5), c.soft, c.alpha,
+            canvas, boxAround(canvas, k, cx, h * 0.5, half, h * 0.5), c.soft, c.alpha,
             [&](double px, double) { return std::abs(px - cx) - half; },
             [&](double px, double py) {
                 const double nx = std::clamp((px - cx) / inner, -1.0, 1.0);
                 Color col = sphereShade(base, nx, 0, 0.45, 0.45);
                 // A whole number of turns over the height, so it tiles.
-                const double turns = std::max(1.0, std::round(twist * std::max(1.0, h / (4 * half))));
+                const double turns =
+                    std::max(1.0, std::round(twist * std::max(1.0, h / (4 * half))));
                 const double phase = 2 * PI * (py / h * turns + nx * 0.5);
                 return scaled(col, 1.0 - fibres * 0.5 * (1 + std::sin(phase)) * 0.6);
             },
@@ -564,7 +574,7 @@ void Painter::draw(const DescriptionLine& line) {
         const double spanY = std::max(1.0, maxY - minY);
         fillShape(
             canvas,
-            boxAround(canvas, (minX + maxX) / 2, (minY + maxY) / 2, (maxX - minX) / 2 + c.soft,
+            boxAround(canvas, k, (minX + maxX) / 2, (minY + maxY) / 2, (maxX - minX) / 2 + c.soft,
                       (maxY - minY) / 2 + c.soft),
             c.soft, c.alpha,
             [&](double px, double py) {
@@ -593,8 +603,8 @@ void Painter::draw(const DescriptionLine& line) {
         const double half = width * 0.5;
         fillShape(
             canvas,
-            boxAround(canvas, (ax + bx) / 2, (ay + by) / 2, std::abs(bx - ax) / 2 + half + c.soft,
-                      std::abs(by - ay) / 2 + half + c.soft),
+            boxAround(canvas, k, (ax + bx) / 2, (ay + by) / 2,
+                      std::abs(bx - ax) / 2 + half + c.soft, std::abs(by - ay) / 2 + half + c.soft),
             c.soft, c.alpha,
             [&](double px, double py) { return segmentDistance(px, py, ax, ay, bx, by) - half; },
             [&](double, double) { return base; }, nullptr, 0);
@@ -607,8 +617,8 @@ void Painter::draw(const DescriptionLine& line) {
         const double scale = line.number("scale", 1, MAX_COORD, 8);
         const int octaves = line.integer("octaves", 1, 6, 3);
         line.finish();
-        const int periodX = std::max(1, static_cast<int>(std::lround(canvas.width() / scale)));
-        const int periodY = std::max(1, static_cast<int>(std::lround(canvas.height() / scale)));
+        const int periodX = std::max(1, static_cast<int>(std::lround(pictureWidth / scale)));
+        const int periodY = std::max(1, static_cast<int>(std::lround(pictureHeight / scale)));
         const uint64_t noiseSeed = random.next();
         for (int y = 0; y < canvas.height(); ++y) {
             for (int x = 0; x < canvas.width(); ++x) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/ResourceManager.h"
 #include "game/balls/Animation.h"
+#include "game/balls/BallArt.h"
 #include "game/balls/BallPart.h"
 #include "game/balls/SinAnim.h"
 #include "game/balls/SinVarianceTemplate.h"
@@ -118,7 +119,8 @@ TEST_F(BallPartTest, LookTargetsBetweenTheRangeEnds) {
 }
 
 TEST_F(BallPartTest, PupilRadiusFromTheEyeImage) {
-    loader.sizes["res/balls/P/eye"] = {20, 30};
+    // 20 by 30 screen pixels of ball art.
+    loader.sizes["res/balls/P/eye"] = {20 * BallArt::BALL_ART_SCALE, 30 * BallArt::BALL_ART_SCALE};
     loadImages();
     const std::pair<const char*, float> cases[] = {{"4", 6.0f}, {"12", 1.0f}, {"0", 10.0f}};
     for (const auto& c : cases) {

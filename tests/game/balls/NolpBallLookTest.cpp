@@ -4,6 +4,7 @@
 #include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "game/balls/BallArt.h"
 #include "game/balls/BallPart.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
@@ -40,7 +41,7 @@ public:
     }
 };
 
-// A body, then eyes 20 by 20 pixels (pupil radius 10) at (-6, 4) and (6, 4).
+// A body, then eyes 20 by 20 screen pixels (pupil radius 10) at (-6, 4) and (6, 4).
 const char* const kBodyPart = "<part name=\"body\" x=\"0\" y=\"0\" image=\"IMG_BODY\"/>";
 std::string eyePart(const std::string& name, int x) {
     return "<part name=\"" + name + "\" x=\"" + std::to_string(x) +
@@ -77,10 +78,11 @@ protected:
         BallTypeTest::TearDown();
     }
 
-    // A ball of a new type `name` (eye images 20 by 20) at (x, y).
+    // A ball of a new type `name` (eye images 20 by 20 screen pixels) at (x, y).
     NolpBall* makeBall(const std::string& name, const std::string& attributes,
                        const std::string& children, float x = 0, float y = 0) {
-        loader.sizes["res/balls/" + name + "/eye"] = {20, 20};
+        loader.sizes["res/balls/" + name + "/eye"] = {20 * BallArt::BALL_ART_SCALE,
+                                                      20 * BallArt::BALL_ART_SCALE};
         writeType(name, typeXml(name, attributes, children));
         NolpBall* b = factory()->createBall(name);
         EXPECT_NE(nullptr, b) << env.logText();
@@ -108,6 +110,9 @@ protected:
         }
         return out;
     }
+
+    // A part's picture is ball art: one texel is this much of a screen pixel at scale 1.
+    static constexpr float ART = BallArt::screenSize(1.0f);
 
     static Vector2 origin(const RecordingGraphics::Call* c) {
         auto p = c->transform.apply(0, 0);
@@ -388,11 +393,11 @@ TEST_F(NolpBallLookTest, CursorDistanceOpensOrHidesTheEyes) {
         for (const auto* e : drawsOf(b->getParts()[1]->image)) {
             if (e->colorization) {
                 ++lids; // a lid covers the whole eye
-                EXPECT_NEAR(1.0f, axisY(e).y, 1e-5) << c.distance;
+                EXPECT_NEAR(ART, axisY(e).y, 1e-5) << c.distance;
             } else {
                 ++eyeballs;
-                EXPECT_NEAR(1.0f, axisX(e).x, 1e-5) << c.distance;
-                EXPECT_NEAR(c.openness, axisY(e).y, 1e-5) << c.distance;
+                EXPECT_NEAR(ART, axisX(e).x, 1e-5) << c.distance;
+                EXPECT_NEAR(ART * c.openness, axisY(e).y, 1e-5) << c.distance;
             }
         }
         EXPECT_EQ(c.eyeballs, eyeballs) << c.distance;
@@ -543,10 +548,10 @@ TEST_F(NolpBallLookTest, PartsSquashAlongTheVelocityInMovingStates) {
         b->draw(&graphics, nullptr, 0, 0);
         auto bodies = drawsOf(b->getParts()[0]->image);
         ASSERT_EQ(1u, bodies.size()) << c.what;
-        EXPECT_NEAR(c.xAxis.x, axisX(bodies[0]).x, 1e-5) << c.what;
-        EXPECT_NEAR(c.xAxis.y, axisX(bodies[0]).y, 1e-5) << c.what;
-        EXPECT_NEAR(c.yAxis.x, axisY(bodies[0]).x, 1e-5) << c.what;
-        EXPECT_NEAR(c.yAxis.y, axisY(bodies[0]).y, 1e-5) << c.what;
+        EXPECT_NEAR(ART * c.xAxis.x, axisX(bodies[0]).x, 1e-5) << c.what;
+        EXPECT_NEAR(ART * c.xAxis.y, axisX(bodies[0]).y, 1e-5) << c.what;
+        EXPECT_NEAR(ART * c.yAxis.x, axisY(bodies[0]).x, 1e-5) << c.what;
+        EXPECT_NEAR(ART * c.yAxis.y, axisY(bodies[0]).y, 1e-5) << c.what;
     }
 }
 
@@ -571,14 +576,14 @@ TEST_F(NolpBallLookTest, RotatingPartsTurnWithTheBallAndAnimationsRunInTheirStat
     EXPECT_NEAR(0.0f, origin(fixed[0]).y, 1e-4);
     EXPECT_NEAR(0.0f, origin(turning[0]).x, 1e-4);
     EXPECT_NEAR(-10.0f, origin(turning[0]).y, 1e-4);
-    EXPECT_NEAR(1.1f, axisX(fixed[0]).x, 1e-5); // the pulse at its peak
+    EXPECT_NEAR(ART * 1.1f, axisX(fixed[0]).x, 1e-5); // the pulse at its peak
     EXPECT_NEAR(0.0f, axisX(turning[0]).x, 1e-5);
-    EXPECT_NEAR(1.0f, std::fabs(axisX(turning[0]).y), 1e-5);
+    EXPECT_NEAR(ART, std::fabs(axisX(turning[0]).y), 1e-5);
 
     b->setState(NolpBall::WALKING); // the pulse runs only while falling
     graphics.clear();
     b->draw(&graphics, nullptr, 0, 0);
-    EXPECT_NEAR(1.0f, axisX(drawsOf(b->getParts()[0]->image)[0]).x, 1e-5);
+    EXPECT_NEAR(ART, axisX(drawsOf(b->getParts()[0]->image)[0]).x, 1e-5);
 }
 
 TEST_F(NolpBallLookTest, PartsAreDrawnInAscendingLayer) {
