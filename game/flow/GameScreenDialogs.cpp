@@ -32,6 +32,12 @@ constexpr int SLOTS = PlayerProfileFactory::SLOT_COUNT;
 // Wide enough to catch every click on any screen: a dialog is modal.
 constexpr float CATCH_ALL = 100000.0f;
 constexpr int NAME_MAX_LENGTH = 16;
+// Text aligned to the screen's right edge stands this far (times the display scale) inside it:
+// an outlined face's rim and overhanging glyphs (a "?") reach past the advance widths a label
+// measures, so text aligned to the very edge loses its last pixels. The profile selection's
+// big title stands further off the screen's corner.
+constexpr float TEXT_EDGE_MARGIN = 6.0f;
+constexpr float TITLE_EDGE_MARGIN = 16.0f;
 
 Tesk::Image* imageOf(const char* id) {
     return DialogArt::image(id);
@@ -218,7 +224,9 @@ void GameScreenDialogs::buildProfileSelection() {
     mSelectionLabel = makeLabel("FONT_BIGWHITE_52", 10.0f);
     if (mSelectionLabel != nullptr) {
         mSelectionLabel->setText(textOf("PROFILE_SELECTION_LABEL"));
-        mSelectionLabel->setPosition(static_cast<float>(w - inset), static_cast<float>(h - inset));
+        const float margin = TITLE_EDGE_MARGIN * s;
+        mSelectionLabel->setPosition(static_cast<float>(w - inset) - margin,
+                                     static_cast<float>(h - inset) - margin);
         mSelectionLabel->setAlignment(2, 2);
         lend(mSelectionLabel.get(), false);
     }
@@ -245,14 +253,28 @@ void GameScreenDialogs::buildProfileSelection() {
 
 void GameScreenDialogs::updateProfileGizmo() {
     Tesk::Scene* scene = sceneOf(mModel->getWorldLevel());
-    ProfileGizmo* gizmo = scene != nullptr ? scene->findAs<ProfileGizmo>("profilegizmo") : nullptr;
-    if (gizmo == nullptr) {
+    if (scene == nullptr) {
         return;
     }
-    PlayerProfile* current = PlayerProfileFactory::exists()
-                                 ? PlayerProfileFactory::instance()->getCurrentProfile()
-                                 : nullptr;
-    gizmo->setSlot(current != nullptr ? current->getSlot() : -1);
+    ProfileGizmo* gizmo = scene->findAs<ProfileGizmo>("profilegizmo");
+    if (gizmo == nullptr) {
+        // The world scene owns it from here on.
+        gizmo = new ProfileGizmo(-1, "profilegizmo");
+        scene->addObject(gizmo);
+    }
+    PlayerProfileFactory* profiles =
+        PlayerProfileFactory::exists() ? PlayerProfileFactory::instance() : nullptr;
+    PlayerProfile* current = profiles != nullptr ? profiles->getCurrentProfile() : nullptr;
+    // With one player there is nobody to tell apart: the button shows from the second on.
+    if (current == nullptr || profiles->getProfileCount() < 2) {
+        gizmo->setSlot(-1);
+        return;
+    }
+    gizmo->setSlot(profiles->getSlot(current));
+    gizmo->setUseCamera(0);
+    gizmo->setTopLayer(true);
+    gizmo->setEnabled(false);
+    gizmo->setPosition(140.0f, static_cast<float>(screenHeight() - 70));
 }
 
 void GameScreenDialogs::updateProfileSlots() {
@@ -456,6 +478,8 @@ void GameScreenDialogs::buildSkipLevelDialog() {
     const int w = screenWidth();
     const int h = screenHeight();
     const int inset = uiInset();
+    const float right =
+        static_cast<float>(w - inset) - TEXT_EDGE_MARGIN * mModel->getDisplayScale();
     mSkipButton = makeButton("", "IMAGE_GLOBAL_SKIP_UP", "IMAGE_GLOBAL_SKIP_OVER",
                              "SKIP_LEVEL_BUTTON_TEXT", "FONT_OUTLINE_18", 11.0f);
     mSkipButton->setScale(0.7f, 0.7f);
@@ -466,7 +490,7 @@ void GameScreenDialogs::buildSkipLevelDialog() {
         mSkipsLabel->setWrapWidth(static_cast<int>(0.8f * w));
         mSkipsLabel->setAlignment(2, 2);
         mSkipsLabel->setScale(0.7f);
-        mSkipsLabel->setPosition(static_cast<float>(w - inset), static_cast<float>(h - inset));
+        mSkipsLabel->setPosition(right, static_cast<float>(h - inset));
         lend(mSkipsLabel.get(), false);
     }
     // Over the skips label: a taller font than the layout was made for would put the two on top
@@ -477,7 +501,7 @@ void GameScreenDialogs::buildSkipLevelDialog() {
         buttonY = std::min(buttonY, h - inset - mSkipsLabel->getHeight() -
                                         mSkipButton->getHeight() / 2 - 4);
     }
-    mSkipButton->setPosition(static_cast<float>(w - inset - mSkipButton->getWidth() / 2),
+    mSkipButton->setPosition(right - static_cast<float>(mSkipButton->getWidth() / 2),
                              static_cast<float>(buttonY));
     mNoSkipsLabel = makeLabel("FONT_OUTLINE_18", 11.0f);
     if (mNoSkipsLabel != nullptr) {
@@ -485,8 +509,7 @@ void GameScreenDialogs::buildSkipLevelDialog() {
         mNoSkipsLabel->setWrapWidth(600);
         mNoSkipsLabel->setScale(0.7f);
         mNoSkipsLabel->setAlignment(2, 2);
-        mNoSkipsLabel->setPosition(static_cast<float>(w - inset),
-                                   static_cast<float>(h - inset - 30));
+        mNoSkipsLabel->setPosition(right, static_cast<float>(h - inset - 30));
         lend(mNoSkipsLabel.get(), false);
     }
 }
@@ -700,7 +723,7 @@ void GameScreenDialogs::addPopup(Tesk::Scene* scene, const std::string& id,
     if (scene == nullptr) {
         return;
     }
-    removePopupFrom(scene, id);
+    PopupGizmo::removeFrom(scene, id);
     Tesk::Image* up = imageOf("IMAGE_GLOBAL_WIDEBUTTON_UP");
     Tesk::Image* over = imageOf("IMAGE_GLOBAL_WIDEBUTTON_OVER");
     const bool second = !message2.empty();
@@ -711,16 +734,7 @@ void GameScreenDialogs::addPopup(Tesk::Scene* scene, const std::string& id,
 }
 
 void GameScreenDialogs::removePopup(const std::string& id) {
-    removePopupFrom(sceneOf(mModel->getCurrentLevelModel()), id);
-}
-
-void GameScreenDialogs::removePopupFrom(Tesk::Scene* scene, const std::string& id) {
-    // Ids come from messages and scene files: only a popup is taken out and deleted.
-    PopupGizmo* popup = scene != nullptr ? scene->findAs<PopupGizmo>(id) : nullptr;
-    if (popup != nullptr) {
-        scene->removeObject(popup);
-        delete popup;
-    }
+    PopupGizmo::removeFrom(sceneOf(mModel->getCurrentLevelModel()), id);
 }
 
 // --- tooltips ---

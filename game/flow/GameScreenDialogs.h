@@ -74,6 +74,7 @@ public:
 
     // Parts for tests and the screens; null until built.
     ProfileGizmo* getSlotButton(int slot) const;
+    Tesk::LabelGizmo* getSelectionLabel() const { return mSelectionLabel.get(); }
     Tesk::ButtonGizmo* getDeleteButton(int slot) const;
     Tesk::InputFieldGizmo* getNameField() const { return mNameField.get(); }
     Tesk::ButtonGizmo* getNewProfileOkButton() const { return mNameOk.get(); }
@@ -109,7 +110,6 @@ private:
     void addPopup(Tesk::Scene* scene, const std::string& id, const std::string& title,
                   const std::string& body, const std::string& button1, const std::string& message1,
                   const std::string& button2, const std::string& message2);
-    static void removePopupFrom(Tesk::Scene* scene, const std::string& id);
     static ToolTip* findToolTip(Tesk::ButtonGizmo* button, bool make);
     LevelInfoGizmo* findLevelInfo(const std::string& levelId, bool make);
     void restoreWorld();

@@ -11,6 +11,7 @@
 #include "game/flow/Zav.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/PlayerProfile.h"
+#include "game/meta/PopupGizmo.h"
 
 namespace {
 const float MUSIC_FADE_SECONDS = 1.0f;
@@ -80,12 +81,7 @@ void IslandController::messageReceived(const std::string& message, TeskLib::Mess
         model->enqueue(new MessageSender("enablemouse"));
     } else if (message == "hidedeliverancepopup") {
         LevelModel* level = model->getCurrentLevelModel();
-        Tesk::Scene* scene = level != nullptr ? level->getScene() : nullptr;
-        if (Tesk::SceneObject* popup =
-                scene != nullptr ? scene->find("deliverancepopup") : nullptr) {
-            scene->removeObject(popup);
-            delete popup;
-        }
+        PopupGizmo::removeFrom(level != nullptr ? level->getScene() : nullptr, "deliverancepopup");
         model->showIslandUi();
     }
 }

@@ -1,13 +1,8 @@
 #include "game/meta/LevelInfoGizmo.h"
 
-#include "engine/core/Graphics.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
-#include "game/core/GameServices.h"
-#include "game/core/LevelServices.h"
-#include "game/effects/AnimationFactory.h"
-#include "game/effects/ImageAnimation.h"
 #include "game/meta/DialogArt.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/PlayerProfile.h"
@@ -53,21 +48,13 @@ Tesk::ButtonGizmo* LevelInfoGizmo::findButton() const {
 
 void LevelInfoGizmo::handleAdd(Tesk::Scene* scene) {
     Tesk::SceneObject::handleAdd(scene);
-    mAnimation.reset(AnimationFactory::exists()
-                         ? AnimationFactory::instance()->getAnimation("level_name_popup")
-                         : nullptr);
-    if (mAnimation != nullptr) {
-        mAnimation->setLoop(false);
-    }
-    mFade.reset();
+    mFade.start();
     mShown = false;
     Tesk::Font* font = DialogArt::font("FONT_OUTLINE_18");
     if (font == nullptr) {
         return;
     }
-    LevelServices* level =
-        GameServices::exists() ? GameServices::instance()->getCurrentLevelModel() : nullptr;
-    const uint32_t color = level != nullptr ? level->getTextColor() : 0xFFFFFFFFu;
+    const uint32_t color = PopInFade::textColor();
     mTitle = makeLabel(font, 1, 2, 0.0f, 5.0f, color);
     mTitle->setText(mLevelName);
     mValue = makeLabel(font, 2, 1, -20.0f, -20.0f, color);
@@ -83,7 +70,7 @@ void LevelInfoGizmo::handleRemove(Tesk::Scene* scene) {
     mTitle.reset();
     mValue.reset();
     mCaption.reset();
-    mAnimation.reset();
+    mFade.stop();
 }
 
 void LevelInfoGizmo::show() {
@@ -145,17 +132,6 @@ void LevelInfoGizmo::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
     };
     const Part parts[] = {{mTitle.get(), 1.0f}, {mValue.get(), 1.25f}, {mCaption.get(), 0.7f}};
     for (const Part& part : parts) {
-        // Attached only for this drawing, so no label outlives its parent's address.
-        part.label->setParent(button, false);
-        part.label->markDirty();
-        part.label->setUseCamera(button->getUseCamera());
-        graphics->pushTransform();
-        graphics->preScale(part.factor, part.factor);
-        if (mAnimation != nullptr) {
-            mAnimation->applyTransforms(graphics, mFade.getTime(), 0.0f);
-        }
-        part.label->draw(graphics, camera);
-        graphics->popTransform();
-        part.label->setParent(nullptr, false);
+        mFade.drawLabel(graphics, camera, part.label, button, part.factor);
     }
 }

@@ -24,7 +24,6 @@ namespace Tesk {
 class ButtonGizmo;
 class LabelGizmo;
 } // namespace Tesk
-class ImageAnimation;
 class IslandLevelMarker;
 
 class LevelInfoGizmo : public Tesk::SceneObject {
@@ -58,7 +57,6 @@ private:
     std::string mButtonId;
     bool mShown = false;
     PopInFade mFade;
-    std::unique_ptr<ImageAnimation> mAnimation;
     std::unique_ptr<Tesk::LabelGizmo> mTitle;
     std::unique_ptr<Tesk::LabelGizmo> mValue;
     std::unique_ptr<Tesk::LabelGizmo> mCaption;

@@ -98,6 +98,14 @@ PopupGizmo::~PopupGizmo() {
     setLevelFrozen(false);
 }
 
+void PopupGizmo::removeFrom(Tesk::Scene* scene, const std::string& id) {
+    PopupGizmo* popup = scene != nullptr ? scene->findAs<PopupGizmo>(id) : nullptr;
+    if (popup != nullptr) {
+        scene->removeObject(popup);
+        delete popup;
+    }
+}
+
 Tesk::SceneObject* PopupGizmo::clone(TeskLib::CloneMap*) {
     return nullptr;
 }

@@ -24,6 +24,7 @@ namespace Tesk {
 class ButtonGizmo;
 class Image;
 class LabelGizmo;
+class Scene;
 } // namespace Tesk
 
 class PopupGizmo : public Tesk::SceneObject {
@@ -42,6 +43,10 @@ public:
     void draw(Tesk::Graphics* graphics, Tesk::Camera* camera) override;
     void handleAdd(Tesk::Scene* scene) override;
     void handleRemove(Tesk::Scene* scene) override;
+
+    // Takes the popup of this id out of the scene (may be null) and deletes it. Ids come from
+    // messages and scene files: any other object of that id is left alone.
+    static void removeFrom(Tesk::Scene* scene, const std::string& id);
 
     bool isModal() const { return mModal; }
     // Null for a part not made (no font, no up image).

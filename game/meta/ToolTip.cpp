@@ -1,13 +1,8 @@
 #include "game/meta/ToolTip.h"
 
-#include "engine/core/Graphics.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
-#include "game/core/GameServices.h"
-#include "game/core/LevelServices.h"
-#include "game/effects/AnimationFactory.h"
-#include "game/effects/ImageAnimation.h"
 #include "game/meta/DialogArt.h"
 
 ToolTip::ToolTip(const std::string& id, const std::string& targetId)
@@ -28,13 +23,7 @@ Tesk::ButtonGizmo* ToolTip::findTarget() const {
 
 void ToolTip::handleAdd(Tesk::Scene* scene) {
     Tesk::SceneObject::handleAdd(scene);
-    mAnimation.reset(AnimationFactory::exists()
-                         ? AnimationFactory::instance()->getAnimation("level_name_popup")
-                         : nullptr);
-    if (mAnimation != nullptr) {
-        mAnimation->setLoop(false);
-    }
-    mFade.reset();
+    mFade.start();
     mShown = false;
     Tesk::ButtonGizmo* target = findTarget();
     if (target != nullptr) {
@@ -51,16 +40,14 @@ void ToolTip::handleAdd(Tesk::Scene* scene) {
         if (target != nullptr) {
             mLabel->setText(target->getTooltip());
         }
-        LevelServices* level =
-            GameServices::exists() ? GameServices::instance()->getCurrentLevelModel() : nullptr;
-        mLabel->setColor(level != nullptr ? level->getTextColor() : 0xFFFFFFFFu);
+        mLabel->setColor(PopInFade::textColor());
     }
 }
 
 void ToolTip::handleRemove(Tesk::Scene* scene) {
     Tesk::SceneObject::handleRemove(scene);
     mLabel.reset();
-    mAnimation.reset();
+    mFade.stop();
 }
 
 bool ToolTip::tick() {
@@ -78,17 +65,5 @@ void ToolTip::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
         // The button went first: nothing to point at.
         return;
     }
-    // Attached only for this drawing, so the label never outlives its parent's address.
-    mLabel->setParent(target, false);
-    mLabel->setPosition(0.0f, 5.0f);
-    // The label is where the button is: in its space, whatever the tooltip's own setting.
-    mLabel->setUseCamera(target->getUseCamera());
-    graphics->pushTransform();
-    graphics->preScale(1.0f, 1.0f);
-    if (mAnimation != nullptr) {
-        mAnimation->applyTransforms(graphics, mFade.getTime(), 0.0f);
-    }
-    mLabel->draw(graphics, camera);
-    graphics->popTransform();
-    mLabel->setParent(nullptr, false);
+    mFade.drawLabel(graphics, camera, mLabel.get(), target, 1.0f);
 }

@@ -21,7 +21,6 @@ namespace Tesk {
 class ButtonGizmo;
 class LabelGizmo;
 } // namespace Tesk
-class ImageAnimation;
 
 class ToolTip : public Tesk::SceneObject {
 public:
@@ -49,6 +48,5 @@ private:
     std::string mTargetId;
     bool mShown = false;
     PopInFade mFade;
-    std::unique_ptr<ImageAnimation> mAnimation;
     std::unique_ptr<Tesk::LabelGizmo> mLabel;
 };

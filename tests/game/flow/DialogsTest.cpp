@@ -182,6 +182,39 @@ TEST_F(DialogsTest, TheSelectionShowsDeleteButtonsOnlyForFilledSlotsAndSelects) 
     EXPECT_TRUE(dialogs->isNewProfileDialogShown()) << "an empty slot asks for a name";
 }
 
+TEST_F(DialogsTest, TheWorldMapShowsTheCurrentPlayerOnlyWhenThereAreTwoOrMore) {
+    struct Case {
+        int create; // slot filled before the update, -1 for none
+        int current;
+        int shown; // the button's slot, -1 hidden
+    };
+    const Case cases[] = {{-1, -1, -1}, {0, 0, -1}, {2, 2, 2}, {-1, 0, 0}};
+    for (const Case& c : cases) {
+        if (c.create >= 0) {
+            profiles()->createProfile(c.create, "P" + std::to_string(c.create));
+        }
+        if (c.current >= 0) {
+            profiles()->setCurrentProfile(c.current);
+        }
+        dialogs->updateProfileGizmo();
+        int count = 0;
+        for (Tesk::SceneObject* object : worldScene.getObjects()) {
+            count += object->getId() == "profilegizmo" ? 1 : 0;
+        }
+        EXPECT_EQ(count, 1) << "made once, owned by the world scene";
+        auto* gizmo = worldScene.findAs<ProfileGizmo>("profilegizmo");
+        ASSERT_NE(gizmo, nullptr);
+        EXPECT_EQ(gizmo->getSlot(), c.shown) << c.create << " " << c.current;
+        EXPECT_EQ(gizmo->isVisible(), c.shown >= 0);
+        if (c.shown >= 0) {
+            EXPECT_FALSE(gizmo->isEnabled());
+            EXPECT_FALSE(gizmo->usesCamera());
+            EXPECT_EQ(gizmo->getPosition().x, 140.0f);
+            EXPECT_EQ(gizmo->getPosition().y, static_cast<float>(graphics.getHeight() - 70));
+        }
+    }
+}
+
 TEST_F(DialogsTest, DeletingAsksFirstAndRemovesOnlyOnYes) {
     profiles()->createProfile(0, "Ann");
     profiles()->createProfile(1, "Bo");

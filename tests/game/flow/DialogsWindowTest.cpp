@@ -4,18 +4,13 @@
 // undelete dialog, a two-button popup and a tooltip. Every frame is saved as
 // dialogs-<size>-<what>.png in the build folder for a look; the test checks that the texts lie
 // inside the screen and that the dialog's parts do not overlap.
+#include "engine/core/Font.h"
 #include "engine/core/Mouse.h"
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
-#include "game/balls/BallFactory.h"
-#include "game/balls/RendererFactory.h"
-#include "game/core/MaterialFactory.h"
-#include "game/effects/AnimationFactory.h"
-#include "game/effects/EffectsFactory.h"
-#include "game/effects/MovieFactory.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
@@ -24,16 +19,18 @@
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
-#include "game/levels/SceneFactory.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "game/meta/PopupGizmo.h"
+#include "game/meta/ProfileGizmo.h"
 #include "game/meta/ToolTip.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
+#include "tests/game/flow/StartupKit.h"
 #include "support/GameFolderTest.h"
 
 #include "game/meta/MetaTestKit.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -56,10 +53,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/Brookside/Brookside.level.bin"))
             << "the gamedata target has not made " << ZV_GAME_DIR;
-#if defined(ZV_32BIT)
-        // As in the renderer's window test: softpipe under qemu-user.
-        setenv("GALLIUM_DRIVER", "softpipe", 0);
-#endif
+        useSoftpipeInTheI386Build();
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         graphics =
             std::make_unique<Tesk::LinuxGraphics>(GetParam().first, GetParam().second, true, 0);
@@ -76,14 +70,7 @@ protected:
         env.setPersistenceLayer(&store);
         PlayerProfileFactory::create();
         Zav::create();
-        LevelFactory::create();
-        SceneFactory::init();
-        AnimationFactory::init();
-        BallFactory::init();
-        RendererFactory::create();
-        MovieFactory::init();
-        MaterialFactory::init("properties/materials.xml");
-        EffectsFactory::init("properties/fx.xml");
+        gameflow::createStartupFactories();
         renderer = std::make_unique<ZavRenderer>();
         model()->setControllingMouse(0);
         model()->setDisplayScale();
@@ -157,10 +144,29 @@ protected:
             }
         }
     }
+    // What a label paints: its glyphs' pictures reach past the advance widths it measures by
+    // their margins (an outlined face's rim, a "?" or "y" that overhangs), half on each side.
+    Box inkOf(Tesk::LabelGizmo* label) {
+        Box box = boxOf(label);
+        const Tesk::Font* font = label->getFont();
+        float over = 0.0f;
+        for (const Tesk::UString& line : label->getLines()) {
+            for (int32_t i = 0; i < line.length(); ++i) {
+                if (const Tesk::Font::Glyph* glyph = font->getGlyph(line[i])) {
+                    over = std::max(over, 0.5f * (glyph->subrect.getWidth() -
+                                                  static_cast<float>(glyph->width)));
+                }
+            }
+        }
+        over *= label->getScale() * font->getScale();
+        box.l -= over;
+        box.r += over;
+        return box;
+    }
     void addIfShown(std::vector<Box>* parts, Tesk::LabelGizmo* label) {
         if (label != nullptr && label->getScene() != nullptr && label->isVisible() &&
             !label->getLines().empty()) {
-            parts->push_back(boxOf(label));
+            parts->push_back(inkOf(label));
         }
     }
     void addIfShown(std::vector<Box>* parts, Tesk::ButtonGizmo* button) {
@@ -238,6 +244,30 @@ TEST_P(DialogsWindowTest, EachDialogFitsTheScreen) {
         dialogs()->showToolTip(retryButton);
         frame("tooltip");
     }
+}
+
+// The world map's profile selection: its title in the screen's corner, the slots and their
+// delete buttons. Its look at 800 x 600 is profiles-selection.png of the profile window test.
+TEST_P(DialogsWindowTest, TheProfileSelectionFitsTheScreen) {
+    LevelModel* world = LevelFactory::instance()->loadLevel("MapWorldView", false);
+    ASSERT_NE(nullptr, world) << env.logText();
+    model()->setWorldLevel(world);
+    dialogs()->showProfileSelection();
+    ASSERT_TRUE(dialogs()->isProfileSelectionShown());
+    world->getScene()->tick(false, 0.0f);
+    std::vector<Box> parts;
+    ASSERT_NE(nullptr, dialogs()->getSelectionLabel());
+    addIfShown(&parts, dialogs()->getSelectionLabel());
+    ASSERT_EQ(parts.size(), 1u) << "the title is not shown";
+    // A delete button stands on its slot's edge, drawn over it.
+    std::vector<Box> deletes;
+    for (int slot = 0; slot < PlayerProfileFactory::SLOT_COUNT; ++slot) {
+        addIfShown(&parts, dialogs()->getSlotButton(slot));
+        addIfShown(&deletes, dialogs()->getDeleteButton(slot));
+    }
+    expectLaidOut(parts, "profile selection");
+    expectLaidOut(deletes, "profile delete buttons");
+    dialogs()->closeProfileSelection();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DialogsWindowTest,
