@@ -39,6 +39,29 @@ bool hasKey(const PlayerProfile* profile) {
            profile->getPlayerKey()[0] != '\0';
 }
 
+// The tower's figures as the corner labels, the player's own cloud and the service get them.
+struct TowerFigures {
+    float metres = 0.0f;
+    char height[16] = {};
+    char total[16] = {};
+    char tower[16] = {};
+};
+
+TowerFigures towerFigures(const Zav& zav) {
+    int total = 0;
+    int tower = 0;
+    float height = 0.0f;
+    float span = 0.0f;
+    zav.getTowerMetrics(&total, &tower, &height, &span);
+    TowerFigures figures;
+    figures.metres = height / 100.0f;
+    std::snprintf(figures.height, sizeof figures.height, "%0.1f",
+                  static_cast<double>(figures.metres));
+    std::snprintf(figures.total, sizeof figures.total, "%d", total);
+    std::snprintf(figures.tower, sizeof figures.tower, "%d", tower);
+    return figures;
+}
+
 } // namespace
 
 void Zav::getTowerMetrics(int* totalBalls, int* towerBalls, float* height, float* span) const {
@@ -86,18 +109,9 @@ void Zav::submitTowerStat(bool force) {
     if (!isTolvLevel() || !hasKey(getCurrentProfile())) {
         return;
     }
-    int total = 0;
-    int tower = 0;
-    float height = 0.0f;
-    float span = 0.0f;
-    getTowerMetrics(&total, &tower, &height, &span);
-    const float metres = height / 100.0f;
-    char heightText[16];
-    char ballsText[16];
-    std::snprintf(heightText, sizeof heightText, "%0.1f", static_cast<double>(metres));
-    std::snprintf(ballsText, sizeof ballsText, "%d", tower);
-    mOnlineStats->submitTowerStat(force, Tesk::Environment::instance()->getTime(), metres,
-                                  heightText, ballsText);
+    const TowerFigures figures = towerFigures(*this);
+    mOnlineStats->submitTowerStat(force, Tesk::Environment::instance()->getTime(), figures.metres,
+                                  figures.height, figures.tower);
 }
 
 void Zav::requestTowerStats() {
@@ -131,17 +145,7 @@ void Zav::updateTowerHud() {
             line->setVisible(id == shown);
         }
     }
-    int total = 0;
-    int tower = 0;
-    float height = 0.0f;
-    float span = 0.0f;
-    getTowerMetrics(&total, &tower, &height, &span);
-    char heightText[16];
-    char totalText[16];
-    char towerText[16];
-    std::snprintf(heightText, sizeof heightText, "%0.1f", static_cast<double>(height / 100.0f));
-    std::snprintf(totalText, sizeof totalText, "%d", total);
-    std::snprintf(towerText, sizeof towerText, "%d", tower);
+    const TowerFigures figures = towerFigures(*this);
     if (auto* name = scene->findAs<Tesk::LabelGizmo>("name")) {
         name->setArgument(0, profile != nullptr ? profile->getName() : Tesk::UString());
     }
@@ -149,14 +153,14 @@ void Zav::updateTowerHud() {
         rank->setVisible(rank->getArgument(0).length() > 0);
     }
     if (auto* label = scene->findAs<Tesk::LabelGizmo>("height")) {
-        label->setArgument(0, heightText);
+        label->setArgument(0, figures.height);
     }
     if (auto* balls = scene->findAs<Tesk::LabelGizmo>("ballsused")) {
-        balls->setArgument(0, towerText);
-        balls->setArgument(1, totalText);
+        balls->setArgument(0, figures.tower);
+        balls->setArgument(1, figures.total);
     }
     if (auto* own = scene->findAs<CloudGizmo>(CloudGizmo::LOCAL_ID)) {
-        own->setTexts(heightText, totalText, towerText, Tesk::UString());
+        own->setTexts(figures.height, figures.total, figures.tower, Tesk::UString());
     }
 }
 
@@ -203,23 +207,12 @@ void Zav::applyTowerStats() {
         }
     }
     if (scene->find(CloudGizmo::LOCAL_ID) == nullptr) {
-        int total = 0;
-        int tower = 0;
-        float height = 0.0f;
-        float span = 0.0f;
-        getTowerMetrics(&total, &tower, &height, &span);
-        char heightText[16];
-        char totalText[16];
-        char towerText[16];
-        std::snprintf(heightText, sizeof heightText, "%0.1f",
-                      static_cast<double>(height / 100.0f));
-        std::snprintf(totalText, sizeof totalText, "%d", total);
-        std::snprintf(towerText, sizeof towerText, "%d", tower);
+        const TowerFigures figures = towerFigures(*this);
         const PlayerProfile* profile = getCurrentProfile();
         scene->addObject(new CloudGizmo(CloudGizmo::LOCAL_ID, "0",
                                         profile != nullptr ? profile->getName() : Tesk::UString(),
-                                        heightText, Tesk::UString(), totalText, towerText,
-                                        Tesk::UString(), getCountryCode()));
+                                        figures.height, Tesk::UString(), figures.total,
+                                        figures.tower, Tesk::UString(), getCountryCode()));
     }
     keepTopClouds();
 }

@@ -35,6 +35,13 @@ float randomUnit() {
     return static_cast<float>(std::rand()) / 2147483648.0f;
 }
 
+// The world height a cloud aims at for its height text: 0 for no usable height.
+float targetHeightOf(const Tesk::UString& height) {
+    float metres = 0.0f;
+    CloudGizmo::readHeight(height, &metres);
+    return metres * 100.0f;
+}
+
 LevelServices* currentLevel() {
     return GameServices::exists() ? GameServices::instance()->getCurrentLevelModel() : nullptr;
 }
@@ -72,8 +79,7 @@ CloudGizmo::CloudGizmo(const std::string& id, const std::string& playerId,
     }
     mDamping = randomUnit() * 0.095f + 0.005f;
     mAcceleration = randomUnit() * 0.1f + 0.1f;
-    readHeight(mHeight, &mTargetHeight);
-    mTargetHeight *= 100.0f;
+    mTargetHeight = targetHeightOf(mHeight);
     setBoundary(new TeskLib::Rect(true, 0.0f, 0.0f, HIT_WIDTH, HIT_HEIGHT));
     refreshLabels();
 }
@@ -147,8 +153,7 @@ void CloudGizmo::setTexts(const Tesk::UString& height, const Tesk::UString& ball
     if (newHeight != mHeight) {
         mHeight = newHeight;
         mBestHeight = newHeight;
-        readHeight(mHeight, &mTargetHeight);
-        mTargetHeight *= 100.0f;
+        mTargetHeight = targetHeightOf(mHeight);
     }
     mBallCount = bounded(ballCount);
     mBallsInTower = bounded(ballsInTower);
@@ -182,9 +187,7 @@ void CloudGizmo::handleAdd(Tesk::Scene* scene) {
     const float offset =
         static_cast<float>(cloudWidth() / 2 + Tesk::Environment::getScreenWidth() / 2) /
         cam->getScale();
-    float metres = 0.0f;
-    readHeight(mHeight, &metres);
-    mTargetHeight = metres * 100.0f;
+    // The constructor and setTexts keep mTargetHeight in step with the height text.
     if (mTargetHeight > 0.0f) {
         const float x = cam->getPosition().x;
         setPosition((std::rand() & 1) != 0 ? x + offset : x - offset, mTargetHeight);

@@ -28,28 +28,30 @@ Tesk::ButtonGizmo* makeButton(const char* up, const char* over, float depth, con
 } // namespace
 
 NukeGizmo::NukeGizmo(const std::string& id) : Tesk::SceneObject(id, DEPTH) {
-    mCloseButton = makeButton("IMAGE_GLOBAL_NUKE_COVER_DOWN", "IMAGE_GLOBAL_NUKE_COVER_DOWN_OVER",
-                              2.0f, "close_nuke_cover", this, -60.0f, false);
-    mOpenButton = makeButton("IMAGE_GLOBAL_NUKE_COVER_UP", "IMAGE_GLOBAL_NUKE_COVER_OVER", 2.0f,
-                             "open_nuke_cover", this, 0.0f, true);
-    mNukeButton = makeButton("IMAGE_GLOBAL_NUKE_UP", "IMAGE_GLOBAL_NUKE_OVER", 3.0f,
-                             "nuke_tolv_tower", this, 0.0f, false);
+    mButtons[CLOSE] =
+        makeButton("IMAGE_GLOBAL_NUKE_COVER_DOWN", "IMAGE_GLOBAL_NUKE_COVER_DOWN_OVER", 2.0f,
+                   "close_nuke_cover", this, -60.0f, false);
+    mButtons[OPEN] = makeButton("IMAGE_GLOBAL_NUKE_COVER_UP", "IMAGE_GLOBAL_NUKE_COVER_OVER", 2.0f,
+                                "open_nuke_cover", this, 0.0f, true);
+    mButtons[NUKE] = makeButton("IMAGE_GLOBAL_NUKE_UP", "IMAGE_GLOBAL_NUKE_OVER", 3.0f,
+                                "nuke_tolv_tower", this, 0.0f, false);
     mBurst = Tesk::Environment::getImage("IMAGE_GLOBAL_BURSTFADED");
     mCoverDown = Tesk::Environment::getImage("IMAGE_GLOBAL_NUKE_COVER_DOWN");
     mCoverUp = Tesk::Environment::getImage("IMAGE_GLOBAL_NUKE_COVER_UP");
 }
 
 NukeGizmo::NukeGizmo(const NukeGizmo& other)
-    : Tesk::SceneObject(other), mCloseButton(other.mCloseButton), mOpenButton(other.mOpenButton),
-      mNukeButton(other.mNukeButton), mBurst(other.mBurst), mCoverDown(other.mCoverDown),
+    : Tesk::SceneObject(other), mBurst(other.mBurst), mCoverDown(other.mCoverDown),
       mCoverUp(other.mCoverUp) {
+    for (int i = 0; i < BUTTON_COUNT; ++i) {
+        mButtons[i] = other.mButtons[i];
+    }
 }
 
 NukeGizmo::~NukeGizmo() {
     // A button still in a scene belongs to that scene (a copy that was never remapped points
     // at the source's buttons, which are in the source's scene).
-    for (int i = 0; i < 3; ++i) {
-        Tesk::ButtonGizmo* button = buttons()[i];
+    for (Tesk::ButtonGizmo* button : mButtons) {
         if (button != nullptr && button->getScene() == nullptr) {
             delete button;
         }
@@ -62,8 +64,8 @@ NukeGizmo* NukeGizmo::clone(TeskLib::CloneMap* map) {
 
 void NukeGizmo::remap(const TeskLib::CloneMap& map) {
     Tesk::SceneObject::remap(map);
-    for (int i = 0; i < 3; ++i) {
-        buttons()[i] = remapped(map, buttons()[i]);
+    for (Tesk::ButtonGizmo*& button : mButtons) {
+        button = remapped(map, button);
     }
 }
 
@@ -71,8 +73,7 @@ void NukeGizmo::handleAdd(Tesk::Scene* scene) {
     Tesk::SceneObject::handleAdd(scene);
     // A scene copy adds the copied buttons itself, while this copy still points at the
     // source's: only buttons in no scene are ours to add.
-    for (int i = 0; i < 3; ++i) {
-        Tesk::ButtonGizmo* button = buttons()[i];
+    for (Tesk::ButtonGizmo* button : mButtons) {
         if (button != nullptr && button->getScene() == nullptr) {
             scene->addObject(button);
         }
@@ -81,8 +82,7 @@ void NukeGizmo::handleAdd(Tesk::Scene* scene) {
 
 void NukeGizmo::handleRemove(Tesk::Scene* scene) {
     Tesk::SceneObject::handleRemove(scene);
-    for (int i = 0; i < 3; ++i) {
-        Tesk::ButtonGizmo* button = buttons()[i];
+    for (Tesk::ButtonGizmo* button : mButtons) {
         if (button != nullptr && button->getScene() == scene && scene->hasObject(button)) {
             scene->removeObject(button);
         }
@@ -95,8 +95,8 @@ void NukeGizmo::openCover() {
     }
     mOpening = true;
     mClosing = false;
-    mOpenButton->setVisible(false);
-    mNukeButton->setVisible(true);
+    mButtons[OPEN]->setVisible(false);
+    mButtons[NUKE]->setVisible(true);
     LevelSounds::play("SOUND_GLOBAL_NUKE_COVER_OPEN", false, 1.0f, "NukeGizmo::openCover");
     LevelSounds::play("SOUND_GLOBAL_NUKE_LOOP", true, 1.0f, "NukeGizmo::openCover");
 }
@@ -107,7 +107,7 @@ void NukeGizmo::closeCover() {
     }
     mClosing = true;
     mOpening = false;
-    mCloseButton->setVisible(false);
+    mButtons[CLOSE]->setVisible(false);
     LevelSounds::play("SOUND_GLOBAL_NUKE_COVER_CLOSE", false, 1.0f, "NukeGizmo::closeCover");
     LevelSounds::stop("SOUND_GLOBAL_NUKE_LOOP");
 }
@@ -118,7 +118,7 @@ bool NukeGizmo::tick() {
         if (mProgress >= 1.0f) {
             mOpening = false;
             mProgress = 1.0f;
-            mCloseButton->setVisible(true);
+            mButtons[CLOSE]->setVisible(true);
         }
     }
     if (mClosing) {
@@ -126,8 +126,8 @@ bool NukeGizmo::tick() {
         if (mProgress <= 0.0f) {
             mClosing = false;
             mProgress = 0.0f;
-            mOpenButton->setVisible(true);
-            mNukeButton->setVisible(false);
+            mButtons[OPEN]->setVisible(true);
+            mButtons[NUKE]->setVisible(false);
         }
     }
     return false;
@@ -148,7 +148,7 @@ void NukeGizmo::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
         graphics->drawImage(image);
         graphics->popTransform();
     }
-    if (mNukeButton->isVisible() && mBurst != nullptr) {
+    if (mButtons[NUKE]->isVisible() && mBurst != nullptr) {
         const float t = Tesk::Environment::instance()->getTime();
         graphics->setColorizationEnabled(true);
         graphics->setColor(0xFFFF0000u);

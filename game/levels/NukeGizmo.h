@@ -45,17 +45,15 @@ public:
     bool isOpening() const { return mOpening; }
     bool isClosing() const { return mClosing; }
     float getProgress() const { return mProgress; }
-    Tesk::ButtonGizmo* getCloseButton() const { return mCloseButton; }
-    Tesk::ButtonGizmo* getOpenButton() const { return mOpenButton; }
-    Tesk::ButtonGizmo* getNukeButton() const { return mNukeButton; }
+    Tesk::ButtonGizmo* getCloseButton() const { return mButtons[CLOSE]; }
+    Tesk::ButtonGizmo* getOpenButton() const { return mButtons[OPEN]; }
+    Tesk::ButtonGizmo* getNukeButton() const { return mButtons[NUKE]; }
 
 private:
     NukeGizmo(const NukeGizmo& other);
-    Tesk::ButtonGizmo** buttons() { return &mCloseButton; }
 
-    Tesk::ButtonGizmo* mCloseButton = nullptr;
-    Tesk::ButtonGizmo* mOpenButton = nullptr;
-    Tesk::ButtonGizmo* mNukeButton = nullptr;
+    enum { CLOSE, OPEN, NUKE, BUTTON_COUNT };
+    Tesk::ButtonGizmo* mButtons[BUTTON_COUNT] = {};
     Tesk::Image* mBurst = nullptr;
     Tesk::Image* mCoverDown = nullptr;
     Tesk::Image* mCoverUp = nullptr;
