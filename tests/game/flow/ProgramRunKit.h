@@ -1,0 +1,154 @@
+// A fixture that runs the game as the program does, on a real window (Xvfb) at 800 by 600 over
+// a save folder of its own: startRun (init, the systems, loading on this thread, load completion,
+// the first mouse reported), fixed updates with a frame drawn every tenth, and stopRun (quit and
+// the teardown that writes the profiles). Another startRun over the same folder is the program
+// run again. A derived fixture calls setUpRun from its SetUp; frames it saves go to the build
+// folder as <shotPrefix><name>.png. Without a window (setUpRunHeadless) the frames are drawn
+// into a NullGraphics: the cut-scenes still play (their clocks start at the first draw), but
+// nothing can be saved.
+#pragma once
+
+#include "tests/game/flow/GameFlowKit.h"
+
+#include "engine/core/DataKey.h"
+#include "engine/platform/LinuxGraphics.h"
+#include "engine/platform/LinuxPersistenceLayer.h"
+#include "engine/platform/LinuxTriStrip.h"
+#include "game/flow/ZavRenderer.h"
+#include "tests/engine/platform/LinuxGraphicsFixture.h"
+
+#include "support/NullGraphics.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace gameflow {
+
+class ProgramRunTest : public GameFolderTest {
+protected:
+    // `marker`: a file of the game directory the test cannot run without.
+    void setUpRun(const std::string& marker, const std::string& prefix) {
+        shotPrefix = prefix;
+        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
+        window = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
+        ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, marker));
+        env.setGraphics(window.get());
+        env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
+        ASSERT_NO_FATAL_FAILURE(openSound());
+        openResources();
+        ASSERT_TRUE(saves.made());
+    }
+    void setUpRunHeadless(const std::string& marker) {
+        ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, marker));
+        env.setGraphics(&headless);
+        env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
+        ASSERT_NO_FATAL_FAILURE(openSound());
+        openResources();
+        ASSERT_TRUE(saves.made());
+    }
+    void TearDown() override {
+        stopRun();
+        GameFolderTest::TearDown();
+        window.reset();
+    }
+
+    void openStore() {
+        store =
+            std::make_unique<Tesk::LinuxPersistenceLayer>(saves.path(), Tesk::getBuildDataKey());
+        env.setPersistenceLayer(store.get());
+    }
+    void closeStore() {
+        env.setPersistenceLayer(nullptr);
+        store.reset();
+    }
+
+    // The loading runs on this thread: the loading screen is let go first, so that the loader's
+    // wait for it ends at once.
+    void startRun() {
+        openStore();
+        input = std::make_unique<InputDriver>(env);
+        Zav::create();
+        zav = Zav::instance();
+        model = zav->getModel();
+        running = true;
+        // The platform reports its mouse once the game exists (the driver's were connected
+        // before): mouse 0 controls the screens.
+        zav->mouseConnected(0);
+        zav->init();
+        zav->initSystems();
+        zav->getRenderer()->endLoading();
+        for (int i = 0; i < 1000 && !zav->getRenderer()->isLoadingScreenEmpty(); ++i) {
+            zav->getRenderer()->updateLoadingScreen();
+        }
+        ASSERT_TRUE(zav->getRenderer()->isLoadingScreenEmpty());
+        zav->load();
+        zav->loadComplete();
+        env.setTimeMs(1000);
+    }
+    void stopRun() {
+        if (!running) {
+            return;
+        }
+        running = false;
+        zav->quit();
+        Zav::destroy();
+        zav = nullptr;
+        model = nullptr;
+        input.reset();
+        closeStore();
+    }
+
+    // One fixed update of 20 ms and its frame update; a frame drawn every tenth (the intro's
+    // cut-scenes play as they are drawn).
+    void update(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            env.advanceTimeMs(20);
+            zav->update();
+            zav->frameUpdate(0.02f);
+            if (++updates % 10 == 0) {
+                frame();
+            }
+        }
+    }
+    void frame(const std::string& save = std::string()) {
+        if (!window) {
+            ASSERT_TRUE(save.empty()) << "a run without a window saves no frames";
+            zav->draw(&headless);
+            return;
+        }
+        window->beginFrame();
+        zav->draw(window.get());
+        window->endFrame();
+        if (!save.empty()) {
+            EXPECT_TRUE(saveFrame(*window,
+                                  std::string(ZV_BINARY_DIR) + "/" + shotPrefix + save + ".png",
+                                  window->getSurfaceWidth(), window->getSurfaceHeight()));
+        }
+    }
+    // Updates until the game shows `state` with nothing left in its script (at most `limit`).
+    bool settleIn(int state, int limit = 3000) {
+        for (int i = 0; i < limit; ++i) {
+            if (model->getState() == state && model->isScriptEmpty() &&
+                model->getPendingStateCount() == 0 && !zav->isInputDisabled()) {
+                return true;
+            }
+            update();
+        }
+        return false;
+    }
+
+    std::unique_ptr<Tesk::LinuxGraphics> window;
+    NullGraphics headless;
+    TempDir saves{"run-saves"};
+    std::unique_ptr<Tesk::LinuxPersistenceLayer> store;
+    std::unique_ptr<InputDriver> input;
+    Zav* zav = nullptr;
+    Model* model = nullptr;
+    bool running = false;
+    int updates = 0;
+    std::string shotPrefix;
+};
+
+} // namespace gameflow
