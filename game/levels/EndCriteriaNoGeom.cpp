@@ -14,7 +14,9 @@ bool EndCriteriaNoGeom::isMet() {
     }
     for (int i = 0; i < world->getBodyCount(); ++i) {
         PhysTesk::Body* body = world->getBody(i);
-        if (body != nullptr && !body->isStatic() &&
+        // A body without a shape is no geometry: a strand's spring is a world body with every
+        // category bit set, and would keep any level with a strand from ever ending.
+        if (body != nullptr && !body->isStatic() && body->getGeomCount() > 0 &&
             (body->getCategoryBits() & DYNAMIC_GEOMETRY_CATEGORY) != 0) {
             return false;
         }

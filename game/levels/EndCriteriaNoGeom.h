@@ -1,6 +1,6 @@
 #pragma once
 // EndCriteriaNoGeom: the level ends once its physics world holds no dynamic level geometry (no
-// body that is not static and has collision category 128).
+// body that is not static, has a shape and has collision category 128; strands are not geometry).
 #include "game/levels/EndCriteria.h"
 
 class EndCriteriaNoGeom : public EndCriteria {

@@ -26,9 +26,9 @@
 // Names found in the data sources (scanData: levels, scenes, island files, cut-scenes and
 // animations under data/res, each named by its source file and line):
 // - resource ids in any attribute, in the groups loaded with the file: a level or scene folder
-//   "res/levels/N" brings "scene_N", a scene "res/scenes/N.scene" "scene_N", a cut-scene "res/movie/N" brings "movie_N", the rest only
-//   the global groups; a cut-scene's "$NAME" stands for its caller's substitution and is not a
-//   name;
+//   "res/levels/N" brings "scene_N", a scene "res/scenes/N.scene" "scene_N", a cut-scene
+//   "res/movie/N" brings "movie_N", the rest only the global groups; a cut-scene's "$NAME" stands
+//   for its caller's substitution and is not a name;
 // - texts: the "text", "tooltip" and "name" attributes with the form of a text id;
 // - ball types (BallInstance "type"), effects (particles "effect"), cut-scenes (an island
 //   level's "cutscene" list) and levels (an island's "map", its levels' "id" and "depends"):

@@ -3,6 +3,9 @@
 // the check finds what is missing, naming the id and the place in the code.
 #include "IdCheck.h"
 
+#include "game/balls/DetachmentStrand.h"
+#include "game/meta/IslandFactory.h"
+
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/TempDir.h"
 
@@ -44,40 +47,13 @@ TEST(IdCheck, EveryNameTheCodeUsesIsInTheGameData) {
                                   << joined(problems);
 }
 
-// Levels and maps the island files name that are still being made: islands 2 to 5 have their
-// level lists, but not yet their levels, maps and icons. Each name fails the test once it
-// exists, so that it leaves this list.
-const std::set<std::string> kAwaitedInData = {
-    "IslandMap2",    "IslandMap3",    "IslandMap4",   "IslandMap5",
-    "RustyRidge",    "WindPump",      "LanternRow",   "HelterSkelter",
-    "Kiln",          "MirrorHall",    "Driftwood",    "LastLight",
-    "IMAGE_GLOBAL_ISLAND2_ICON", "IMAGE_GLOBAL_ISLAND3_ICON", "IMAGE_GLOBAL_ISLAND4_ICON",
-    "IMAGE_GLOBAL_ISLAND5_ICON"};
-
 // The levels, scenes, island files, cut-scenes and animations of data/res.
 TEST(IdCheck, EveryNameTheDataSourcesUseIsInTheGameData) {
     FakeEnvironment env;
     const IdCheck check(ZV_GAME_DIR);
-    std::vector<IdCheck::Use> uses = IdCheck::scanData(std::string(ZV_SOURCE_DIR) + "/data");
+    const std::vector<IdCheck::Use> uses =
+        IdCheck::scanData(std::string(ZV_SOURCE_DIR) + "/data");
     ASSERT_FALSE(uses.empty());
-    std::vector<IdCheck::Use> awaited;
-    for (auto it = uses.begin(); it != uses.end();) {
-        if (kAwaitedInData.count(it->name) != 0) {
-            awaited.push_back(*it);
-            it = uses.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    std::set<std::string> stillMissing;
-    for (const IdCheck::Use& use : awaited) {
-        if (!check.check({use}).empty())
-            stillMissing.insert(use.name);
-    }
-    for (const std::string& name : kAwaitedInData) {
-        EXPECT_EQ(stillMissing.count(name), 1u)
-            << name << " is in the game data now (or no longer named): take it off the list";
-    }
     const std::vector<std::string> problems = check.check(uses);
     EXPECT_TRUE(problems.empty()) << problems.size() << " missing from " << ZV_GAME_DIR << ":\n"
                                   << joined(problems);
@@ -157,6 +133,47 @@ TEST(IdCheck, AMissingIdFailsWithTheIdAndThePlaceInTheCode) {
     EXPECT_TRUE(mentions(problems, "NoLevel", "game/x/Demo.cpp:13")) << all;
     // Nothing else: the present ids, the pattern with matches and the comments pass.
     EXPECT_EQ(problems.size(), 9u) << all;
+}
+
+// Ids the code builds from a number: the scan of the literal only shows that one of them
+// exists, so each number the code can build is looked up, as a use at that code's file. The
+// literal must still be in the file, or the row names code that is gone.
+TEST(IdCheck, EveryIdTheCodeBuildsFromANumberIsInTheGameData) {
+    FakeEnvironment env;
+    const IdCheck check(ZV_GAME_DIR);
+    struct Family {
+        const char* file;
+        const char* literal; // as written in the file
+        const char* format;  // the id for one number
+        int first;
+        int last;
+    };
+    const Family families[] = {
+        // The profile's island icon: island numbers 1 to the island count.
+        {"game/meta/ProfileGizmo.cpp", "\"IMAGE_GLOBAL_ISLAND_\"", "IMAGE_GLOBAL_ISLAND_%d_ICON", 1,
+         IslandFactory::ISLAND_COUNT},
+        // Four whistles, one per cursor, picked modulo 4.
+        {"game/levels/LevelModelWhistle.cpp", "\"SOUND_GLOBAL_WHISTLE_%d\"",
+         "SOUND_GLOBAL_WHISTLE_%d", 0, 3},
+        // The pipe's hit count stops counting after 10 and plays from 1 to 11.
+        {"game/levels/LevelModelExit.cpp", "\"SOUND_GLOBAL_PIPEHIT%d\"", "SOUND_GLOBAL_PIPEHIT%d",
+         1, 11},
+        {"game/balls/DetachmentStrand.cpp", "\"SOUND_GLOBAL_FLING%d\"", "SOUND_GLOBAL_FLING%d", 0,
+         DetachmentStrand::MAX_FLING_STEP},
+    };
+    for (const Family& family : families) {
+        const std::string file = std::string(ZV_SOURCE_DIR) + "/" + family.file;
+        EXPECT_NE(readBytes(file).find(family.literal), std::string::npos)
+            << family.literal << " is no longer in " << family.file;
+        std::vector<IdCheck::Use> uses;
+        for (int n = family.first; n <= family.last; ++n) {
+            char id[64];
+            std::snprintf(id, sizeof id, family.format, n);
+            uses.push_back({"resource", id, family.file, {}});
+        }
+        const std::vector<std::string> problems = check.check(uses);
+        EXPECT_TRUE(problems.empty()) << joined(problems);
+    }
 }
 
 TEST(IdCheck, AnIdOnlyInALaterGroupFailsForCodeThatRunsEarlier) {

@@ -7,7 +7,8 @@
 // Rules of use: startGame in SetUp (wrapped in ASSERT_NO_FATAL_FAILURE), then startLevel as the
 // test needs; stopGame (also the kit's TearDown) may be called any number of times, and startGame
 // again after it gives a game as new as the first. A fixture that needs more before the game is
-// made (a window, the cut-scene factory) does it in beforeGame. Zav destroys the factories the
+// made (a window, the cut-scene factory) does it in beforeGame, and undoes in afterGame what must
+// go back before the folder closes (a stand-in sound player). Zav destroys the factories the
 // folder fixture made, so the folder steps are closed here, not by BrooksideTest::TearDown.
 #include "tests/game/levels/BrooksideKit.h"
 
@@ -19,6 +20,7 @@
 #include "support/InputDriver.h"
 #include "support/MoveScript.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,6 +28,16 @@
 #include <utility>
 
 namespace gameflow {
+
+#ifdef ZV_SOURCE_DIR
+// Where the levels' sources and their solutions (<Level>/<Level>.moves) are.
+inline std::filesystem::path levelSources() {
+    return std::filesystem::path(ZV_SOURCE_DIR) / "data/res/levels";
+}
+inline std::filesystem::path movesOf(const std::string& level) {
+    return levelSources() / level / (level + ".moves");
+}
+#endif
 
 class GameFlowTest : public brookside::BrooksideTest {
 protected:
@@ -62,7 +74,8 @@ protected:
         env.setTimeMs(1000);
     }
 
-    // Zav (the model's levels, then the factories) and the driver, then the folder steps.
+    // Zav (the model's levels, then the factories) and the driver, afterGame, then the folder
+    // steps.
     void stopGame() {
         if (running) {
             running = false;
@@ -74,8 +87,11 @@ protected:
             model = nullptr;
             input.reset();
         }
+        afterGame();
         GameFolderTest::TearDown();
     }
+    // What beforeGame changed in the environment goes back here, before the folder steps close.
+    virtual void afterGame() {}
 
     // One fixed update: 20 ms of real time, the controller's drain, the model's update and tick.
     void update(int count = 1) {
@@ -99,6 +115,8 @@ public:
         : mInput(input), mModel(model), mUpdate(std::move(update)) {}
 
     int getTick() const { return mTick; }
+    // The ball the last drag took (compare it, never follow it: it may have died since), or null.
+    const NolpBall* getLastTaken() const { return mLastTaken; }
 
     // False with the reason when a move cannot be made (no free ball of the type, the mouse
     // took nothing).
@@ -139,8 +157,8 @@ private:
             NolpBall* ball = level()->getBall(i);
             const int state = ball->getState();
             if (ball->getType()->name != type || ball->hasStrands() || !ball->isDiscovered() ||
-                state == NolpBall::DRAGGING || state == NolpBall::PIPE ||
-                state == NolpBall::TANK || state == NolpBall::DYING) {
+                state == NolpBall::DRAGGING || state == NolpBall::PIPE || state == NolpBall::TANK ||
+                state == NolpBall::DYING) {
                 continue;
             }
             const float distance = (ball->getPosition() - point).length();
@@ -167,6 +185,7 @@ private:
             *error = "the mouse took no ball";
             return false;
         }
+        mLastTaken = level()->getHeldBall(0);
         const TeskLib::Vector2 start = level()->getHeldBall(0)->getPosition();
         for (int i = 1; i <= move.ticks; ++i) {
             pointAt(start + (target - start) * (float(i) / float(move.ticks)));
@@ -182,6 +201,7 @@ private:
     Model& mModel;
     std::function<void()> mUpdate;
     int mTick = 0;
+    const NolpBall* mLastTaken = nullptr;
 };
 
 } // namespace gameflow

@@ -6,7 +6,7 @@
 // back on the island map with the next level unlocked. The save file holds the result after
 // shutdown, and a new run over the same folder shows it. Frames of the world map and the island
 // map are saved as journey-<what>.png in the build folder for a look.
-#include "tests/game/flow/GameFlowKit.h"
+#include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/DataKey.h"
 #include "engine/lib/Messenger.h"
@@ -36,7 +36,6 @@
 #error "the journey reads the levels' moves (ZV_SOURCE_DIR)"
 #endif
 
-
 // Not in the i386 build: there the game renderer's first frame of the intro ends the emulated
 // program (llvmpipe under qemu-user), and with softpipe the journey outlasts the suite's time
 // limit. The x86-64 build (with the sanitizers) plays the whole journey.
@@ -46,39 +45,10 @@ namespace {
 
 using TeskLib::Vector2;
 
-const std::filesystem::path LEVEL_SOURCES = std::filesystem::path(ZV_SOURCE_DIR) / "data/res/levels";
-
-std::filesystem::path movesOf(const std::string& level) {
-    return LEVEL_SOURCES / level / (level + ".moves");
-}
-
-class JourneyWindowTest : public GameFolderTest {
+class JourneyWindowTest : public gameflow::ProgramRunTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        window = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
-        ASSERT_NO_FATAL_FAILURE(
-            enterGameFolder(ZV_GAME_DIR, "res/levels/Brookside/Brookside.level.bin"));
-        env.setGraphics(window.get());
-        env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
-        ASSERT_NO_FATAL_FAILURE(openSound());
-        openResources();
-        ASSERT_TRUE(saves.made());
-    }
-    void TearDown() override {
-        stopRun();
-        GameFolderTest::TearDown();
-        window.reset();
-    }
-
-    void openStore() {
-        store = std::make_unique<Tesk::LinuxPersistenceLayer>(saves.path(),
-                                                              Tesk::getBuildDataKey());
-        env.setPersistenceLayer(store.get());
-    }
-    void closeStore() {
-        env.setPersistenceLayer(nullptr);
-        store.reset();
+        ASSERT_NO_FATAL_FAILURE(setUpRun("res/levels/Brookside/Brookside.level.bin", "journey-"));
     }
 
     // A profile in slot 0 with the levels completed, written to the save file as the game
@@ -103,80 +73,13 @@ protected:
         return profile;
     }
 
-    // The program's start: init, the systems, loading, then load completion with the intro
-    // script. The loading runs on this thread: the loading screen is let go first, so that the
-    // loader's wait for it ends at once.
-    void startRun() {
-        openStore();
-        input = std::make_unique<InputDriver>(env);
-        Zav::create();
-        zav = Zav::instance();
-        model = zav->getModel();
-        running = true;
-        zav->init();
-        zav->initSystems();
-        zav->getRenderer()->endLoading();
-        for (int i = 0; i < 1000 && !zav->getRenderer()->isLoadingScreenEmpty(); ++i) {
-            zav->getRenderer()->updateLoadingScreen();
-        }
-        ASSERT_TRUE(zav->getRenderer()->isLoadingScreenEmpty());
-        zav->load();
-        zav->loadComplete();
-        env.setTimeMs(1000);
-    }
-    // The program's end: quit, then the game's teardown (which writes the profiles).
-    void stopRun() {
-        if (!running) {
-            return;
-        }
-        running = false;
-        zav->quit();
-        Zav::destroy();
-        zav = nullptr;
-        model = nullptr;
-        input.reset();
-        closeStore();
-    }
-
-    // One fixed update of 20 ms and its frame update; a frame drawn every tenth.
-    void update(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            env.advanceTimeMs(20);
-            zav->update();
-            zav->frameUpdate(0.02f);
-            if (++updates % 10 == 0) {
-                frame();
-            }
-        }
-    }
-    void frame(const std::string& save = std::string()) {
-        window->beginFrame();
-        zav->draw(window.get());
-        window->endFrame();
-        if (!save.empty()) {
-            EXPECT_TRUE(saveFrame(*window,
-                                  std::string(ZV_BINARY_DIR) + "/journey-" + save + ".png",
-                                  window->getSurfaceWidth(), window->getSurfaceHeight()));
-        }
-    }
-    // Updates until the game shows `state` with nothing left in its script (at most `limit`).
-    bool settleIn(int state, int limit = 3000) {
-        for (int i = 0; i < limit; ++i) {
-            if (model->getState() == state && model->isScriptEmpty() &&
-                model->getPendingStateCount() == 0 && !zav->isInputDisabled()) {
-                return true;
-            }
-            update();
-        }
-        return false;
-    }
     // Mouse 0 points at the object of the scene and clicks it.
     void clickObject(Tesk::Scene* scene, const std::string& id) {
         ASSERT_NE(scene, nullptr) << id;
         Tesk::SceneObject* object = scene->find(id);
         ASSERT_NE(object, nullptr) << id;
-        const Vector2 at = scene->getCamera()->worldToScreen(object->getPosition(),
-                                                             object->getDepth());
+        const Vector2 at =
+            scene->getCamera()->worldToScreen(object->getPosition(), object->getDepth());
         input->move(0, at.x, at.y);
         update(3);
         ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), object)
@@ -211,7 +114,7 @@ protected:
     void winFromIsland(const std::string& id, int after = Model::ISLAND_MAP) {
         MoveScript script;
         std::string error;
-        ASSERT_TRUE(script.load(movesOf(id).string(), &error)) << id << ": " << error;
+        ASSERT_TRUE(script.load(gameflow::movesOf(id).string(), &error)) << id << ": " << error;
         ASSERT_TRUE(shown("lb_" + id)) << id << " is not playable";
         ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_" + id));
         ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
@@ -229,8 +132,8 @@ protected:
             }
         }
         LevelModel* level = model->getLevel();
-        ASSERT_TRUE(level->isGoalReached()) << id << ": " << level->getBallsCollected() << " of "
-                                            << level->getBallsRequired();
+        ASSERT_TRUE(level->isGoalReached())
+            << id << ": " << level->getBallsCollected() << " of " << level->getBallsRequired();
         update(50); // the tank shows its continue button
         ASSERT_NE(level->getTankScene(), nullptr);
         ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "continue_button"));
@@ -247,15 +150,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "button_flush"));
         ASSERT_TRUE(settleIn(after, 6000)) << env.logText();
     }
-
-    std::unique_ptr<Tesk::LinuxGraphics> window;
-    TempDir saves{"journey-saves"};
-    std::unique_ptr<Tesk::LinuxPersistenceLayer> store;
-    std::unique_ptr<InputDriver> input;
-    Zav* zav = nullptr;
-    Model* model = nullptr;
-    bool running = false;
-    int updates = 0;
 };
 
 // A player who has the island's first three levels behind them plays StoneSteps: WillowBend,

@@ -2,7 +2,7 @@
 // 600: her cabinet opens the window, the window's sounds, its lens flares on the real clock, an
 // answer without a page, a list with a single question, and a chosen profile that makes her
 // forget. Frames are saved as mom-yard-<what>.png in the build folder for a look.
-#include "tests/game/levels/BrooksideKit.h"
+#include "tests/game/flow/GameFlowKit.h"
 
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
@@ -73,45 +73,25 @@ private:
     }
 };
 
-class MomYardTest : public brookside::BrooksideTest {
+class MomYardTest : public gameflow::GameFlowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         window = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
-        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(startGame());
+        ASSERT_NO_FATAL_FAILURE(startLevel("MOM"));
+        model->setDisplayScale();
+        env.setSoundPlayer(&sounds);
+    }
+    void beforeGame() override {
         env.setGraphics(window.get());
         env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
-        input = std::make_unique<InputDriver>(env);
         MovieFactory::init(); // the main game object destroys it
         PlayerProfileFactory::create(); // so does it this
-        Zav::create();
-        zav = Zav::instance();
-        model = zav->getModel();
-        model->setControllingMouse(0);
-        for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
-            input->mouse(i)->addListener(zav->getController());
-        }
-        LevelModel* level = LevelFactory::instance()->loadLevel("MOM", false);
-        ASSERT_NE(level, nullptr) << env.logText();
-        delete level->takeIntroCamera();
-        model->setNextLevel(level);
-        model->setState(Model::LEVEL);
-        model->clearScript();
-        model->setDisplayScale();
-        env.setTimeMs(1000);
-        env.setSoundPlayer(&sounds);
-        running = true;
     }
+    void afterGame() override { env.setSoundPlayer(player.get()); }
     void TearDown() override {
-        if (running) {
-            for (int i = 0; i < InputDriver::NUM_MICE; ++i) {
-                input->mouse(i)->removeListener(zav->getController());
-            }
-            Zav::destroy();
-            input.reset();
-        }
-        env.setSoundPlayer(player.get());
-        GameFolderTest::TearDown();
+        stopGame();
         window.reset();
     }
 
@@ -190,12 +170,8 @@ protected:
     std::string firstOffered() { return mom()->getBrain().getQuestionId(0).toUtf8(); }
 
     std::unique_ptr<Tesk::LinuxGraphics> window;
-    std::unique_ptr<InputDriver> input;
     SoundRecorder sounds;
     metatest::RecordingStore store;
-    Zav* zav = nullptr;
-    Model* model = nullptr;
-    bool running = false;
     int updates = 0;
 };
 

@@ -10,22 +10,16 @@
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
-#include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
-#include "game/balls/RendererFactory.h"
-#include "game/core/MaterialFactory.h"
-#include "game/effects/AnimationFactory.h"
-#include "game/effects/EffectsFactory.h"
-#include "game/effects/MovieFactory.h"
 #include "game/flow/Model.h"
 #include "game/flow/NolpCursor.h"
 #include "game/flow/Zav.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
-#include "game/levels/SceneFactory.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
+#include "tests/game/flow/StartupKit.h"
 
 #include "support/GameFolderTest.h"
 #include "support/RecordingGraphics.h"
@@ -79,14 +73,7 @@ protected:
         }
         // The factories as the game's start-up makes them; the game's teardown deletes them.
         Zav::create();
-        LevelFactory::create();
-        SceneFactory::init();
-        AnimationFactory::init();
-        BallFactory::init();
-        RendererFactory::create();
-        MovieFactory::init();
-        MaterialFactory::init("properties/materials.xml");
-        EffectsFactory::init("properties/fx.xml");
+        gameflow::createStartupFactories();
         renderer = std::make_unique<ZavRenderer>();
         std::srand(1);
         model()->createCursors();

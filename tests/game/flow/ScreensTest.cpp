@@ -24,6 +24,7 @@
 #include "game/meta/IslandFactory.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
+#include "game/meta/PopupGizmo.h"
 #include "support/NullGraphics.h"
 #include "support/TestMedia.h"
 
@@ -502,10 +503,22 @@ TEST_F(ScreensTest, ZoomOutDisablesItsButtonAndHidingThePopupDeletesIt) {
     Tesk::ButtonGizmo* zoomOut = addButton(&islandScene, "zoomoutbutton");
     islandHandler.messageReceived("zoomout", zoomOut, nullptr);
     EXPECT_FALSE(zoomOut->isEnabled());
-    islandScene.addObject(new Tesk::SceneObject("deliverancepopup", 0.0f));
+    islandScene.addObject(new PopupGizmo("deliverancepopup", Tesk::UString("t"), Tesk::UString("b"),
+                                         nullptr, nullptr, Tesk::UString(""), "", nullptr, nullptr,
+                                         Tesk::UString(""), "", false));
     islandHandler.messageReceived("hidedeliverancepopup", nullptr, nullptr);
     EXPECT_EQ(islandScene.find("deliverancepopup"), nullptr);
     EXPECT_TRUE(model->isIslandUiShown());
+}
+
+TEST_F(ScreensTest, HidingThePopupLeavesAnotherObjectOfItsId) {
+    profile();
+    showIsland();
+    // The scene's own object, owned by the scene: the message must not delete it.
+    auto* other = new Tesk::SceneObject("deliverancepopup", 0.0f);
+    islandScene.addObject(other);
+    islandHandler.messageReceived("hidedeliverancepopup", nullptr, nullptr);
+    EXPECT_EQ(islandScene.find("deliverancepopup"), other);
 }
 
 // --- level buttons, pipes and flags ---

@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(startGame());
         ASSERT_NO_FATAL_FAILURE(startLevel("Brookside"));
+        calmMeadow();
     }
 
     // A game as new as the first: everything torn down and built again.
@@ -33,6 +34,16 @@ protected:
         stopGame();
         ASSERT_NO_FATAL_FAILURE(startGame());
         ASSERT_NO_FATAL_FAILURE(startLevel("Brookside"));
+        calmMeadow();
+    }
+    // Every free ball of the meadow put to sleep before the first tick: only the balls a test
+    // wakes walk, so each move finds the structure as the test left it.
+    void calmMeadow() {
+        for (int i = 0; i < level()->getBallCount(); ++i) {
+            if (!level()->getBall(i)->hasStrands()) {
+                level()->getBall(i)->setDiscovered(false);
+            }
+        }
     }
 
     LevelModel* level() { return model->getLevel(); }
@@ -125,7 +136,18 @@ protected:
         }
         update(30);
         const Vector2 target = overTheTop() + Vector2(side, 0.0f);
-        ball = grabAndDrag(mouse, ball, target);
+        // Lifted first, then carried across: a straight line from the grass on the far side
+        // would push the ball through the structure.
+        ball = grabAndDrag(mouse, ball, Vector2(ball->getPosition().x, target.y + 40.0f), 60);
+        if (ball == nullptr) {
+            return nullptr;
+        }
+        const Vector2 lifted = ball->getPosition();
+        for (int i = 1; i <= 60; ++i) {
+            pointAt(mouse, lifted + (target - lifted) * (float(i) / 60.0f));
+            update();
+        }
+        update(60);
         input->release(mouse);
         update(50);
         return ball;
@@ -217,7 +239,7 @@ TEST_F(ScriptedPlayTest, ARecordedPlayReplaysFromItsTextToTheSameBitsTwice) {
     NolpBall* ball = level()->getBall(level()->getBallCount() - 1);
     for (int i = 0; i < level()->getBallCount(); ++i) {
         if (level()->getBall(i)->getState() != NolpBall::ATTACHED &&
-            !level()->getBall(i)->hasStrands()) {
+            !level()->getBall(i)->hasStrands() && level()->getBall(i)->isDiscovered()) {
             ball = level()->getBall(i);
             break;
         }
@@ -265,6 +287,7 @@ TEST_F(ScriptedPlayTest, ClickingTwoTimeBugsUndoesTheLastTwoOfThreeMoves) {
     auto attached = [&](NolpBall* ball) {
         return ball != nullptr && ball->getState() == NolpBall::ATTACHED;
     };
+    // Built leaning left, away from the pipe's mouth up to the right of the top.
     ASSERT_TRUE(attached(buildMove(0, 0.0f)));
     const int ballsAfterOne = level()->getBallCount();
     const int strandsAfterOne = level()->getStrandCount();

@@ -2,9 +2,13 @@
 // written beside the level's sources (data/res/levels/<Level>/<Level>.moves) are played by mouse
 // 0 through the input driver into the game's controller, one fixed update of the main game
 // object at a time, on the real level of the game directory. Each must end through the pipe
-// with at least the required balls collected; a failure names the level, the tick and how far
-// it got.
+// with at least the required balls collected; a level without a pipe must instead be ended by
+// one of its own end criteria (a height, a message, a collision, no geometry). A failure names
+// the level, the tick and how far it got. The same levels left alone must not win by themselves.
 #include "tests/game/flow/GameFlowKit.h"
+
+#include "game/flow/Controller.h"
+#include "game/flow/LevelController.h"
 
 #include "support/MoveScript.h"
 
@@ -22,13 +26,11 @@
 
 namespace {
 
-const std::filesystem::path LEVEL_SOURCES = std::filesystem::path(ZV_SOURCE_DIR) / "data/res/levels";
-
 // The levels with a solution, in name order.
 std::vector<std::string> levelsWithSolutions() {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(LEVEL_SOURCES, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(gameflow::levelSources(), error)) {
         const std::string name = entry.path().filename().string();
         if (std::filesystem::is_regular_file(entry.path() / (name + ".moves"))) {
             names.push_back(name);
@@ -50,16 +52,45 @@ protected:
             << (level->isExitOpen() || level->isExitLatched() ? "opened" : "never opened");
         return out.str();
     }
+    // The controller of the current level, which knows when the level starts ending.
+    LevelController* levelHandler() {
+        return dynamic_cast<LevelController*>(zav->getController()->getLevelHandler());
+    }
+    // A level without a pipe: the moves must end it through one of its end criteria (its
+    // handler starts ending it). The updates stop there, so the level stays the current one.
+    void expectEndByCriteria(const std::string& name, const MoveScript& script) {
+        ASSERT_GT(model->getLevel()->getEndCriteriaCount(), 0) << name << " has no way to end";
+        LevelController* handler = levelHandler();
+        ASSERT_NE(handler, nullptr);
+        gameflow::MovePlayer player(*input, *model, [this, handler] {
+            if (!handler->isEnding()) {
+                update();
+            }
+        });
+        std::string error;
+        for (const MoveScript::Move& move : script.getMoves()) {
+            if (handler->isEnding()) {
+                break;
+            }
+            ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error << "; "
+                                                   << progress(name, player.getTick());
+        }
+        EXPECT_TRUE(handler->isEnding())
+            << name << " at tick " << player.getTick() << ": no end criterion was met";
+    }
 };
 
 TEST_P(SolutionReplayTest, TheSolutionEndsThroughThePipeWithTheRequiredBalls) {
     const std::string name = GetParam();
     MoveScript script;
     std::string error;
-    ASSERT_TRUE(script.load((LEVEL_SOURCES / name / (name + ".moves")).string(), &error))
-        << name << ": " << error;
+    ASSERT_TRUE(script.load(gameflow::movesOf(name).string(), &error)) << name << ": " << error;
     ASSERT_EQ(script.getLevel(), name);
     ASSERT_NO_FATAL_FAILURE(startLevel(name));
+    if (model->getLevel()->getExit() == nullptr) {
+        ASSERT_NO_FATAL_FAILURE(expectEndByCriteria(name, script));
+        return;
+    }
     gameflow::MovePlayer player(*input, *model, [this] { update(); });
     bool everOpen = false;
     for (const MoveScript::Move& move : script.getMoves()) {
@@ -75,6 +106,24 @@ TEST_P(SolutionReplayTest, TheSolutionEndsThroughThePipeWithTheRequiredBalls) {
     EXPECT_GE(level->getBallsCollected(), level->getBallsRequired())
         << progress(name, player.getTick());
     EXPECT_TRUE(everOpen || level->isExitLatched()) << progress(name, player.getTick());
+}
+
+// The same levels left alone: no input for 1500 fixed updates (30 s, longer than any of the
+// solutions runs). A starting structure that drifts or topples to the pipe by itself wins the
+// level for the player; the exit must not even open.
+TEST_P(SolutionReplayTest, LeftAloneTheLevelIsNotWonAndItsExitStaysShut) {
+    const std::string name = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startLevel(name));
+    LevelController* handler = levelHandler();
+    ASSERT_NE(handler, nullptr);
+    const int IDLE_UPDATES = 1500;
+    for (int tick = 1; tick <= IDLE_UPDATES; ++tick) {
+        update();
+        LevelModel* level = model->getLevel();
+        ASSERT_FALSE(level->isExitOpen() || level->isExitLatched() || level->isGoalReached() ||
+                     level->getBallsCollected() > 0 || handler->isEnding())
+            << progress(name, tick);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SolutionReplayTest, ::testing::ValuesIn(levelsWithSolutions()),

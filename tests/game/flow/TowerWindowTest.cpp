@@ -11,11 +11,6 @@
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
-#include "game/balls/RendererFactory.h"
-#include "game/core/MaterialFactory.h"
-#include "game/effects/AnimationFactory.h"
-#include "game/effects/EffectsFactory.h"
-#include "game/effects/MovieFactory.h"
 #include "game/flow/Controller.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
@@ -24,11 +19,11 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelLoader.h"
 #include "game/levels/LevelModel.h"
-#include "game/levels/SceneFactory.h"
 #include "game/meta/OnlineStatsClient.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
+#include "tests/game/flow/StartupKit.h"
 #include "tests/game/meta/MetaTestKit.h"
 
 #include "support/GameFolderTest.h"
@@ -58,9 +53,7 @@ protected:
         ASSERT_EQ("", service.start());
         ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/tolv/tolv.level.bin"))
             << "the gamedata target has not made " << ZV_GAME_DIR;
-#if defined(ZV_32BIT)
-        setenv("GALLIUM_DRIVER", "softpipe", 0); // as the renderer's window test
-#endif
+        useSoftpipeInTheI386Build();
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         graphics = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
         env.setGraphics(graphics.get());
@@ -79,14 +72,7 @@ protected:
 
         Zav::create();
         zav = Zav::instance();
-        LevelFactory::create();
-        SceneFactory::init();
-        AnimationFactory::init();
-        BallFactory::init();
-        RendererFactory::create();
-        MovieFactory::init();
-        MaterialFactory::init("properties/materials.xml");
-        EffectsFactory::init("properties/fx.xml");
+        gameflow::createStartupFactories();
         PlayerProfileFactory::create();
         renderer = std::make_unique<ZavRenderer>();
         std::srand(1);

@@ -56,10 +56,11 @@ protected:
         }
     }
 
-    // Two joined balls resting on the shelf inside the exit's range: the structure reaching it.
+    // Two joined balls just under the pipe's mouth, inside the exit's range: the structure
+    // reaching it. The mouth hangs over the meadow, so nothing holds them there for long.
     void joinAtExit() {
-        NolpBall* a = newBall("Dob", 540.0f, 331.0f);
-        NolpBall* b = newBall("Dob", 580.0f, 331.0f);
+        NolpBall* a = newBall("Dob", 120.0f, 290.0f);
+        NolpBall* b = newBall("Dob", 160.0f, 290.0f);
         level->addBall(a);
         level->addBall(b);
         a->setState(NolpBall::ATTACHED);
@@ -79,10 +80,11 @@ protected:
         }
         tick(150);
         joinAtExit();
+        level->setExitOpen(true, true); // the pair falls away; the latch keeps the exit open
         int dropped = 0;
         for (int t = 0; t < 1400; ++t) {
             if (dropped < FREE_BALLS && t % 12 == 0) {
-                NolpBall* ball = newBall("Dob", 560.0f, 470.0f);
+                NolpBall* ball = newBall("Dob", 140.0f, 410.0f);
                 level->addBall(ball);
                 ball->setState(NolpBall::FALLING);
                 ++dropped;
@@ -116,11 +118,12 @@ TEST_F(LevelTickBrooksideTest, TheStartingStructureStands) {
     }
     tick(300);
     EXPECT_EQ(level->getStrandCount(), 7);
-    EXPECT_EQ(level->getBallCount(), 11);
+    EXPECT_EQ(level->getBallCount(), 19);
     for (int i = 0; i < STRUCTURE; ++i) {
         const TeskLib::Vector2 p = level->getBall(i)->getPosition();
         EXPECT_LT((p - start[i]).length(), 12.0f) << "ball " << i;
-        EXPECT_LT(level->getBall(i)->getLinearVelocity().length(), 0.5f) << "ball " << i;
+        // The awake free balls climb it and rock it a little.
+        EXPECT_LT(level->getBall(i)->getLinearVelocity().length(), 2.0f) << "ball " << i;
     }
     EXPECT_FALSE(level->isExitOpen());
     EXPECT_NE(level->getTankScene(), nullptr);

@@ -15,8 +15,8 @@ namespace {
 
 using ticktest::LevelTickTest;
 
-const int STRUCTURE = 5;    // base1, base2 (pegs), mid1, mid2, top: the first balls of the file
-const int LEVEL_BALLS = 19; // the structure, twelve sleepers and two bombs
+const int STRUCTURE = 6;    // base1, base2 (pegs), mid1, mid2, top, base3 (peg): the first balls
+const int LEVEL_BALLS = 20; // the structure, twelve sleepers and two bombs
 
 class LevelTickReedbankTest : public LevelTickTest {
 protected:
@@ -104,7 +104,7 @@ TEST_F(LevelTickReedbankTest, LoadsAndTheStartingStructureStands) {
         start.push_back(level->getBall(i)->getPosition());
     }
     tick(300);
-    EXPECT_EQ(level->getStrandCount(), 7);
+    EXPECT_EQ(level->getStrandCount(), 9);
     EXPECT_EQ(level->getBallCount(), LEVEL_BALLS); // nobody died on their own
     for (int i = 0; i < STRUCTURE; ++i) {
         const TeskLib::Vector2 p = level->getBall(i)->getPosition();
@@ -119,7 +119,7 @@ TEST_F(LevelTickReedbankTest, LoadsAndTheStartingStructureStands) {
 TEST_F(LevelTickReedbankTest, BallsDroppedOnTheSpikesDie) {
     ASSERT_NE(loadReedbank(), nullptr);
     tick(20);
-    for (float x : {-30.0f, 20.0f, 70.0f}) { // the bed's ends and middle
+    for (float x : {-5.0f, 30.0f, 65.0f}) { // the bed's ends and middle
         drop("Dob", x, 120.0f);
     }
     ASSERT_EQ(level->getBallCount(), LEVEL_BALLS + 3);
@@ -130,7 +130,7 @@ TEST_F(LevelTickReedbankTest, BallsDroppedOnTheSpikesDie) {
 TEST_F(LevelTickReedbankTest, AKaboomLitInTheBrazierShattersTheGate) {
     ASSERT_NE(loadReedbank(), nullptr);
     tick(20);
-    NolpBall* bomb = drop("Kaboom", 180.0f, 70.0f);
+    NolpBall* bomb = drop("Kaboom", 160.0f, 70.0f);
     bool burnt = false;
     for (int t = 0; t < 400 && gate() != nullptr && !gate()->isMarkedForRemoval(); ++t) {
         tick();

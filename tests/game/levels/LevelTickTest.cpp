@@ -168,6 +168,18 @@ TEST_F(LevelTickRulesTest, EveryEndCriterionKindFires) {
              world->remove(crate);
              delete crate;
          }},
+        // Strands are world bodies too, but no geometry: the crate's end still ends the level.
+        {"no geometry beside a strand",
+         levelText("<BallInstance type='Dob' id='a' x='0' y='20'/>"
+                   "<BallInstance type='Dob' id='b' x='60' y='20'/><Strand gb1='a' gb2='b'/>"
+                   "<endonnogeom/>"),
+         FLOOR, true,
+         [](LevelModel* level) {
+             PhysTesk::World* world = level->getScene()->getWorld();
+             PhysTesk::Body* crate = world->getBodyById("crate");
+             world->remove(crate);
+             delete crate;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,7 +65,7 @@ TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
     ASSERT_NE(nullptr, level) << env.logText();
     EXPECT_EQ(0, env.countLogLines("WARNING")) << env.logText();
     EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();
-    ASSERT_EQ(11, level->getBallCount());
+    ASSERT_EQ(19, level->getBallCount());
     ASSERT_EQ(7, level->getStrandCount());
     ASSERT_NE(nullptr, level->getExit());
     ASSERT_NE(nullptr, level->getPipe());
@@ -94,8 +94,8 @@ TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
     // over the body counts); the strands' middles differ from the sky.
     for (int i = 0; i < level->getBallCount(); ++i) {
         int darkest = 3 * 255;
-        for (const Vector2& d : {Vector2(0, 0), Vector2(-7, -7), Vector2(7, -7), Vector2(-7, 7),
-                                 Vector2(7, 7)}) {
+        for (const Vector2& d :
+             {Vector2(0, 0), Vector2(-7, -7), Vector2(7, -7), Vector2(-7, 7), Vector2(7, 7)}) {
             const uint32_t p = pixelAt(level->getBall(i)->getPosition() + d);
             darkest = std::min(darkest, int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF));
         }
@@ -108,10 +108,69 @@ TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
         EXPECT_GT(channelDistance(p, 0xFF9CC4E4u), 40) << "strand " << i;
     }
     // The pipe's grey metal in the middle of a stretch; the sign's wood at its board.
-    const uint32_t pipe = pixelAt(Vector2(560, 430));
+    const uint32_t pipe = pixelAt(Vector2(400, 470));
     EXPECT_LT(channelDistance(pipe, 0xFF8C979Eu), 90) << std::hex << pipe;
     const uint32_t board = pixelAt(sign->getPosition() + Vector2(-25, 35));
     EXPECT_GT(int(board >> 16 & 0xFF), int(board & 0xFF) + 30) << std::hex << board;
+}
+
+// The balls at the zoom the level is played at (1, the largest our levels use: a world unit is
+// then screen height / 600 window pixels, 1.8 on a 1080-line screen), without strands: each ball's
+// body reaches as far below its centre as its nominal radius on the screen, whatever its art's
+// resolution. The frame is saved as level-brookside-balls-<w>x<h>.png for a look at how crisp the
+// balls are.
+TEST_P(LevelWindowTest, BallsAtThePlayingZoomAreDrawnAtTheirNominalSize) {
+    level = LevelFactory::instance()->loadLevel("Brookside", false);
+    ASSERT_NE(nullptr, level) << env.logText();
+    Tesk::Camera* camera = level->getScene()->getCamera();
+    camera->setPosition(-90, 110);
+    camera->setZoom(1.0f);
+    const int w = graphics->getSurfaceWidth(), h = graphics->getSurfaceHeight();
+    const float pixelsPerUnit = camera->getScale() * float(w) / float(graphics->getWidth());
+    EXPECT_NEAR(float(GetParam().second) / 600.0f, pixelsPerUnit, 1e-2f);
+    auto draw = [&](bool balls) {
+        Tesk::Scene* scene = level->getScene();
+        graphics->setClearColor(scene->getBackgroundColor());
+        graphics->beginFrame();
+        scene->draw(graphics.get(), true, -1e9f, 0.5f);
+        for (int i = 0; balls && i < level->getBallCount(); ++i) {
+            level->getBall(i)->draw(graphics.get(), camera, 0, 0);
+        }
+        graphics->endFrame();
+        return readFrame(*graphics, w, h);
+    };
+    const std::vector<uint32_t> bare = draw(false);
+    const std::vector<uint32_t> shown = draw(true);
+    saveLevelFrame("level-brookside-balls-" + std::to_string(GetParam().first) + "x" +
+                   std::to_string(GetParam().second) + ".png");
+    int measured = 0;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        NolpBall* ball = level->getBall(i);
+        const float r = ball->getNominalRadius();
+        bool alone = true;
+        for (int j = 0; j < level->getBallCount(); ++j) {
+            alone = alone &&
+                    (j == i ||
+                     (level->getBall(j)->getPosition() - ball->getPosition()).length() > 3.0f * r);
+        }
+        const Vector2 c = screenOf(ball->getPosition());
+        const float expected = r * pixelsPerUnit;
+        if (!alone || c.x < 0 || c.x >= float(w) || c.y < 0 || c.y + 2 * expected >= float(h)) {
+            continue;
+        }
+        // Down from the centre to the first pixel the ball leaves as the scenery drew it.
+        int reach = 0;
+        for (int y = int(c.y); y < int(c.y + 2 * expected); ++y) {
+            const size_t at = size_t(y) * w + size_t(c.x);
+            if (channelDistance(shown[at] >> 8, bare[at] >> 8) > 24) {
+                reach = y - int(c.y) + 1;
+            }
+        }
+        EXPECT_NEAR(float(reach), expected, 0.12f * expected + 2.0f)
+            << ball->getType()->name << " ball " << i;
+        ++measured;
+    }
+    EXPECT_GE(measured, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LevelWindowTest,
@@ -170,8 +229,8 @@ TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
     for (int i = 0; i < 60; ++i) {
         step();
     }
-    EXPECT_LT((ball->getPosition() - target).length(), 25.0f) << ball->getPosition().x << ","
-                                                               << ball->getPosition().y;
+    EXPECT_LT((ball->getPosition() - target).length(), 25.0f)
+        << ball->getPosition().x << "," << ball->getPosition().y;
     ASSERT_EQ(2, level->getPreviewCount(0));
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(level->getPreviewStrand(0, i)->isEnabled());

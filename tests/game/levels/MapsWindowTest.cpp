@@ -1,4 +1,4 @@
-// The world map and island 1's map, loaded from the game directory through the level factory and
+// The world map and the island maps, loaded from the game directory through the level factory and
 // drawn by the OpenGL renderer on a real window (Xvfb) at 800 by 600: every button, pipe and flag
 // the screens refer to is there, and each frame is saved as map-<name>.png in the build folder
 // for a look.
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,5 +61,40 @@ TEST_F(MapsWindowTest, IslandOnesMapHasAButtonPipeAndFlagPerLevel) {
     }
     frameAndSave("island1");
 }
+
+// The later islands' maps: a plate, a pipe and a flag for every level of the island, each plate
+// wired to its level's messages.
+struct IslandMapCase {
+    const char* map;
+    std::vector<const char*> levels;
+};
+
+class IslandMapWindowTest : public MapsWindowTest,
+                            public ::testing::WithParamInterface<IslandMapCase> {};
+
+TEST_P(IslandMapWindowTest, HasAButtonPipeAndFlagPerLevel) {
+    ASSERT_NO_FATAL_FAILURE(load(GetParam().map));
+    for (const std::string id : GetParam().levels) {
+        Tesk::ButtonGizmo* b = button("lb_" + id);
+        ASSERT_NE(nullptr, b) << id;
+        EXPECT_EQ(b->getClickMessage(), "pl_" + id);
+        EXPECT_EQ(b->getEnterMessage(), "ss_" + id);
+        EXPECT_EQ(b->getLeaveMessage(), "hs_" + id);
+        EXPECT_NE(nullptr, level->getScene()->find("levelpipe_" + id)) << id;
+        EXPECT_NE(nullptr, level->getScene()->find("ocd_" + id)) << id;
+    }
+    frameAndSave(GetParam().map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Islands, IslandMapWindowTest,
+    ::testing::Values(
+        IslandMapCase{"IslandMap2", {"RustyRidge", "WindPump", "CopperSeam", "GongHill"}},
+        IslandMapCase{"IslandMap3", {"LanternRow", "HelterSkelter", "Carousel", "Fireworks"}},
+        IslandMapCase{"IslandMap4", {"Kiln", "MirrorHall", "CulletPit", "QuenchTank"}},
+        IslandMapCase{"IslandMap5", {"Driftwood", "TidePool", "BellBuoy", "LastLight"}}),
+    [](const ::testing::TestParamInfo<IslandMapCase>& info) {
+        return std::string(info.param.map);
+    });
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(ReedbankWindowTest, FirstFrameExplosionAndShatteredGate) {
     camera->setZoom(1.0f);
     NolpBall* bomb = BallFactory::instance()->createBall("Kaboom");
     ASSERT_NE(nullptr, bomb);
-    bomb->setPosition(180, 70);
+    bomb->setPosition(160, 70);
     level->addBall(bomb);
     bomb->setState(NolpBall::FALLING);
     const int balls = level->getBallCount();

@@ -56,7 +56,7 @@ TEST_F(TankWindowTest, TheTankShowsItsBallsInTheLiquid) {
     level = LevelFactory::instance()->loadLevel("Brookside", false);
     ASSERT_NE(level, nullptr) << env.logText();
     game.setCurrentLevelModel(level);
-    level->setBallsRequired(20);
+    level->setBallsRequired(30);
     tick(1);
     level->getScene()->getCamera()->setPosition(300, 330);
     level->getScene()->getCamera()->setZoom(0.8f);
@@ -64,21 +64,21 @@ TEST_F(TankWindowTest, TheTankShowsItsBallsInTheLiquid) {
     for (int i = 0; i < 8; ++i) {
         NolpBall* ball = BallFactory::instance()->createBall("Dob");
         ASSERT_NE(ball, nullptr);
-        ball->setPosition(560, 380);
+        ball->setPosition(140, 320);
         level->addBall(ball);
         ball->setState(NolpBall::FALLING);
         tick(15);
     }
     tick(300);
-    // The open exit pulls every free ball of the meadow in: the six sleepers follow the eight.
-    ASSERT_EQ(level->getTankBallCount(), 14);
+    // The open exit pulls every free ball of the meadow in: its fourteen follow the eight.
+    ASSERT_EQ(level->getTankBallCount(), 22);
     TankGizmo* tank = level->getTankGizmo();
     ASSERT_TRUE(tank->isShown());
     EXPECT_FALSE(tank->isSliding());
     EXPECT_EQ(tank->getPosition(), TeskLib::Vector2(770, 300));
     frame();
     saveLevelFrame("level-tank-800x600.png");
-    // The liquid stands 14 / 20 of 142 high on the tank's floor (y 371 on the screen): green
+    // The liquid stands 22 / 30 of 142 high on the tank's floor (y 371 on the screen): green
     // somewhere along a row under its surface (balls cover much of it), bluish glass above it.
     int green = 0;
     for (int x = 742; x < 798; x += 4) {

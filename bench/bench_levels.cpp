@@ -1,0 +1,205 @@
+// What our levels cost to load and to play, each read from the built game directory as the game
+// reads it (encrypted level and scene files, the level's resource group, the ball factory).
+//
+// - BM_LoadLevel/<level>: from the level file to the end of the first tick, with nothing of the
+//   level cached (scene template, resource group and textures are loaded and released each
+//   time): LevelFactory::loadLevel, one LevelModel::tick, LevelFactory::destroyLevel. For our
+//   first level, Brookside, and for the largest level (most balls and strands).
+// - BM_LevelTick/<level>: one LevelModel::tick of every level with balls, left alone from its
+//   start for 15 s of play (750 fixed updates of 20 ms). The counter "worst_us" is the slowest
+//   single tick. The closing lines name the slowest level by its mean tick and by its worst.
+// Run with --benchmark_repetitions and read the "_min" rows on a shared machine; the worst tick
+// is a single sample and follows the machine's load.
+#include "bench/GameBenchKit.h"
+#include "engine/scene/Scene.h"
+#include "game/core/GameState.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/LevelModel.h"
+
+#include "tests/support/FakeGameServices.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const FIRST_LEVEL = "Brookside";
+const int TICKS = 750;
+
+struct LevelsLayer {
+    LevelsLayer() : kit(kitOptions()) {
+        game.setState(GameState::LEVEL);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("res/levels", error)) {
+            const std::string name = entry.path().filename().string();
+            if (std::filesystem::is_regular_file(entry.path() / (name + ".level.bin"))) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        if (names.empty()) {
+            kit.fail("the game directory has no levels");
+        }
+    }
+
+    static GameBenchKit::Options kitOptions() {
+        GameBenchKit::Options options;
+        options.groups = {"bootstrap", "init", "common"};
+        options.gameMaterials = true;
+        return options;
+    }
+
+    void advance() {
+        clock += 0.02f;
+        game.setGameTime(clock);
+        game.setRealTime(clock);
+    }
+
+    GameBenchKit kit;
+    FakeGameServices game;
+    std::vector<std::string> names;
+    float clock = 0.0f;
+};
+
+LevelsLayer& layer() {
+    static LevelsLayer* instance = new LevelsLayer(); // kept to the end of the process
+    return *instance;
+}
+
+LevelModel* load(LevelsLayer& l, const std::string& name) {
+    LevelModel* level = LevelFactory::instance()->loadLevel(name, false);
+    if (level == nullptr) {
+        l.kit.fail(name + " does not load");
+    }
+    l.game.setCurrentLevelModel(level);
+    return level;
+}
+
+void unload(LevelsLayer& l, LevelModel* level) {
+    l.game.setCurrentLevelModel(nullptr);
+    LevelFactory::instance()->destroyLevel(level);
+}
+
+void BM_LoadLevel(benchmark::State& state, const std::string& name) {
+    LevelsLayer& l = layer();
+    int balls = 0;
+    for (auto _ : state) {
+        LevelModel* level = load(l, name);
+        l.advance();
+        level->tick();
+        balls = level->getBallCount();
+        unload(l, level);
+    }
+    state.counters["balls"] = balls;
+}
+
+void BM_LevelTick(benchmark::State& state, const std::string& name) {
+    LevelsLayer& l = layer();
+    LevelModel* level = load(l, name);
+    double worst = 0.0;
+    for (auto _ : state) {
+        l.advance();
+        const auto start = std::chrono::steady_clock::now();
+        level->tick();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        worst = std::max(worst, took.count());
+    }
+    state.counters["balls"] = level->getBallCount();
+    state.counters["strands"] = level->getStrandCount();
+    state.counters["worst_us"] = worst * 1e6;
+    unload(l, level);
+}
+
+// The console report, keeping each level's fastest mean tick and its worst tick for the closing
+// lines.
+class SlowestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 ||
+                name.rfind("BM_LevelTick/", 0) != 0) {
+                continue;
+            }
+            const std::string level = name.substr(std::string("BM_LevelTick/").size());
+            const double mean = run.GetAdjustedRealTime();
+            auto it = means.find(level);
+            if (it == means.end() || mean < it->second) {
+                means[level] = mean;
+            }
+            auto counter = run.counters.find("worst_us");
+            if (counter != run.counters.end()) {
+                worsts[level] = std::max(worsts[level], double(counter->second));
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printSlowest() const {
+        auto slowest = [](const std::map<std::string, double>& table) {
+            return std::max_element(table.begin(), table.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            });
+        };
+        if (!means.empty()) {
+            const auto mean = slowest(means);
+            std::printf("slowest level by its mean tick: %s, %.1f us (worst tick %.0f us)\n",
+                        mean->first.c_str(), mean->second, worsts.at(mean->first));
+            const auto worst = slowest(worsts);
+            std::printf("slowest single tick: %s, %.0f us\n", worst->first.c_str(), worst->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> means;  // microseconds
+    std::map<std::string, double> worsts; // microseconds
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    LevelsLayer& l = layer();
+    // Which levels have balls, and which is the largest.
+    std::string largest;
+    int largestSize = -1;
+    std::vector<std::string> withBalls;
+    for (const std::string& name : l.names) {
+        LevelModel* level = load(l, name);
+        const int size = level->getBallCount() + level->getStrandCount();
+        if (level->getBallCount() > 0) {
+            withBalls.push_back(name);
+        }
+        if (size > largestSize) {
+            largestSize = size;
+            largest = name;
+        }
+        unload(l, level);
+    }
+    for (const std::string& name : {std::string(FIRST_LEVEL), largest}) {
+        benchmark::RegisterBenchmark(("BM_LoadLevel/" + name).c_str(), BM_LoadLevel, name)
+            ->Unit(benchmark::kMillisecond);
+        if (largest == FIRST_LEVEL) {
+            break;
+        }
+    }
+    for (const std::string& name : withBalls) {
+        benchmark::RegisterBenchmark(("BM_LevelTick/" + name).c_str(), BM_LevelTick, name)
+            ->Iterations(TICKS)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    SlowestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSlowest();
+    benchmark::Shutdown();
+    return 0;
+}

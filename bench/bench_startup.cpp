@@ -1,0 +1,153 @@
+// What the game's start-up costs: the built program run as a process in the game directory, as a
+// player starts it (a fresh home folder each time, so no saved profile), until its log says the
+// world map is shown ("STATE TRANSITION: INIT --> WORLD", written when the game model switches
+// to the world map, whose first frame is the next one drawn), then asked to quit (SIGTERM).
+//
+// - BM_StartToWorldMap: from fork to that log line: process start, the environment and window,
+//   the bootstrap and init groups, the loading screen while the loader thread reads the common
+//   group, the world map's level. The counter "loaded_ms" is the time to "loading game
+//   complete.". Needs an X display: run under Xvfb (xvfb-run -a) with LIBGL_ALWAYS_SOFTWARE=1;
+//   without one it says so and measures nothing.
+// Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#if !defined(ZV_PROGRAM_PATH) || !defined(ZV_GAME_DIR)
+#error "the start-up benchmark runs the built program (ZV_PROGRAM_PATH) in ZV_GAME_DIR"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const LOADED = "loading game complete.";
+const char* const WORLD = "STATE TRANSITION: INIT --> WORLD";
+const int LIMIT_SECONDS = 120;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One start of the program with its own home folder, removed afterwards.
+class Start {
+public:
+    Start() {
+        char pattern[] = "/tmp/zv-startup-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        mHome = pattern;
+    }
+    ~Start() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+        std::error_code error;
+        std::filesystem::remove_all(mHome, error);
+    }
+
+    void run() {
+        mPid = fork();
+        if (mPid < 0) {
+            std::perror("fork");
+            std::exit(1);
+        }
+        if (mPid == 0) {
+            if (chdir(ZV_GAME_DIR) != 0) {
+                _exit(120);
+            }
+            setenv("HOME", mHome.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (!std::freopen((mHome + "/stdout.txt").c_str(), "w", stdout) ||
+                !std::freopen((mHome + "/stderr.txt").c_str(), "w", stderr)) {
+                _exit(121);
+            }
+            char* argv[] = {const_cast<char*>(ZV_PROGRAM_PATH), nullptr};
+            execv(ZV_PROGRAM_PATH, argv);
+            _exit(122);
+        }
+    }
+
+    std::string log() const { return readText(mHome + "/.Zorvale/Zorvale.log"); }
+
+    // Polls the log until it holds `text`; false when the program ended or time ran out first.
+    bool waitFor(const std::string& text) {
+        const auto end = Clock::now() + std::chrono::seconds(LIMIT_SECONDS);
+        while (Clock::now() < end) {
+            if (log().find(text) != std::string::npos) {
+                return true;
+            }
+            int status = 0;
+            if (waitpid(mPid, &status, WNOHANG) == mPid) {
+                mPid = -1;
+                return log().find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    void quit() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+            mPid = -1;
+        }
+    }
+
+private:
+    std::string mHome;
+    pid_t mPid = -1;
+};
+
+void BM_StartToWorldMap(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no X display: run under xvfb-run -a");
+        return;
+    }
+    double loaded = 0.0;
+    for (auto _ : state) {
+        Start start;
+        const auto begin = Clock::now();
+        start.run();
+        if (!start.waitFor(LOADED)) {
+            state.SkipWithError(("the program never logged \"" + std::string(LOADED) +
+                                 "\"; its log:\n" + start.log())
+                                    .c_str());
+            return;
+        }
+        loaded += std::chrono::duration<double>(Clock::now() - begin).count();
+        if (!start.waitFor(WORLD)) {
+            state.SkipWithError(
+                ("the program never reached the world map; its log:\n" + start.log()).c_str());
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        state.PauseTiming();
+        start.quit();
+        state.ResumeTiming();
+    }
+    state.counters["loaded_ms"] =
+        state.iterations() > 0 ? loaded * 1e3 / double(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_StartToWorldMap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

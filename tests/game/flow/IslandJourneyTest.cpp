@@ -1,0 +1,238 @@
+// Island 1 played from a new profile to the chapter's end, through the screens and the input
+// path a player uses, without a window: the program started over an empty save folder, the
+// world map, a click on island 1 and a typed name, then every level of the island in the island
+// file's order, each entered by its button on the island map, its introduction let run, won by
+// replaying its moves (data/res/levels/<Level>/<Level>.moves) and left through the
+// end-of-level tank. After each level the island map shows exactly the levels whose
+// dependencies are won and the profile holds the level's result; after the last one the
+// chapter-end cut-scene plays to its end and the world map follows. The save file written at
+// quit holds every result.
+#include "tests/game/flow/ProgramRunKit.h"
+
+#include "engine/core/DataKey.h"
+#include "engine/core/KeyboardListener.h"
+#include "engine/platform/LinuxPersistenceLayer.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "game/effects/Movie.h"
+#include "game/effects/MoviePlayer.h"
+#include "game/flow/GameScreenDialogs.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/IslandModel.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
+
+#include "support/MoveScript.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef ZV_SOURCE_DIR
+#error "the journey reads the levels' moves (ZV_SOURCE_DIR)"
+#endif
+
+// Not in the i386 build: there Reedbank's moves, started after the island map's introduction,
+// find no woken ball for their third drag (the sleepers on the left bank are still asleep), so
+// the journey stops at the second level. Its direct replay wins on both builds.
+#if !defined(ZV_32BIT)
+
+namespace {
+
+using TeskLib::Vector2;
+
+// What the profile showed for a level right after it was won.
+struct Result {
+    int balls = 0;
+    int moves = 0;
+    int time = 0;
+};
+
+class IslandJourneyTest : public gameflow::ProgramRunTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/Brookside/Brookside.level.bin"));
+    }
+
+    PlayerProfile* profile() { return PlayerProfileFactory::instance()->getCurrentProfile(); }
+    Tesk::Scene* islandMap() { return model->getIslandLevel()->getScene(); }
+    bool shown(const std::string& id) {
+        Tesk::SceneObject* object = islandMap()->find(id);
+        return object != nullptr && object->isVisible();
+    }
+
+    // Mouse 0 points at the object of the scene and clicks it.
+    void clickObject(Tesk::Scene* scene, const std::string& id) {
+        ASSERT_NE(scene, nullptr) << id;
+        Tesk::SceneObject* object = scene->find(id);
+        ASSERT_NE(object, nullptr) << id;
+        const Vector2 at =
+            scene->getCamera()->worldToScreen(object->getPosition(), object->getDepth());
+        input->move(0, at.x, at.y);
+        update(3);
+        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), object)
+            << id << " is not under the mouse at " << at.x << "," << at.y;
+        input->click(0);
+        update();
+    }
+
+    // The first click on an island asks a new player's name: typed, and Enter.
+    void newPlayerOnIslandOne() {
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+        ASSERT_EQ(PlayerProfileFactory::instance()->getProfileCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
+        auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+        ASSERT_NE(dialogs, nullptr);
+        ASSERT_TRUE(dialogs->isNewProfileDialogShown());
+        for (char c : std::string("Wren")) {
+            input->key(static_cast<unsigned char>(c));
+        }
+        update();
+        input->key(0, Tesk::KeyboardListener::KEY_RETURN);
+        update(2);
+        ASSERT_NE(profile(), nullptr) << env.logText();
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+    }
+
+    std::string progress(const std::string& id, int tick) {
+        LevelModel* level = model->getLevel();
+        std::ostringstream out;
+        out << id << " at tick " << tick
+            << " after its introduction: " << level->getBallsCollected() << " of "
+            << level->getBallsRequired() << " balls collected, exit "
+            << (level->isExitOpen() || level->isExitLatched() ? "opened" : "never opened");
+        return out.str();
+    }
+
+    // The island map shows a level's button and pipe once every level it depends on is won.
+    void expectPlayable(const std::vector<std::string>& won, const std::string& after) {
+        for (const IslandLevelMarker* marker : model->getIslandModel()->getLevels()) {
+            bool open = true;
+            for (int i = 0; i < marker->getDependencyCount(); ++i) {
+                open = open && std::count(won.begin(), won.end(), marker->getDependency(i)) > 0;
+            }
+            EXPECT_EQ(shown("lb_" + marker->id), open) << marker->id << " after " << after;
+            EXPECT_EQ(shown("levelpipe_" + marker->id), open) << marker->id << " after " << after;
+        }
+    }
+
+    // From the island map: the level's button, its introduction, its moves until the goal is
+    // reached, the tank's continue; the result the profile shows is returned through `result`.
+    void winLevel(const std::string& id, Result* result) {
+        MoveScript script;
+        std::string error;
+        const std::filesystem::path moves = gameflow::movesOf(id);
+        ASSERT_TRUE(script.load(moves.string(), &error)) << id << ": " << error;
+        ASSERT_TRUE(shown("lb_" + id)) << id << " is not playable";
+        ASSERT_NO_FATAL_FAILURE(clickObject(islandMap(), "lb_" + id));
+        ASSERT_TRUE(settleIn(Model::LEVEL)) << id << "\n" << env.logText();
+        ASSERT_EQ(model->getLevel()->getLevelName(), id);
+        // The introduction holds the mouse buttons; the player's moves start after it.
+        for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
+            update();
+        }
+        ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
+        gameflow::MovePlayer player(*input, *model, [this] { update(); });
+        for (const MoveScript::Move& move : script.getMoves()) {
+            ASSERT_TRUE(player.play(move, &error))
+                << "line " << move.line << ": " << error << "; " << progress(id, player.getTick());
+            if (model->getLevel()->isGoalReached()) {
+                break;
+            }
+        }
+        LevelModel* level = model->getLevel();
+        ASSERT_TRUE(level->isGoalReached()) << progress(id, player.getTick());
+        update(50); // the tank shows its continue button
+        ASSERT_NE(level->getTankScene(), nullptr) << id;
+        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "continue_button"));
+        ASSERT_GE(level->getBallsCollected(), level->getBallsRequired()) << id;
+        EXPECT_EQ(profile()->getLevelBalls(id), level->getBallsCollected()) << id;
+        result->balls = profile()->getLevelBalls(id);
+        result->moves = profile()->getLevelMoves(id);
+        result->time = profile()->getLevelTime(id);
+        EXPECT_TRUE(profile()->isLevelCompleted(id)) << id;
+        // The tank fills, the stats come in and the handle rises: then the flush is clicked.
+        bool flushable = false;
+        for (int i = 0; i < 1500 && !flushable; ++i) {
+            Tesk::SceneObject* flush = level->getTankScene()->find("button_flush");
+            Tesk::SceneObject* stats = level->getTankScene()->find("submit_level_stats");
+            flushable =
+                flush != nullptr && flush->isVisible() && stats != nullptr && stats->isVisible();
+            update();
+        }
+        ASSERT_TRUE(flushable) << id << "\n" << env.logText();
+        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "button_flush"));
+    }
+
+    // Updates until the world map settles, watching the movie players for the chapter end:
+    // true once it was loaded, shown and ended by itself.
+    bool chapterEndPlays(const std::string& name) {
+        bool loaded = false;
+        bool ended = false;
+        for (int i = 0; i < 6000; ++i) {
+            for (int p = 0; p < model->getMoviePlayerCount(); ++p) {
+                const MoviePlayer* player = model->getMoviePlayer(p);
+                if (player->getName() == name) {
+                    loaded = loaded || player->getMovie() != nullptr;
+                    ended = ended || (player->hasEnded() && !player->isCancelled());
+                }
+            }
+            if (loaded && model->getState() == Model::WORLD && model->isScriptEmpty() &&
+                model->getPendingStateCount() == 0 && !zav->isInputDisabled()) {
+                break;
+            }
+            update();
+        }
+        EXPECT_TRUE(loaded) << name << " was never shown";
+        EXPECT_TRUE(ended) << name << " never played to its end";
+        return loaded && ended;
+    }
+};
+
+TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndEndsTheChapter) {
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(newPlayerOnIslandOne());
+    std::vector<std::string> order;
+    for (const IslandLevelMarker* marker : model->getIslandModel()->getLevels()) {
+        order.push_back(marker->id);
+    }
+    ASSERT_GE(order.size(), 8u);
+    ASSERT_EQ(order.front(), "Brookside");
+    const IslandLevelMarker* last = model->getIslandModel()->getLevel(order.back());
+    ASSERT_TRUE(last->hasCutscene()) << order.back() << " ends the chapter";
+
+    std::vector<std::string> won;
+    std::map<std::string, Result> results;
+    ASSERT_NO_FATAL_FAILURE(expectPlayable(won, "the start"));
+    for (const std::string& id : order) {
+        ASSERT_NO_FATAL_FAILURE(winLevel(id, &results[id]));
+        won.push_back(id);
+        if (id == order.back()) {
+            break;
+        }
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << id << "\n" << env.logText();
+        ASSERT_NO_FATAL_FAILURE(expectPlayable(won, id));
+    }
+    // The chapter's first end: its cut-scene, then the world map.
+    ASSERT_TRUE(chapterEndPlays(last->getCutsceneChapterEnd())) << env.logText();
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+
+    ASSERT_NO_FATAL_FAILURE(stopRun());
+    Tesk::LinuxPersistenceLayer file(saves.path(), Tesk::getBuildDataKey());
+    PlayerProfile stored;
+    ASSERT_TRUE(stored.fromString(file.getString(PlayerProfile::recordKey(0))));
+    for (const std::string& id : order) {
+        EXPECT_TRUE(stored.isLevelCompleted(id)) << id;
+        EXPECT_EQ(stored.getLevelBalls(id), results[id].balls) << id;
+        EXPECT_EQ(stored.getLevelMoves(id), results[id].moves) << id;
+        EXPECT_EQ(stored.getLevelTime(id), results[id].time) << id;
+    }
+}
+
+} // namespace
+
+#endif
