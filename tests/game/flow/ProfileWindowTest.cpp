@@ -40,6 +40,11 @@ class ProfileWindowTest : public gameflow::ProgramRunTest {
 protected:
     void SetUp() override {
         useSoftpipeInTheI386Build();
+#if defined(ZV_32BIT)
+        // Emulated, a softpipe frame takes seconds and this test runs thousands of updates:
+        // only the saved frame is drawn in the window (the screens are checked by their state).
+        onlySavedFramesInTheWindow = true;
+#endif
         ASSERT_NO_FATAL_FAILURE(
             setUpRun("res/levels/MapWorldView/MapWorldView.level.bin", "profiles-"));
     }

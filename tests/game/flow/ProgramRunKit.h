@@ -113,7 +113,7 @@ protected:
         }
     }
     void frame(const std::string& save = std::string()) {
-        if (!window) {
+        if (!window || (save.empty() && onlySavedFramesInTheWindow)) {
             ASSERT_TRUE(save.empty()) << "a run without a window saves no frames";
             zav->draw(&headless);
             return;
@@ -149,6 +149,9 @@ protected:
     bool running = false;
     int updates = 0;
     std::string shotPrefix;
+    // The frames between the saved ones only keep the screens' clocks going; a test for which
+    // the window's frames cost too much sends them to the NullGraphics instead.
+    bool onlySavedFramesInTheWindow = false;
 };
 
 } // namespace gameflow
