@@ -35,11 +35,6 @@
 #error "the journey reads the levels' moves (ZV_SOURCE_DIR)"
 #endif
 
-// Not in the i386 build: there Reedbank's moves, started after the island map's introduction,
-// find no woken ball for their third drag (the sleepers on the left bank are still asleep), so
-// the journey stops at the second level. Its direct replay wins on both builds.
-#if !defined(ZV_32BIT)
-
 namespace {
 
 using TeskLib::Vector2;
@@ -234,5 +229,3 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
 }
 
 } // namespace
-
-#endif
