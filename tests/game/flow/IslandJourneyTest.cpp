@@ -52,27 +52,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/Brookside/Brookside.level.bin"));
     }
 
-    PlayerProfile* profile() { return PlayerProfileFactory::instance()->getCurrentProfile(); }
     Tesk::Scene* islandMap() { return model->getIslandLevel()->getScene(); }
-    bool shown(const std::string& id) {
-        Tesk::SceneObject* object = islandMap()->find(id);
-        return object != nullptr && object->isVisible();
-    }
-
-    // Mouse 0 points at the object of the scene and clicks it.
-    void clickObject(Tesk::Scene* scene, const std::string& id) {
-        ASSERT_NE(scene, nullptr) << id;
-        Tesk::SceneObject* object = scene->find(id);
-        ASSERT_NE(object, nullptr) << id;
-        const Vector2 at =
-            scene->getCamera()->worldToScreen(object->getPosition(), object->getDepth());
-        input->move(0, at.x, at.y);
-        update(3);
-        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), object)
-            << id << " is not under the mouse at " << at.x << "," << at.y;
-        input->click(0);
-        update();
-    }
 
     // The first click on an island asks a new player's name: typed, and Enter.
     void newPlayerOnIslandOne() {

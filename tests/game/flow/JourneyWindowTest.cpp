@@ -73,26 +73,6 @@ protected:
         return profile;
     }
 
-    // Mouse 0 points at the object of the scene and clicks it.
-    void clickObject(Tesk::Scene* scene, const std::string& id) {
-        ASSERT_NE(scene, nullptr) << id;
-        Tesk::SceneObject* object = scene->find(id);
-        ASSERT_NE(object, nullptr) << id;
-        const Vector2 at =
-            scene->getCamera()->worldToScreen(object->getPosition(), object->getDepth());
-        input->move(0, at.x, at.y);
-        update(3);
-        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), object)
-            << id << " is not under the mouse at " << at.x << "," << at.y;
-        input->click(0);
-        update();
-    }
-    bool shown(const std::string& id) {
-        Tesk::SceneObject* object = model->getIslandLevel()->getScene()->find(id);
-        return object != nullptr && object->isVisible();
-    }
-    PlayerProfile* profile() { return PlayerProfileFactory::instance()->getCurrentProfile(); }
-
     // From the world map: island 1, then its island map settled.
     void enterIslandOne(const std::string& shots = std::string()) {
         ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();

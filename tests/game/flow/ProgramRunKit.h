@@ -15,6 +15,7 @@
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/platform/LinuxTriStrip.h"
 #include "game/flow/ZavRenderer.h"
+#include "game/meta/PlayerProfileFactory.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
 
 #include "support/NullGraphics.h"
@@ -127,6 +128,27 @@ protected:
                                   window->getSurfaceWidth(), window->getSurfaceHeight()));
         }
     }
+    // Mouse 0 points at the object of the scene and clicks it.
+    void clickObject(Tesk::Scene* scene, const std::string& id) {
+        ASSERT_NE(scene, nullptr) << id;
+        Tesk::SceneObject* object = scene->find(id);
+        ASSERT_NE(object, nullptr) << id;
+        const TeskLib::Vector2 at =
+            scene->getCamera()->worldToScreen(object->getPosition(), object->getDepth());
+        input->move(0, at.x, at.y);
+        update(3);
+        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), object)
+            << id << " is not under the mouse at " << at.x << "," << at.y;
+        input->click(0);
+        update();
+    }
+    // Whether the island map shows the object.
+    bool shown(const std::string& id) {
+        Tesk::SceneObject* object = model->getIslandLevel()->getScene()->find(id);
+        return object != nullptr && object->isVisible();
+    }
+    PlayerProfile* profile() { return PlayerProfileFactory::instance()->getCurrentProfile(); }
+
     // Updates until the game shows `state` with nothing left in its script (at most `limit`).
     bool settleIn(int state, int limit = 3000) {
         for (int i = 0; i < limit; ++i) {
