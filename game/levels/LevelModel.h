@@ -314,6 +314,11 @@ public:
     // Extents margins around the counted balls.
     static constexpr float EXTENTS_MARGIN_X = 750.0f;
     static constexpr float EXTENTS_MARGIN_Y = 550.0f;
+    // How far from the origin a ball may be before the tick takes it as lost to a physics
+    // blow-up (a ball forced deep into moving geometry can leave it at thousands of units per
+    // tick) and kills it: far beyond any level, and far below the coordinates at which the
+    // collision space's integer grid overflows and the physics library aborts.
+    static constexpr float BALL_REACH = 100000.0f;
     // The names of the tick's steps are appended here as they run, when set (tests).
     void setTickLog(std::vector<std::string>* log) { mTickLog = log; }
 

@@ -291,12 +291,20 @@ void LevelModel::tickBalls(std::vector<NolpBall*>* loose, float box[4]) {
         if (!mGoalReached && std::rand() % 20 == 0) {
             fleeTimeBugsNear(ball->getPosition(), 100.0f);
         }
-        if (ball->getState() == NolpBall::DYING) {
+        const TeskLib::Vector2 position = ball->getPosition();
+        // Written so that a NaN coordinate is out of reach too.
+        const bool outOfReach =
+            !(std::fabs(position.x) <= BALL_REACH && std::fabs(position.y) <= BALL_REACH);
+        if (outOfReach) {
+            Tesk::Environment::instance()->log(
+                "WARNING: tickBalls: a %s ball flew out of the world at (%g, %g); it is lost\n",
+                ball->getType()->name.c_str(), double(position.x), double(position.y));
+        }
+        if (outOfReach || ball->getState() == NolpBall::DYING) {
             killBall(ball);
             stillHere();
             continue;
         }
-        const TeskLib::Vector2 position = ball->getPosition();
         if (ball->countsForAutoBounds()) {
             mTopBallY = std::max(mTopBallY, position.y);
             box[0] = std::min(box[0], position.x);

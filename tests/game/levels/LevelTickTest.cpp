@@ -435,3 +435,33 @@ TEST_F(LevelTickRulesTest, ABrokenStrandGoesWithASoundAndItsHolderLetsGo) {
 }
 
 } // namespace
+
+// A ball thrown out by a physics blow-up (forced deep into moving geometry, a ball can leave it
+// at thousands of units per tick) is lost with a warning before the collision space sees
+// coordinates it cannot hash (the physics library aborts there): whether it is already far
+// away or only moving fast enough to get there within a step.
+TEST_F(LevelTickRulesTest, ABallFlungOutOfTheWorldIsLostWithAWarning) {
+    struct Case {
+        const char* what;
+        float x, vx;
+    };
+    const Case cases[] = {{"already far away", 2.0f * LevelModel::BALL_REACH, 0.0f},
+                          {"moving far within a step", 0.0f, 1.0e12f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(loadFromText(levelText(""), FLOATING), nullptr);
+        tick();
+        NolpBall* stays = newBall("Dob", 100.0f, 0.0f);
+        NolpBall* flung = newBall("Dob", c.x, 0.0f);
+        level->addBall(stays);
+        level->addBall(flung);
+        flung->setState(NolpBall::FALLING);
+        flung->setLinearVelocity(c.vx, c.vx);
+        tick(3);
+        ASSERT_EQ(level->getBallCount(), 1);
+        EXPECT_EQ(level->getBall(0), stays);
+        EXPECT_NE(env.logText().find("WARNING: tickBalls: a Dob ball flew out of the world"),
+                  std::string::npos)
+            << env.logText();
+    }
+}
