@@ -146,6 +146,9 @@ public:
     void init() override;
     void drawSplash(Tesk::Graphics* graphics) override;
     void initSystems() override;
+    // The factories initSystems makes, in its order; without the players' factories (the
+    // profiles and the islands), for a caller that makes those itself where it needs them.
+    static void createFactories(bool withPlayerFactories);
     void load() override;
     void loadComplete() override;
     void quit() override;

@@ -190,7 +190,15 @@ void Zav::drawSplash(Tesk::Graphics*) {
 void Zav::initSystems() {
     Tesk::Environment* env = Tesk::Environment::instance();
     env->sleep(500);
-    PlayerProfileFactory::create();
+    createFactories(true);
+    mRenderer = new ZavRenderer();
+    env->getGraphics()->setClearZ(0.0f);
+}
+
+void Zav::createFactories(bool withPlayerFactories) {
+    if (withPlayerFactories) {
+        PlayerProfileFactory::create();
+    }
     LevelFactory::create();
     SceneFactory::init();
     AnimationFactory::init();
@@ -198,11 +206,11 @@ void Zav::initSystems() {
     // The balls' renderers: every ball is made with one.
     RendererFactory::create();
     MovieFactory::init();
-    IslandFactory::create();
+    if (withPlayerFactories) {
+        IslandFactory::create();
+    }
     MaterialFactory::init("properties/materials.xml");
     EffectsFactory::init("properties/fx.xml");
-    mRenderer = new ZavRenderer();
-    env->getGraphics()->setClearZ(0.0f);
 }
 
 bool Zav::keepLoading() const {

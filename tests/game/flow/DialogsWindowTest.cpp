@@ -25,7 +25,6 @@
 #include "game/meta/ProfileGizmo.h"
 #include "game/meta/ToolTip.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
-#include "tests/game/flow/StartupKit.h"
 #include "support/GameFolderTest.h"
 
 #include "game/meta/MetaTestKit.h"
@@ -70,7 +69,7 @@ protected:
         env.setPersistenceLayer(&store);
         PlayerProfileFactory::create();
         Zav::create();
-        gameflow::createStartupFactories();
+        Zav::createFactories(false);
         renderer = std::make_unique<ZavRenderer>();
         model()->setControllingMouse(0);
         model()->setDisplayScale();

@@ -19,7 +19,6 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
-#include "tests/game/flow/StartupKit.h"
 
 #include "support/GameFolderTest.h"
 #include "support/RecordingGraphics.h"
@@ -73,7 +72,7 @@ protected:
         }
         // The factories as the game's start-up makes them; the game's teardown deletes them.
         Zav::create();
-        gameflow::createStartupFactories();
+        Zav::createFactories(false);
         renderer = std::make_unique<ZavRenderer>();
         std::srand(1);
         model()->createCursors();

@@ -23,7 +23,6 @@
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
-#include "tests/game/flow/StartupKit.h"
 #include "tests/game/meta/MetaTestKit.h"
 
 #include "support/GameFolderTest.h"
@@ -72,7 +71,7 @@ protected:
 
         Zav::create();
         zav = Zav::instance();
-        gameflow::createStartupFactories();
+        Zav::createFactories(false);
         PlayerProfileFactory::create();
         renderer = std::make_unique<ZavRenderer>();
         std::srand(1);
