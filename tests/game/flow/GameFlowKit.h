@@ -14,12 +14,14 @@
 
 #include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
+#include "game/core/LevelExit.h"
 #include "game/flow/Controller.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
 #include "support/InputDriver.h"
 #include "support/MoveScript.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -108,7 +110,9 @@ protected:
 };
 
 // Plays a move script on the current level: each move becomes mouse 0's events, decided from
-// the level as it is when the move starts (which balls are free, where they lie now).
+// the level as it is when the move starts (which balls are free, where they lie now). After a
+// drag the hand leaves the ball it placed for the open sky, as a player's does: a hand left
+// resting there would hover that ball, and the next press could take it off the structure.
 class MovePlayer {
 public:
     MovePlayer(InputDriver& input, Model& model, std::function<void()> update)
@@ -119,7 +123,7 @@ public:
     const NolpBall* getLastTaken() const { return mLastTaken; }
 
     // False with the reason when a move cannot be made (no free ball of the type, the mouse
-    // took nothing).
+    // took nothing or a ball that is no free ball of the type).
     bool play(const MoveScript::Move& move, std::string* error) {
         switch (move.kind) {
         case MoveScript::Move::WAIT:
@@ -153,12 +157,17 @@ private:
     NolpBall* nearestFree(const std::string& type, const TeskLib::Vector2& point) {
         NolpBall* best = nullptr;
         float bestDistance = 0.0f;
+        LevelExit* exit = level()->getExit();
         for (int i = 0; i < level()->getBallCount(); ++i) {
             NolpBall* ball = level()->getBall(i);
             const int state = ball->getState();
             if (ball->getType()->name != type || ball->hasStrands() || !ball->isDiscovered() ||
                 state == NolpBall::DRAGGING || state == NolpBall::PIPE || state == NolpBall::TANK ||
                 state == NolpBall::DYING) {
+                continue;
+            }
+            // The open pipe draws in the balls within its reach: no hand can take those.
+            if (exit != nullptr && level()->isExitOpen() && exit->isInRange(ball->getPosition())) {
                 continue;
             }
             const float distance = (ball->getPosition() - point).length();
@@ -180,13 +189,19 @@ private:
         step(2); // the level's hover step finds the ball under the mouse
         mInput.press(0);
         step(1);
-        if (level()->getHeldBall(0) == nullptr) {
+        NolpBall* held = level()->getHeldBall(0);
+        // A held ball near the structure may already show its preview strands (disabled):
+        // only an enabled strand makes it part of the structure.
+        if (held == nullptr || held->hasEnabledStrand() || held->getType()->name != move.type) {
             mInput.release(0);
-            *error = "the mouse took no ball";
+            *error = held == nullptr ? "the mouse took no ball"
+                                     : "the mouse took " + held->getType()->name +
+                                           (held->hasEnabledStrand() ? " of the structure" : "") +
+                                           ", not a free " + move.type;
             return false;
         }
-        mLastTaken = level()->getHeldBall(0);
-        const TeskLib::Vector2 start = level()->getHeldBall(0)->getPosition();
+        mLastTaken = held;
+        const TeskLib::Vector2 start = held->getPosition();
         for (int i = 1; i <= move.ticks; ++i) {
             pointAt(start + (target - start) * (float(i) / float(move.ticks)));
             step(1);
@@ -194,7 +209,37 @@ private:
         step(30); // the previews settle on the structure
         mInput.release(0);
         step(30);
+        pointAt(openSky());
+        step(1);
         return true;
+    }
+    // Of a 7 x 5 grid over the whole view, the point farthest from every ball (the first such
+    // point on ties, so a replay is the same every time). A hand resting near the view's edge
+    // pans the view, as a player's looking around does; the moves are in world units and mean
+    // the same wherever the view has gone.
+    TeskLib::Vector2 openSky() {
+        Tesk::Camera* camera = level()->getScene()->getCamera();
+        const TeskLib::Vector2 centre = camera->getPosition();
+        const float width = camera->getVisibleWidth();
+        const float height = camera->getVisibleHeight();
+        TeskLib::Vector2 best = centre;
+        float bestClearance = -1.0f;
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 7; ++column) {
+                const TeskLib::Vector2 point(centre.x + width * (float(column) - 3.0f) / 7.0f,
+                                             centre.y + height * (float(row) - 2.0f) / 5.0f);
+                float clearance = 1e9f;
+                for (int i = 0; i < level()->getBallCount(); ++i) {
+                    clearance = std::min(clearance,
+                                         (level()->getBall(i)->getPosition() - point).length());
+                }
+                if (clearance > bestClearance) {
+                    best = point;
+                    bestClearance = clearance;
+                }
+            }
+        }
+        return best;
     }
 
     InputDriver& mInput;

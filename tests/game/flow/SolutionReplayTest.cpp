@@ -4,7 +4,8 @@
 // object at a time, on the real level of the game directory. Each must end through the pipe
 // with at least the required balls collected; a level without a pipe must instead be ended by
 // one of its own end criteria (a height, a message, a collision, no geometry). A failure names
-// the level, the tick and how far it got. The same levels left alone must not win by themselves.
+// the level, the tick and how far it got; the same moves started later must win too. The same
+// levels left alone must not win by themselves.
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "game/flow/Controller.h"
@@ -78,34 +79,50 @@ protected:
         EXPECT_TRUE(handler->isEnding())
             << name << " at tick " << player.getTick() << ": no end criterion was met";
     }
+    // The level's moves played after the given number of updates without input; the level must
+    // end through the pipe with the required balls, or by an end criterion where it has no pipe.
+    void replay(const std::string& name, int idleUpdates) {
+        MoveScript script;
+        std::string error;
+        ASSERT_TRUE(script.load(gameflow::movesOf(name).string(), &error)) << name << ": " << error;
+        ASSERT_EQ(script.getLevel(), name);
+        ASSERT_NO_FATAL_FAILURE(startLevel(name));
+        update(idleUpdates);
+        if (model->getLevel()->getExit() == nullptr) {
+            ASSERT_NO_FATAL_FAILURE(expectEndByCriteria(name, script));
+            return;
+        }
+        // Watched every update: within a long wait the exit can open and shut again.
+        bool everOpen = false;
+        gameflow::MovePlayer player(*input, *model, [this, &everOpen] {
+            update();
+            everOpen = everOpen || model->getLevel()->isExitOpen();
+        });
+        for (const MoveScript::Move& move : script.getMoves()) {
+            ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error << "; "
+                                                   << progress(name, player.getTick());
+            if (model->getLevel()->isGoalReached()) {
+                break;
+            }
+        }
+        LevelModel* level = model->getLevel();
+        EXPECT_TRUE(level->isGoalReached()) << progress(name, player.getTick());
+        EXPECT_GE(level->getBallsCollected(), level->getBallsRequired())
+            << progress(name, player.getTick());
+        EXPECT_TRUE(everOpen || level->isExitLatched()) << progress(name, player.getTick());
+    }
 };
 
 TEST_P(SolutionReplayTest, TheSolutionEndsThroughThePipeWithTheRequiredBalls) {
-    const std::string name = GetParam();
-    MoveScript script;
-    std::string error;
-    ASSERT_TRUE(script.load(gameflow::movesOf(name).string(), &error)) << name << ": " << error;
-    ASSERT_EQ(script.getLevel(), name);
-    ASSERT_NO_FATAL_FAILURE(startLevel(name));
-    if (model->getLevel()->getExit() == nullptr) {
-        ASSERT_NO_FATAL_FAILURE(expectEndByCriteria(name, script));
-        return;
-    }
-    gameflow::MovePlayer player(*input, *model, [this] { update(); });
-    bool everOpen = false;
-    for (const MoveScript::Move& move : script.getMoves()) {
-        ASSERT_TRUE(player.play(move, &error))
-            << "line " << move.line << ": " << error << "; " << progress(name, player.getTick());
-        everOpen = everOpen || model->getLevel()->isExitOpen();
-        if (model->getLevel()->isGoalReached()) {
-            break;
-        }
-    }
-    LevelModel* level = model->getLevel();
-    EXPECT_TRUE(level->isGoalReached()) << progress(name, player.getTick());
-    EXPECT_GE(level->getBallsCollected(), level->getBallsRequired())
-        << progress(name, player.getTick());
-    EXPECT_TRUE(everOpen || level->isExitLatched()) << progress(name, player.getTick());
+    ASSERT_NO_FATAL_FAILURE(replay(GetParam(), 0));
+}
+
+// A player looks around before the first move: the same moves started 3 s later, when the free
+// balls have wandered elsewhere and the structure has settled further, must win as well. A
+// solution that only wins from one tick wins by luck, and would lose on the other build too.
+TEST_P(SolutionReplayTest, TheSolutionAlsoWinsFromALaterStart) {
+    const int LATER_START_UPDATES = 150;
+    ASSERT_NO_FATAL_FAILURE(replay(GetParam(), LATER_START_UPDATES));
 }
 
 // The same levels left alone: no input for 1500 fixed updates (30 s, longer than any of the
