@@ -1,6 +1,6 @@
 #include "engine/core/DataName.h"
 
-#include <cstdio>
+#include "engine/core/LogText.h"
 
 namespace Tesk {
 
@@ -18,21 +18,7 @@ bool isSafeDataName(const std::string& name) {
 }
 
 std::string nameForLog(const std::string& name) {
-    std::string shown;
-    const std::size_t kept = name.size() < kMaxDataNameLength ? name.size() : kMaxDataNameLength;
-    for (std::size_t i = 0; i < kept; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(name[i]);
-        if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            shown += escaped;
-        } else {
-            shown += static_cast<char>(byte);
-        }
-    }
-    if (kept < name.size())
-        shown += "...";
-    return shown;
+    return textForLog(name, kMaxDataNameLength, "\"\\");
 }
 
 } // namespace Tesk

@@ -10,12 +10,23 @@
 //
 // The text ends at its first zero byte, as TinyXML reads it. The document's error state tells
 // what went wrong; nothing is logged here.
+//
+// TinyXML parses, and later frees, one element by one recursive call, and its work grows with
+// the square of the depth: a text nested deeper than MAX_XML_DEPTH elements is refused before
+// the parser sees it (a reply of nested tags froze the game for minutes, and deeper nesting
+// overflows the stack). Our own data nests a dozen levels at most.
 #include <cstddef>
 #include <tinyxml.h>
 
 namespace Tesk {
 
 constexpr size_t XML_TEXT_PADDING = 4;
+constexpr size_t MAX_XML_DEPTH = 256;
+
+// The deepest element nesting in the text (up to its first zero byte or `length`), counting no
+// further than `limit + 1`. Comments, CDATA sections, declarations, processing instructions and
+// quoted attribute values are stepped over as the parser reads them; one pass, no allocation.
+size_t xmlNestingDepth(const char* text, size_t length, size_t limit = MAX_XML_DEPTH);
 
 // Parses `length` bytes of `text` (which need not be zero-terminated) into `document`; false
 // when the document has an error.

@@ -3,6 +3,7 @@
 #include "engine/core/HttpRequest.h"
 #include "engine/core/HttpResponse.h"
 #include "engine/core/HttpResponseHandler.h"
+#include "engine/core/LogText.h"
 #include "engine/core/SecretMask.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
@@ -43,8 +44,10 @@ std::string LinuxNetworkInterface::maskQuery(const std::string& query) {
     return maskSecretsInQuery(query);
 }
 
+// The body is the server's: masked, then cut and with its control bytes escaped, so that it
+// stays one bounded log line whatever it holds.
 std::string LinuxNetworkInterface::maskBody(const std::string& body) {
-    return maskSecretsInReply(body);
+    return textForLog(maskSecretsInReply(body), MAX_LOGGED_BODY_BYTES);
 }
 
 LinuxNetworkInterface::LinuxNetworkInterface() {

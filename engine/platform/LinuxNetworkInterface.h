@@ -35,6 +35,8 @@ public:
     static constexpr long CONNECT_TIMEOUT_SECONDS = 10;
     static constexpr long DEFAULT_TIMEOUT_SECONDS = 30;
     static constexpr size_t MAX_BODY_BYTES = 4 * 1024 * 1024;
+    // What one reply may put into the log: a failed 4 MB reply every 30 s filled it by megabytes.
+    static constexpr size_t MAX_LOGGED_BODY_BYTES = 1024;
 
     LinuxNetworkInterface();
     ~LinuxNetworkInterface() override;

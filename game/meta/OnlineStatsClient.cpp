@@ -5,6 +5,7 @@
 #include "engine/core/HttpResponse.h"
 #include "engine/core/NetworkInterface.h"
 #include "engine/core/PersistenceLayer.h"
+#include "engine/core/SecretMask.h"
 #include "engine/lib/LogLine.h"
 #include "game/meta/HttpRequestGetTolvStats.h"
 #include "game/meta/HttpRequestSetLevelStats.h"
@@ -17,6 +18,28 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+
+namespace {
+
+// A reply's message as it goes into the log: a server may echo the secrets of the request or the
+// player's key, so those are masked wherever they stand, as are named secrets ("playerkey=...").
+std::string messageForLog(const OnlineStatsReply& reply, const Tesk::HttpRequest* request,
+                          const std::string& currentKey) {
+    std::string message = Tesk::maskSecretsInReply(reply.getMessage());
+    for (const std::string& secret :
+         {request->getParam("playerkey"), request->getParam("hwkey"), currentKey}) {
+        if (secret.empty()) {
+            continue;
+        }
+        for (size_t at = message.find(secret); at != std::string::npos;
+             at = message.find(secret, at + secret.size())) {
+            message.replace(at, secret.size(), secret.size(), '*');
+        }
+    }
+    return message;
+}
+
+} // namespace
 
 OnlineStatsClient::OnlineStatsClient(const std::string& host, const std::string& version)
     : mHost(host), mVersion(version) {
@@ -167,7 +190,7 @@ void OnlineStatsClient::applyResponse(Tesk::HttpRequest* request, Tesk::HttpResp
         if (!reply.isOk()) {
             mConnectFailed = true;
             TeskLib::logLine("WARNING: online statistics: GetPlayerKey failed: %s\n",
-                             reply.getMessage().c_str());
+                             messageForLog(reply, request, currentKey()).c_str());
             return;
         }
         if (reply.hasPlayerKey()) {
@@ -198,7 +221,7 @@ void OnlineStatsClient::applyResponse(Tesk::HttpRequest* request, Tesk::HttpResp
     if (op == OP_GET_TOLV_STATS) {
         if (!reply.isOk()) {
             TeskLib::logLine("WARNING: Zav::handleGetStats: error: %s\n",
-                             reply.getMessage().c_str());
+                             messageForLog(reply, request, currentKey()).c_str());
             return;
         }
         mTowerRecords = reply.getRecords();
@@ -206,7 +229,7 @@ void OnlineStatsClient::applyResponse(Tesk::HttpRequest* request, Tesk::HttpResp
     } else if (op == OP_SET_TOLV_STAT) {
         if (!reply.isOk()) {
             TeskLib::logLine("WARNING: Zav::handleSetStat: error: %s\n",
-                             reply.getMessage().c_str());
+                             messageForLog(reply, request, currentKey()).c_str());
             return;
         }
         if (reply.hasRank()) {

@@ -54,20 +54,17 @@ std::string loggableMessage(const char* text) {
 } // namespace
 
 std::string OnlineStatsReply::sanitizeCountryCode(const std::string& text) {
+    // Two ASCII letters kept as received: the code becomes part of an image id, so nothing else
+    // may pass; the flag lookup decides the case it needs.
     if (text.size() != 2) {
         return std::string();
     }
-    std::string code;
     for (const char c : text) {
-        if (c >= 'a' && c <= 'z') {
-            code += static_cast<char>(c - 'a' + 'A');
-        } else if (c >= 'A' && c <= 'Z') {
-            code += c;
-        } else {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
             return std::string();
         }
     }
-    return code;
+    return text;
 }
 
 std::string OnlineStatsReply::cutText(const std::string& text, size_t maxBytes) {

@@ -14,7 +14,7 @@
 // - Every text is bounded: keys to MAX_KEY_BYTES printable ASCII (a longer or other one is
 //   ignored with a "WARNING: " line), record texts and the rank cut to MAX_TEXT_BYTES, the
 //   message to MAX_MESSAGE_BYTES with control characters replaced; at most MAX_RECORDS records
-//   are kept. Country codes are two ASCII letters, uppercased, else empty.
+//   are kept. Country codes are two ASCII letters as received, else empty.
 // - Heights are read with strtod as a float; infinities, NaN and values out of the float range
 //   count as no height.
 // Pure; main thread (the log line goes through TeskLib::logLine).
@@ -54,7 +54,7 @@ public:
     bool hasRank() const { return mHasRank; }
     const std::string& getRank() const { return mRank; }
 
-    // Two ASCII letters, uppercased; anything else gives the empty text.
+    // Two ASCII letters as received; anything else gives the empty text.
     static std::string sanitizeCountryCode(const std::string& text);
     // The text cut to at most `maxBytes` without splitting a UTF-8 sequence.
     static std::string cutText(const std::string& text, size_t maxBytes);

@@ -16,7 +16,7 @@ struct TowerStatRecord {
     float heightValue = 0.0f;
     std::string ballCount;
     std::string ballCountAttached;
-    // Two uppercase ASCII letters, or empty: it becomes part of an image id.
+    // Two ASCII letters, or empty: it becomes part of an image id (the flag lookup upper-cases).
     std::string countryCode;
     std::string heightMax;
     std::string timeModified;

@@ -74,8 +74,8 @@ struct ClientWorld {
 };
 
 bool isCountryCode(const std::string& code) {
-    return code.empty() || (code.size() == 2 && code[0] >= 'A' && code[0] <= 'Z' &&
-                            code[1] >= 'A' && code[1] <= 'Z');
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return code.empty() || (code.size() == 2 && letter(code[0]) && letter(code[1]));
 }
 
 } // namespace

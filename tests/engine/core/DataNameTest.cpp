@@ -33,6 +33,9 @@ TEST(DataNameTest, NamesForTheLogKeepOneLineAndAShortLength) {
         {std::string("nul\0", 4), "nul\\x00"},
         {std::string(Tesk::kMaxDataNameLength + 9, 'h'),
          std::string(Tesk::kMaxDataNameLength, 'h') + "..."},
+        // never half a UTF-8 sequence
+        {std::string(Tesk::kMaxDataNameLength - 1, 'h') + "\xc3\xa9x",
+         std::string(Tesk::kMaxDataNameLength - 1, 'h') + "..."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Tesk::nameForLog(c.name), c.shown);

@@ -101,3 +101,47 @@ TEST(XmlText, TextEndsAtItsFirstZeroByte) {
     TiXmlDocument empty;
     EXPECT_FALSE(Tesk::parseXmlText(empty, "", 0));
 }
+
+TEST(XmlText, NestingDepthStepsOverWhatIsNoElement) {
+    const struct {
+        const char* text;
+        size_t depth;
+    } cases[] = {
+        {"", 0},
+        {"<a/>", 1},
+        {"<a><b><c/></b></a>", 3},
+        {"<a><b/><b/><b x='/'/></a>", 2},
+        {"<a x='>' y=\"<b>\"><!-- <b><c> --><![CDATA[<b><c>]]><?pi <b> ?><!DOCTYPE <b>></a>", 1},
+        {"<a>\n<b\n/>\n</a>", 2},
+        {"<a><b><c>", 3},      // unclosed: counted as deep as it goes
+        {"<a><!-- <b><c>", 1}, // an unterminated comment runs to the end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Tesk::xmlNestingDepth(c.text, std::strlen(c.text)), c.depth) << c.text;
+    }
+}
+
+// Nested tags in a network reply froze the game for minutes (the parser's work grows with the
+// square of the depth), and deeper nesting overflowed the stack.
+TEST(XmlText, RegressionDeepNestingIsRefusedBeforeParsing) {
+    auto nested = [](size_t depth) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i) {
+            text += "<a>";
+        }
+        for (size_t i = 0; i < depth; ++i) {
+            text += "</a>";
+        }
+        return text;
+    };
+    TiXmlDocument deepest;
+    EXPECT_TRUE(Tesk::parseXmlText(deepest, nested(Tesk::MAX_XML_DEPTH).data(),
+                                   nested(Tesk::MAX_XML_DEPTH).size()));
+    for (size_t depth : {Tesk::MAX_XML_DEPTH + 1, size_t{200000}}) {
+        const std::string text = nested(depth);
+        TiXmlDocument document;
+        EXPECT_FALSE(Tesk::parseXmlText(document, text.data(), text.size())) << depth;
+        EXPECT_TRUE(document.Error());
+        EXPECT_EQ(document.RootElement(), nullptr);
+    }
+}

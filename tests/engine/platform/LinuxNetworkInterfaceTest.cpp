@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 // A small HTTPS server on 127.0.0.1 for the tests. Paths: "/ok" answers 200 with a reply that
 // carries a player key, "/key" one that carries it as element text, "/stall" never answers, "/fail"
-// answers 500. Every request is recorded as one line: method, path, content type, the body's
+// answers 500, "/forge" answers a long reply whose lines would pose as log lines of the game's. Every request is recorded as one line: method, path, content type, the body's
 // length, then the body. Replies tell the length of the body they got.
 const char* kServerScript = R"PY(
 import http.server, ssl, sys, time, threading
@@ -54,6 +54,8 @@ class H(http.server.BaseHTTPRequestHandler):
         reply = b'<ZavResponse result="OK" playerkey="SECRETKEY" got="%d"/>' % len(body)
         if self.path == "/key":
             reply = b'<ZavResponse result="OK"><playerkey>SECRETKEY</playerkey></ZavResponse>'
+        if self.path == "/forge":
+            reply = b'<ZavResponse result="OK"/>' + b'\nERROR: forged line\x1b[2J' * 1000
         self.send_response(status)
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
@@ -270,6 +272,27 @@ TEST_F(LinuxNetworkInterfaceTest, RegressionPlayerKeyAsElementTextIsLoggedMasked
     EXPECT_FALSE(mEnvironment.logContains("SECRET")) << mEnvironment.logText();
     EXPECT_TRUE(mEnvironment.logContains("HTTP response: <ZavResponse result=\"OK\">"
                                          "<playerkey>*********</playerkey></ZavResponse>"));
+}
+
+// A reply reached the log whole, newlines and terminal escapes included: a server could forge
+// log lines, and a large failed reply every 30 s filled the log by megabytes.
+TEST_F(LinuxNetworkInterfaceTest, RegressionAReplyPutsOneBoundedLineIntoTheLog) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    HttpRequest r(gTrusted.host(), "/forge", nullptr);
+    r.setHttps(true);
+    HttpResponse response;
+    ASSERT_TRUE(network.sendHttpRequest(&r, &response));
+    ASSERT_GT(response.getBody().size(), 20000u);
+    const std::string log = mEnvironment.logText();
+    EXPECT_EQ(std::string::npos, log.find("\nERROR: forged"));
+    EXPECT_EQ(std::string::npos, log.find('\x1b'));
+    const size_t start = log.find("HTTP response: <ZavResponse result=\"OK\"/>\\x0aERROR: forged");
+    ASSERT_NE(std::string::npos, start) << log;
+    const size_t end = log.find('\n', start);
+    ASSERT_NE(std::string::npos, end);
+    // Every byte of the shown part may be escaped to four.
+    EXPECT_LT(end - start, 4 * LinuxNetworkInterface::MAX_LOGGED_BODY_BYTES + 64);
 }
 
 TEST_F(LinuxNetworkInterfaceTest, RequestWithoutParametersIsAPlainGet) {

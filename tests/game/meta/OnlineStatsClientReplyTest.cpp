@@ -72,7 +72,7 @@ TEST_F(OnlineStatsClientReplyTest, PlayerKeyReplies) {
         const char* countryCode; // saved afterwards
     } cases[] = {
         {"key and country", "", "<ZavResponse result='ok'><playerkey>K1</playerkey>"
-                                "<countrycode>de</countrycode></ZavResponse>", "K1", false, 0, "DE"},
+                                "<countrycode>de</countrycode></ZavResponse>", "K1", false, 0, "de"},
         {"last key wins, OK in capitals", "",
          "<ZavResponse result='OK'><PlayerKey>K1</PlayerKey><playerkey>K2</playerkey>"
          "</ZavResponse>", "K2", false, 0, ""},
@@ -161,6 +161,22 @@ TEST_F(OnlineStatsClientReplyTest, TowerSubmissionsAreThrottled) {
         client.submitTowerStat(step.force, step.now, step.height, "h", "b");
         EXPECT_EQ(network.queued.size() - before, step.sent ? 1u : 0u) << step.now;
     }
+}
+
+// A refusing server may echo what the request carried: the secrets never reach the log, and
+// neither do the message's line breaks.
+TEST_F(OnlineStatsClientReplyTest, RegressionMessagesThatEchoTheKeyAreLoggedMasked) {
+    PlayerProfile* ann = online(0, "Ann");
+    ann->setPlayerKey("K3Y-SECRET");
+    client.requestTowerStats(900.0f);
+    client.submitTowerStat(true, 0.0f, 9.0f, "9.0", "3");
+    ASSERT_EQ(network.queued.size(), 2u);
+    env.clearLog();
+    answer("<ZavResponse result='no' message='unknown key K3Y-SECRET&#10;ERROR: forged'/>");
+    answer("<ZavResponse result='no' message='playerkey=K3Y-SECRET refused'/>");
+    EXPECT_EQ(env.countLogLines("WARNING: "), 2) << env.logText();
+    EXPECT_FALSE(env.logContains("SECRET")) << env.logText();
+    EXPECT_TRUE(env.logContains("unknown key **********?ERROR: forged")) << env.logText();
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(OnlineStatsClientTest, NewProfileGetsAKeyAndTheCountryCode) {
     EXPECT_EQ(std::string(ann->getPlayerKey()), "k000101234567");
     EXPECT_FALSE(mClient->isConnectPending());
     EXPECT_FALSE(mClient->isConnectFailed());
-    EXPECT_EQ(store.getString("countrycode"), "NZ");
+    EXPECT_EQ(store.getString("countrycode"), "nz");
     EXPECT_EQ(env.countLogLines("--- connection established ---"), 1);
     EXPECT_FALSE(env.logContains("WARNING: "));
     ASSERT_EQ(mService.bodies().size(), 1u);

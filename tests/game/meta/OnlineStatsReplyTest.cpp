@@ -63,7 +63,7 @@ TEST(OnlineStatsReply, PlayerKeyAndCountryCode) {
     } cases[] = {
         {"<ZavResponse result=\"ok\"><playerkey>abc123</playerkey><countrycode>de</countrycode>"
          "<name>Ann</name></ZavResponse>",
-         true, "abc123", "DE"},
+         true, "abc123", "de"},
         {"<ZavResponse result=\"ok\"><PlayerKey>one</PlayerKey><PLAYERKEY>two</PLAYERKEY>"
          "</ZavResponse>",
          true, "two", ""},
@@ -83,7 +83,7 @@ TEST(OnlineStatsReply, PlayerKeyAndCountryCode) {
         {"<ZavResponse result=\"ok\"><countrycode>USA</countrycode></ZavResponse>", false, "", ""},
         {"<ZavResponse result=\"ok\"><countrycode>fr</countrycode><countrycode>1x</countrycode>"
          "</ZavResponse>",
-         false, "", "FR"},
+         false, "", "fr"},
     };
     FakeEnvironment env;
     for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST(OnlineStatsReply, TowerRecordsUnderTheRootsFirstChild) {
         bool shown;
         const char* country;
     } expected[] = {
-        {"7", "12.5m", true, "NL"}, {"8", "5", true, ""},      {"9", "4.99", false, ""},
+        {"7", "12.5m", true, "nl"}, {"8", "5", true, ""},      {"9", "4.99", false, ""},
         {"12", "", false, ""},      {"13", "inf", false, ""},  {"14", "nan", false, ""},
         {"15", "1e39", false, ""},  {"16", "tall", false, ""},
     };
