@@ -18,6 +18,7 @@
 // N = 1000), against M = 1 for the ball layer's own code and against M = 0 for its code plus the
 // solver work of its motors. Run with --benchmark_repetitions and read the "_min" rows on a
 // shared machine; the mean_y counters agree when the scenes simulate the same thing.
+#include "bench/BenchVerdict.h"
 #include "engine/core/DataKey.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
@@ -347,4 +348,4 @@ BENCHMARK(BM_DrawFrame)
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

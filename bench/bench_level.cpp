@@ -10,6 +10,7 @@
 //   pointer, physics world with balls and strands) through the scene cache, and its release.
 // - BM_CloneLevel: one undo copy of the level (LevelFactory::cloneLevel) and its destruction.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+#include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/lib/CloneMap.h"
 #include "engine/scene/Scene.h"
@@ -82,4 +83,4 @@ BENCHMARK(BM_CloneLevel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 //   single tick. The closing lines name the slowest level by its mean tick and by its worst.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine; the worst tick
 // is a single sample and follows the machine's load.
+#include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameState.h"
@@ -120,7 +121,7 @@ void BM_LevelTick(benchmark::State& state, const std::string& name) {
 
 // The console report, keeping each level's fastest mean tick and its worst tick for the closing
 // lines.
-class SlowestReporter : public benchmark::ConsoleReporter {
+class SlowestReporter : public VerdictReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -140,7 +141,7 @@ public:
                 worsts[level] = std::max(worsts[level], double(counter->second));
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        VerdictReporter::ReportRuns(runs);
     }
 
     void printSlowest() const {
@@ -201,5 +202,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSlowest();
     benchmark::Shutdown();
-    return 0;
+    return reporter.verdict();
 }

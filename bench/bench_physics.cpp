@@ -10,6 +10,7 @@
 // as the game's does (Tesk::keepFreedMemoryInProcess): with the C library's defaults a fresh
 // copy takes ODE's memory back from the system page by page, which made it about three times
 // as long on a virtual machine.
+#include "bench/BenchVerdict.h"
 #include "engine/platform/ProcessMemory.h"
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
@@ -366,4 +367,4 @@ BENCHMARK(BM_WorldCopy)
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

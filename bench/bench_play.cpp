@@ -10,6 +10,7 @@
 //   moving every update (a small circle above the structure); the counter "held" is how many
 //   balls are still held at the end.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+#include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
@@ -170,4 +171,4 @@ BENCHMARK(BM_TickFourMiceDragging)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 //   swap included). Counters: "gl_calls" per frame (every GL entry point the renderer's
 //   platform code calls, counted by wrappers in this program).
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+#include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
@@ -187,4 +188,4 @@ BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

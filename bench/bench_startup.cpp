@@ -8,9 +8,15 @@
 //   group, the world map's level. The counter "loaded_ms" is the time to "loading game
 //   complete.". Needs an X display: run under Xvfb (xvfb-run -a) with LIBGL_ALWAYS_SOFTWARE=1;
 //   without one it says so and measures nothing.
+//   Counters, read from /proc: "cpu_ms", the process's processor time (all threads) up to the
+//   world map; "loader_cpu_ms", the most processor time any one thread of the game's own (the
+//   main thread and Mesa's llvmpipe threads left out) had used when loading completed: the loader
+//   thread's; "rss_mb", the resident memory at the world map.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+#include "bench/BenchVerdict.h"
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -86,10 +92,44 @@ public:
 
     std::string log() const { return readText(mHome + "/.Zorvale/Zorvale.log"); }
 
+    // Processor seconds of the process (threads that ended included).
+    double processCpu() const { return cpuSeconds("/proc/" + std::to_string(mPid) + "/stat"); }
+
+    // Resident memory in MiB.
+    double residentMb() const {
+        std::istringstream status(readText("/proc/" + std::to_string(mPid) + "/status"));
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0) {
+                return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+            }
+        }
+        return 0.0;
+    }
+
+    // Remembers each helper thread's processor time (see the counters above).
+    void sampleThreads() {
+        std::error_code error;
+        const std::string tasks = "/proc/" + std::to_string(mPid) + "/task";
+        for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+            const std::string tid = entry.path().filename().string();
+            if (tid == std::to_string(mPid)) {
+                continue;
+            }
+            const std::string stat = readText(entry.path().string() + "/stat");
+            if (stat.find("(llvmpipe") != std::string::npos) {
+                continue;
+            }
+            mHelperCpu = std::max(mHelperCpu, cpuSeconds(entry.path().string() + "/stat"));
+        }
+    }
+    double helperCpu() const { return mHelperCpu; }
+
     // Polls the log until it holds `text`; false when the program ended or time ran out first.
     bool waitFor(const std::string& text) {
         const auto end = Clock::now() + std::chrono::seconds(LIMIT_SECONDS);
         while (Clock::now() < end) {
+            sampleThreads();
             if (log().find(text) != std::string::npos) {
                 return true;
             }
@@ -112,8 +152,28 @@ public:
     }
 
 private:
+    // utime + stime of a /proc stat file, in seconds; 0 when it cannot be read.
+    static double cpuSeconds(const std::string& statFile) {
+        const std::string stat = readText(statFile);
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos) {
+            return 0.0;
+        }
+        std::istringstream fields(stat.substr(end + 2));
+        std::string field;
+        unsigned long long ticks = 0;
+        // After the name: state is field 3; utime and stime are fields 14 and 15.
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i >= 14) {
+                ticks += std::strtoull(field.c_str(), nullptr, 10);
+            }
+        }
+        return double(ticks) / double(sysconf(_SC_CLK_TCK));
+    }
+
     std::string mHome;
     pid_t mPid = -1;
+    double mHelperCpu = 0.0;
 };
 
 void BM_StartToWorldMap(benchmark::State& state) {
@@ -122,6 +182,9 @@ void BM_StartToWorldMap(benchmark::State& state) {
         return;
     }
     double loaded = 0.0;
+    double cpu = 0.0;
+    double loaderCpu = 0.0;
+    double resident = 0.0;
     for (auto _ : state) {
         Start start;
         const auto begin = Clock::now();
@@ -133,6 +196,7 @@ void BM_StartToWorldMap(benchmark::State& state) {
             return;
         }
         loaded += std::chrono::duration<double>(Clock::now() - begin).count();
+        loaderCpu += start.helperCpu();
         if (!start.waitFor(WORLD)) {
             state.SkipWithError(
                 ("the program never reached the world map; its log:\n" + start.log()).c_str());
@@ -140,14 +204,19 @@ void BM_StartToWorldMap(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
         state.PauseTiming();
+        cpu += start.processCpu();
+        resident += start.residentMb();
         start.quit();
         state.ResumeTiming();
     }
-    state.counters["loaded_ms"] =
-        state.iterations() > 0 ? loaded * 1e3 / double(state.iterations()) : 0.0;
+    const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+    state.counters["loaded_ms"] = loaded * 1e3 / n;
+    state.counters["cpu_ms"] = cpu * 1e3 / n;
+    state.counters["loader_cpu_ms"] = loaderCpu * 1e3 / n;
+    state.counters["rss_mb"] = resident / n;
 }
 BENCHMARK(BM_StartToWorldMap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

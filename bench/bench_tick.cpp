@@ -7,6 +7,7 @@
 // - BM_PhysicsStep: one step of the second copy's physics world alone (World::tick).
 // The closing line prints the ratio of the two (the goal is at most 1.3). Run with
 // --benchmark_repetitions and read the "_min" rows on a shared machine.
+#include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameState.h"
@@ -147,7 +148,7 @@ void BM_PhysicsStep(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 
 // The console report, keeping the fastest time of each benchmark for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public VerdictReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -161,7 +162,7 @@ public:
                 best[name] = t;
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        VerdictReporter::ReportRuns(runs);
     }
     std::map<std::string, double> best;
 };
@@ -174,9 +175,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.best.count("BM_LevelTick") != 0 && reporter.best.count("BM_PhysicsStep") != 0 &&
         reporter.best["BM_PhysicsStep"] > 0.0) {
-        std::printf("level tick / physics step (fastest runs): %.2f (goal <= 1.3)\n",
-                    reporter.best["BM_LevelTick"] / reporter.best["BM_PhysicsStep"]);
+        reporter.goal("level tick / physics step (fastest runs)",
+                      reporter.best["BM_LevelTick"] / reporter.best["BM_PhysicsStep"], 1.3);
     }
     benchmark::Shutdown();
-    return 0;
+    return reporter.verdict();
 }

@@ -1,15 +1,18 @@
-// What capturing an undo point costs, measured in ticks of the level it copies. Brookside, read
-// from the built game directory, is grown to 300 balls in a 20 by 15 grid dropped on its meadow
-// left of the exit's shelf and 600 strands (each ball to its right and upper neighbours, then
-// diagonals; the joined balls attached) and played by the game model; one capture is
-// LevelFactory::cloneLevel of the whole level (scene, physics world, balls, strands, gizmos) plus
-// the saved clock.
+// What capturing and discarding an undo point cost, measured in ticks of the level they copy.
+// Brookside, read from the built game directory, without its exit (so that nothing leaves the
+// grid while it is measured), is grown to 300 balls in a 20 by 15 grid dropped on its meadow and
+// 600 strands (each ball to its right and upper neighbours, then diagonals; the joined balls
+// attached) and played by the game model; one capture is LevelFactory::cloneLevel of the whole
+// level (scene, physics world, balls, strands, gizmos) plus the saved clock.
 //
 // - BM_LevelTick: one fixed update of that level (the level's rules and its physics step).
-// - BM_CaptureUndoPoint: Model::captureUndoPoint (timed) and discardUndoPoint (not timed); the
-//   counter "ticks" is the capture's mean time over a level tick's, both in this thread's
-//   processor time, measured in the same run. The goal is under 1 tick.
+// - BM_CaptureUndoPoint: Model::captureUndoPoint and Model::discardUndoPoint, each timed on its
+//   own in this thread's processor time; the counters "capture_ticks" and "discard_ticks" are
+//   their means over a level tick's, measured in the same run. The goal is a capture under 1
+//   tick. A set-up that does not hold (a ball or strand lost, a capture refused) ends the
+//   program with a failure.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+#include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
@@ -20,8 +23,10 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,6 +44,11 @@ struct UndoLayer {
         if (level == nullptr) {
             kit.fail("Brookside does not load");
         }
+        // Without an exit no ball of the grid is sucked away while the level is measured.
+        level->setExit(nullptr);
+        if (!(level->getTimeBugProbability() > 0.0f)) {
+            kit.fail("Brookside takes no undo points (its time bug probability is 0)");
+        }
         grow();
         delete level->takeIntroCamera(); // no intro: the level is played at once
         model->setNextLevel(level);
@@ -47,6 +57,16 @@ struct UndoLayer {
         strandCount = level->getStrandCount();
         for (int i = 0; i < 20; ++i) {
             tick(); // settled a little, so that contacts exist
+        }
+        requireIntact("settling");
+    }
+
+    // Ends the program when the level no longer is what is measured.
+    void requireIntact(const char* when) {
+        if (!intact()) {
+            kit.fail(std::string("the grown level lost balls or strands while ") + when + " (" +
+                     std::to_string(level->getBallCount()) + " balls, " +
+                     std::to_string(level->getStrandCount()) + " strands)");
         }
     }
 
@@ -141,41 +161,58 @@ void BM_LevelTick(benchmark::State& state) {
     for (auto _ : state) {
         l.tick();
     }
-    if (!l.intact()) {
-        state.SkipWithError("the level lost balls or strands");
-    }
-    state.counters["balls"] = l.model->getLevel()->getBallCount();
-    state.counters["strands"] = l.model->getLevel()->getStrandCount();
+    l.requireIntact("ticking");
+    state.counters["balls"] = l.level->getBallCount();
+    state.counters["strands"] = l.level->getStrandCount();
 }
 BENCHMARK(BM_LevelTick)->Unit(benchmark::kMillisecond);
+
+double gCaptureTicks = -1.0; // the smallest capture over a tick of all runs
 
 void BM_CaptureUndoPoint(benchmark::State& state) {
     UndoLayer& l = layer();
     const double tick = tickSeconds(l, 200);
-    if (!l.intact()) {
-        state.SkipWithError("the level lost balls or strands");
-        return;
-    }
-    double total = 0.0;
-    int64_t captures = 0;
+    l.requireIntact("ticking");
+    double capture = 0.0;
+    double discard = 0.0;
+    int64_t count = 0;
     for (auto _ : state) {
-        const double start = threadSeconds();
+        double start = threadSeconds();
         l.model->captureUndoPoint(0);
-        const double seconds = threadSeconds() - start;
-        state.SetIterationTime(seconds);
-        total += seconds;
-        ++captures;
+        const double captureSeconds = threadSeconds() - start;
         if (!l.model->hasCapturedUndoPoint()) {
-            state.SkipWithError("nothing was captured");
-            break;
+            l.kit.fail("the model refused to capture an undo point");
         }
+        start = threadSeconds();
         l.model->discardUndoPoint(0);
+        const double discardSeconds = threadSeconds() - start;
+        if (l.model->hasCapturedUndoPoint()) {
+            l.kit.fail("the model kept the undo point it was to discard");
+        }
+        state.SetIterationTime(captureSeconds);
+        capture += captureSeconds;
+        discard += discardSeconds;
+        ++count;
     }
-    state.counters["ticks"] = captures > 0 ? total / double(captures) / tick : 0.0;
+    l.requireIntact("capturing");
+    const double n = double(count > 0 ? count : 1);
+    const double captureTicks = capture / n / tick;
+    gCaptureTicks = gCaptureTicks < 0.0 ? captureTicks : std::min(gCaptureTicks, captureTicks);
+    state.counters["capture_ticks"] = captureTicks;
+    state.counters["discard_ticks"] = discard / n / tick;
     state.counters["tick_ms"] = tick * 1000.0;
 }
 BENCHMARK(BM_CaptureUndoPoint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    VerdictReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (gCaptureTicks >= 0.0) {
+        reporter.goal("undo capture / level tick at 300 balls (fastest run)", gCaptureTicks, 1.0);
+    }
+    benchmark::Shutdown();
+    return reporter.verdict();
+}

@@ -43,7 +43,9 @@ macro(_zv_entry entry filter)
     string(APPEND _script " PROCESSORS 2")
   endif()
   if(_suite MATCHES "${ZV_LONG}")
-    string(APPEND _script " TIMEOUT 2400")
+    # COST: CTest starts the costliest entries first (until its own timings exist), so the long
+    # suites do not begin last on a small machine while every core waits for them.
+    string(APPEND _script " TIMEOUT 2400 COST 1000")
   endif()
   string(APPEND _script ")\n")
   math(EXPR _count "${_count} + 1")

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <cstring>
 
 namespace Tesk {
 
@@ -75,6 +76,10 @@ bool LinuxResourceLoader::loadImage(Image* image) {
     return notLoaded(mFailedImagePaths, "image", image->getPath());
 }
 
+bool LinuxResourceLoader::isMusicPath(const std::string& path) {
+    return path.find("res/music/") != std::string::npos;
+}
+
 bool LinuxResourceLoader::loadSound(Sound* sound) {
     LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound);
     TESK_ASSERT(linuxSound != nullptr);
@@ -88,6 +93,20 @@ bool LinuxResourceLoader::loadSound(Sound* sound) {
             // worth a line.
             SDL_RWops* reader = SDL_RWFromFile(file.c_str(), "rb");
             if (reader == nullptr) {
+                continue;
+            }
+            if (isMusicPath(sound->getPath())) {
+                // Music is decoded when it first plays (LinuxSound::decodeDeferred); here only
+                // its file is found and its container checked.
+                char magic[4] = {};
+                const bool ogg = SDL_RWread(reader, magic, 1, sizeof magic) == sizeof magic &&
+                                 std::memcmp(magic, "OggS", sizeof magic) == 0;
+                SDL_RWclose(reader);
+                if (ogg) {
+                    linuxSound->deferDecoding(file);
+                    return true;
+                }
+                warnBadFile("sound", file, "not an Ogg stream");
                 continue;
             }
             Mix_Chunk* chunk = Mix_LoadWAV_RW(reader, 1); // frees the reader

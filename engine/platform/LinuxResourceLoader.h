@@ -25,6 +25,10 @@ public:
     Image* createImage(const std::string& path) override;
     Sound* createSound(const std::string& path) override;
 
+    // Whether the resource path names a music loop (our data keeps them under res/music/): such
+    // a sound is only found and checked by loadSound, and decoded when it first plays.
+    static bool isMusicPath(const std::string& path);
+
     // The files tried for `path` with `extension` (".png", ".ogg"), in order.
     std::vector<std::string> candidates(const std::string& path,
                                         const std::string& extension) const;

@@ -1,5 +1,6 @@
 #include "engine/platform/LinuxSound.h"
 
+#include "engine/core/Environment.h"
 #include "engine/core/ResourceLoader.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 
@@ -29,6 +30,7 @@ bool LinuxSound::init(bool full) {
 void LinuxSound::destroy(bool full) {
     if (full) {
         freeChunk();
+        mDeferredFile.clear();
     }
 }
 
@@ -37,6 +39,35 @@ void LinuxSound::setChunk(Mix_Chunk* chunk) {
         freeChunk();
     }
     mChunk = chunk;
+    mDeferredFile.clear();
+}
+
+void LinuxSound::deferDecoding(const std::string& file) {
+    freeChunk();
+    mDeferredFile = file;
+}
+
+bool LinuxSound::decodeDeferred() {
+    if (mChunk != nullptr || mDeferredFile.empty()) {
+        return mChunk != nullptr;
+    }
+    const std::string file = mDeferredFile;
+    mDeferredFile.clear(); // one attempt: a broken file is not read again at every start
+    Mix_Chunk* chunk = nullptr;
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
+        if (SDL_RWops* reader = SDL_RWFromFile(file.c_str(), "rb")) {
+            chunk = Mix_LoadWAV_RW(reader, 1); // frees the reader
+        }
+    }
+    if (chunk == nullptr) {
+        if (Environment::exists()) {
+            Environment::instance()->log("WARNING: decoding the sound file %s failed: %s\n",
+                                         file.c_str(), Mix_GetError());
+        }
+        return false;
+    }
+    mChunk = chunk;
+    return true;
 }
 
 void LinuxSound::freeChunk() {

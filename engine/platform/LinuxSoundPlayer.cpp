@@ -83,12 +83,23 @@ LinuxSoundPlayer* LinuxSoundPlayer::getInstance() {
     return gInstance;
 }
 
+// A music loop waiting to be decoded is decoded here, before the audio lock is taken, so that
+// the mixer goes on playing meanwhile. Chains are decoded whole when they start: their later
+// sounds are started from the mixer's callback, where no decoding may happen.
+static void decodeBeforeStart(Sound* sound) {
+    if (LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound)) {
+        linuxSound->decodeDeferred();
+    }
+}
+
 void LinuxSoundPlayer::play(Sound* sound, bool loop, float volume) {
+    decodeBeforeStart(sound);
     AudioLock lock;
     playSound(sound, volume, loop, 0.0f);
 }
 
 void LinuxSoundPlayer::fadeIn(Sound* sound, bool loop, float seconds) {
+    decodeBeforeStart(sound);
     AudioLock lock;
     playSound(sound, 1.0f, loop, seconds);
 }
@@ -141,6 +152,9 @@ void LinuxSoundPlayer::playSound(Sound* sound, float volume, bool loop, float fa
 }
 
 void LinuxSoundPlayer::playSequence(const std::vector<Sound*>& sounds, bool loop) {
+    for (Sound* sound : sounds) {
+        decodeBeforeStart(sound);
+    }
     AudioLock lock;
     if (sounds.empty()) {
         return;

@@ -608,6 +608,8 @@ private:
     std::vector<std::string>* mTickLog = nullptr;
     // A ball left mBalls during this tick's ball loop.
     bool mBallsLeftThisTick = false;
+    // Capacity only: the tick's list of loose balls between ticks.
+    std::vector<NolpBall*> mLooseBallBuffer;
 
     // --- state of the hand ---
     bool physicsBusy() const;
@@ -622,6 +624,8 @@ private:
 
     // --- state of collisions and death ---
     std::vector<CollisionEvent> mCollisionEvents;
+    // Capacity only: postCollision's other buffer between passes.
+    std::vector<CollisionEvent> mSpareCollisionEvents;
 
     // --- state of undo ---
 };

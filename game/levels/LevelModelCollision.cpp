@@ -164,7 +164,11 @@ bool LevelModel::isDragShove(NolpBall* a, NolpBall* b) const {
 
 void LevelModel::postCollision(PhysTesk::World*) {
     // The events are taken out first: a rule below may start a pass of its own (the trial).
-    std::vector<CollisionEvent> events;
+    // Two buffers take turns so that neither loses its capacity from tick to tick; a nested
+    // pass finds the spare one taken and makes its own.
+    std::vector<CollisionEvent> events = std::move(mSpareCollisionEvents);
+    mSpareCollisionEvents.clear();
+    events.clear();
     events.swap(mCollisionEvents);
     SweepGeom* sweepHit[NUM_CURSORS] = {};
     for (const CollisionEvent& event : events) {
@@ -213,6 +217,8 @@ void LevelModel::postCollision(PhysTesk::World*) {
             break;
         }
     }
+    events.clear();
+    mSpareCollisionEvents = std::move(events);
 }
 
 void LevelModel::strandTouchedGeometry(const CollisionEvent& event) {

@@ -612,9 +612,10 @@ void LevelModel::seekStrand(NolpBall* ball, bool eager, float reach, float range
     const TeskLib::Vector2 pos = ball->getPosition();
     const bool falling = ball->getState() == NolpBall::FALLING;
     NolpStrand* target = nullptr;
-    // Copied: placing the ball changes nothing in the list, but the walk stays on a snapshot.
-    const std::vector<NolpStrand*> strands = mStrands;
-    for (NolpStrand* strand : strands) {
+    // Walked by index, without a copy (this runs for every loose ball every tick): the only
+    // call that may change the list, placeOnStrand, ends the walk.
+    for (size_t i = 0; i < mStrands.size(); ++i) {
+        NolpStrand* strand = mStrands[i];
         NolpBall* a = strand->getBall1();
         NolpBall* b = strand->getBall2();
         if (a == nullptr || b == nullptr || !strand->isWalkable() || strand->isBurning() ||

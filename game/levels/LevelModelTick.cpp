@@ -134,7 +134,10 @@ void LevelModel::tick() {
     mTopBallY = -FLT_MAX;
     // min x, min y, max x, max y
     float box[4] = {1e16f, 1e16f, -1e16f, -1e16f};
+    // The list's buffer is kept from tick to tick.
     std::vector<NolpBall*> loose;
+    loose.swap(mLooseBallBuffer);
+    loose.clear();
     mBallsLeftThisTick = false;
 
     tickStep("balls");
@@ -142,6 +145,8 @@ void LevelModel::tick() {
 
     tickStep("loose balls");
     seekLooseBalls(loose, mBallsLeftThisTick);
+    loose.clear();
+    mLooseBallBuffer.swap(loose);
 
     tickStep("tank balls");
     tickTankBalls();

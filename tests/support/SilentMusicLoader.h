@@ -18,7 +18,7 @@ public:
 
     bool loadSound(Tesk::Sound* sound) override {
         auto* linuxSound = dynamic_cast<Tesk::LinuxSound*>(sound);
-        if (linuxSound == nullptr || sound->getPath().find("res/music/") == std::string::npos ||
+        if (linuxSound == nullptr || !isMusicPath(sound->getPath()) ||
             Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
             return Tesk::LinuxResourceLoader::loadSound(sound);
         }

@@ -70,6 +70,10 @@ const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
     <SetDefaults path="res/fonts" idprefix="FONT_"/>
     <Font id="SMALL" path="small"/>
   </Resources>
+  <Resources id="music">
+    <SetDefaults path="res/music" idprefix="SOUND_MUSIC_"/>
+    <Sound id="THEME" path="theme"/>
+  </Resources>
   <Resources id="brokenfonts">
     <SetDefaults path="res/fonts" idprefix="FONT_"/>
     <Font id="NO_DESCRIPTOR" path="nodescriptor"/>
@@ -148,6 +152,8 @@ protected:
         fs::create_directories(sounds);
         fs::copy_file(kSounds / "short.ogg", sounds / "click.en.ogg");
         fs::copy_file(kSounds / "begin.ogg", sounds / "click.ogg");
+        fs::create_directories(plain / "res" / "music");
+        fs::copy_file(kSounds / "loop.ogg", plain / "res" / "music" / "theme.ogg");
 
         fs::path fonts = plain / "res" / "fonts";
         writePng(fonts / "small.png", 22, 20);
@@ -208,6 +214,26 @@ TEST_F(LinuxResourceLoaderTest, GroupsOfTheEncryptedFolderLoadAndUnloadAsWholes)
     EXPECT_FALSE(plain->isLoaded());
     EXPECT_EQ(plain->getWidth(), -1);
     EXPECT_EQ(static_cast<LinuxSound*>(click)->getChunk(), nullptr);
+}
+
+// Music is not decoded while its group loads, only when the player first starts it.
+TEST_F(LinuxResourceLoaderTest, MusicIsDecodedWhenItFirstPlays) {
+    makeManager("de", "en");
+    ASSERT_TRUE(manager->loadResourceGroup("music"));
+    auto* theme = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_MUSIC_THEME"));
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->getChunk(), nullptr);
+    EXPECT_TRUE(theme->isDecodingDeferred());
+
+    player->fadeIn(theme, true, 0.5f);
+    ASSERT_NE(theme->getChunk(), nullptr);
+    EXPECT_EQ(theme->getChunk()->alen, chunkLength(kSounds / "loop.ogg"));
+    EXPECT_TRUE(player->isPlaying(theme));
+
+    manager->unloadResourceGroup("music");
+    EXPECT_FALSE(player->isPlaying(theme));
+    EXPECT_EQ(theme->getChunk(), nullptr);
+    EXPECT_FALSE(theme->isDecodingDeferred());
 }
 
 TEST_F(LinuxResourceLoaderTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast) {

@@ -293,7 +293,8 @@ TEST(StateMachine, FollowsOnlyItsListsFromTheInitialState) {
 // The game's own conversations: every path from the three initial questions, each question
 // and answer present and not empty, the two far ends reachable, nothing broken.
 TEST_F(MomBrainTest, GameTableIsWholeAndReachesItsEnds) {
-    std::ifstream file(ZV_SOURCE_DIR "/data/properties/text.xml", std::ios::binary);
+    std::ifstream file(std::string(ZV_SOURCE_DIR) + "/data/properties/text.xml",
+                       std::ios::binary);
     ASSERT_TRUE(file.good());
     std::ostringstream text;
     text << file.rdbuf();
