@@ -51,8 +51,9 @@ protected:
                                          "layout-" + size + "-", GetParam().first,
                                          GetParam().second));
     }
-    int width() const { return GetParam().first; }
-    int height() const { return GetParam().second; }
+    // The screen the game lays out in virtual pixels (the window's height is always 600 of them).
+    int width() { return window->getWidth(); }
+    int height() { return window->getHeight(); }
 
     Tesk::Scene* world() { return model->getWorldLevel()->getScene(); }
     GameScreenDialogs* dialogs() { return dynamic_cast<GameScreenDialogs*>(model->getDialogs()); }
@@ -304,6 +305,9 @@ TEST_P(LayoutWindowTest, RestartConfirmation) {
             boxes.push_back(boxOf(std::string("button ") + button->getText().toUtf8(), button));
             buttons.push_back(button);
         } else if (auto* label = dynamic_cast<Tesk::LabelGizmo*>(object)) {
+            if (std::string(label->getText().toUtf8()).empty()) {
+                continue; // a dialog without a body text
+            }
             boxes.push_back(boxOf(std::string("label ") + label->getText().toUtf8(), label));
         }
     }
