@@ -1,6 +1,7 @@
 #include "game/flow/GameScreenDialogs.h"
 
 #include "engine/core/Environment.h"
+#include "engine/core/Font.h"
 #include "engine/core/Image.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
@@ -105,6 +106,27 @@ std::unique_ptr<Tesk::ButtonGizmo> makeButton(const std::string& id, const char*
         button->setBoundary(new TeskLib::Rect(true, 0.0f, 0.0f, 120.0f, 50.0f));
     }
     return button;
+}
+
+// The dialogs show their cancel button at this scale; its art is drawn that much larger, so that
+// it matches the confirm button beside it.
+constexpr float CANCEL_SCALE = 0.7f;
+// Room kept between a button's text and the rim of its art, per side.
+constexpr float BUTTON_TEXT_PADDING = 8.0f;
+
+// Shows the button at `scale` with its text as large as at scale 1, shrunk only as far as the
+// art needs: translated captions ("Abbrechen") are longer than the art was drawn for.
+void fitButton(Tesk::ButtonGizmo* button, const char* fontId, float scale) {
+    button->setScale(scale, scale);
+    Tesk::Font* font = fontOf(fontId);
+    const float room = button->getWidth() - 2.0f * BUTTON_TEXT_PADDING;
+    const int textWidth = font != nullptr ? font->getStringWidth(button->getText()) : 0;
+    float textScale = 1.0f;
+    if (textWidth > 0 && room > 0.0f && textWidth > room) {
+        textScale = room / static_cast<float>(textWidth);
+    }
+    // The label is drawn at the button's scale times this.
+    button->setTextScale(textScale / scale);
 }
 
 // Parts lent to a scene stay ours: the scene neither ticks them away nor deletes them.
@@ -384,7 +406,9 @@ void GameScreenDialogs::buildNewProfileDialog() {
     mNameCancel = makeButton("", "IMAGE_GLOBAL_CANCEL_UP", "IMAGE_GLOBAL_CANCEL_OVER",
                              "CANCEL_BUTTON_TEXT", "FONT_OUTLINE_18", 20.0f);
     mNameCancel->setClickMessage("cancelplayerprofile");
-    mNameCancel->setPosition(cx + 60.0f, cy + 85.0f);
+    mNameCancel->setPosition(cx + 100.0f, cy + 85.0f);
+    fitButton(mNameOk.get(), "FONT_OUTLINE_18", 1.0f);
+    fitButton(mNameCancel.get(), "FONT_OUTLINE_18", CANCEL_SCALE);
     lend(mNameCancel.get(), true);
 }
 
@@ -473,7 +497,8 @@ void GameScreenDialogs::buildSkipLevelDialog() {
     lend(mSkipOk.get(), false);
     mSkipCancel = makeButton("", "IMAGE_GLOBAL_CANCEL_UP", "IMAGE_GLOBAL_CANCEL_OVER",
                              "CANCEL_BUTTON_TEXT", "FONT_OUTLINE_18", 11.0f);
-    mSkipCancel->setScale(0.7f, 0.7f);
+    fitButton(mSkipOk.get(), "FONT_OUTLINE_18", 1.0f);
+    fitButton(mSkipCancel.get(), "FONT_OUTLINE_18", CANCEL_SCALE);
     lend(mSkipCancel.get(), false);
     const int w = screenWidth();
     const int h = screenHeight();
@@ -482,7 +507,7 @@ void GameScreenDialogs::buildSkipLevelDialog() {
         static_cast<float>(w - inset) - TEXT_EDGE_MARGIN * mModel->getDisplayScale();
     mSkipButton = makeButton("", "IMAGE_GLOBAL_SKIP_UP", "IMAGE_GLOBAL_SKIP_OVER",
                              "SKIP_LEVEL_BUTTON_TEXT", "FONT_OUTLINE_18", 11.0f);
-    mSkipButton->setScale(0.7f, 0.7f);
+    fitButton(mSkipButton.get(), "FONT_OUTLINE_18", 0.7f);
     lend(mSkipButton.get(), false);
     mSkipsLabel = makeLabel("FONT_OUTLINE_18", 11.0f);
     if (mSkipsLabel != nullptr) {
@@ -571,8 +596,8 @@ void GameScreenDialogs::showLevelDialog(const Tesk::UString& title, const Tesk::
         mSkipBody->setPosition(w / 2.0f, h / 2.0f + titleHeight / 2.0f);
     }
     const float buttonsY = static_cast<float>(h / 2 + titleHeight / 2 + bodyHeight / 2 + 50);
-    mSkipCancel->setPosition(w / 2 + 80.0f, buttonsY);
-    mSkipOk->setPosition(w / 2 - 80.0f, buttonsY);
+    mSkipCancel->setPosition(w / 2 + 40.0f, buttonsY);
+    mSkipOk->setPosition(w / 2 - 40.0f, buttonsY);
     const int remaining = getSkipsRemaining();
     if (mSkipsLabel != nullptr) {
         mSkipsLabel->setText(skipsText(remaining));

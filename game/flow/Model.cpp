@@ -471,7 +471,27 @@ void Model::openGameMenu() {
     if (LevelModel* level = getCurrentLevelModel()) {
         level->setLetterboxed(true, false);
     }
+    layoutGameMenu();
     mGameMenuShown = true;
+}
+
+void Model::layoutGameMenu() {
+    Tesk::Graphics* graphics =
+        Tesk::Environment::exists() ? Tesk::Environment::instance()->getGraphics() : nullptr;
+    Tesk::SceneObject* panel =
+        mGameMenuScene != nullptr ? mGameMenuScene->find("menupanel") : nullptr;
+    if (graphics == nullptr || panel == nullptr) {
+        return;
+    }
+    // The whole menu moves with its panel, so a second layout at the same size moves nothing.
+    const TeskLib::Vector2 centre(static_cast<float>(graphics->getWidth() / 2),
+                                  static_cast<float>(graphics->getHeight() / 2));
+    const TeskLib::Vector2 shift = centre - panel->getPosition();
+    for (Tesk::SceneObject* object : mGameMenuScene->getObjects()) {
+        if (object->getParent() == nullptr) {
+            object->setPosition(object->getPosition() + shift);
+        }
+    }
 }
 
 void Model::closeGameMenu() {

@@ -276,6 +276,9 @@ public:
     void updateWorldBadges();
     void updateIslandUiBadges();
     void layoutIslandUi();
+    // Centres the game menu on the screen: its scene file lays it out round the middle of an 800
+    // by 600 screen.
+    void layoutGameMenu();
     // "lb_" + id in the island level's scene, or null.
     Tesk::ButtonGizmo* getLevelButton(const std::string& levelId) const;
     // The animated title display: a new one replaces a running one at once.

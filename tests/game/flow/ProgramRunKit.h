@@ -1,11 +1,11 @@
-// A fixture that runs the game as the program does, on a real window (Xvfb) at 800 by 600 over
-// a save folder of its own: startRun (init, the systems, loading on this thread, load completion,
-// the first mouse reported), fixed updates with a frame drawn every tenth, and stopRun (quit and
-// the teardown that writes the profiles). Another startRun over the same folder is the program
-// run again. A derived fixture calls setUpRun from its SetUp; frames it saves go to the build
-// folder as <shotPrefix><name>.png. Without a window (setUpRunHeadless) the frames are drawn
-// into a NullGraphics: the cut-scenes still play (their clocks start at the first draw), but
-// nothing can be saved.
+// A fixture that runs the game as the program does, on a real window (Xvfb; 800 by 600 unless the
+// set-up names another size) over a save folder of its own: startRun (init, the systems, loading
+// on this thread, load completion, the first mouse reported), fixed updates with a frame drawn
+// every tenth, and stopRun (quit and the teardown that writes the profiles). Another startRun over
+// the same folder is the program run again. A derived fixture calls setUpRun from its SetUp;
+// frames it saves go to the build folder as <shotPrefix><name>.png. Without a window
+// (setUpRunHeadless) the frames are drawn into a NullGraphics: the cut-scenes still play (their
+// clocks start at the first draw), but nothing can be saved.
 #pragma once
 
 #include "tests/game/flow/GameFlowKit.h"
@@ -30,10 +30,11 @@ namespace gameflow {
 class ProgramRunTest : public GameFolderTest {
 protected:
     // `marker`: a file of the game directory the test cannot run without.
-    void setUpRun(const std::string& marker, const std::string& prefix) {
+    void setUpRun(const std::string& marker, const std::string& prefix, int width = 800,
+                  int height = 600) {
         shotPrefix = prefix;
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        window = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
+        window = std::make_unique<Tesk::LinuxGraphics>(width, height, true, 0);
         ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, marker));
         env.setGraphics(window.get());
         env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
