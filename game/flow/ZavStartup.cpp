@@ -282,7 +282,12 @@ void Zav::loadComplete() {
     mListening = true;
     mModel->initScenes();
     if (mStartLevel != nullptr) {
-        mModel->setNextLevel(LevelFactory::instance()->loadLevel(mStartLevel, false));
+        LevelModel* level = LevelFactory::instance()->loadLevel(mStartLevel, false);
+        // What the loading step does for a level it loads (a tower's corner texts laid out for
+        // the screen, its nuke and its kept tower): a level named on the command line skips
+        // that step.
+        LevelLoader::setUpLoadedLevel(mStartLevel, level, env->getUiInset());
+        mModel->setNextLevel(level);
         mModel->enqueueState(Model::LEVEL);
     } else {
         playIntro();

@@ -540,6 +540,9 @@ void LevelModel::setScene(Tesk::Scene* scene, bool withMenuButton) {
     if (mExitPointer != nullptr && mExitPointer->getScene() == nullptr) {
         scene->addObject(mExitPointer);
     }
+    if (withMenuButton) {
+        createMenuButton();
+    }
 }
 
 void LevelModel::setTankScene(Tesk::Scene* scene) {

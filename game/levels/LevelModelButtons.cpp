@@ -8,6 +8,7 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/ButtonGroup.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
@@ -20,6 +21,10 @@
 #include <string>
 
 namespace {
+
+// The share of a button's width its word may take: the round retry art is a disc a little
+// narrower than its picture, with a rim the word must not cover.
+constexpr float WORD_ROOM = 0.66f;
 
 Tesk::ResourceManager* resources() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
@@ -74,6 +79,13 @@ Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char*
     } else {
         button->setFont(font);
         button->setText(text);
+        // The word is written over the art: a longer one (a translation, or "retry" on the round
+        // retry button) is drawn smaller rather than past the art's rim.
+        const Tesk::LabelGizmo* label = button->getLabel();
+        const float room = WORD_ROOM * float(button->getWidth());
+        if (label != nullptr && float(label->getWidth()) > room && label->getWidth() > 0) {
+            button->setTextScale(room / float(label->getWidth()));
+        }
     }
     button->setUseCamera(0);
     button->setTopLayer(true);
@@ -132,6 +144,10 @@ Tesk::ButtonGroup* LevelModel::getRestartGroup() {
 }
 
 void LevelModel::createMenuButton() {
+    // The restart group lists the button: a second one would leave it pointing at a deleted one.
+    if (mMenuButton != nullptr) {
+        return;
+    }
     Tesk::ButtonGizmo* button = makeButton("menuButton", "IMAGE_GLOBAL_MENU_BUTTON_UP", nullptr,
                                            0.0f, lookUpString("MENU_BUTTON_TEXT"));
     button->setClickMessage("toggle_game_menu");

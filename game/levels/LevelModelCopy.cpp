@@ -4,6 +4,7 @@
 #include "engine/lib/CloneMap.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/ButtonGroup.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallTemplate.h"
@@ -166,6 +167,11 @@ LevelModel::LevelModel(const LevelModel& source)
     }
     if (source.mMenuButton != nullptr) {
         mMenuButton = copyOf(map, source.mMenuButton);
+        // The source's group is transient, so the copied scene has none: without a group of its
+        // own the copy's button would neither magnify nor follow setButtonsEnabled's group.
+        if (mMenuButton != nullptr) {
+            getRestartGroup()->addButton(mMenuButton);
+        }
     }
     if (source.mRetryButton != nullptr) {
         createRetryButton();
