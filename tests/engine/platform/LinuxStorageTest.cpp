@@ -62,6 +62,9 @@ TEST_F(LinuxStorageTest, OpenFollowsTheFlagTable) {
     const FlagCase cases[] = {
         {0x11, false, 1, true, false, nullptr},  // read an existing file that is missing
         {0x11, true, 0, false, true, "data"},    // read existing
+        {0x111, false, 1, false, false, nullptr}, // an optional file that is absent: no log line
+        {0x111, true, 0, false, true, "data"},    // an optional file that is there
+        {0x112, false, 1, true, false, nullptr},  // optional only ever quiets a read
         {0x21, false, 1, false, false, nullptr}, // create without write
         {0x31, false, 1, false, false, nullptr}, // two dispositions
         {0x01, true, 1, false, true, "data"},    // no disposition
