@@ -1,4 +1,5 @@
-// A fixture that runs the game as the program does, on a real window (Xvfb) at 800 by 600 over
+// A fixture that runs the game as the program does, on a real window (Xvfb; 800 by 600 unless
+// the test asks for another size) over
 // a save folder of its own: startRun (init, the systems, loading on this thread, load completion,
 // the first mouse reported), fixed updates with a frame drawn every tenth, and stopRun (quit and
 // the teardown that writes the profiles). Another startRun over the same folder is the program
@@ -30,10 +31,11 @@ namespace gameflow {
 class ProgramRunTest : public GameFolderTest {
 protected:
     // `marker`: a file of the game directory the test cannot run without.
-    void setUpRun(const std::string& marker, const std::string& prefix) {
+    void setUpRun(const std::string& marker, const std::string& prefix, int width = 800,
+                  int height = 600) {
         shotPrefix = prefix;
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        window = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
+        window = std::make_unique<Tesk::LinuxGraphics>(width, height, true, 0);
         ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, marker));
         env.setGraphics(window.get());
         env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
@@ -73,6 +75,9 @@ protected:
         Zav::create();
         zav = Zav::instance();
         model = zav->getModel();
+        if (!startLevel.empty()) {
+            zav->setStartLevel(startLevel.c_str()); // as the command line names it
+        }
         running = true;
         // The platform reports its mouse once the game exists (the driver's were connected
         // before): mouse 0 controls the screens.
@@ -171,6 +176,8 @@ protected:
     bool running = false;
     int updates = 0;
     std::string shotPrefix;
+    // The level the program is started on, as from its command line; empty for the world map.
+    std::string startLevel;
     // The frames between the saved ones only keep the screens' clocks going; a test for which
     // the window's frames cost too much sends them to the NullGraphics instead.
     bool onlySavedFramesInTheWindow = false;
