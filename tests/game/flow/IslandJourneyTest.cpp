@@ -6,7 +6,8 @@
 // end-of-level tank. After each level the island map shows exactly the levels whose
 // dependencies are won and the profile holds the level's result; after the last one the
 // chapter-end cut-scene plays to its end and the world map follows. The save file written at
-// quit holds every result.
+// quit holds every result. The world map, seen by the island map's way back before the first
+// level and again after the chapter's end, opens the islands one chapter at a time.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/DataKey.h"
@@ -70,6 +71,36 @@ protected:
         update(2);
         ASSERT_NE(profile(), nullptr) << env.logText();
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+    }
+
+    // The world map as the player finds it: the first `open` islands may be entered, the later
+    // ones are shut, and the corporation stands intact (entered once `corporation`).
+    void expectWorldOpens(int open, bool corporation, const std::string& when) {
+        ASSERT_EQ(model->getState(), Model::WORLD) << when;
+        Tesk::Scene* world = model->getWorldLevel()->getScene();
+        for (int i = 1; i <= 5; ++i) {
+            auto* island = world->findAs<Tesk::ButtonGizmo>("island" + std::to_string(i));
+            ASSERT_NE(island, nullptr) << i;
+            EXPECT_EQ(island->isEnabled(), i <= open) << "island " << i << " " << when;
+        }
+        EXPECT_EQ(zav->getChapter(), open) << when;
+        auto* corp = world->findAs<Tesk::ButtonGizmo>("zavcorp_intact");
+        ASSERT_NE(corp, nullptr);
+        EXPECT_TRUE(corp->isVisible()) << when;
+        EXPECT_EQ(corp->isEnabled(), corporation) << when;
+    }
+
+    // The island map's way back, clicked where the island interface draws it.
+    void zoomOut() {
+        auto* button = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("zoomout");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(model->isIslandUiShown());
+        input->move(0, button->getPosition().x, button->getPosition().y);
+        update(3);
+        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), button);
+        input->click(0);
+        update();
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
     }
 
     std::string progress(const std::string& id, int tick) {
@@ -170,6 +201,10 @@ protected:
 TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndEndsTheChapter) {
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_NO_FATAL_FAILURE(newPlayerOnIslandOne());
+    ASSERT_NO_FATAL_FAILURE(zoomOut());
+    ASSERT_NO_FATAL_FAILURE(expectWorldOpens(1, false, "for a new player"));
+    ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
     std::vector<std::string> order;
     for (const IslandLevelMarker* marker : model->getIslandModel()->getLevels()) {
         order.push_back(marker->id);
@@ -194,6 +229,7 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
     // The chapter's first end: its cut-scene, then the world map.
     ASSERT_TRUE(chapterEndPlays(last->getCutsceneChapterEnd())) << env.logText();
     ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    ASSERT_NO_FATAL_FAILURE(expectWorldOpens(2, true, "after island 1"));
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
 
     ASSERT_NO_FATAL_FAILURE(stopRun());
@@ -206,6 +242,39 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
         EXPECT_EQ(stored.getLevelMoves(id), results[id].moves) << id;
         EXPECT_EQ(stored.getLevelTime(id), results[id].time) << id;
     }
+}
+
+// A level started from the command line and left by the game menu's "back to the island" lands
+// on that level's island map, and the game goes on from there: no quit.
+TEST_F(IslandJourneyTest, BackToTheIslandFromACommandLineLevelReachesItsIslandMap) {
+    openStore();
+    PlayerProfileFactory::create();
+    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(0, "Wren"), nullptr);
+    PlayerProfileFactory::destroy();
+    closeStore();
+    startLevel = "WindPump";
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    ASSERT_EQ(model->getLevel()->getLevelName(), "WindPump");
+
+    input->key(0, Tesk::KeyboardListener::KEY_ESCAPE);
+    update(2);
+    ASSERT_TRUE(model->isGameMenuShown()) << env.logText();
+    Tesk::Scene* menu = model->getGameMenuScene();
+    Tesk::SceneObject* back = menu->find("backtoisland");
+    ASSERT_NE(back, nullptr);
+    input->move(0, back->getPosition().x, back->getPosition().y);
+    update(3);
+    ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), back);
+    input->click(0);
+    update();
+
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    EXPECT_FALSE(env.isQuitting()) << env.logText();
+    ASSERT_NE(model->getIslandModel()->getLevel("WindPump"), nullptr) << "island 2's map";
+    EXPECT_TRUE(model->isIslandUiShown());
+    EXPECT_EQ(zav->getStartLevel(), nullptr) << "the run is an ordinary game from here on";
+    EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
 }
 
 } // namespace
