@@ -19,6 +19,7 @@
 #include "game/flow/GameScreenDialogs.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
+#include "game/meta/LevelInfoGizmo.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 
@@ -122,7 +123,29 @@ protected:
             }
             EXPECT_EQ(shown("lb_" + marker->id), open) << marker->id << " after " << after;
             EXPECT_EQ(shown("levelpipe_" + marker->id), open) << marker->id << " after " << after;
+            // A won level's flag stands once its result also meets the stricter goal.
+            const bool flag =
+                profile()->isLevelCompleted(marker->id) && profile()->hasOcd(-1, marker->id);
+            EXPECT_EQ(shown("ocd_" + marker->id), flag) << marker->id << " after " << after;
         }
+    }
+
+    // The pointer rests on a won level's button: its popup names the balls collected.
+    void expectResultOnHover(const std::string& id, int balls) {
+        Tesk::SceneObject* button = islandMap()->find("lb_" + id);
+        ASSERT_NE(button, nullptr) << id;
+        const Vector2 at =
+            islandMap()->getCamera()->worldToScreen(button->getPosition(), button->getDepth());
+        input->move(0, at.x, at.y);
+        update(25);
+        auto* popup = islandMap()->findAs<LevelInfoGizmo>("lig_" + id);
+        ASSERT_NE(popup, nullptr) << id << ": no popup on hover";
+        EXPECT_TRUE(popup->isShown()) << id;
+        ASSERT_NE(popup->getValue(), nullptr);
+        EXPECT_TRUE(popup->getValue()->isVisible()) << id;
+        EXPECT_EQ(std::string(popup->getValue()->getText().toUtf8()), std::to_string(balls)) << id;
+        input->move(0, 1.0f, 1.0f);
+        update(3);
     }
 
     // From the island map: the level's button, its introduction, its moves until the goal is
@@ -225,6 +248,9 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
         }
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << id << "\n" << env.logText();
         ASSERT_NO_FATAL_FAILURE(expectPlayable(won, id));
+        if (id == order.front()) {
+            ASSERT_NO_FATAL_FAILURE(expectResultOnHover(id, results[id].balls));
+        }
     }
     // The chapter's first end: its cut-scene, then the world map.
     ASSERT_TRUE(chapterEndPlays(last->getCutsceneChapterEnd())) << env.logText();

@@ -75,8 +75,8 @@ TEST_P(IslandUiWindowTest, TheWayBackIsDrawnInItsCornerAndItsClickReturnsToTheWo
     frame("island");
     const uint32_t globe = readPixel(*window, x, y + 10);
     const uint32_t rim = readPixel(*window, x, y + 32);
-    EXPECT_TRUE(isGlobeBlue(globe)) << std::hex << globe << " at " << std::dec << x << ","
-                                    << y + 10 << " of " << width << "x" << height;
+    EXPECT_TRUE(isGlobeBlue(globe)) << std::hex << globe << " at " << std::dec << x << "," << y + 10
+                                    << " of " << width << "x" << height;
     EXPECT_TRUE(isCreamRim(rim)) << std::hex << rim << " at " << std::dec << x << "," << y + 32;
 
     input->move(0, float(x), float(y));
