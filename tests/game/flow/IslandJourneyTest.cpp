@@ -14,6 +14,7 @@
 #include "engine/core/KeyboardListener.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/LabelGizmo.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MoviePlayer.h"
 #include "game/flow/GameScreenDialogs.h"
