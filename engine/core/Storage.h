@@ -23,6 +23,9 @@ public:
         STORAGE_EXISTING = 0x10,
         STORAGE_CREATE = 0x20,
         STORAGE_DISPOSITION_MASK = 0xf0,
+        // With READ | EXISTING: the file is optional, so its absence is an answer and not a
+        // failure; the open still fails, but without a log line. Other failures still log.
+        STORAGE_OPTIONAL = 0x100,
     };
     // Never a handle of an open file.
     static constexpr int32_t NO_HANDLE = -1;

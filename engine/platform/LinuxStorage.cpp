@@ -68,8 +68,12 @@ int32_t LinuxStorage::FileOpen(const char* path, int32_t flags, int32_t* handle)
         fd = ::open(path, openFlags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        Environment::instance()->log("FileOpen(\"%s\", %d, %p) failed!\n", path, flags,
-                                     static_cast<void*>(handle));
+        const bool absentButOptional =
+            (flags & STORAGE_OPTIONAL) != 0 && (flags & STORAGE_WRITE) == 0 && errno == ENOENT;
+        if (!absentButOptional) {
+            Environment::instance()->log("FileOpen(\"%s\", %d, %p) failed!\n", path, flags,
+                                         static_cast<void*>(handle));
+        }
         return STORAGE_ERROR;
     }
     *handle = fd;

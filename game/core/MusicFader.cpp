@@ -54,7 +54,11 @@ void MusicFader::apply() {
             continue;
         }
         if (mSeconds > 0.0f) {
-            player->fadeOut(sound, mSeconds);
+            // Of a music and its alternate only one plays at a time, and a loop may have ended:
+            // a sound that is not playing has nothing to fade (the player would warn about it).
+            if (player->isPlaying(sound)) {
+                player->fadeOut(sound, mSeconds);
+            }
         } else {
             player->stop(sound);
         }

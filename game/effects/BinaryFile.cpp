@@ -11,10 +11,12 @@ bool readBinaryFile(const std::string& path, const char* what, int32_t maxBytes,
         *opened = false;
     }
     int32_t handle = Tesk::Storage::NO_HANDLE;
+    int32_t flags = Tesk::Storage::STORAGE_READ | Tesk::Storage::STORAGE_EXISTING;
+    if (opened != nullptr) {
+        flags |= Tesk::Storage::STORAGE_OPTIONAL;
+    }
     if (storage == nullptr ||
-        storage->FileOpen(path.c_str(),
-                          Tesk::Storage::STORAGE_READ | Tesk::Storage::STORAGE_EXISTING,
-                          &handle) != Tesk::Storage::STORAGE_OK) {
+        storage->FileOpen(path.c_str(), flags, &handle) != Tesk::Storage::STORAGE_OK) {
         return false;
     }
     if (opened != nullptr) {

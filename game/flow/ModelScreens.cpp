@@ -59,6 +59,20 @@ bool isTower(const std::string& id) {
     return id == "tolv" || id == "tolvd" || id == "tolv3d";
 }
 
+// The index of the first island that lists the level, -1 when none does.
+int islandIndexOf(const std::string& levelId) {
+    if (levelId.empty() || !IslandFactory::exists()) {
+        return -1;
+    }
+    for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
+        const Island* island = IslandFactory::instance()->getIsland(i);
+        if (island != nullptr && island->getLevel(levelId) != nullptr) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 Effect* makeEffect(const char* name, float depth) {
     return EffectsFactory::exists() ? EffectsFactory::instance()->createEffect("", name, depth)
                                     : nullptr;
@@ -84,6 +98,22 @@ void Model::goToWorld(bool transitionIn, bool transitionOut) {
 }
 
 void Model::goToIslandMap(bool transitions) {
+    if (mIslandLevel == nullptr) {
+        // A level started on its own (from the command line) has no island map behind it: its
+        // island's map is loaded as a change of chapter loads it, and a level that is on no
+        // island goes back to the world map. From here on the run is an ordinary game, so a
+        // later win no longer ends it.
+        if (Zav::exists()) {
+            Zav::instance()->setStartLevel(nullptr);
+        }
+        const int island = islandIndexOf(mLevel != nullptr ? mLevel->getLevelName() : "");
+        if (island >= 0) {
+            changeChapter(island, transitions, transitions, false);
+        } else {
+            goToWorld(transitions, transitions);
+        }
+        return;
+    }
     enqueue(new CursorHider(true));
     if (transitions) {
         enqueueMovie(TRANSITION_IN, nullptr, false, false, false);

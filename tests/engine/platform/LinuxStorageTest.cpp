@@ -60,21 +60,24 @@ struct FlagCase {
 
 TEST_F(LinuxStorageTest, OpenFollowsTheFlagTable) {
     const FlagCase cases[] = {
-        {0x11, false, 1, true, false, nullptr},  // read an existing file that is missing
-        {0x11, true, 0, false, true, "data"},    // read existing
-        {0x21, false, 1, false, false, nullptr}, // create without write
-        {0x31, false, 1, false, false, nullptr}, // two dispositions
-        {0x01, true, 1, false, true, "data"},    // no disposition
-        {0x10, true, 1, false, true, "data"},    // no access bit
-        {0x22, false, 0, false, true, ""},       // create
-        {0x12, false, 1, true, false, nullptr},  // write an existing file that is missing
-        {0x12, true, 0, false, true, ""},        // write truncates
-        {0x13, true, 0, false, true, ""},        // read and write truncates too
-        {0x23, true, 0, false, true, ""},        // create over an existing file truncates
-        {0x14, true, 0, false, true, "data"},    // 0x04 alone reads
-        {0x18, true, 0, false, true, "data"},    // 0x08 alone reads
-        {0x15, true, 0, false, true, "data"},    // read with 0x04
-        {0x24, false, 1, false, false, nullptr}, // 0x04 cannot create
+        {0x11, false, 1, true, false, nullptr},   // read an existing file that is missing
+        {0x11, true, 0, false, true, "data"},     // read existing
+        {0x111, false, 1, false, false, nullptr}, // an optional file that is absent: no log line
+        {0x111, true, 0, false, true, "data"},    // an optional file that is there
+        {0x112, false, 1, true, false, nullptr},  // optional only ever quiets a read
+        {0x21, false, 1, false, false, nullptr},  // create without write
+        {0x31, false, 1, false, false, nullptr},  // two dispositions
+        {0x01, true, 1, false, true, "data"},     // no disposition
+        {0x10, true, 1, false, true, "data"},     // no access bit
+        {0x22, false, 0, false, true, ""},        // create
+        {0x12, false, 1, true, false, nullptr},   // write an existing file that is missing
+        {0x12, true, 0, false, true, ""},         // write truncates
+        {0x13, true, 0, false, true, ""},         // read and write truncates too
+        {0x23, true, 0, false, true, ""},         // create over an existing file truncates
+        {0x14, true, 0, false, true, "data"},     // 0x04 alone reads
+        {0x18, true, 0, false, true, "data"},     // 0x08 alone reads
+        {0x15, true, 0, false, true, "data"},     // read with 0x04
+        {0x24, false, 1, false, false, nullptr},  // 0x04 cannot create
     };
     int n = 0;
     for (const FlagCase& c : cases) {

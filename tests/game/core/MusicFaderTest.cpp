@@ -49,6 +49,16 @@ TEST(MusicFader, FadesTheMusicItsAlternateAndTheLoopSoundAsAsked) {
         fader.cancel(); // once only
         EXPECT_EQ(c.calls, player.calls) << "in " << c.fadeIn << " loop " << c.loop;
     }
+    // Only one of a music and its alternate plays: the silent one is left alone, as is a loop
+    // that has ended, while a stop still goes to all of them.
+    player.silent = {kAlternate, "SOUND_LOOP"};
+    player.calls.clear();
+    MusicFader(false, true, 1.0f).cancel();
+    EXPECT_EQ(std::vector<std::string>{std::string("out ") + kMusic}, player.calls);
+    player.calls.clear();
+    MusicFader(false, true, 0.0f).cancel();
+    EXPECT_EQ(3u, player.calls.size());
+    player.silent.clear();
     // A music without an alternate; a sound the resources lack is skipped.
     level.music = "SOUND_NOT_THERE";
     player.calls.clear();

@@ -1,11 +1,13 @@
 #pragma once
 // Sounds by id for step tests, and a sound player that records what was asked of it as
-// "play ID", "stop ID", "in ID", "out ID" (" loop" appended for looping requests).
+// "play ID", "stop ID", "in ID", "out ID" (" loop" appended for looping requests). Every sound
+// counts as playing but those whose ids are in `silent`.
 #include "engine/core/ResourceManager.h"
 #include "support/TestMedia.h"
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,9 @@ public:
         calls.push_back("in " + name(s) + (loop ? " loop" : ""));
     }
     void fadeOut(Tesk::Sound* s, float) override { calls.push_back("out " + name(s)); }
+    bool isPlaying(Tesk::Sound* s) override { return silent.count(name(s)) == 0; }
     std::vector<std::string> calls;
+    std::set<std::string> silent;
 
 private:
     static std::string name(Tesk::Sound* s) { return s != nullptr ? s->getPath() : "(null)"; }

@@ -145,7 +145,7 @@ protected:
         graphics->drawImage(Tesk::Environment::getImage("IMAGE_SCENE_EOL_TANK"));
         graphics->popTransform();
         graphics->pushTransform();
-        graphics->translate(xOffset + 748.0f * scale, yOffset + 420.0f * scale);
+        graphics->translate(xOffset + 748.0f * scale, yOffset + 515.0f * scale);
         graphics->drawImage(Tesk::Environment::getImage("IMAGE_SCENE_EOL_HANDLE"));
         graphics->popTransform();
         scene->draw(graphics.get(), true, -99999.0f, 99999.0f);

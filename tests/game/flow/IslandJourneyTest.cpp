@@ -6,18 +6,21 @@
 // end-of-level tank. After each level the island map shows exactly the levels whose
 // dependencies are won and the profile holds the level's result; after the last one the
 // chapter-end cut-scene plays to its end and the world map follows. The save file written at
-// quit holds every result.
+// quit holds every result. The world map, seen by the island map's way back before the first
+// level and again after the chapter's end, opens the islands one chapter at a time.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/DataKey.h"
 #include "engine/core/KeyboardListener.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/LabelGizmo.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MoviePlayer.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
+#include "game/meta/LevelInfoGizmo.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 
@@ -72,6 +75,36 @@ protected:
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
     }
 
+    // The world map as the player finds it: the first `open` islands may be entered, the later
+    // ones are shut, and the corporation stands intact (entered once `corporation`).
+    void expectWorldOpens(int open, bool corporation, const std::string& when) {
+        ASSERT_EQ(model->getState(), Model::WORLD) << when;
+        Tesk::Scene* world = model->getWorldLevel()->getScene();
+        for (int i = 1; i <= 5; ++i) {
+            auto* island = world->findAs<Tesk::ButtonGizmo>("island" + std::to_string(i));
+            ASSERT_NE(island, nullptr) << i;
+            EXPECT_EQ(island->isEnabled(), i <= open) << "island " << i << " " << when;
+        }
+        EXPECT_EQ(zav->getChapter(), open) << when;
+        auto* corp = world->findAs<Tesk::ButtonGizmo>("zavcorp_intact");
+        ASSERT_NE(corp, nullptr);
+        EXPECT_TRUE(corp->isVisible()) << when;
+        EXPECT_EQ(corp->isEnabled(), corporation) << when;
+    }
+
+    // The island map's way back, clicked where the island interface draws it.
+    void zoomOut() {
+        auto* button = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("zoomout");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(model->isIslandUiShown());
+        input->move(0, button->getPosition().x, button->getPosition().y);
+        update(3);
+        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), button);
+        input->click(0);
+        update();
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    }
+
     std::string progress(const std::string& id, int tick) {
         LevelModel* level = model->getLevel();
         std::ostringstream out;
@@ -91,7 +124,29 @@ protected:
             }
             EXPECT_EQ(shown("lb_" + marker->id), open) << marker->id << " after " << after;
             EXPECT_EQ(shown("levelpipe_" + marker->id), open) << marker->id << " after " << after;
+            // A won level's flag stands once its result also meets the stricter goal.
+            const bool flag =
+                profile()->isLevelCompleted(marker->id) && profile()->hasOcd(-1, marker->id);
+            EXPECT_EQ(shown("ocd_" + marker->id), flag) << marker->id << " after " << after;
         }
+    }
+
+    // The pointer rests on a won level's button: its popup names the balls collected.
+    void expectResultOnHover(const std::string& id, int balls) {
+        Tesk::SceneObject* button = islandMap()->find("lb_" + id);
+        ASSERT_NE(button, nullptr) << id;
+        const Vector2 at =
+            islandMap()->getCamera()->worldToScreen(button->getPosition(), button->getDepth());
+        input->move(0, at.x, at.y);
+        update(25);
+        auto* popup = islandMap()->findAs<LevelInfoGizmo>("lig_" + id);
+        ASSERT_NE(popup, nullptr) << id << ": no popup on hover";
+        EXPECT_TRUE(popup->isShown()) << id;
+        ASSERT_NE(popup->getValue(), nullptr);
+        EXPECT_TRUE(popup->getValue()->isVisible()) << id;
+        EXPECT_EQ(std::string(popup->getValue()->getText().toUtf8()), std::to_string(balls)) << id;
+        input->move(0, 1.0f, 1.0f);
+        update(3);
     }
 
     // From the island map: the level's button, its introduction, its moves until the goal is
@@ -170,6 +225,10 @@ protected:
 TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndEndsTheChapter) {
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_NO_FATAL_FAILURE(newPlayerOnIslandOne());
+    ASSERT_NO_FATAL_FAILURE(zoomOut());
+    ASSERT_NO_FATAL_FAILURE(expectWorldOpens(1, false, "for a new player"));
+    ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
     std::vector<std::string> order;
     for (const IslandLevelMarker* marker : model->getIslandModel()->getLevels()) {
         order.push_back(marker->id);
@@ -190,10 +249,14 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
         }
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << id << "\n" << env.logText();
         ASSERT_NO_FATAL_FAILURE(expectPlayable(won, id));
+        if (id == order.front()) {
+            ASSERT_NO_FATAL_FAILURE(expectResultOnHover(id, results[id].balls));
+        }
     }
     // The chapter's first end: its cut-scene, then the world map.
     ASSERT_TRUE(chapterEndPlays(last->getCutsceneChapterEnd())) << env.logText();
     ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    ASSERT_NO_FATAL_FAILURE(expectWorldOpens(2, true, "after island 1"));
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
 
     ASSERT_NO_FATAL_FAILURE(stopRun());
@@ -206,6 +269,39 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
         EXPECT_EQ(stored.getLevelMoves(id), results[id].moves) << id;
         EXPECT_EQ(stored.getLevelTime(id), results[id].time) << id;
     }
+}
+
+// A level started from the command line and left by the game menu's "back to the island" lands
+// on that level's island map, and the game goes on from there: no quit.
+TEST_F(IslandJourneyTest, BackToTheIslandFromACommandLineLevelReachesItsIslandMap) {
+    openStore();
+    PlayerProfileFactory::create();
+    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(0, "Wren"), nullptr);
+    PlayerProfileFactory::destroy();
+    closeStore();
+    startLevel = "WindPump";
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    ASSERT_EQ(model->getLevel()->getLevelName(), "WindPump");
+
+    input->key(0, Tesk::KeyboardListener::KEY_ESCAPE);
+    update(2);
+    ASSERT_TRUE(model->isGameMenuShown()) << env.logText();
+    Tesk::Scene* menu = model->getGameMenuScene();
+    Tesk::SceneObject* back = menu->find("backtoisland");
+    ASSERT_NE(back, nullptr);
+    input->move(0, back->getPosition().x, back->getPosition().y);
+    update(3);
+    ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), back);
+    input->click(0);
+    update();
+
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    EXPECT_FALSE(env.isQuitting()) << env.logText();
+    ASSERT_NE(model->getIslandModel()->getLevel("WindPump"), nullptr) << "island 2's map";
+    EXPECT_TRUE(model->isIslandUiShown());
+    EXPECT_EQ(zav->getStartLevel(), nullptr) << "the run is an ordinary game from here on";
+    EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
 }
 
 } // namespace

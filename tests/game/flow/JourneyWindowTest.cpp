@@ -3,7 +3,8 @@
 // over a save folder that already holds a profile, so that no name is asked for: the world map,
 // a click on island 1, the island map, a click on a level's button, the level won by replaying
 // its moves (data/res/levels/<Level>/<Level>.moves), the end-of-level tank and its buttons, and
-// back on the island map with the next level unlocked. The save file holds the result after
+// back on the island map with the next level unlocked. The tank is flushed by pulling its
+// lever's knob, found on the screen by its colour. The save file holds the result after
 // shutdown, and a new run over the same folder shows it. Frames of the world map and the island
 // map are saved as journey-<what>.png in the build folder for a look.
 #include "tests/game/flow/ProgramRunKit.h"
@@ -127,8 +128,44 @@ protected:
             update();
         }
         ASSERT_TRUE(flushable) << env.logText();
-        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "button_flush"));
+        ASSERT_NO_FATAL_FAILURE(pullLeverByItsKnob());
         ASSERT_TRUE(settleIn(after, 6000)) << env.logText();
+    }
+
+    // The lever a cut-scene draws beside the tank, found on the screen by its red knob, which is
+    // pressed and dragged down as a player pulls a lever: the flush starts.
+    void pullLeverByItsKnob() {
+        update(60); // the lever has risen and waits
+        frame("lever");
+        const int width = window->getSurfaceWidth();
+        const int height = window->getSurfaceHeight();
+        const std::vector<uint32_t> pixels = readFrame(*window, width, height);
+        long sumX = 0, sumY = 0, count = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = width / 2; x < width; ++x) {
+                const uint32_t p = pixels[size_t(y) * width + x];
+                const int r = p >> 24, g = (p >> 16) & 0xff, b = (p >> 8) & 0xff;
+                if (r > 150 && g < 90 && b < 80) {
+                    sumX += x;
+                    sumY += y;
+                    ++count;
+                }
+            }
+        }
+        ASSERT_GT(count, 400) << "no red knob on the right half of the screen";
+        const Vector2 knob(float(sumX / count), float(sumY / count));
+        Tesk::SceneObject* handle = model->getLevel()->getTankScene()->find("button_flush");
+        ASSERT_EQ(model->objectAt(knob), handle) << "the knob at " << knob.x << "," << knob.y;
+        input->move(0, knob.x, knob.y);
+        update(3);
+        input->press(0);
+        update();
+        for (int step = 1; step <= 4; ++step) {
+            input->move(0, knob.x, knob.y + 10.0f * step);
+            update();
+        }
+        input->release(0);
+        update();
     }
 };
 

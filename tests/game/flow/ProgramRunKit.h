@@ -74,6 +74,9 @@ protected:
         Zav::create();
         zav = Zav::instance();
         model = zav->getModel();
+        if (!startLevel.empty()) {
+            zav->setStartLevel(startLevel.c_str()); // as the command line names it
+        }
         running = true;
         // The platform reports its mouse once the game exists (the driver's were connected
         // before): mouse 0 controls the screens.
@@ -172,6 +175,8 @@ protected:
     bool running = false;
     int updates = 0;
     std::string shotPrefix;
+    // The level the program is started on, as from its command line; empty for the world map.
+    std::string startLevel;
     // The frames between the saved ones only keep the screens' clocks going; a test for which
     // the window's frames cost too much sends them to the NullGraphics instead.
     bool onlySavedFramesInTheWindow = false;
