@@ -219,9 +219,13 @@ void Controller::messageReceived(const std::string& message, TeskLib::MessageSou
             profile->setWhistleUnlocked();
         }
     } else if (message == "doconnect") {
-        // The online switch is the current profile's flag.
+        // The online switch is the current profile's flag; without a profile there is no one
+        // to connect.
         if (PlayerProfile* profile = currentProfile()) {
             profile->setSubmitStatsOnline(true);
+            if (Zav::exists()) {
+                Zav::instance()->doConnect();
+            }
         }
     } else if (message == "showtooltip" || message.compare(0, 11, "hidetooltip") == 0) {
         // Only a button's own enter and leave messages name a tooltip (by the button's id);

@@ -73,6 +73,10 @@ void IslandController::messageReceived(const std::string& message, TeskLib::Mess
     } else if (message == "zavcorp_from_island") {
         model->hideIslandUi();
         fadeMusicOut(model);
+        PlayerProfile* profile = zav->getCurrentProfile();
+        if (profile != nullptr && profile->isSubmitStatsOnline()) {
+            zav->connectOnline();
+        }
         model->setEnteredFromIsland(true);
         model->playLevel(towerLevel());
     } else if (hasPrefix(message, "pm_")) {

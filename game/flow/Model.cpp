@@ -28,6 +28,7 @@
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
 #include "game/meta/IslandModel.h"
+#include "game/meta/PlayerProfile.h"
 #include "game/flow/ScreenDialogs.h"
 
 #include <algorithm>
@@ -351,6 +352,16 @@ void Model::setNextLevel(LevelModel* level) {
         delete mNextLevel;
     }
     mNextLevel = level;
+}
+
+void Model::restoreTower() {
+    Zav* zav = Zav::exists() ? Zav::instance() : nullptr;
+    PlayerProfile* profile = zav != nullptr ? zav->getCurrentProfile() : nullptr;
+    if (mNextLevel == nullptr || profile == nullptr) {
+        return;
+    }
+    mNextLevel->fromString(profile->getTowerText(),
+                           zav->getChapter() == 4 ? "DrainedIsh" : "Drained");
 }
 
 void Model::deleteLevel() {

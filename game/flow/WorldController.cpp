@@ -104,8 +104,11 @@ void WorldController::messageReceived(const std::string& message, TeskLib::Messa
     if (island >= 0) {
         goToIsland(island, true, true);
     } else if (message == "zavcorp") {
-        if (zav->getCurrentProfile() != nullptr) {
+        if (PlayerProfile* profile = zav->getCurrentProfile()) {
             leaveWorld();
+            if (profile->isSubmitStatsOnline()) {
+                zav->connectOnline();
+            }
             model->playLevel(IslandController::towerLevel(), false);
         }
     } else if (message == "quit") {

@@ -333,6 +333,16 @@ void Zav::connectOnline() {
     mOnlineStats->connectOnline();
 }
 
+void Zav::doConnect() {
+    if (isTolvLevel()) {
+        updateTowerHud();
+    }
+    connectOnline();
+    // The press is acknowledged like an undo that undoes nothing: a flash, the sound and the
+    // game clock dipping and recovering.
+    mModel->getOverlayScene()->addObject(new UndoEffect(nullptr));
+}
+
 void Zav::submitLevelStats(const std::string& levelId, int balls, int moves, int seconds) {
     mOnlineStats->submitLevelStats(levelId, balls, moves, static_cast<float>(seconds));
 }

@@ -83,6 +83,9 @@ public:
     // it out, lights the continue button and stops time bugs. Nothing (WARNING) without a tank
     // scene; nothing (ERROR) when the scene lacks a part the tank needs.
     void buildEolTank() override;
+    // The level loader's tower set-up: the current profile's tower rebuilt into the level it
+    // just put in the model's next-level slot (Model::restoreTower); any other level is left.
+    void restoreTower(LevelServices* level) override;
     // Ball type "DrainedIsh" on "tolv3d", else "Drained" (LevelModel::seedTowerBase).
     void seedTowerBase(LevelServices* level) override;
     // The controller forgets the object as a hover object.
@@ -154,8 +157,9 @@ public:
     void quit() override;
     // The first script after loading: the world map, then the logo and transition cut-scenes.
     void playIntro();
-    // Stores the tower of the current tower level in the current profile and flushes the save
-    // store; nothing without a tower or a profile.
+    // Stores the tower of the current level in the current profile and flushes the save store;
+    // nothing without a tower or a profile. A text the profile refuses (WARNING) leaves the
+    // saved tower as it was.
     void saveTower();
     const std::vector<Tesk::Scene*>& getPreloadedScenes() const { return mPreloadedScenes; }
 
@@ -179,6 +183,9 @@ public:
     static constexpr const char* DEFAULT_STATS_HOST = "stats.zorvale.invalid";
     OnlineStatsClient* getOnlineStats() const { return mOnlineStats.get(); }
     void connectOnline();
+    // The Connect button (after the profile's online flag is set): the tower screen's texts
+    // refreshed on a tower level, connectOnline, and an undo overlay without a time bug.
+    void doConnect();
     void submitLevelStats(const std::string& levelId, int balls, int moves, int seconds);
     // --- the tower screen (ZavTower.cpp) ---
     // On a tower level with a player key: the tower's height to the service, at most once per

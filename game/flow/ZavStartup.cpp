@@ -9,6 +9,7 @@
 #include "engine/core/Graphics.h"
 #include "engine/core/Keyboard.h"
 #include "engine/core/Mouse.h"
+#include "engine/core/PersistenceLayer.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
@@ -34,6 +35,7 @@
 #include "game/levels/SceneFactory.h"
 #include "game/meta/IslandFactory.h"
 #include "game/meta/OnlineStatsClient.h"
+#include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 
 namespace {
@@ -310,6 +312,34 @@ void Zav::quit() {
 }
 
 void Zav::saveTower() {
+    LevelModel* level = mModel->getCurrentLevelModel();
+    PlayerProfile* profile = getCurrentProfile();
+    if (level == nullptr || profile == nullptr) {
+        return;
+    }
+    const std::string text = level->toString();
+    // An empty tower is not kept: the earned balls stay in the profile for the next visit.
+    if (text.empty()) {
+        return;
+    }
+    // A refused text (the setter says why) keeps the tower saved before: never the player's
+    // tower replaced by less than a tower.
+    if (!profile->setTowerText(text)) {
+        Tesk::Environment::instance()->log(
+            "WARNING: Zav::saveTower: the tower of %d balls was not kept; the saved one stays\n",
+            level->getBallCount());
+        return;
+    }
+    profile->save();
+    if (Tesk::PersistenceLayer* store = Tesk::Environment::instance()->getPersistenceLayer()) {
+        store->save();
+    }
+}
+
+void Zav::restoreTower(LevelServices* level) {
+    if (level != nullptr && level == static_cast<LevelServices*>(mModel->getNextLevel())) {
+        mModel->restoreTower();
+    }
 }
 
 void Zav::endStartLevelRun() {

@@ -484,17 +484,18 @@ public:
     // --- tower text ---
     // The tower as text (the profile keeps it): one "b:type:x:y:vx:vy" record per ball, then one
     // ":s:type:i1:i2:k:length:carried" record per enabled strand, the indices counting the
-    // written balls. A record that would not fit its 128-byte buffer is left out (WARNING),
-    // and so is every strand whose ball was not written. k and length keep 4 and 2 decimals:
-    // a round trip gives them back only to that rounding.
+    // written balls. Speeds are clamped to TowerTextLimits::MAX_SPEED; a ball beyond
+    // MAX_COORDINATE, a strand length the reader refuses and a record over its 128-byte buffer
+    // are left out (WARNING), and so is every strand whose ball was not written: all that is
+    // written is read back. k and length keep 4 and 2 decimals, positions and speeds 2.
     std::string toString() const;
     // Replaces every ball and strand by those of the text, which comes from the saved data and
     // is checked as outside input: unknown or unsafe type names, numbers that are not finite
-    // or out of range (positions beyond 1e6, speeds beyond 1e4, strand lengths outside 0..1e4),
-    // strand indices that name no two balls read before, and records cut short are skipped
-    // (WARNING); a
-    // non-empty typeOverride replaces every type name. More than two balls and no strand asks
-    // the game to seed the tower's base (GameServices::seedTowerBase).
+    // or out of range (TowerTextLimits), strand indices that name no two balls read before,
+    // and records cut short are skipped (WARNING); a non-empty typeOverride replaces every type
+    // name. Reading stops (WARNING) where writing back what was taken could pass
+    // TowerTextLimits::MAX_BYTES. More than two balls and no strand asks the game to seed the
+    // tower's base (GameServices::seedTowerBase).
     void fromString(const std::string& text, const std::string& typeOverride);
     // With more than two balls: every strand goes, balls 0 to 2 are replaced by balls of
     // `type` at (-55, 100), (55, 100) and (0, 200), at rest, joined in a triangle and ATTACHED.

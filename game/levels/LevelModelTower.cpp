@@ -11,6 +11,7 @@
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/TowerTextLimits.h"
 #include "physics/World.h"
 
 #include <cerrno>
@@ -18,22 +19,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <algorithm>
+#include <unordered_map>
 
 namespace {
 
-// One record is formatted into a buffer of this size; a record that does not fit is refused.
-constexpr size_t kRecordSize = 128;
+using Limits = TowerTextLimits;
 constexpr const char* kBallFormat = "b:%s:%0.2f:%0.2f:%0.2f:%0.2f";
 constexpr const char* kStrandFormat = ":s:%s:%d:%d:%0.4f:%0.2f:%d";
 // Tokens of a record, its tag included.
 constexpr size_t kBallTokens = 6;
 constexpr size_t kStrandTokens = 7;
-// Bounds of what a saved tower may hold. Far beyond any level, and small enough that the
-// physics' collision grid (which counts in int cells) and the springs stay in range.
-constexpr float kMaxCoordinate = 1e6f;
-constexpr float kMaxSpeed = 1e4f;
-constexpr float kMaxStrandLength = 1e4f;
 
 void warn(const char* what, const std::string& detail) {
     Tesk::Environment::instance()->log("WARNING: LevelModel::fromString: %s \"%.64s\"; skipped\n",
@@ -61,31 +57,83 @@ int readInt(const std::string& token) {
     return static_cast<int>(value);
 }
 
+bool fitsCoordinate(float v) {
+    return std::isfinite(v) && std::fabs(v) <= Limits::MAX_COORDINATE;
+}
+
+// A ball thrown faster than a record keeps is written at the largest speed the reader takes,
+// so that it is not lost at the next read.
+float clampSpeed(float v) {
+    return std::isfinite(v) ? std::max(-Limits::MAX_SPEED, std::min(v, Limits::MAX_SPEED)) : 0.0f;
+}
+
+// A value that prints as zero is written as "0.00": "-0.00" would read back as a zero that
+// writes as "0.00", and the text would change in a round trip.
+double tidy(float v) {
+    return std::fabs(v) < 0.005f ? 0.0 : double(v);
+}
+
+// What formatBall and formatStrand return instead of a length when nothing can be written.
+constexpr int kDoesNotFit = -1;  // over the record buffer
+constexpr int kOutOfRange = -2;  // numbers the reader would refuse
+
+// The ball's record into `out` (RECORD_BYTES): its length, or kDoesNotFit / kOutOfRange.
+int formatBall(NolpBall* ball, char* out) {
+    const TeskLib::Vector2 position = ball->getPosition();
+    const TeskLib::Vector2 velocity = ball->getLinearVelocity();
+    const int length = std::snprintf(out, Limits::RECORD_BYTES, kBallFormat,
+                                     ball->getType()->name.c_str(), tidy(position.x),
+                                     tidy(position.y), tidy(clampSpeed(velocity.x)),
+                                     tidy(clampSpeed(velocity.y)));
+    if (length < 0 || size_t(length) >= Limits::RECORD_BYTES) {
+        return kDoesNotFit;
+    }
+    return fitsCoordinate(position.x) && fitsCoordinate(position.y) ? length : kOutOfRange;
+}
+
+// The strand's record between written balls `first` and `second`: its length, or kDoesNotFit /
+// kOutOfRange.
+int formatStrand(NolpStrand* strand, int first, int second, char* out) {
+    const float constant = strand->getStretchConstant();
+    const float length = strand->getRestLength();
+    const int written = std::snprintf(out, Limits::RECORD_BYTES, kStrandFormat,
+                                      strand->getDefinition()->name.c_str(), first, second,
+                                      double(constant), double(length),
+                                      strand->getCarriedBall() != nullptr ? 1 : 0);
+    if (written < 0 || size_t(written) >= Limits::RECORD_BYTES) {
+        return kDoesNotFit;
+    }
+    const bool inRange = std::isfinite(constant) && std::isfinite(length) && length >= 0.0f &&
+                         length <= Limits::MAX_STRAND_LENGTH;
+    return inRange ? written : kOutOfRange;
+}
+
 } // namespace
 
 std::string LevelModel::toString() const {
     std::string text;
-    std::map<const NolpBall*, int> index;
-    char record[kRecordSize];
+    std::unordered_map<const NolpBall*, int> index;
+    char record[Limits::RECORD_BYTES];
     int written = 0;
     for (NolpBall* ball : mBalls) {
-        const TeskLib::Vector2 position = ball->getPosition();
-        const TeskLib::Vector2 velocity = ball->getLinearVelocity();
-        const int length = std::snprintf(
-            record, sizeof record, kBallFormat, ball->getType()->name.c_str(), double(position.x),
-            double(position.y), double(velocity.x), double(velocity.y));
-        if (length < 0 || size_t(length) >= sizeof record) {
+        const int length = formatBall(ball, record);
+        if (length < 0) {
             Tesk::Environment::instance()->log(
-                "WARNING: LevelModel::toString: the record of a \"%.64s\" ball does not fit %d "
-                "bytes; the ball and its strands are left out\n",
-                ball->getType()->name.c_str(), int(kRecordSize));
+                length == kDoesNotFit
+                    ? "WARNING: LevelModel::toString: the record of a \"%.64s\" ball does not "
+                      "fit %d bytes; the ball and its strands are left out\n"
+                    : "WARNING: LevelModel::toString: a \"%.64s\" ball is beyond %d units "
+                      "or not finite; the ball and its strands are left out\n",
+                ball->getType()->name.c_str(),
+                length == kDoesNotFit ? int(Limits::RECORD_BYTES)
+                                      : int(Limits::MAX_COORDINATE));
             continue;
         }
         index[ball] = written++;
         if (!text.empty()) {
             text += ':';
         }
-        text += record;
+        text.append(record, size_t(length));
     }
     for (NolpStrand* strand : mStrands) {
         // Preview strands (and any other disabled one) are not part of the tower.
@@ -97,18 +145,22 @@ std::string LevelModel::toString() const {
         if (first == index.end() || second == index.end()) {
             continue;
         }
-        const int length = std::snprintf(
-            record, sizeof record, kStrandFormat, strand->getDefinition()->name.c_str(),
-            first->second, second->second, double(strand->getStretchConstant()),
-            double(strand->getRestLength()), strand->getCarriedBall() != nullptr ? 1 : 0);
-        if (length < 0 || size_t(length) >= sizeof record) {
+        const int length = formatStrand(strand, first->second, second->second, record);
+        if (length == kDoesNotFit) {
             Tesk::Environment::instance()->log(
                 "WARNING: LevelModel::toString: the record of a \"%.64s\" strand does not fit %d "
                 "bytes; left out\n",
-                strand->getDefinition()->name.c_str(), int(kRecordSize));
+                strand->getDefinition()->name.c_str(), int(Limits::RECORD_BYTES));
+        } else if (length == kOutOfRange) {
+            Tesk::Environment::instance()->log(
+                "WARNING: LevelModel::toString: a \"%.64s\" strand whose length or stiffness "
+                "the reader would refuse; left out\n",
+                strand->getDefinition()->name.c_str());
+        }
+        if (length < 0) {
             continue;
         }
-        text += record;
+        text.append(record, size_t(length));
     }
     return text;
 }
@@ -145,11 +197,20 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
     std::vector<NolpBall*> records;
     int ballsRead = 0;
     int strandsRead = 0;
+    // Bytes that writing back what was taken needs at most (strand indices only shrink when
+    // skipped records close up). Records stop being taken before it passes the profile's limit.
+    size_t writeBack = 0;
+    const size_t budget = Limits::MAX_BYTES - Limits::WRITE_BACK_RESERVE;
+    char record[Limits::RECORD_BYTES];
     BallFactory* factory = BallFactory::instance();
     size_t i = 0;
     while (i < tokens.size()) {
         const std::string& tag = tokens[i];
         if (tag == "b") {
+            if (ballsRead >= Limits::MAX_BALLS) {
+                warn("tower text with more balls than a tower holds, at", tag);
+                break;
+            }
             if (tokens.size() - i < kBallTokens) {
                 warn("ball record cut short at", tag);
                 break;
@@ -160,9 +221,9 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
             for (int k = 0; k < 4; ++k) {
                 finite = readFloat(tokens[i + 2 + size_t(k)], &v[k]) && finite;
             }
-            const bool inRange = finite && std::fabs(v[0]) <= kMaxCoordinate &&
-                                 std::fabs(v[1]) <= kMaxCoordinate &&
-                                 std::fabs(v[2]) <= kMaxSpeed && std::fabs(v[3]) <= kMaxSpeed;
+            const bool inRange = finite && fitsCoordinate(v[0]) && fitsCoordinate(v[1]) &&
+                                 std::fabs(v[2]) <= Limits::MAX_SPEED &&
+                                 std::fabs(v[3]) <= Limits::MAX_SPEED;
             NolpBall* ball = nullptr;
             if (!BallFactory::isValidTypeName(type)) {
                 warn("ball record with the bad type name", type);
@@ -174,6 +235,21 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
                 ball = factory->createBall(type, v[0], v[1], v[2], v[3]);
                 if (ball == nullptr) {
                     warn("ball record of the unknown type", type);
+                }
+            }
+            if (ball != nullptr) {
+                const int length = formatBall(ball, record);
+                if (length < 0 || writeBack + size_t(length) + 1 > budget) {
+                    delete ball;
+                    warn(length < 0 ? "ball record that cannot be written back, type"
+                                    : "tower text that would outgrow its limit at a ball of type",
+                         type);
+                    if (length >= 0) {
+                        break;
+                    }
+                    ball = nullptr;
+                } else {
+                    writeBack += size_t(length) + 1;
                 }
             }
             records.push_back(ball);
@@ -206,7 +282,7 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
                 warn("strand record with a number that is not finite, type", type);
                 continue;
             }
-            if (length < 0.0f || length > kMaxStrandLength) {
+            if (length < 0.0f || length > Limits::MAX_STRAND_LENGTH) {
                 warn("strand record with a length out of range, type", type);
                 continue;
             }
@@ -218,9 +294,21 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
             }
             NolpBall* a = records[size_t(first)];
             NolpBall* b = records[size_t(second)];
+            NolpStrand* strand = new NolpStrand(definition, a, b, constant, length);
+            const int written = formatStrand(strand, first, second, record);
+            if (written < 0 || writeBack + size_t(written) > budget) {
+                NolpStrand::destroy(strand);
+                warn(written < 0 ? "strand record that cannot be written back, type"
+                                 : "tower text that would outgrow its limit at a strand of type",
+                     type);
+                if (written >= 0) {
+                    break;
+                }
+                continue;
+            }
+            writeBack += size_t(written);
             a->setState(NolpBall::ATTACHED);
             b->setState(NolpBall::ATTACHED);
-            NolpStrand* strand = new NolpStrand(definition, a, b, constant, length);
             strand->setSolid(mStrandGeom);
             addStrand(strand);
             ++strandsRead;

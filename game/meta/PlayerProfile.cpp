@@ -445,8 +445,9 @@ bool PlayerProfile::addTowerBall(const std::string& type, float x, float y, floa
         return false;
     }
     const float values[] = {x, y, vx, vy};
-    for (float v : values) {
-        if (!std::isfinite(v) || std::fabs(v) > MAX_TOWER_COORDINATE) {
+    for (int i = 0; i < 4; ++i) {
+        const float limit = i < 2 ? TowerTextLimits::MAX_COORDINATE : TowerTextLimits::MAX_SPEED;
+        if (!std::isfinite(values[i]) || std::fabs(values[i]) > limit) {
             TeskLib::logLine("WARNING: PlayerProfile: a tower ball at an impossible place is "
                              "refused\n");
             return false;

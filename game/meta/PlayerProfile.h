@@ -19,6 +19,7 @@
 // - Counts read from a record are bounded: play time finite and 0 to MAX_PLAY_TIME seconds, the
 //   new-ball count 0 to MAX_NEW_BALLS; anything else makes the record malformed.
 #include "engine/core/UString.h"
+#include "game/levels/TowerTextLimits.h"
 
 #include <map>
 #include <string>
@@ -30,12 +31,10 @@ class PlayerProfile {
 public:
     static constexpr int MAX_NAME_LENGTH = 16;
     static constexpr int MAX_PLAYER_KEY_LENGTH = 64;
-    static constexpr size_t MAX_TOWER_TEXT_BYTES = 256 * 1024;
-    static constexpr int MAX_TOWER_BALLS_ADDED = 300;
+    static constexpr size_t MAX_TOWER_TEXT_BYTES = TowerTextLimits::MAX_BYTES;
+    static constexpr int MAX_TOWER_BALLS_ADDED = TowerTextLimits::MAX_BALLS;
     static constexpr int MAX_NEW_BALLS = 1000000;
     static constexpr float MAX_PLAY_TIME = 2.0e9f;
-    // Largest position or velocity a tower ball record may carry.
-    static constexpr float MAX_TOWER_COORDINATE = 1.0e6f;
     static constexpr int NO_RESULT = 9999;
 
     enum Flag {
@@ -120,8 +119,8 @@ public:
     // Non-finite or negative seconds are ignored; the total stops at MAX_PLAY_TIME.
     void addPlayTime(bool flush, float seconds);
     // False when refused: 300 balls already added, a type that is not a safe name or holds ':'
-    // or ',', a value that is not finite or beyond MAX_TOWER_COORDINATE, or a text that would
-    // grow past its limit.
+    // or ',', a value that is not finite or beyond TowerTextLimits (coordinate, speed), or a text
+    // that would grow past its limit.
     bool addTowerBall(const std::string& type, float x, float y, float vx, float vy);
     bool addRandomTowerBall(const std::string& type);
 

@@ -6,6 +6,7 @@
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "game/levels/TowerTextLimits.h"
 #include "physics/World.h"
 
 #include "LevelTestKit.h"
@@ -150,6 +151,72 @@ TEST_F(LevelModelTowerTest, ReadingSavedTextSkipsWhatItCannotTrust) {
         }
     }
     EXPECT_EQ(seeds(), 0);
+}
+
+// What is written is read back as written: every edge of what a ball or strand may hold in play
+// survives write, read and write again unchanged (or, beyond what the reader takes, is left out
+// at writing, not lost at the next read).
+TEST_F(LevelModelTowerTest, WhatIsWrittenReadsBackToTheSameText) {
+    const struct {
+        const char* name;
+        float x, y, vx, vy;
+        float length; // of a strand to a second ball at (0, 0); < 0 for none
+        int balls;    // written back
+        int strands;
+    } cases[] = {
+        {"at rest", 10, 20, 0, 0, -1, 2, 0},
+        {"negative and fractional", -123.456f, -0.004f, -3.5f, 0.25f, 40.0f, 2, 1},
+        {"thrown faster than a record keeps", 0, 500, 3e4f, -5e5f, -1, 2, 0},
+        {"at the edge of the world", 1e6f, -1e6f, 1e4f, -1e4f, -1, 2, 0},
+        {"flung beyond the edge", 2e6f, 0, 0, 0, -1, 1, 0},
+        {"the longest strand", 50, 0, 0, 0, 1e4f, 2, 1},
+        {"a strand longer than the reader takes", 50, 0, 0, 0, 2e4f, 2, 0},
+        {"a strand of no length", 50, 0, 0, 0, 0.0f, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        level.fromString("", "");
+        NolpBall* anchor = ball("Springy", 0, 0);
+        NolpBall* moving = BallFactory::instance()->createBall("Springy", c.x, c.y, c.vx, c.vy);
+        level.addBall(moving);
+        if (c.length >= 0.0f) {
+            level.addStrand(new NolpStrand(anchor->getType(), anchor, moving, 0.5f, c.length));
+        }
+        const std::string written = level.toString();
+        level.fromString(written, "");
+        EXPECT_EQ(level.getBallCount(), c.balls) << written;
+        EXPECT_EQ(level.getStrandCount(), c.strands) << written;
+        EXPECT_EQ(level.toString(), written);
+    }
+    EXPECT_EQ(seeds(), 0);
+}
+
+// A text as long as the profile keeps, of records shorter than the writer's, is read only as
+// far as writing it back stays within that length; a text of more balls than a tower holds only
+// up to that many.
+TEST_F(LevelModelTowerTest, AFullTextIsReadOnlyAsFarAsItFitsBack) {
+    std::string text = "b:Springy:0:0:0:0:b:Springy:1:0:0:0";
+    while (text.size() + 21 <= TowerTextLimits::MAX_BYTES) {
+        text += ":s:Springy:0:1:.5:1:0";
+    }
+    world.env.clearLog();
+    level.fromString(text, "");
+    EXPECT_TRUE(world.env.logContains("outgrow its limit")) << world.env.logText();
+    EXPECT_GT(level.getStrandCount(), 5000);
+    const std::string written = level.toString();
+    EXPECT_LE(written.size(), TowerTextLimits::MAX_BYTES);
+    EXPECT_GT(written.size(), TowerTextLimits::MAX_BYTES - 2 * TowerTextLimits::WRITE_BACK_RESERVE);
+    level.fromString(written, "");
+    EXPECT_EQ(level.toString(), written);
+
+    std::string balls = "b:Springy:0:0:0:0";
+    for (int i = 0; i < TowerTextLimits::MAX_BALLS + 5; ++i) {
+        balls += ":b:Springy:" + std::to_string(i * 70) + ":0:0:0";
+    }
+    world.env.clearLog();
+    level.fromString(balls, "");
+    EXPECT_EQ(level.getBallCount(), TowerTextLimits::MAX_BALLS);
+    EXPECT_TRUE(world.env.logContains("more balls than a tower holds")) << world.env.logText();
 }
 
 TEST_F(LevelModelTowerTest, TheOverrideTypeReplacesEveryName) {

@@ -312,14 +312,16 @@ TEST_F(PlayerProfileTest, TowerBallsAreAppendedWithinBounds) {
     };
     const Case refused[] = {
         {"Drained", nan, 0, 0, 0},  {"Drained", 0, inf, 0, 0},  {"Drained", 0, 0, -inf, 0},
-        {"Drained", 0, 0, 0, 3e9f}, {"Drained", 2e6f, 0, 0, 0}, {"Dra:ined", 0, 0, 0, 0},
+        {"Drained", 0, 0, 0, 3e9f}, {"Drained", 2e6f, 0, 0, 0}, {"Drained", 0, 0, 2e4f, 0},
+        {"Dra:ined", 0, 0, 0, 0},
         {"Dra,ined", 0, 0, 0, 0},   {"../x", 0, 0, 0, 0},       {"", 0, 0, 0, 0},
     };
     for (const Case& c : refused) {
         EXPECT_FALSE(profile.addTowerBall(c.type, c.x, c.y, c.vx, c.vy)) << c.type << c.x;
     }
-    // The longest type and the largest values fit the record's buffer.
-    EXPECT_TRUE(profile.addTowerBall(std::string(64, 'T'), -1e6f, -1e6f, -1e6f, -1e6f));
+    // The longest type and the largest values (those the level's reader takes: a faster ball
+    // would be lost there) fit the record's buffer.
+    EXPECT_TRUE(profile.addTowerBall(std::string(64, 'T'), -1e6f, -1e6f, -1e4f, -1e4f));
     EXPECT_EQ(profile.getTowerBallCount(), 3);
     EXPECT_EQ(PlayerProfile::countTowerBalls(profile.getTowerText()), 3);
     EXPECT_TRUE(store.map.empty());
