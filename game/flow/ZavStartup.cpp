@@ -285,11 +285,11 @@ void Zav::loadComplete() {
     mModel->initScenes();
     if (mStartLevel != nullptr) {
         LevelModel* level = LevelFactory::instance()->loadLevel(mStartLevel, false);
+        mModel->setNextLevel(level);
         // What the loading step does for a level it loads (a tower's corner texts laid out for
         // the screen, its nuke and its kept tower): a level named on the command line skips
-        // that step.
+        // that step. The kept tower goes only into the model's next level, so that comes first.
         LevelLoader::setUpLoadedLevel(mStartLevel, level, env->getUiInset());
-        mModel->setNextLevel(level);
         mModel->enqueueState(Model::LEVEL);
     } else {
         playIntro();
