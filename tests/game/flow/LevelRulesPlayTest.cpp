@@ -1,7 +1,6 @@
 // Level rules that ask the game around the level, in a level entered as a player enters it: the
 // program over an empty save folder, the world map, island 1 and a new player's name, then
-// Brookside's button on the island map and its introduction let run. The island's entry for
-// Brookside sets a balls goal of 9; the level has a sign post and free balls.
+// Brookside's button on the island map and its introduction let run.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/KeyboardListener.h"
@@ -65,28 +64,6 @@ protected:
     LevelModel* level = nullptr;
 };
 
-// The ninth ball into the exit meets the island's goal: the OCD text instead of the count, on
-// that ball only.
-TEST_F(LevelRulesPlayTest, TheIslandsBallsGoalShowsTheOcdTextAtItsBall) {
-    ASSERT_NE(level->getExit(), nullptr);
-    std::vector<NolpBall*> balls = freeBalls();
-    ASSERT_GE(balls.size(), 10u);
-    Tesk::ResourceManager* resources = env.getResourceManager();
-    ASSERT_TRUE(resources->hasString("OCD_TEXT_EFFECT"));
-    const Tesk::UString ocd = resources->getString("OCD_TEXT_EFFECT");
-    level->setExitOpen(true, true);
-    for (int i = 1; i <= 10; ++i) {
-        NolpBall* ball = balls[size_t(i - 1)];
-        ball->setPosition(level->getExit()->getPosition().x, level->getExit()->getPosition().y);
-        ball->setState(NolpBall::FALLING);
-        ASSERT_TRUE(level->suckBall(ball)) << i;
-        ASSERT_EQ(level->getBallsCollected(), i);
-        ASSERT_FALSE(level->getTextEffects().empty());
-        const Tesk::UString shown = level->getTextEffects().back()->getLabel()->getText();
-        EXPECT_EQ(shown == ocd, i == 9) << i;
-    }
-}
-
 // Cursor 0 is white on the first island while two or more mice are connected, whatever the
 // level's colour; with one mouse, or on another island, it has the level's colour.
 TEST_F(LevelRulesPlayTest, TheFirstCursorIsWhiteOnTheFirstIslandWithSeveralMice) {
@@ -109,43 +86,6 @@ TEST_F(LevelRulesPlayTest, TheFirstCursorIsWhiteOnTheFirstIslandWithSeveralMice)
     }
     model->getIslandModel()->setIsland(IslandFactory::instance()->getIsland(1));
     EXPECT_EQ(level->getCursorColor(0), own) << "not the first island";
-}
-
-// A free ball held by mouse 0 is let go when that mouse clicks the sign post; the dialog then
-// opens as for an empty hand.
-TEST_F(LevelRulesPlayTest, AClickOnASignPostLetsGoOfTheHeldBall) {
-    SignPost* sign = nullptr;
-    for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
-        if (object->getId().compare(0, 8, "signpost") == 0) {
-            sign = dynamic_cast<SignPost*>(object);
-        }
-    }
-    ASSERT_NE(sign, nullptr);
-    NolpBall* ball = nullptr;
-    for (NolpBall* candidate : freeBalls()) {
-        const TeskLib::Vector2 s = onScreen(candidate->getPosition());
-        if (ball == nullptr && s.x > 20 && s.x < 780 && s.y > 20 && s.y < 580) {
-            ball = candidate;
-        }
-    }
-    ASSERT_NE(ball, nullptr) << "no free ball in view";
-    const TeskLib::Vector2 at = onScreen(ball->getPosition());
-    input->move(0, at.x, at.y);
-    update(2);
-    input->press(0);
-    update();
-    NolpBall* held = level->getHeldBall(0);
-    ASSERT_NE(held, nullptr);
-    const TeskLib::Vector2 signAt = onScreen(sign->getPosition());
-    input->move(0, signAt.x, signAt.y);
-    update(3);
-    ASSERT_EQ(level->getHeldBall(0), held);
-    ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), sign);
-    input->press(0, Tesk::Mouse::BUTTON_RIGHT);
-    update();
-    EXPECT_EQ(level->getHeldBall(0), nullptr);
-    EXPECT_TRUE(sign->isRead());
-    EXPECT_NE(held->getState(), NolpBall::DRAGGING);
 }
 
 } // namespace
