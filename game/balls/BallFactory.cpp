@@ -618,59 +618,59 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
     }
 
     t->name = mParsingName;
-    t->antigrav = r.getFloat("antigrav", 0.0f);
+    t->antigrav = r.getFloat("antigrav", t->antigrav);
     t->isantigravattached = r.getBool("isantigravattached", t->antigrav != 0.0f);
-    t->isantigravunattached = r.getBool("isantigravunattached", false);
-    t->mass = r.getInt("mass", 0);
+    t->isantigravunattached = r.getBool("isantigravunattached", t->isantigravunattached);
+    t->mass = r.getInt("mass", t->mass);
     t->towermass = r.getInt("towermass", t->mass);
     t->dragmass = r.getInt("dragmass", t->mass);
-    t->strands = r.getInt("strands", 0);
-    t->walkspeed = r.getFloat("walkspeed", 0.0f);
-    t->climbspeed = r.getFloat("climbspeed", 0.0f);
-    t->speedvariance = r.getFloat("speedvariance", 0.0f);
-    t->draggable = r.getBool("draggable", true);
-    t->detachable = r.getBool("detachable", true);
-    t->invulnerable = r.getBool("invulnerable", false);
-    t->dampening = r.getFloat("dampening", 0.0f);
-    t->grumpy = r.getBool("grumpy", false);
-    t->isStatic = r.getBool("static", false);
-    t->staticwhensleeping = r.getBool("staticwhensleeping", false);
-    t->collideattached = r.getBool("collideattached", false);
-    t->collidewithattached = r.getBool("collidewithattached", false);
-    t->stuckattachment = r.getBool("stuckattachment", false);
-    t->fallingattachment = r.getBool("fallingattachment", false);
-    t->suckable = r.getBool("suckable", true);
-    t->autobounds = r.getBool("autobounds", true);
-    t->autoboundsunattached = r.getBool("autoboundsunattached", false);
-    t->burntime = r.getFloat("burntime", 0.0f);
-    t->detonateforce = r.getFloat("detonateforce", 0.0f);
-    t->detonateradius = r.getFloat("detonateradius", 0.0f);
-    t->autoattach = r.getBool("autoattach", false);
-    t->climber = r.getBool("climber", true);
-    t->hideeyes = r.getBool("hideeyes", true);
-    t->isbehindstrands = r.getBool("isbehindstrands", false);
-    t->wakedist = r.getFloat("wakedist", -FLT_MAX);
-    t->stacking = r.getBool("stacking", false);
-    t->maxdragforce = r.getFloat("maxdragforce", FLT_MAX);
-    t->dragdampeningfactor = r.getFloat("dragdampeningfactor", 0.6f);
-    t->alwayslookatmouse = r.getBool("alwayslookatmouse", false);
-    t->hingedrag = r.getBool("hingedrag", false);
-    t->maxattachspeed = r.getFloat("maxattachspeed", 10.0f);
-    t->jumponwakeup = r.getBool("jumponwakeup", false);
-    t->thrust = r.getFloat("thrust", 0.0f);
+    t->strands = r.getInt("strands", t->strands);
+    t->walkspeed = r.getFloat("walkspeed", t->walkspeed);
+    t->climbspeed = r.getFloat("climbspeed", t->climbspeed);
+    t->speedvariance = r.getFloat("speedvariance", t->speedvariance);
+    t->draggable = r.getBool("draggable", t->draggable);
+    t->detachable = r.getBool("detachable", t->detachable);
+    t->invulnerable = r.getBool("invulnerable", t->invulnerable);
+    t->dampening = r.getFloat("dampening", t->dampening);
+    t->grumpy = r.getBool("grumpy", t->grumpy);
+    t->isStatic = r.getBool("static", t->isStatic);
+    t->staticwhensleeping = r.getBool("staticwhensleeping", t->staticwhensleeping);
+    t->collideattached = r.getBool("collideattached", t->collideattached);
+    t->collidewithattached = r.getBool("collidewithattached", t->collidewithattached);
+    t->stuckattachment = r.getBool("stuckattachment", t->stuckattachment);
+    t->fallingattachment = r.getBool("fallingattachment", t->fallingattachment);
+    t->suckable = r.getBool("suckable", t->suckable);
+    t->autobounds = r.getBool("autobounds", t->autobounds);
+    t->autoboundsunattached = r.getBool("autoboundsunattached", t->autoboundsunattached);
+    t->burntime = r.getFloat("burntime", t->burntime);
+    t->detonateforce = r.getFloat("detonateforce", t->detonateforce);
+    t->detonateradius = r.getFloat("detonateradius", t->detonateradius);
+    t->autoattach = r.getBool("autoattach", t->autoattach);
+    t->climber = r.getBool("climber", t->climber);
+    t->hideeyes = r.getBool("hideeyes", t->hideeyes);
+    t->isbehindstrands = r.getBool("isbehindstrands", t->isbehindstrands);
+    t->wakedist = r.getFloat("wakedist", t->wakedist);
+    t->stacking = r.getBool("stacking", t->stacking);
+    t->maxdragforce = r.getFloat("maxdragforce", t->maxdragforce);
+    t->dragdampeningfactor = r.getFloat("dragdampeningfactor", t->dragdampeningfactor);
+    t->alwayslookatmouse = r.getBool("alwayslookatmouse", t->alwayslookatmouse);
+    t->hingedrag = r.getBool("hingedrag", t->hingedrag);
+    t->maxattachspeed = r.getFloat("maxattachspeed", t->maxattachspeed);
+    t->jumponwakeup = r.getBool("jumponwakeup", t->jumponwakeup);
+    t->thrust = r.getFloat("thrust", t->thrust);
 
     if (r.has("spawn")) {
         t->spawn = r.getString("spawn");
     }
-    t->autodisable = r.getBool("autodisable", false);
-    t->decay = r.getFloat("decay", -1.0f);
+    t->autodisable = r.getBool("autodisable", t->autodisable);
+    t->decay = r.getFloat("decay", t->decay);
     float fling[2];
     if (r.getFloats("fling", fling, 2)) {
         t->flingMaxLength = fling[0];
         t->flingStrength = fling[1];
     }
-    t->distantsounds = r.getBool("distantsounds", true);
-    t->walkforce = r.getFloat("walkforce", 200.0f);
+    t->distantsounds = r.getBool("distantsounds", t->distantsounds);
+    t->walkforce = r.getFloat("walkforce", t->walkforce);
     t->material = r.getString("material");
 
     if (r.has("contains")) {
@@ -695,7 +695,7 @@ std::unique_ptr<BallTemplate> BallFactory::parseBall(const TiXmlElement* root,
             return nullptr;
         }
         t->popsound = r.getString("popsound");
-        t->popduration = r.getFloat("popduration", 1.0f);
+        t->popduration = r.getFloat("popduration", BallTemplate::CONTAINER_POP_DURATION);
         t->popparticles = r.getString("popparticles");
         if (r.getFloats("popdelay", t->popdelay, 2) && t->popdelay[1] < t->popdelay[0]) {
             r.warn("popdelay", "has its maximum below its minimum; swapping them");
@@ -845,6 +845,8 @@ bool BallFactory::parseStrand(const TiXmlElement* element, BallTemplate& t, std:
     const std::string image = r.getString("image");
     const std::string inactive = r.getString("inactiveimage");
     const std::string burnt = r.getString("burntimage", image);
+    // The defaults of a present <strand>; the template's strand fields hold the values of a
+    // type without one, which differ (-1 lengths, not walkable) and are not meant as these.
     const int minlen = r.getInt("minlen", 0);
     const int maxlen1 = r.getInt("maxlen1", -1);
     const int maxlen2 = r.getInt("maxlen2", 0);

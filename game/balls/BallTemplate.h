@@ -41,6 +41,10 @@ public:
     enum ShapeType { SHAPE_CIRCLE = 0, SHAPE_RECTANGLE = 1 };
     enum StrandType { STRAND_SPRING = 0, STRAND_ROPE = 1, STRAND_RIGID = 2, STRAND_NONE = 3 };
 
+    // The pop duration a type with contents has when its file gives none; a type without
+    // contents never pops open and keeps 0.
+    static constexpr float CONTAINER_POP_DURATION = 1.0f;
+
     // Every default of the type file; the four built-in size curves.
     BallTemplate();
     virtual ~BallTemplate();
@@ -76,6 +80,12 @@ public:
     // False (nothing set) for a name without a flag.
     bool setParticleStateFlag(int i, const std::string& stateName);
 
+    // The values below are the only definition of the root attributes' defaults: the reader
+    // keeps a field as it is here when its attribute is absent (a few defaults follow another
+    // attribute: sticky, antigrav, mass). The strand, marker, detach-strand and pop fields are
+    // different: their values here stand for "no such element"; an element that is present
+    // brings its own attribute defaults (BallFactory::parseStrand and the element readers), and
+    // those differ on purpose (a strand without maxlen2 has 0, a type without a strand -1).
     std::string name;
     int shapeWidth = 0;
     int shapeHeight = 0;

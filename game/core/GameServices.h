@@ -80,6 +80,9 @@ public:
     // The OCD balls goal of the level of that name on the current island, or -1 when there is
     // none (no island, no such level, no balls goal).
     virtual int getOcdBallsGoal(const std::string& /*levelName*/) const { return -1; }
+    // Cursor 0 is drawn white whatever its level colour: the first island is shown and more than
+    // one mouse is connected.
+    virtual bool isFirstCursorShared() const { return false; }
     // Rebuilds the three-ball base of a tower level whose restored text held balls and no
     // strand (the main game object picks the ball type by the level's name).
     virtual void seedTowerBase(LevelServices* /*level*/) {}
@@ -136,8 +139,9 @@ public:
     virtual Tesk::Camera* getGameCamera() const { return nullptr; }
 
     // --- sign posts (defaults: no game around the level, so no dialog) ---
-    // A click on a sign may open its dialog now: the in-game menu is allowed, no undo overlay
-    // runs and input is not disabled.
+    // A click on a sign is taken now: the in-game menu is allowed, no undo overlay runs and the
+    // level controller has not begun ending the level. (Whether it then opens the dialog also
+    // asks the level's ending and isInputDisabled.)
     virtual bool canOpenSignPost() const { return false; }
     // The level's sign dialogs use the alternative style ("signpostDlgIsh" movies).
     virtual bool useAlternateSignStyle(const std::string& /*levelName*/) const { return false; }

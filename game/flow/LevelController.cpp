@@ -609,8 +609,10 @@ void LevelController::messageReceived(const std::string& message, TeskLib::Messa
             logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
         }
     } else if (message == "submit_and_flush") {
+        // The level model's ending, not the controller's: an ending by criteria shuts no
+        // interaction down, and its level has no statistics to send.
         Tesk::ButtonGizmo* button = sourceButton(source);
-        if (!mEnding || button == nullptr) {
+        if (level == nullptr || !level->isLevelEnding() || button == nullptr) {
             return;
         }
         button->setEnabled(false);

@@ -111,6 +111,11 @@ public:
                                bool noCutscene) override;
     bool isWhistleUnlocked() const override;
     Tesk::Camera* getGameCamera() const override;
+    // The balls goal of the current island's entry for that level (IslandModel::getLevel); -1
+    // when no island is shown, the island has no such level or its entry sets no balls goal.
+    int getOcdBallsGoal(const std::string& levelName) const override;
+    // On the first island (isOnFirstIsland) with more than one mouse connected.
+    bool isFirstCursorShared() const override;
 
     // --- the clock ---
     // Folds, then stores the scale.

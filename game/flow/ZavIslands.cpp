@@ -1,6 +1,7 @@
 // The main game object's questions about the islands and the current profile, and the game
 // flow's side of the sign posts.
 #include "game/flow/Controller.h"
+#include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
 #include "game/meta/Island.h"
@@ -32,6 +33,16 @@ IslandLevelMarker* Zav::getIslandLevel(const std::string& levelId) const {
     return nullptr;
 }
 
+int Zav::getOcdBallsGoal(const std::string& levelName) const {
+    const IslandModel* island = mModel != nullptr ? mModel->getIslandModel() : nullptr;
+    const IslandLevelMarker* marker = island != nullptr ? island->getLevel(levelName) : nullptr;
+    return marker != nullptr ? marker->ocdBalls : IslandLevelMarker::NO_GOAL;
+}
+
+bool Zav::isFirstCursorShared() const {
+    return isOnFirstIsland() && getConnectedMouseCount() > 1;
+}
+
 bool Zav::isOnFirstIsland() const {
     const IslandModel* island = mModel->getIslandModel();
     if (island == nullptr || island->getLevels().empty() || !IslandFactory::exists()) {
@@ -42,8 +53,11 @@ bool Zav::isOnFirstIsland() const {
 }
 
 bool Zav::canOpenSignPost() const {
+    const LevelController* level =
+        mController != nullptr ? dynamic_cast<LevelController*>(mController->getLevelHandler())
+                               : nullptr;
     return mModel->isGameMenuAllowed() && !mModel->isUndoEffectRunning() &&
-           !mController->isInputDisabled();
+           (level == nullptr || !level->isEnding());
 }
 
 bool Zav::useAlternateSignStyle(const std::string& levelName) const {

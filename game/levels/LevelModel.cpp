@@ -70,7 +70,7 @@ LevelModel::LevelModel()
       mScene(nullptr), mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(false), mLoopSound(nullptr),
       mHeldBall{}, mHoveredBall{}, mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{},
       mMarkerCounter{}, mPickingEnabled(true), mPanningEnabled(true), mWhistling{},
-      mSharedFirstCursor(false), mIntroCamera(nullptr), mViewZoom(1.0f), mCameraEndZoom(1.0f),
+      mIntroCamera(nullptr), mViewZoom(1.0f), mCameraEndZoom(1.0f),
       mDragZoom(1.0f), mZoomControl(false), mQuakeStart(-1.0f), mEnergy{}, mTextColor(0xFFFFFFFFu),
       mWakeIndex(0), mTimeBugProbability(0.3f), mSnap(0.0f), mTrialPass(false),
       mTopBallY(-FLT_MAX), mStopped(false), mAllowSkip(true), mWhistleSoundInUse{},
@@ -326,7 +326,7 @@ uint32_t LevelModel::getCursorColor(int cursor) const {
     if (!validCursor(cursor)) {
         return 0xFFFFFFFFu;
     }
-    if (cursor == 0 && mSharedFirstCursor) {
+    if (cursor == 0 && GameServices::exists() && GameServices::instance()->isFirstCursorShared()) {
         return 0xFFFFFFFFu;
     }
     return static_cast<uint32_t>(mCursorColor[cursor]);

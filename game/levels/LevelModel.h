@@ -144,10 +144,10 @@ public:
     DetachmentStrand* getDetachmentStrand(int cursor) const;
     void removeDetachmentStrand(int cursor);
     void setCursorColor(int cursor, uint32_t argb);
-    // White for cursor 0 on the first island while more than one mouse is connected (the flow
-    // answers that through setSharedFirstCursor); otherwise the cursor's colour.
+    // White for cursor 0 while the game says the first cursor is shared (the first island with
+    // more than one mouse connected, asked at every call since mice come and go during a
+    // level); otherwise the cursor's colour.
     uint32_t getCursorColor(int cursor) const;
-    void setSharedFirstCursor(bool shared) { mSharedFirstCursor = shared; }
     bool isWhistling(int cursor) const;
     bool isAnyCursorWhistling() const;
     void setWhistling(int cursor, bool on);
@@ -565,7 +565,6 @@ private:
     bool mPanningEnabled;
     bool mWhistling[NUM_CURSORS];
     uint64_t mCursorColor[NUM_CURSORS];
-    bool mSharedFirstCursor;
     TeskLib::Tickable* mIntroCamera;
     std::unique_ptr<TeskLib::Vector2> mCameraEnd;
     TeskLib::Vector2 mCameraStart;

@@ -106,8 +106,7 @@ bool LevelModel::collision(PhysTesk::World* world, PhysTesk::Body* body1, PhysTe
         if (body1->isFixed() && body2->isFixed()) {
             return false;
         }
-        if (mExitOpen && mExit != nullptr &&
-            (mExit->isInRange(a->getPosition()) || mExit->isInRange(b->getPosition()))) {
+        if (exitVetoesBallContact(world, a, b)) {
             return false;
         }
         if (sleepsStatic(a) != sleepsStatic(b) || isDragShove(a, b)) {

@@ -62,7 +62,7 @@ LevelModel::LevelModel(const LevelModel& source)
       mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{}, mMarkerCounter{},
       mPickingEnabled(source.mPickingEnabled),
       mPanningEnabled(source.mPanningEnabled), mWhistling{},
-      mSharedFirstCursor(source.mSharedFirstCursor), mIntroCamera(nullptr),
+      mIntroCamera(nullptr),
       mCameraStart(source.mCameraStart), mViewZoom(source.mViewZoom),
       mCameraEndZoom(source.mCameraEndZoom), mDragZoom(source.mDragZoom),
       mZoomControl(source.mZoomControl), mQuakeStart(-1.0f), mEnergy{},

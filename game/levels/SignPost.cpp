@@ -123,10 +123,19 @@ void SignPost::mouseLeave(Tesk::Mouse*) {
     mHovered = false;
 }
 
-void SignPost::mouseDown(Tesk::Mouse*, const TeskLib::Vector2&, int) {
+void SignPost::mouseDown(Tesk::Mouse* mouse, const TeskLib::Vector2& point, int) {
     GameServices* game = GameServices::instance();
     LevelServices* level = currentLevel();
-    if (!game->canOpenSignPost() || level == nullptr || level->isLevelEnding()) {
+    if (!game->canOpenSignPost() || level == nullptr) {
+        return;
+    }
+    // The clicking hand lets go before anything else is decided: a ball must not stay held
+    // through the paused dialog, nor stay held when the click opens nothing. It is dropped, not
+    // attached: the click was for the sign.
+    if (mouse != nullptr) {
+        level->releaseBall(mouse->getIndex(), point, false);
+    }
+    if (level->isLevelEnding() || game->isInputDisabled()) {
         return;
     }
     TeskLib::Messenger::instance()->send("pause");

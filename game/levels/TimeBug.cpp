@@ -216,9 +216,11 @@ void TimeBug::mouseDown(Tesk::Mouse* mouse, const TeskLib::Vector2&, int) {
         return;
     }
     GameServices* game = GameServices::instance();
+    // A running undo overlay does not refuse the click: the first undo is done at the overlay's
+    // first tick, so a click during its ramp asks for one more step back, and the two overlays
+    // share the ramp (each raises the time scale, and both end when it reaches 1).
     if (game->getRealTime() - mCreationTime < CLICK_DELAY || game->isInputDisabled() || !mActive ||
-        mouse->getIndex() != game->getControllingMouse() || !game->canUndo() ||
-        game->isUndoEffectRunning()) {
+        mouse->getIndex() != game->getControllingMouse() || !game->canUndo()) {
         return;
     }
     game->startUndoEffect(this);

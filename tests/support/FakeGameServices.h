@@ -89,6 +89,8 @@ public:
     int getState() const override { return mState; }
     void setGameMenuAllowed(bool allowed) override { mGameMenuAllowed = allowed; }
     bool isWhistleUnlocked() const override { return mWhistleUnlocked; }
+    void setFirstCursorShared(bool shared) { mFirstCursorShared = shared; }
+    bool isFirstCursorShared() const override { return mFirstCursorShared; }
     Tesk::Camera* getGameCamera() const override { return mGameCamera; }
     void setWhistleUnlocked(bool unlocked) { mWhistleUnlocked = unlocked; }
     void setGameCamera(Tesk::Camera* camera) { mGameCamera = camera; }
@@ -165,5 +167,6 @@ private:
     bool mUndoEffectRunning = false;
     std::vector<TimeBug*> mUndoEffects;
     bool mWhistleUnlocked = false;
+    bool mFirstCursorShared = false;
     Tesk::Camera* mGameCamera = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "game/core/LevelServices.h"
 
 #include <string>
+#include <vector>
 
 class FakeLevelServices : public LevelServices {
     static NolpBall* slot(NolpBall* const (&balls)[4], int cursor) {
@@ -35,6 +36,13 @@ public:
     int getBallsRequired() const override { return ballsRequired; }
     uint32_t getTextColor() const override { return textColor; }
     bool isLevelEnding() const override { return ending; }
+    // The held ball of the cursor is forgotten; the cursor is recorded.
+    void releaseBall(int cursor, const TeskLib::Vector2&, bool) override {
+        released.push_back(cursor);
+        if (cursor >= 0 && cursor < 4) {
+            heldBalls[cursor] = nullptr;
+        }
+    }
 
     Tesk::Scene* scene = nullptr;
     // Per cursor 0 to 3; only compared with null by the code under test.
@@ -45,6 +53,7 @@ public:
     Pipe* pipe = nullptr;
     std::string levelName = "Test";
     bool ending = false;
+    std::vector<int> released;
     std::string music;
     Tesk::Sound* loop = nullptr;
     int ballsCollected = 0;

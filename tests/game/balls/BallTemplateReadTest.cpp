@@ -65,6 +65,52 @@ TEST_F(BallTypeTest, RootWithOnlyNameAndShapeHasEveryDefault) {
     EXPECT_EQ(t->getParticleCount(), 0);
 }
 
+// Every element given only what it must have: each value not given is the default of its
+// attribute inside the element, which for the strand, the marker and the pop values is not the
+// field's value when the element is absent (the test above).
+TEST_F(BallTypeTest, ElementsWithOnlyTheirRequiredAttributesTakeTheirAttributeDefaults) {
+    auto t = parse("<b name='R' shape='rectangle,30,44' mass='2' contains='1,Dob' "
+                   "popsound='S' popparticles='fx'>"
+                   "<strand type='spring' image='IMG_S' inactiveimage='IMG_SI'/>"
+                   "<marker detach='IMG_MD' drag='IMG_MG'/>"
+                   "<detachstrand/><shadow/></b>");
+    ASSERT_NE(t, nullptr);
+    const struct {
+        const char* what;
+        double value;
+        double expected;
+    } cases[] = {
+        {"towermass", double(t->towermass), 2},
+        {"dragmass", double(t->dragmass), 2},
+        {"popduration", double(t->popduration), 1},
+        {"popdelay min", double(t->popdelay[0]), 0},
+        {"popdelay max", double(t->popdelay[1]), 0},
+        {"strand minlen", double(t->strandMinLen), 0},
+        {"strand maxlen1", double(t->strandMaxLen1), -1},
+        {"strand maxlen2", double(t->strandMaxLen2), 0},
+        {"strand shrinklen", double(t->strandShrinkLen), 0},
+        {"strand has maxlen1", double(t->strandHasMaxLen1), 0},
+        {"strand maxforce", double(t->strandMaxForce), -1},
+        {"strand thickness", double(t->strandThickness), 44},
+        {"strand walkable", double(t->strandWalkable), 1},
+        {"strand springconstmin", double(t->strandSpringConstMin), 0},
+        {"strand springconstmax", double(t->strandSpringConstMax), 0},
+        {"strand dampfac", double(t->strandDampFac), 0},
+        {"strand ignitedelay", double(t->strandIgniteDelay), 0},
+        {"strand burnspeed", double(t->strandBurnSpeed), 0},
+        {"marker rotspeed", double(t->markerRotSpeed), 0},
+        {"detachstrand maxlen", double(t->detachStrandMaxLen), 0},
+        {"shadow additive", double(t->shadowAdditive), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(c.value, c.expected) << c.what;
+    }
+    EXPECT_EQ(t->strandBurntImage, "IMG_S");
+    EXPECT_TRUE(t->strandFireParticles.empty());
+    EXPECT_TRUE(t->shadowImage.empty());
+    EXPECT_TRUE(t->detachStrandImage.empty());
+}
+
 struct ChainCase {
     const char* attributes;
     bool stickyattached, stickyunattached, antigravattached;

@@ -342,8 +342,14 @@ TEST_F(LevelControllerTest, SourcesOfMessagesAreCheckedBeforeUse) {
     take();
     send("submit_and_flush", &button);
     EXPECT_EQ(Lines{}, take()) << "not ending";
+    // The statistics go only while the level model is ending, whatever the controller's flag.
     controller->finishLevelByCriteria(nullptr, "Reedbank", true);
     take();
+    send("submit_and_flush", &button);
+    EXPECT_EQ(Lines{}, take()) << "ended by criteria, the level still runs";
+    EXPECT_TRUE(button.isEnabled());
+    controller->reset();
+    level->setLevelEnding(true);
     send("submit_and_flush", &button);
     EXPECT_EQ(Lines{"submitLevelStats Reedbank 12 0 34"}, take());
     EXPECT_FALSE(button.isEnabled());

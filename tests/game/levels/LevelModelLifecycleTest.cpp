@@ -207,7 +207,7 @@ TEST_F(LevelModelLifecycleTest, CursorMarkerRunsDownByTwoAndTheSharedFirstCursor
 
     level.setCursorColor(0, 0xFF123456u);
     EXPECT_EQ(0xFF123456u, level.getCursorColor(0));
-    level.setSharedFirstCursor(true);
+    world.game.setFirstCursorShared(true);
     EXPECT_EQ(0xFFFFFFFFu, level.getCursorColor(0));
     EXPECT_TRUE(level.canAddTimeBug());
     EXPECT_FLOAT_EQ(0.3f, level.getTimeBugProbability());

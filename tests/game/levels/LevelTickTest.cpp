@@ -410,6 +410,32 @@ TEST_F(LevelTickRulesTest, TheExitVetoOnlyAppliesInTheLevelsWorld) {
     EXPECT_FALSE(level->exitVetoesBallContact(tankWorld, a, b));
 }
 
+// The same rule through the contact decision the physics step asks: in the level's world the
+// open exit vetoes, in the tank's world two balls at the exit's coordinates keep their contact.
+TEST_F(LevelTickRulesTest, TankBallsAtTheOpenExitsCoordinatesStillTouch) {
+    ASSERT_NE(loadFromText(levelText("<levelexit pos='0,0' radius='100'/>"), FLOATING), nullptr);
+    tick();
+    NolpBall* a = newBall("Dob", 10.0f, 0.0f);
+    NolpBall* b = newBall("Dob", 40.0f, 0.0f);
+    level->addBall(a);
+    level->addBall(b);
+    level->setExitOpen(true, true);
+    const auto touch = [&](NolpBall* x, NolpBall* y) {
+        return level->collision(x->getWorld(), x, y, TeskLib::Vector2(25, 0),
+                                TeskLib::Vector2(1, 0), 0.5f);
+    };
+    EXPECT_FALSE(touch(a, b));
+    level->moveBallToTank(a);
+    level->moveBallToTank(b);
+    ASSERT_EQ(a->getWorld(), level->getTankScene()->getWorld());
+    a->setPosition(10.0f, 0.0f);
+    b->setPosition(40.0f, 0.0f);
+    ASSERT_TRUE(level->getExit()->isInRange(a->getPosition()));
+    EXPECT_TRUE(level->isExitOpen());
+    EXPECT_TRUE(touch(a, b));
+    EXPECT_TRUE(touch(b, a));
+}
+
 TEST_F(LevelTickRulesTest, ABrokenStrandGoesWithASoundAndItsHolderLetsGo) {
     ASSERT_NE(loadFromText(levelText("<BallInstance type='Dob' id='a' x='0' y='100'/>"
                                      "<BallInstance type='Dob' id='b' x='60' y='100'/>"

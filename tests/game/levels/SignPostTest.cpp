@@ -258,14 +258,20 @@ TEST_F(SignPostClickTest, ARefusedClickOpensNothingAndLeavesTheSignUnread) {
         const char* what;
         bool allowed;
         bool ending;
+        bool inputDisabled;
+        bool letsGo; // the clicking cursor still drops its ball
     };
-    for (const Case& c :
-         {Case{"game forbids it", false, false}, Case{"level ending", true, true}}) {
+    for (const Case& c : {Case{"game forbids it", false, false, false, false},
+                          Case{"level ending", true, true, false, true},
+                          Case{"input disabled", true, false, true, true}}) {
         SCOPED_TRACE(c.what);
         world.game.setSignPostsAllowed(c.allowed);
+        world.game.setInputDisabled(c.inputDisabled);
         level.ending = c.ending;
+        level.released.clear();
         SignPost* sign = add(make("A|B"));
         click(sign);
+        EXPECT_EQ(level.released, c.letsGo ? std::vector<int>{0} : std::vector<int>{});
         EXPECT_FALSE(sign->isRead());
         EXPECT_TRUE(recorder.messages.empty());
         EXPECT_TRUE(world.game.movies().empty());

@@ -141,7 +141,7 @@ TEST_F(TimeBugTest, OnlyAClickOfTheControllingMouseAfter1Point5sWithAnUndoStarts
         {"too early", 11.49f, false, true, false, false, 0, false},
         {"input disabled", 12.0f, true, true, false, false, 0, false},
         {"nothing to undo", 12.0f, false, false, false, false, 0, false},
-        {"an overlay runs", 12.0f, false, true, true, false, 0, false},
+        {"an overlay runs: one more step back", 12.0f, false, true, true, false, 0, true},
         {"another mouse", 12.0f, false, true, false, false, 1, false},
         {"at 1.5 s", 11.5f, false, true, false, false, 0, true},
         {"inactive", 12.0f, false, true, false, true, 0, false},

@@ -1,0 +1,91 @@
+// Level rules that ask the game around the level, in a level entered as a player enters it: the
+// program over an empty save folder, the world map, island 1 and a new player's name, then
+// Brookside's button on the island map and its introduction let run.
+#include "tests/game/flow/ProgramRunKit.h"
+
+#include "engine/core/KeyboardListener.h"
+#include "engine/core/ResourceManager.h"
+#include "game/balls/NolpBall.h"
+#include "game/core/LevelExit.h"
+#include "game/effects/LabelGizmo.h"
+#include "game/flow/GameScreenDialogs.h"
+#include "game/levels/SignPost.h"
+#include "game/levels/TextEffect.h"
+#include "game/meta/IslandFactory.h"
+#include "game/meta/IslandModel.h"
+#include "game/meta/PlayerProfileFactory.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LevelRulesPlayTest : public gameflow::ProgramRunTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/Brookside/Brookside.level.bin"));
+        ASSERT_NO_FATAL_FAILURE(startRun());
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
+        auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+        ASSERT_NE(dialogs, nullptr);
+        ASSERT_TRUE(dialogs->isNewProfileDialogShown());
+        for (char c : std::string("Wren")) {
+            input->key(static_cast<unsigned char>(c));
+        }
+        update();
+        input->key(0, Tesk::KeyboardListener::KEY_RETURN);
+        update(2);
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_Brookside"));
+        ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+        level = model->getLevel();
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->getLevelName(), "Brookside");
+    }
+
+    // Free balls of the level (no strand, not held, discovered), in list order.
+    std::vector<NolpBall*> freeBalls() {
+        std::vector<NolpBall*> out;
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            NolpBall* ball = level->getBall(i);
+            if (!ball->hasStrands() && ball->isDiscovered() && ball->getState() != NolpBall::PIPE &&
+                ball->getState() != NolpBall::DYING) {
+                out.push_back(ball);
+            }
+        }
+        return out;
+    }
+    TeskLib::Vector2 onScreen(const TeskLib::Vector2& world) {
+        return level->getScene()->getCamera()->worldToScreen(world, 0.0f);
+    }
+
+    LevelModel* level = nullptr;
+};
+
+// Cursor 0 is white on the first island while two or more mice are connected, whatever the
+// level's colour; with one mouse, or on another island, it has the level's colour.
+TEST_F(LevelRulesPlayTest, TheFirstCursorIsWhiteOnTheFirstIslandWithSeveralMice) {
+    const uint32_t own = 0xFF123456u;
+    level->setCursorColor(0, own);
+    struct Case {
+        const char* what;
+        int mice;
+        uint32_t color;
+    };
+    for (const Case& c : {Case{"four mice", 4, 0xFFFFFFFFu}, Case{"two mice", 2, 0xFFFFFFFFu},
+                          Case{"one mouse", 1, own}, Case{"four again", 4, 0xFFFFFFFFu}}) {
+        SCOPED_TRACE(c.what);
+        for (int i = 1; i < InputDriver::NUM_MICE; ++i) {
+            input->mouse(i)->setConnected(i < c.mice);
+        }
+        update();
+        EXPECT_EQ(level->getCursorColor(0), c.color);
+        EXPECT_EQ(level->getCursorColor(1), 0xFFFF7E00u) << "the others keep their colours";
+    }
+    model->getIslandModel()->setIsland(IslandFactory::instance()->getIsland(1));
+    EXPECT_EQ(level->getCursorColor(0), own) << "not the first island";
+}
+
+} // namespace
