@@ -17,6 +17,7 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
+#include "game/meta/Island.h"
 #include "game/meta/IslandFactory.h"
 
 #include "tests/support/FakeGameServices.h"
