@@ -16,6 +16,12 @@ constexpr std::size_t kMaxDataNameLength = 64;
 
 bool isSafeDataName(const std::string& name);
 
+// The check for a relative file path from a data file (a resource manifest's paths): it must
+// stay inside the game folder. A safe path is not empty, does not start with '/' or '\\', has no
+// ':' (a drive letter), no component ".." (components end at '/' or '\\') and no control
+// character. Components are not held to the name rules: manifests name nested folders.
+bool isSafeDataPath(const std::string& path);
+
 // How a name from outside input is shown in a log line, safe or not: control bytes, '"' and '\' as
 // \xNN, so a refused name cannot break the line or forge another, and at most
 // kMaxDataNameLength bytes of it followed by "..." when it is longer.

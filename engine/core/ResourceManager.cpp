@@ -1,6 +1,8 @@
 #include "engine/core/ResourceManager.h"
 
+#include "engine/core/BlankFont.h"
 #include "engine/core/Crypto.h"
+#include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Font.h"
 #include "engine/core/Image.h"
@@ -44,7 +46,10 @@ ResourceManager::ResourceManager(ResourceLoader* loader, const unsigned char* da
     : mLoader(loader), mPrimaryLanguage(checkedLanguage(primaryLanguage)),
       mSecondaryLanguage(checkedLanguage(secondaryLanguage)) {
     for (const char* table : STRING_TABLES) {
-        loadStrings(table, std::string(table) + ".bin", dataKey);
+        const bool read = loadStrings(table, std::string(table) + ".bin", dataKey);
+        if (table == mainStringTable()) {
+            mHasMainStringTable = read;
+        }
     }
     if (!mPrimaryLanguage.empty()) {
         std::string table = "properties/text." + mPrimaryLanguage + ".xml";
@@ -105,12 +110,16 @@ bool ResourceManager::readDocument(TiXmlDocument& document, const std::string& p
     return true;
 }
 
-void ResourceManager::loadStrings(const std::string& plainPath, const std::string& encryptedPath,
+const char* ResourceManager::mainStringTable() {
+    return STRING_TABLES[0];
+}
+
+bool ResourceManager::loadStrings(const std::string& plainPath, const std::string& encryptedPath,
                                   const unsigned char* dataKey) {
     TiXmlDocument document;
     // A missing table is simply absent.
     if (!readDocument(document, plainPath, encryptedPath, dataKey)) {
-        return;
+        return false;
     }
     for (TiXmlElement* element = document.RootElement()->FirstChildElement(); element != nullptr;
          element = element->NextSiblingElement()) {
@@ -140,6 +149,7 @@ void ResourceManager::loadStrings(const std::string& plainPath, const std::strin
         }
         mText[id] = UString(value);
     }
+    return true;
 }
 
 bool ResourceManager::parseResourceFile(const std::string& path, const unsigned char* dataKey) {
@@ -202,6 +212,15 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
         }
         std::string fullId = prefix + id;
         std::string fullPath = folder + path;
+        // A level folder brings its own manifest: its paths must not reach outside the game.
+        if (!isSafeDataPath(fullPath)) {
+            Environment::instance()->log(
+                "WARNING: ResourceManager: skipping %s in group %s of \"%s\": path \"%s\" "
+                "leaves the game folder\n",
+                nameForLog(fullId).c_str(), nameForLog(groupId).c_str(), manifest.c_str(),
+                nameForLog(fullPath).c_str());
+            continue;
+        }
         if (mResourcesByPath.count(fullPath) != 0) {
             addExistingResource(fullId, fullPath, group);
             continue;
@@ -353,40 +372,53 @@ void ResourceManager::initAll(bool full) {
 }
 
 Image* ResourceManager::getImage(const std::string& id) {
-    Image* image = dynamic_cast<Image*>(findById(id));
+    Resource* resource = findById(id);
+    Image* image = dynamic_cast<Image*>(resource);
     if (image == nullptr) {
         Environment::instance()->log(
             "[WARNING: ResourceManager::getImage] image with id %s not found\n", id.c_str());
         return nullptr;
     }
-    TESK_ASSERT(image->isLoaded());
+    // Data may name an image of a group that is not loaded; an unloaded image has no pixels.
+    if (!image->isLoaded()) {
+        Environment::instance()->log(
+            "WARNING: ResourceManager::getImage: image %s is not loaded; no image\n", id.c_str());
+        return nullptr;
+    }
     return image;
 }
 
 Sound* ResourceManager::getSound(const std::string& id) {
     Sound* sound = dynamic_cast<Sound*>(findById(id));
-    TESK_ASSERT(sound == nullptr || sound->isLoaded());
+    if (sound != nullptr && !sound->isLoaded()) {
+        Environment::instance()->log(
+            "WARNING: ResourceManager::getSound: sound %s is not loaded; no sound\n", id.c_str());
+        return nullptr;
+    }
     return sound;
 }
 
 Font* ResourceManager::getFont(const std::string& id) {
+    // Every caller draws with the answer, and the id or the font's files come from data: a
+    // font that cannot be had is reported and replaced by the blank one, which draws nothing.
     Resource* resource = findById(id);
-    TESK_ASSERT(resource != nullptr);
     if (resource == nullptr) {
-        return nullptr;
+        Environment::instance()->log(
+            "WARNING: ResourceManager::getFont: no font %s; its text is not drawn\n", id.c_str());
+        return BlankFont::get();
     }
-    TESK_ASSERT(resource->isLoaded());
-    // The kind of a resource comes from the manifest: a wrong one is bad data.
     Font* font = dynamic_cast<Font*>(resource);
     if (font == nullptr) {
-        Environment::instance()->log("ERROR: ResourceManager::getFont: %s is not a font\n",
-                                     id.c_str());
-        return nullptr;
+        Environment::instance()->log(
+            "ERROR: ResourceManager::getFont: %s is not a font; its text is not drawn\n",
+            id.c_str());
+        return BlankFont::get();
     }
     if (!font->isUsable()) {
         Environment::instance()->log(
-            "ERROR: ResourceManager::getFont: font %s did not load; no font\n", id.c_str());
-        return nullptr;
+            "ERROR: ResourceManager::getFont: font %s did not load; its text is not drawn\n",
+            id.c_str());
+        return BlankFont::get();
     }
     return font;
 }
@@ -412,9 +444,11 @@ bool ResourceManager::hasString(const std::string& id) {
 
 UString ResourceManager::getString(const std::string& id) {
     auto found = mText.find(id);
-    TESK_ASSERT(found != mText.end());
     if (found == mText.end()) {
-        return UString();
+        // The id shows the player which text is missing, where an empty text would hide it.
+        Environment::instance()->log(
+            "WARNING: ResourceManager::getString: no string %.64s; the id is shown\n", id.c_str());
+        return UString(id.c_str());
     }
     return found->second;
 }

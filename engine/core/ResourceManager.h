@@ -14,13 +14,15 @@
 // - Every loadResourceGroup must be matched by one unloadResourceGroup (the group counts its
 //   loads; unloading a group that is not loaded changes nothing). Every image fetched with
 //   getImageByPath must be released by the caller. The manager owns all resources.
-// - getImage warns in the log and answers null for an unknown id; getSound answers null;
-//   getFont and getString must name something that exists (asserted, null or empty otherwise).
-//   getFont answers null with an "ERROR: " line when the id names another kind of resource or
-//   a font that cannot draw (Font::isUsable): both come from data.
+// - No lookup asserts: ids and manifests come from data. getImage answers null with a
+//   "WARNING" line for an unknown id or an image that is not loaded; getSound answers null,
+//   silently for an unknown id and with a "WARNING" line for a sound that is not loaded;
+//   getFont answers the blank font (BlankFont) with a line for an unknown id, another kind of
+//   resource or a font that cannot draw (Font::isUsable); getString answers the id itself with
+//   a "WARNING" line for an unknown id.
 // - Ids read from data files may name anything, including resources of a group that is not
-//   loaded: look them up with findLoadedImage, findLoadedSound and findUsableFont, which ask
-//   instead of asserting, and skip what they refuse with a line of the caller's own.
+//   loaded: loaders look them up with findLoadedImage, findLoadedSound and findUsableFont,
+//   which say nothing, and skip what they refuse with a line naming their own file.
 // - Language codes must be two or three lowercase ASCII letters; anything else is logged and
 //   ignored, since the codes become parts of file paths.
 // - No locks: calls that change the manager must not overlap with any other call.
@@ -80,6 +82,11 @@ public:
     void getAllSounds(std::vector<Sound*>& sounds);
     void dump();
 
+    // True when the main string table (the first of the tables, which every text of the game's
+    // screens comes from) was read at construction; a game cannot start without it.
+    bool hasMainStringTable() const { return mHasMainStringTable; }
+    static const char* mainStringTable();
+
     const std::string& getPrimaryLanguage() const { return mPrimaryLanguage; }
     const std::string& getSecondaryLanguage() const { return mSecondaryLanguage; }
     bool hasGroup(const std::string& groupId) const;
@@ -90,7 +97,8 @@ public:
     Resource* findById(const std::string& id) const;
 
 protected:
-    void loadStrings(const std::string& plainPath, const std::string& encryptedPath,
+    // False when the table cannot be read or parsed (it is then simply absent).
+    bool loadStrings(const std::string& plainPath, const std::string& encryptedPath,
                      const unsigned char* dataKey);
     void parseResourceGroup(TiXmlElement* groupElement, const std::string& manifest);
     Resource* createResource(const std::string& elementName, const std::string& path);
@@ -119,6 +127,7 @@ private:
     std::map<std::string, UString> mText;
     std::string mPrimaryLanguage;
     std::string mSecondaryLanguage;
+    bool mHasMainStringTable = false;
 };
 
 } // namespace Tesk

@@ -150,6 +150,10 @@ public:
     // profiles flushed) and the process exits with status 0.
     void endStartLevelRun();
 
+    // True when init found the game's data unusable (resource manifest or main string table
+    // missing): the run was ended before the first frame and the program exits with status 1.
+    bool startFailed() const { return mStartFailed; }
+
     // --- start-up and shutdown (Tesk::Game) ---
     void init() override;
     void drawSplash(Tesk::Graphics* graphics) override;
@@ -293,6 +297,7 @@ private:
     ZavRenderer* mRenderer;
     bool mMuted;
     const char* mStartLevel;
+    bool mStartFailed;
     bool mConnectPending;
     bool mConnectFailed;
     // The controller listens to the devices (from load completion on).

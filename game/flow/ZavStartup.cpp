@@ -4,6 +4,8 @@
 
 #include <ode/ode.h>
 
+#include <cstdio>
+
 #include "engine/core/DataKey.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
@@ -67,8 +69,8 @@ Zav::Zav()
       mTimeScale(1.0f), mPendingTicks(0.0f), mLastTowerHudRefresh(0.0f),
       mLastTowerStatsRequest(0.0f), mLastTowerSubmitTime(0.0f), mLastSubmittedHeight(0.0f),
       mStatsWindowStart(0.0f), mUpdateCount(0), mFrameCount(0), mTickCount(0),
-      mRenderer(nullptr), mMuted(false), mStartLevel(nullptr), mConnectPending(false),
-      mConnectFailed(false), mListening(false), mOwnsMessenger(false) {
+      mRenderer(nullptr), mMuted(false), mStartLevel(nullptr), mStartFailed(false),
+      mConnectPending(false), mConnectFailed(false), mListening(false), mOwnsMessenger(false) {
     gInstance = this;
     GameServices::setInstance(this);
     // A messenger made by someone else (a test around the game) stays theirs.
@@ -175,7 +177,23 @@ void Zav::init() {
     Tesk::Environment* env = Tesk::Environment::instance();
     env->disableFullScreenToggle();
     Tesk::ResourceManager* resources = env->getResourceManager();
-    resources->parseResourceFile("properties/resources.xml", env->getEncryptionKey());
+    const char* const manifest = "properties/resources.xml";
+    const bool manifestRead = resources->parseResourceFile(manifest, env->getEncryptionKey());
+    if (!manifestRead || !resources->hasMainStringTable()) {
+        // Without the manifest or the texts no screen can be drawn: the run ends before the
+        // first frame, through the environment's quit, so the shutdown stays the normal one.
+        const char* missing = manifestRead ? Tesk::ResourceManager::mainStringTable() : manifest;
+        env->log("ERROR: Zav::init: the game data file \"%s\" is missing or damaged; the game "
+                 "cannot start\n",
+                 missing);
+        std::fprintf(stderr,
+                     "Zorvale cannot start: its data file \"%s\" is missing or damaged. "
+                     "Reinstall the game.\n",
+                     missing);
+        mStartFailed = true;
+        env->quit();
+        return;
+    }
     resources->loadResourceGroup("bootstrap");
     resources->loadResourceGroup("init");
     for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {

@@ -91,17 +91,18 @@ int main(int argc, char** argv) {
     }
     environment.log("TotalRunningTime = %d seconds\n",
                     static_cast<int>(std::time(nullptr) - start));
+    const int status = Zav::instance()->startFailed() ? 1 : 0;
     Zav::destroy();
     environment.destroy();
     dCloseODE();
 #if ZV_ADDRESS_SANITIZER
     // The sanitizer's leak check runs among the exit handlers: let them run.
-    return 0;
+    return status;
 #else
     // Everything of ours is torn down by now. The exit handlers left belong to the libraries
     // (the GL driver's among them), and under user-mode emulation of the i386 build one of them
     // never returns: leave without them.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
 #endif
 }

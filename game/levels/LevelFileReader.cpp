@@ -1,5 +1,6 @@
 #include "game/levels/LevelFileReader.h"
 
+#include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
@@ -28,6 +29,7 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SignPost.h"
+#include "physics/World.h"
 
 #include <cfloat>
 #include <cmath>
@@ -238,8 +240,14 @@ void LevelFileReader::readChildren(const TiXmlElement* root) {
                 continue;
             }
             Tesk::ResourceManager* resources = env()->getResourceManager();
-            mLevel->setLoopSound(resources != nullptr ? resources->getSound(text(element, "id"))
-                                                      : nullptr);
+            const std::string id = text(element, "id");
+            Tesk::Sound* sound = resources != nullptr ? resources->findLoadedSound(id) : nullptr;
+            if (sound == nullptr) {
+                const std::string what =
+                    "no loaded sound \"" + Tesk::nameForLog(id) + "\"; the level plays without it";
+                warn(element, what.c_str());
+            }
+            mLevel->setLoopSound(sound);
         } else if (name == "particles") {
             const char* id = text(element, "id");
             EffectsFactory* effects =
@@ -282,6 +290,18 @@ void LevelFileReader::readChildren(const TiXmlElement* root) {
             }
         }
     }
+    if (mBallsRefused > 0 || mStrandsRefused > 0) {
+        env()->log("WARNING: level file \"%s\": the world holds at most %d bodies; %d balls and "
+                   "%d strands left out\n",
+                   mFileName.c_str(), PhysTesk::World::MAX_BODIES, mBallsRefused,
+                   mStrandsRefused);
+    }
+}
+
+bool LevelFileReader::worldHasRoom() {
+    Tesk::Scene* scene = mLevel->getScene();
+    PhysTesk::World* world = scene != nullptr ? scene->getWorld() : nullptr;
+    return world == nullptr || world->getBodyCount() < PhysTesk::World::MAX_BODIES;
 }
 
 // --- elements ---
@@ -342,6 +362,10 @@ NolpBall* LevelFileReader::readBallInstance(const TiXmlElement* element) {
         warn(element, "needs type and id");
         return nullptr;
     }
+    if (!worldHasRoom()) {
+        ++mBallsRefused;
+        return nullptr;
+    }
     NolpBall* ball = BallFactory::exists() ? BallFactory::instance()->createBall(type) : nullptr;
     if (ball == nullptr) {
         warn(element, "no such ball type");
@@ -361,6 +385,10 @@ NolpStrand* LevelFileReader::readStrand(const TiXmlElement* element) {
     const char* id2 = text(element, "gb2");
     if (id1 == nullptr || id2 == nullptr) {
         warn(element, "needs gb1 and gb2");
+        return nullptr;
+    }
+    if (!worldHasRoom()) {
+        ++mStrandsRefused;
         return nullptr;
     }
     auto it1 = mBallTable.find(id1);
@@ -485,7 +513,13 @@ Tesk::SceneObject* LevelFileReader::readSignPost(const TiXmlElement* element) {
     const char* particles = text(element, "particles");
     char id[32];
     env()->sprintf(id, sizeof(id), "signpost%d", std::rand());
-    auto* sign = new SignPost(id, Tesk::Environment::getImage(imageId), alpha,
+    Tesk::Image* image = resources->findLoadedImage(imageId);
+    if (image == nullptr) {
+        const std::string what = "no loaded image \"" + Tesk::nameForLog(imageId) +
+                                 "\"; the sign is drawn without it";
+        warn(element, what.c_str());
+    }
+    auto* sign = new SignPost(id, image, alpha,
                               static_cast<int32_t>(colour), resources->getString(textId), depth,
                               rotation, scaleX, scaleY,
                               particles != nullptr ? particles : SignPost::DEFAULT_PARTICLES,

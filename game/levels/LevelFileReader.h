@@ -77,10 +77,17 @@ private:
                           float travelTime, float zoom);
     void appendIntroEnd(Camera& camera, TeskLib::TickableQueue* script);
     void warn(const TiXmlElement* element, const char* what) const;
+    // True when the level has no world or its world can take one more body. Balls and strands
+    // are refused by it before they exist (and before a strand marks its balls attached), so
+    // no strand is ever made to a ball the world would not hold: the level's copies map every
+    // body of a strand. The refusals are counted and reported in one line after the file.
+    bool worldHasRoom();
 
     std::string mLevelName;
     std::string mFileName;
     LevelModel* mLevel;
     bool mRestarting;
     std::map<std::string, NolpBall*> mBallTable;
+    int mBallsRefused = 0;
+    int mStrandsRefused = 0;
 };

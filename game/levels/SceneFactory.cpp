@@ -1,5 +1,6 @@
 #include "game/levels/SceneFactory.h"
 
+#include "engine/core/BlankFont.h"
 #include "engine/core/Crypto.h"
 #include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
@@ -41,26 +42,6 @@ Tesk::Environment* env() {
     return Tesk::Environment::instance();
 }
 
-// The blank font's image: loads without a file and has no pixels.
-class BlankImage : public Tesk::Image {
-public:
-    explicit BlankImage(Tesk::ResourceLoader* loader) : Tesk::Image(loader, "") {}
-    bool init(bool) override { return true; }
-    void destroy(bool) override {}
-    int getWidth() const override { return 0; }
-    int getHeight() const override { return 0; }
-};
-
-// Makes the blank font's image; no files, no sounds.
-class BlankLoader : public Tesk::ResourceLoader {
-public:
-    BlankLoader() : Tesk::ResourceLoader("", "") {}
-    bool loadImage(Tesk::Image*) override { return true; }
-    bool loadSound(Tesk::Sound*) override { return false; }
-    Tesk::Image* createImage(const std::string&) override { return new BlankImage(this); }
-    Tesk::Sound* createSound(const std::string&) override { return nullptr; }
-};
-
 bool named(const TiXmlElement* element, const char* name) {
     return std::strcmp(element->Value(), name) == 0;
 }
@@ -96,20 +77,7 @@ SceneFactory::~SceneFactory() {
 }
 
 Tesk::Font* SceneFactory::getBlankFont() {
-    static BlankLoader loader;
-    static Tesk::Font font(&loader, "");
-    static const bool built = [] {
-        // One glyph of height 1 for code point 0, which no text holds: the font measures a line
-        // height and nothing else, and draws nothing. Loaded for the whole process (labels
-        // require a loaded font), so it is never released.
-        font.addChar(0);
-        font.setWidth(0, 0);
-        font.setSubrect(0, TeskLib::Rect(false, 0.0f, 0.0f, 0.0f, 1.0f));
-        font.load();
-        return true;
-    }();
-    (void)built;
-    return &font;
+    return Tesk::BlankFont::get();
 }
 
 Tesk::Scene* SceneFactory::getScene(const std::string& name, const char* folder) {
@@ -350,7 +318,7 @@ void SceneFactory::readSceneLayer(const TiXmlElement* element, ParseContext& con
     const float scaleY = r.number("scaley", 1.0f);
     const uint8_t alpha = r.alpha("alpha");
     const uint32_t colour = r.colour("colorize", 0xFFFFFFFFu);
-    const std::string imageId = r.required("image");
+    r.required("image");
     const std::string anim = r.text("anim");
     const float animSpeed = r.number("animspeed", 1.0f);
     const float animDelay = r.number("animdelay", 0.0f);
@@ -366,7 +334,7 @@ void SceneFactory::readSceneLayer(const TiXmlElement* element, ParseContext& con
     }
 
     ImageDrawable* drawable =
-        new ImageDrawable(Tesk::Environment::getImage(imageId), alpha, static_cast<int32_t>(colour),
+        new ImageDrawable(r.image("image"), alpha, static_cast<int32_t>(colour),
                           rotation, scaleX, scaleY);
     Tesk::SceneObject* object = new Tesk::SceneObject(id, depth);
     object->setDrawable(drawable, true);
@@ -482,7 +450,7 @@ void SceneFactory::readButton(const TiXmlElement* element, ParseContext& context
     }
     const float scaleX = r.number("scalex", 1.0f);
     const float scaleY = r.number("scaley", 1.0f);
-    const std::string upId = r.required("up");
+    r.required("up");
     // Each default is the colour read before it in this chain.
     const uint32_t up = r.argb("textcolorup", 0xFFFFFFFFu);
     const uint32_t upOver = r.argb("textcolorupover", up);
@@ -506,14 +474,9 @@ void SceneFactory::readButton(const TiXmlElement* element, ParseContext& context
         }
     }
     Tesk::ButtonGizmo* button =
-        new Tesk::ButtonGizmo(id, Tesk::Environment::getImage(upId),
-                              Tesk::Environment::getImageOrDefault(r.raw("over"), nullptr),
-                              Tesk::Environment::getImageOrDefault(r.raw("armed"), nullptr),
-                              Tesk::Environment::getImageOrDefault(r.raw("disabled"), nullptr),
-                              depth, Tesk::Environment::getImageOrDefault(r.raw("down"), nullptr),
-                              Tesk::Environment::getImageOrDefault(r.raw("downover"), nullptr),
-                              Tesk::Environment::getImageOrDefault(r.raw("downarmed"), nullptr),
-                              Tesk::Environment::getImageOrDefault(r.raw("downdisabled"), nullptr));
+        new Tesk::ButtonGizmo(id, r.image("up"), r.image("over"), r.image("armed"),
+                              r.image("disabled"), depth, r.image("down"), r.image("downover"),
+                              r.image("downarmed"), r.image("downdisabled"));
     button->setRotation(rotation);
     button->setClickMessage(r.text("onclick"));
     button->setEnterMessage(r.text("onmouseenter"));

@@ -145,7 +145,8 @@ private:
     static void readTags(PhysTesk::Body* body, const std::string& tags);
     static void setCollisionCategories(PhysTesk::Body* body, bool isStatic, bool noGeomCollisions);
     // The drawable of a geometry element's image; `object` is already parented to its body.
-    static ImageDrawable* readGeometryImage(const TiXmlElement* element, Tesk::SceneObject* object);
+    static ImageDrawable* readGeometryImage(const TiXmlElement* element, const std::string& source,
+                                            Tesk::SceneObject* object);
     // Adds the image object of a geometry element with an `image`, parented to the body.
     void addGeometryImage(const TiXmlElement* element, ParseContext& context, PhysTesk::Body* body);
 

@@ -133,9 +133,10 @@ void SceneFactory::setCollisionCategories(PhysTesk::Body* body, bool isStatic,
 }
 
 ImageDrawable* SceneFactory::readGeometryImage(const TiXmlElement* element,
+                                               const std::string& source,
                                                Tesk::SceneObject* object) {
-    SceneFactoryReader r(element, std::string());
-    Tesk::Image* image = Tesk::Environment::getImage(r.text("image"));
+    SceneFactoryReader r(element, source);
+    Tesk::Image* image = r.image("image");
     TeskLib::Vector2 position;
     if (r.pair("imagepos", &position, false)) {
         const TeskLib::Vector2 offset = position - object->getPosition();
@@ -155,7 +156,7 @@ void SceneFactory::addGeometryImage(const TiXmlElement* element, ParseContext& c
     }
     Tesk::SceneObject* object = new Tesk::SceneObject(id, 0.0f);
     object->setParent(body, true);
-    object->setDrawable(readGeometryImage(element, object), true);
+    object->setDrawable(readGeometryImage(element, context.source, object), true);
     context.scene->addObject(object);
 }
 

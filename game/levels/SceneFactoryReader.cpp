@@ -1,6 +1,8 @@
 #include "game/levels/SceneFactoryReader.h"
 
+#include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
 
 #include <cfloat>
@@ -211,6 +213,19 @@ std::string SceneFactoryReader::describe() const {
 void SceneFactoryReader::skip() const {
     Tesk::Environment::instance()->log("WARNING: SceneFactory: %s: %.80s: %s; skipped\n",
                                        mSource.c_str(), describe().c_str(), mProblem.c_str());
+}
+
+Tesk::Image* SceneFactoryReader::image(const char* name) const {
+    const char* id = raw(name);
+    if (id == nullptr) {
+        return nullptr;
+    }
+    Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
+    Tesk::Image* found = resources != nullptr ? resources->findLoadedImage(id) : nullptr;
+    if (found == nullptr) {
+        warn("no loaded image \"" + Tesk::nameForLog(id) + "\"; drawn without it");
+    }
+    return found;
 }
 
 void SceneFactoryReader::warn(const std::string& what) const {

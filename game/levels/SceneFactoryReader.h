@@ -18,6 +18,10 @@
 
 class TiXmlElement;
 
+namespace Tesk {
+class Image;
+}
+
 class SceneFactoryReader {
 public:
     SceneFactoryReader(const TiXmlElement* element, const std::string& source);
@@ -47,6 +51,12 @@ public:
     uint32_t colour(const char* name, uint32_t fallback);
     // Four numbers a, r, g, b; absent gives the fallback.
     uint32_t argb(const char* name, uint32_t fallback);
+
+    // The image named by the attribute when it is loaded. Null when the attribute is absent;
+    // null with a WARNING line naming the file and the id when the resources have no loaded
+    // image of that id (unknown, or of a group that is not loaded): the element goes on
+    // without it.
+    Tesk::Image* image(const char* name) const;
 
     void refuse(const std::string& reason);
     bool failed() const { return !mProblem.empty(); }

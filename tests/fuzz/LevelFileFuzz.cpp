@@ -2,7 +2,8 @@
 // through the level factory from the scratch folder as the game loads a level: decrypted,
 // parsed, its scene borrowed from the scene cache, its balls made by the ball factory. Two ball
 // types stand beside it: "A" (with a strand) and "B" (without); texts exist for ids starting with
-// "TEXT" and the counter's labels, fonts draw nothing. The level is then used the way the game
+// "TEXT" and the counter's labels, fonts draw nothing; a resource group "idle" (SOUND_IDLE,
+// IMAGE_IDLE) is declared and never loaded. The level is then used the way the game
 // uses it: its scene stepped and drawn, an undo copy made, both destroyed, after which the scene
 // must be given back and every level unregistered.
 #include "FuzzSupport.h"
@@ -74,6 +75,10 @@ void prepare() {
     writeEncryptedFile(root + "/levels/L/L.resrc.bin",
                    "<m><Resources id=\"scene_L\"><SetDefaults path=\"res/levels/L\" "
                    "idprefix=\"IMAGE_SCENE_L_\"/><Image id=\"SIGN\" path=\"sign\"/></Resources></m>");
+    // A group the level may name but that is never loaded.
+    writeEncryptedFile(root + "/idle.xml.bin",
+                   "<m><Resources id=\"idle\"><Sound id=\"SOUND_IDLE\" path=\"res/idle\"/>"
+                   "<Image id=\"IMAGE_IDLE\" path=\"res/idle\"/></Resources></m>");
     writeEncryptedFile(root + "/levels/L/L.scene.bin",
                    "<scene minx=\"-500\" maxx=\"500\" miny=\"0\" maxy=\"800\">"
                    "<line id=\"ground\" anchor=\"0,0\" normal=\"0,1\"/>"
@@ -103,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RecordingGraphics graphics;
         FakeGameServices game;
         env.setResourceManager(&resources);
+        FUZZ_CHECK(resources.parseResourceFile("res/idle.xml", buildKey()));
         env.setGraphics(&graphics);
         env.setTriStripFactory([](int n) { return new Tesk::OSXTriStrip(n); });
         MaterialFactory::create();
@@ -129,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     listed = listed || level->getBall(b) == ball;
                 }
                 FUZZ_CHECK(listed);
+                FUZZ_CHECK(ball->isInWorld());
             }
         }
         FUZZ_CHECK(level->getPipe() == nullptr || level->getPipe()->getVertexCount() >= 2);

@@ -3,6 +3,7 @@
 // The input serves as both, read as plain XML through the storage.
 #include "FuzzSupport.h"
 
+#include "engine/core/DataName.h"
 #include "engine/core/Font.h"
 #include "engine/core/Resource.h"
 #include "engine/core/ResourceManager.h"
@@ -57,20 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 manager.loadResourceGroup(group);
             }
             manager.reloadAll();
-            // What a scene asks of the ids: a wrong kind from data is a logged miss.
+            // What levels and scenes ask of the ids, loaded or not: a wrong kind or a group
+            // that is not loaded is a logged miss, never an assertion.
             for (const std::string& id : ids) {
                 Tesk::Resource* resource = manager.findById(id);
-                if (resource != nullptr && resource->isLoaded()) {
-                    manager.getImage(id);
-                    manager.getSound(id);
-                    if (Tesk::Font* font = manager.getFont(id)) {
-                        font->getHeight();
-                    }
-                }
+                // No manifest path leaves the game folder.
+                FUZZ_CHECK(resource == nullptr || Tesk::isSafeDataPath(resource->getPath()));
+                manager.getImage(id);
+                manager.getSound(id);
+                Tesk::Font* font = manager.getFont(id);
+                FUZZ_CHECK(font != nullptr);
+                font->getHeight();
+                manager.getString(id);
             }
             for (const std::string& group : groups) {
                 manager.unloadResourceGroup(group);
                 FUZZ_CHECK(manager.getGroupLoadCount(group) == 0);
+            }
+            for (const std::string& id : ids) {
+                manager.getImage(id);
+                manager.getSound(id);
+                FUZZ_CHECK(manager.getFont(id) != nullptr);
             }
         }
     }

@@ -33,6 +33,7 @@ public:
     Tesk::Image* getImage(const std::string& id) override {
         return id.compare(0, 5, "IMAGE") == 0 ? mImage.get() : nullptr;
     }
+    Tesk::Image* findLoadedImage(const std::string& id) override { return getImage(id); }
     bool hasString(const std::string& id) override { return id.compare(0, 4, "TEXT") == 0; }
     Tesk::UString getString(const std::string& id) override {
         return Tesk::UString(("text " + id).c_str());

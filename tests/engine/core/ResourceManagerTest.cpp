@@ -1,6 +1,7 @@
 // The resource manager against a fake loader and in-memory files: manifests, groups and their
 // load counts, shared files, language variants, string tables and the lookups.
 #include "engine/core/ResourceManager.h"
+#include "engine/core/BlankFont.h"
 #include "engine/core/Crypto.h"
 #include "engine/core/DataKey.h"
 #include "engine/core/Font.h"
@@ -399,19 +400,34 @@ TEST_F(ResourceManagerTest, GetImageOfAnUnknownIdWarnsOnEveryCall) {
     manager->unloadResourceGroup("menu");
 }
 
-TEST_F(ResourceManagerTest, LookupsOfUnloadedOrMissingResourcesAreProgrammingErrors) {
-    ZV_REQUIRE_ASSERTS();
-    storage.addFile("m.xml", kManifest);
+// Levels and scenes name images and sounds of groups that are not loaded, and the game asks
+// for texts and fonts the tables may lack: each lookup aborted on an assertion. Each now warns
+// and answers what the caller can live with.
+TEST_F(ResourceManagerTest, RegressionLookupsOfUnloadedOrMissingResourcesWarnAndFallBack) {
+    storage.addFile("m.xml", R"(<r><Resources id="g"><Font id="FONT_IDLE" path="idle"/></Resources>
+      </r>)");
+    storage.addFile("m2.xml", kManifest);
     auto manager = makeManager();
     ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
-    ZV_EXPECT_ASSERT(manager->getImage("IMAGE_LOGO"));
-    ZV_EXPECT_ASSERT(manager->getFont("FONT_NOPE"));
-    ZV_EXPECT_ASSERT(manager->getString("NOPE"));
+    ASSERT_TRUE(manager->parseResourceFile("m2.xml", nullptr));
+    EXPECT_EQ(manager->getImage("IMAGE_LOGO"), nullptr);
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager::getImage: image IMAGE_LOGO is not loaded"));
+    EXPECT_EQ(manager->getSound("SOUND_CLICK"), nullptr);
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager::getSound: sound SOUND_CLICK is not loaded"));
+    EXPECT_EQ(manager->getFont("FONT_NOPE"), Tesk::BlankFont::get());
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager::getFont: no font FONT_NOPE"));
+    EXPECT_EQ(manager->getFont("FONT_IDLE"), Tesk::BlankFont::get());
+    EXPECT_TRUE(env.logContains("ERROR: ResourceManager::getFont: font FONT_IDLE did not load"));
+    EXPECT_STREQ(manager->getString("NOPE").toUtf8(), "NOPE");
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager::getString: no string NOPE"));
+    // The blank font measures and draws nothing, and stays usable.
+    EXPECT_TRUE(Tesk::BlankFont::get()->isUsable());
+    EXPECT_EQ(Tesk::BlankFont::get()->getStringWidth(Tesk::UString("text")), 0);
 }
 
 // A manifest that declared a font's id as an image made getFont assert: the kind comes from
-// data, so it is an ERROR line and no font, as is a font whose descriptor was refused.
-TEST_F(ResourceManagerTest, RegressionFontIdOfAnotherKindOrAFailedFontIsAnErrorAndNoFont) {
+// data, so it is an ERROR line and the blank font, as is a font whose descriptor was refused.
+TEST_F(ResourceManagerTest, RegressionFontIdOfAnotherKindOrAFailedFontIsAnErrorAndTheBlankFont) {
     storage.addFile("m.xml", R"(<r><Resources id="g">
         <Image id="FONT_MAIN" path="main"/>
         <Font id="FONT_FLAT" path="flat"/>
@@ -423,9 +439,9 @@ TEST_F(ResourceManagerTest, RegressionFontIdOfAnotherKindOrAFailedFontIsAnErrorA
     auto manager = makeManager();
     ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
     EXPECT_FALSE(manager->loadResourceGroup("g"));
-    EXPECT_EQ(manager->getFont("FONT_MAIN"), nullptr);
+    EXPECT_EQ(manager->getFont("FONT_MAIN"), Tesk::BlankFont::get());
     EXPECT_TRUE(env.logContains("ERROR: ResourceManager::getFont: FONT_MAIN is not a font"));
-    EXPECT_EQ(manager->getFont("FONT_FLAT"), nullptr);
+    EXPECT_EQ(manager->getFont("FONT_FLAT"), Tesk::BlankFont::get());
     EXPECT_TRUE(env.logContains("ERROR: ResourceManager::getFont: font FONT_FLAT did not load"));
     ASSERT_NE(manager->getFont("FONT_GOOD"), nullptr);
     EXPECT_EQ(manager->getFont("FONT_GOOD")->getHeight(), 20);
@@ -475,10 +491,40 @@ TEST_F(ResourceManagerTest, DataLookupsAskInsteadOfAsserting) {
     }
     EXPECT_FALSE(env.logContains("ResourceManager::get"));
     // getFont refuses by the same rule.
-    EXPECT_EQ(manager->getFont("FONT_NO_PICTURE"), nullptr);
+    EXPECT_EQ(manager->getFont("FONT_NO_PICTURE"), Tesk::BlankFont::get());
     EXPECT_TRUE(env.logContains("ERROR: ResourceManager::getFont: font FONT_NO_PICTURE did not"));
     manager->unloadResourceGroup("g");
     EXPECT_EQ(manager->findLoadedImage("IMAGE_A"), nullptr);
+}
+
+// A level folder's manifest could name files anywhere ("../", absolute paths, a folder default
+// that climbs out): each such resource is refused with a WARNING, the rest of the group stays.
+TEST_F(ResourceManagerTest, RegressionManifestPathsOutsideTheGameFolderAreRefused) {
+    storage.addFile("m.xml", R"(<r><Resources id="g">
+        <Image id="IMAGE_UP" path="../../etc/passwd"/>
+        <Image id="IMAGE_MID" path="res/../../x"/>
+        <Image id="IMAGE_ABS" path="/etc/passwd"/>
+        <Image id="IMAGE_BACK" path="\\share\\x"/>
+        <Image id="IMAGE_DRIVE" path="c:x"/>
+        <Image id="IMAGE_OK" path="res/images/ok..png"/>
+        <SetDefaults path="../res" idprefix="DEF_"/>
+        <Sound id="SOUND" path="s"/>
+        <SetDefaults path="/" idprefix="ROOT_"/>
+        <Font id="FONT" path="tmp/f"/>
+      </Resources></r>)");
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    for (const char* id : {"IMAGE_UP", "IMAGE_MID", "IMAGE_ABS", "IMAGE_BACK", "IMAGE_DRIVE",
+                           "DEF_SOUND", "ROOT_FONT"}) {
+        EXPECT_EQ(manager->findById(id), nullptr) << id;
+        EXPECT_TRUE(env.logContains(std::string("WARNING: ResourceManager: skipping ") + id +
+                                    " in group g"))
+            << id;
+    }
+    EXPECT_NE(manager->findById("IMAGE_OK"), nullptr);
+    EXPECT_TRUE(manager->loadResourceGroup("g"));
+    EXPECT_EQ(loads.inits.size(), 1u);
+    manager->unloadResourceGroup("g");
 }
 
 TEST_F(ResourceManagerTest, ImageByPathIsRegisteredAndCountedPerCall) {

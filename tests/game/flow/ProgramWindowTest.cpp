@@ -102,4 +102,42 @@ TEST_F(ProgramWindowTest, AQuitWhileLoadingStopsTheLoaderWithoutTheCompletionLin
     run.expectNoSanitizerReport();
 }
 
+// A game folder without its resource manifest or its main string table aborted on an assertion
+// at the loading screen: the program now says which file is missing, on the terminal and as an
+// ERROR in the log, and exits with status 1 before the first frame.
+TEST_F(ProgramWindowTest, RegressionMissingManifestOrStringTableEndsWithAMessageAndStatusOne) {
+    for (const char* missing : {"resources.xml", "text.xml"}) {
+        SCOPED_TRACE(missing);
+        // The game folder by links, with the one file left out of its properties.
+        TempDir dir("program-data");
+        ASSERT_TRUE(dir.made());
+        for (const fs::directory_entry& entry : fs::directory_iterator(ZV_GAME_DIR)) {
+            if (entry.path().filename() != "properties") {
+                fs::create_symlink(entry.path(), dir.file(entry.path().filename().string()));
+            }
+        }
+        fs::create_directories(dir.file("properties"));
+        const std::string left = std::string(missing) + ".bin";
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(fs::path(ZV_GAME_DIR) / "properties")) {
+            if (entry.path().filename() != left) {
+                fs::create_symlink(entry.path(),
+                                   dir.file("properties/" + entry.path().filename().string()));
+            }
+        }
+        ProgramRun run;
+        ASSERT_NO_FATAL_FAILURE(run.start(dir.path(), {}));
+        EXPECT_EQ(run.wait(120), 1) << run.log();
+        const std::string file = std::string("\"properties/") + missing + "\" is missing";
+        EXPECT_NE(run.errors().find("Zorvale cannot start: its data file " + file),
+                  std::string::npos)
+            << run.errors();
+        EXPECT_NE(run.log().find("ERROR: Zav::init: the game data file " + file),
+                  std::string::npos)
+            << run.log();
+        EXPECT_EQ(run.log().find("loading game complete."), std::string::npos) << run.log();
+        run.expectNoSanitizerReport();
+    }
+}
+
 } // namespace

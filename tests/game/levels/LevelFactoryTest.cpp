@@ -20,6 +20,7 @@
 #include "game/effects/ImageDrawable.h"
 #include "engine/lib/Messenger.h"
 #include "physics/RadialForceField.h"
+#include "physics/World.h"
 #include "support/FakeGameServices.h"
 #include "support/RecordingGraphics.h"
 #include "support/TestAssert.h"
@@ -296,6 +297,29 @@ TEST_F(LevelFactoryTest, SignPostsReadTheirLookAndPages) {
     EXPECT_EQ(2, env.countLogLines("element <signpost>"));
 }
 
+// One <loopsound> naming a sound of a group that is not loaded aborted the load on an assertion,
+// as did a sign post's image of such a group: the level is made without them, with a WARNING
+// naming the file and the id.
+TEST_F(LevelFactoryTest, RegressionSoundsAndImagesOfAGroupNotLoadedAreLeftOutWithAWarning) {
+    world.storage.addFile("res/idle.xml", "<m><Resources id='idle'><Sound id='SOUND_IDLE' "
+                                          "path='idle'/><Image id='IMAGE_IDLE' path='idle'/>"
+                                          "</Resources></m>");
+    ASSERT_TRUE(world.resources->parseResourceFile("res/idle.xml", nullptr));
+    LevelModel* level = load("", "<loopsound id='SOUND_IDLE'/>"
+                                 "<signpost image='IMAGE_IDLE' text='LOADING_TEXT'/>");
+    EXPECT_EQ(nullptr, level->getLoopSound());
+    EXPECT_TRUE(env.logContains("WARNING: level file \"test.level\": element <loopsound>"));
+    EXPECT_TRUE(env.logContains("no loaded sound \"SOUND_IDLE\""));
+    SignPost* sign = nullptr;
+    for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
+        sign = sign != nullptr ? sign : dynamic_cast<SignPost*>(object);
+    }
+    ASSERT_NE(nullptr, sign);
+    EXPECT_EQ(nullptr, sign->getPicture()->getImage());
+    EXPECT_TRUE(env.logContains("WARNING: level file \"test.level\": element <signpost>"));
+    EXPECT_TRUE(env.logContains("no loaded image \"IMAGE_IDLE\""));
+}
+
 TEST_F(LevelFactoryTest, AnExitWithoutPipeIsALevel) {
     LevelModel* level = load("", "<levelexit pos=\"0,0\" radius=\"50\"/>");
     EXPECT_NE(nullptr, level->getExit());
@@ -332,6 +356,33 @@ TEST_F(LevelFactoryTest, LoadingByNameRefusesNamesThatAreNoPath) {
     }
     EXPECT_EQ(0, LevelFactory::instance()->getLevelCount());
     EXPECT_EQ(5, env.countLogLines("WARNING: load level: refused level name"));
+}
+
+// A level of more bodies than the world holds: the world refused the balls past its limit but
+// the level kept them and made a strand to one, and the first undo copy aborted. Balls and
+// strands past the limit are now left out of the level, with one WARNING for the file.
+TEST_F(LevelFactoryTest, RegressionBodiesPastTheWorldsLimitAreLeftOutAndCopiesWork) {
+    std::string children;
+    for (int i = 0; i < PhysTesk::World::MAX_BODIES - 1; ++i) {
+        children += "<BallInstance type=\"Plain\" id=\"p" + std::to_string(i) + "\"/>";
+    }
+    // "a" is the last body the world takes; "b" and the strand are past the limit.
+    children += "<BallInstance type=\"Stringy\" id=\"a\"/>"
+                "<BallInstance type=\"Stringy\" id=\"b\" x=\"40\"/>"
+                "<Strand gb1=\"a\" gb2=\"b\"/><BallInstance type=\"Plain\" id=\"c\"/>";
+    LevelModel* level = load("", children);
+    EXPECT_EQ(PhysTesk::World::MAX_BODIES, level->getBallCount());
+    EXPECT_EQ(PhysTesk::World::MAX_BODIES, level->getScene()->getWorld()->getBodyCount());
+    EXPECT_EQ(0, level->getStrandCount());
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        ASSERT_TRUE(level->getBall(i)->isInWorld()) << i;
+        EXPECT_EQ(0, level->getBall(i)->getStrandCount()) << i;
+    }
+    EXPECT_EQ(1, env.countLogLines("WARNING: level file \"test.level\": the world holds at most "
+                                   "4096 bodies; 2 balls and 1 strands left out"));
+    LevelModel* copy = LevelFactory::instance()->cloneLevel(level);
+    levels.push_back(Owned(copy));
+    EXPECT_EQ(PhysTesk::World::MAX_BODIES, copy->getBallCount());
 }
 
 // --- registry ---

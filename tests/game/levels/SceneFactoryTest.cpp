@@ -130,6 +130,38 @@ TEST_F(SceneFactoryTest, LayerWithUnknownImageIsStillMade) {
               nullptr);
 }
 
+// A scene naming an image of a group that is not loaded aborted the load on an assertion. Each
+// element is built without that image, with a WARNING naming the file and the id.
+TEST_F(SceneFactoryTest, RegressionImagesOfAGroupNotLoadedAreLeftOutWithAWarning) {
+    resources.addImage("IMAGE_IDLE", 8, 8, false);
+    struct Case {
+        const char* element;
+        const char* object;
+    };
+    const Case cases[] = {
+        {"<SceneLayer id='a' image='IMAGE_IDLE' x='0' y='0'/>", "a"},
+        {"<button id='b' x='0' y='0' up='IMAGE_IDLE' over='IMAGE_IDLE'/>", "b"},
+        {"<rectangle id='r' x='0' y='0' width='10' height='10' static='true' "
+         "image='IMAGE_IDLE'/>",
+         "r"},
+    };
+    for (const Case& c : cases) {
+        env.clearLog();
+        auto scene = parseOne(c.element);
+        Tesk::SceneObject* object = scene->find(c.object);
+        ASSERT_NE(object, nullptr) << c.element;
+        if (auto* button = dynamic_cast<Tesk::ButtonGizmo*>(object)) {
+            EXPECT_EQ(button->getImage(Tesk::ButtonGizmo::STATE_UP), nullptr);
+        } else {
+            auto* drawable = dynamic_cast<ImageDrawable*>(object->getDrawable());
+            ASSERT_NE(drawable, nullptr) << c.element;
+            EXPECT_EQ(drawable->getImage(), nullptr) << c.element;
+        }
+        EXPECT_TRUE(env.logContains("WARNING: SceneFactory: test.scene:")) << c.element;
+        EXPECT_TRUE(env.logContains("no loaded image \"IMAGE_IDLE\"")) << c.element;
+    }
+}
+
 // --- labels ---
 
 struct AlignCase {

@@ -46,13 +46,21 @@ class SceneResources : public Tesk::ResourceManager {
 public:
     SceneResources() : Tesk::ResourceManager(nullptr, nullptr, "", "") {}
     ~SceneResources() override {
-        for (Tesk::Font* font : mFonts) {
-            font->release();
+        for (Tesk::Resource* resource : mLoaded) {
+            resource->release();
         }
     }
-    TestImage* addImage(const std::string& id, int width = 32, int height = 16) {
-        mImages[id].reset(new TestImage(id, width, height));
-        return mImages[id].get();
+    // An image registered under the id; `loaded` false leaves it as one of a group that is not
+    // loaded (the manager owns it either way).
+    TestImage* addImage(const std::string& id, int width = 32, int height = 16,
+                        bool loaded = true) {
+        TestImage* image = new TestImage(&fontLoader(), "images/" + id, width, height);
+        addResource(id, "images/" + id, &mGroup, image);
+        if (loaded) {
+            image->load();
+            mLoaded.push_back(image);
+        }
+        return image;
     }
     void addString(const std::string& id, const std::string& text) { mStrings[id] = text; }
     // A loaded font whose one glyph 'A' is 10 pixels wide and 12 high.
@@ -63,14 +71,10 @@ public:
         font->setSubrect('A', TeskLib::Rect(false, 0.0f, 0.0f, 10.0f, 12.0f));
         font->load();
         addResource(id, "fonts/" + id, &mGroup, font);
-        mFonts.push_back(font);
+        mLoaded.push_back(font);
         return font;
     }
 
-    Tesk::Image* getImage(const std::string& id) override {
-        auto it = mImages.find(id);
-        return it == mImages.end() ? nullptr : it->second.get();
-    }
     bool hasString(const std::string& id) override { return mStrings.count(id) != 0; }
     Tesk::UString getString(const std::string& id) override {
         return Tesk::UString(mStrings.at(id).c_str());
@@ -89,9 +93,8 @@ public:
     std::map<std::string, int> groupLoads;
 
 private:
-    std::map<std::string, std::unique_ptr<TestImage>> mImages;
     std::map<std::string, std::string> mStrings;
-    std::vector<Tesk::Font*> mFonts;
+    std::vector<Tesk::Resource*> mLoaded;
     Tesk::ResourceGroup mGroup;
 };
 

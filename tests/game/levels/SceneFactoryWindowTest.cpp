@@ -50,6 +50,7 @@ public:
         auto it = mImages.find(id);
         return it == mImages.end() ? nullptr : it->second.get();
     }
+    Tesk::Image* findLoadedImage(const std::string& id) override { return getImage(id); }
     bool hasString(const std::string& id) override { return mStrings.count(id) != 0; }
     Tesk::UString getString(const std::string& id) override {
         return Tesk::UString(mStrings.at(id).c_str());
