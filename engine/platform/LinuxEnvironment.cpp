@@ -26,7 +26,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <net/if.h>
@@ -132,9 +134,30 @@ void LinuxEnvironment::startSdl() {
     if (audioDriver != nullptr && compareIgnoreCase(audioDriver, "auto") == 0) {
         unsetenv("SDL_AUDIODRIVER");
     }
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
-        log("SDL_Init() failed: %s\n", SDL_GetError());
-        std::abort();
+    // Without X, SDL falls back to any other video driver it was built with; the text-mode ones
+    // take the terminal over (alternate screen, hidden cursor) and leave it so when the GL window
+    // then fails. Only X is tried unless the player names a driver.
+    const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
+    if (videoDriver == nullptr || *videoDriver == '\0') {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+        const std::string error = SDL_GetError();
+        const char* display = std::getenv("DISPLAY");
+        const std::string reason =
+            display == nullptr || *display == '\0'
+                ? std::string("no X display (DISPLAY is not set)")
+                : "cannot use the X display \"" + std::string(display) + "\"";
+        log("ERROR: SDL_Init() failed: %s: %s\n", reason.c_str(), error.c_str());
+        // The log may be a file: the player at the terminal must see why nothing opened.
+        std::fprintf(stderr, "%s: cannot open a window: %s (%s)\n",
+                     program_invocation_short_name, reason.c_str(), error.c_str());
+        std::exit(1);
+    }
+    // A machine without a sound device still plays, silently (the sound player logs that it has
+    // no mixer).
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        log("WARNING: SDL_InitSubSystem(audio) failed, no sound: %s\n", SDL_GetError());
     }
     mSdlStarted = true;
     SDL_EnableKeyRepeat(500, 30);

@@ -6,6 +6,7 @@
 #include "engine/platform/LinuxStorage.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -32,27 +33,39 @@ bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// Writes `path` whole through a temporary file flushed to disk and renamed over it.
-bool writeFileAtomically(const std::string& folder, const std::string& path,
-                         const unsigned char* data, size_t length) {
+// Writes `path` whole through a temporary file flushed to disk and renamed over it. Returns
+// the reason of a failure (the step and the system's message), empty on success.
+std::string writeFileAtomically(const std::string& folder, const std::string& path,
+                                const unsigned char* data, size_t length) {
     const std::string temporary = path + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return false;
+        return "cannot create \"" + temporary + "\": " + std::strerror(errno);
     }
-    bool ok = LinuxStorage::writeAll(fd, data, length) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
-        // The rename itself must reach the disk before the old content counts as replaced.
-        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
+    std::string failure;
+    if (!LinuxStorage::writeAll(fd, data, length)) {
+        failure = std::string("write: ") + std::strerror(errno);
+    } else if (::fsync(fd) != 0) {
+        failure = std::string("flush to disk: ") + std::strerror(errno);
     }
-    ::unlink(temporary.c_str());
-    return false;
+    // A full disk may only show when the last blocks are written back, at close.
+    if (::close(fd) != 0 && failure.empty()) {
+        failure = std::string("close: ") + std::strerror(errno);
+    }
+    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        failure = std::string("rename over \"") + path + "\": " + std::strerror(errno);
+    }
+    if (!failure.empty()) {
+        ::unlink(temporary.c_str());
+        return failure;
+    }
+    // The rename itself must reach the disk before the old content counts as replaced.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return std::string();
 }
 
 // Reads a length at `pos`: 1 to MAX_LENGTH_DIGITS digits. -1 when there is no digit, -2 when
@@ -70,6 +83,170 @@ long readLength(const unsigned char* text, size_t length, size_t& pos) {
     return digits == 0 ? -1 : value;
 }
 
+// Where and how the record grammar broke.
+struct Damage {
+    const char* what = nullptr;
+    size_t at = 0;
+};
+
+// A record's key and value as offsets into the plaintext.
+struct Record {
+    size_t at, keyAt, keyLength, valueAt, valueLength;
+};
+
+// A key or value field at `pos`: its length (at least `shortest`), a comma and that many bytes.
+// The damage is placed at the field's start, a missing comma where it is missing.
+bool readField(const unsigned char* text, size_t length, size_t& pos, long shortest,
+               const char* tooShort, const char* tooLong, const char* runsPast, size_t& fieldAt,
+               size_t& fieldLength, Damage& damage) {
+    damage.at = pos;
+    const long n = readLength(text, length, pos);
+    if (n == -2 || n < shortest) {
+        damage.what = n == -2 ? tooLong : tooShort;
+        return false;
+    }
+    if (pos >= length || text[pos] != ',') {
+        damage.at = pos;
+        damage.what = "missing comma";
+        return false;
+    }
+    ++pos;
+    if (static_cast<size_t>(n) > length - pos) {
+        damage.what = runsPast;
+        return false;
+    }
+    fieldAt = pos;
+    fieldLength = static_cast<size_t>(n);
+    pos += fieldLength;
+    return true;
+}
+
+bool readRecord(const unsigned char* text, size_t length, size_t& pos, Record& record,
+                Damage& damage) {
+    record.at = pos;
+    return readField(text, length, pos, 1, "zero length key", "key length too long",
+                     "key runs past the end", record.keyAt, record.keyLength, damage) &&
+           readField(text, length, pos, 0, "zero length value", "value length too long",
+                     "value runs past the end", record.valueAt, record.valueLength, damage);
+}
+
+// The end mark at `pos`, and behind it only fill: 0xFD at most four times, then zeros, fewer
+// than one block.
+bool readEnd(const unsigned char* text, size_t length, size_t pos, Damage& damage) {
+    damage.at = pos;
+    const size_t markLength = std::strlen(END_MARK);
+    if (length - pos < markLength || std::memcmp(text + pos, END_MARK, markLength) != 0) {
+        damage.what = "not a digit";
+        return false;
+    }
+    const size_t fill = pos + markLength;
+    if (length - fill >= AES_BLOCK_BYTES) {
+        damage.at = fill;
+        damage.what = "data behind the end mark";
+        return false;
+    }
+    for (size_t i = fill; i < length; ++i) {
+        const bool expected = (i - fill < 4) ? (text[i] == 0xFD || text[i] == 0) : text[i] == 0;
+        if (!expected) {
+            damage.at = i;
+            damage.what = "bad fill";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Records from `pos` on, up to a good end; false with `damage` set where the grammar breaks.
+bool readRecords(const unsigned char* text, size_t length, size_t pos,
+                 std::vector<Record>& records, Damage& damage) {
+    for (;;) {
+        if (pos >= length) {
+            damage.at = pos;
+            damage.what = "no end mark";
+            return false;
+        }
+        if (!isDigit(text[pos])) {
+            return readEnd(text, length, pos, damage);
+        }
+        Record record;
+        if (!readRecord(text, length, pos, record, damage)) {
+            return false;
+        }
+        records.push_back(record);
+    }
+}
+
+std::string keyOf(const unsigned char* text, const Record& record) {
+    return std::string(reinterpret_cast<const char*>(text) + record.keyAt, record.keyLength);
+}
+
+void applyRecords(std::map<std::string, std::string>& values, const unsigned char* text,
+                  const std::vector<Record>& records) {
+    for (const Record& record : records) {
+        const std::string key = keyOf(text, record);
+        // An empty value is a removed key.
+        if (record.valueLength > 0) {
+            values[key].assign(reinterpret_cast<const char*>(text) + record.valueAt,
+                                record.valueLength);
+        } else {
+            values.erase(key);
+        }
+    }
+}
+
+// The records behind damage at `from`. The format has no checksum and no record marks, so the
+// only proof that a position behind the damage is a record's start is what follows it: a chain
+// of records that ends exactly at a good end mark, with keys in the strictly ascending order
+// the writer uses, all above `lastKey` (the last key read before the damage). Positions inside
+// a value can start such a chain too, so the chain that starts nearest the damage and passes
+// the order check wins; garbage rarely passes both. Whether a position reaches a good end is
+// worked out once for all positions, from the back, so a hostile file costs linear time.
+bool recoverAfter(const unsigned char* text, size_t length, size_t from,
+                  const std::string& lastKey, std::vector<Record>& recovered) {
+    if (length < 2 || from + 1 >= length) {
+        return false;
+    }
+    std::vector<bool> reachesEnd(length + 1, false);
+    for (size_t q = length - 1; q > from; --q) {
+        if (!isDigit(text[q])) {
+            continue;
+        }
+        size_t pos = q;
+        Record record;
+        Damage damage;
+        if (readRecord(text, length, pos, record, damage) && pos < length) {
+            reachesEnd[q] =
+                isDigit(text[pos]) ? bool(reachesEnd[pos]) : readEnd(text, length, pos, damage);
+        }
+    }
+    // Each try walks a chain; a bound keeps a file made of chains from costing quadratic time.
+    constexpr int MAX_TRIES = 64;
+    int tries = 0;
+    for (size_t q = from + 1; q < length && tries < MAX_TRIES; ++q) {
+        if (!reachesEnd[q]) {
+            continue;
+        }
+        ++tries;
+        std::vector<Record> chain;
+        Damage damage;
+        if (!readRecords(text, length, q, chain, damage)) {
+            continue;
+        }
+        std::string previous = lastKey;
+        bool ordered = true;
+        for (const Record& record : chain) {
+            std::string key = keyOf(text, record);
+            ordered = ordered && key > previous;
+            previous = std::move(key);
+        }
+        if (ordered) {
+            recovered = std::move(chain);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 LinuxPersistenceLayer::LinuxPersistenceLayer(const std::string& saveFolder,
@@ -82,27 +259,42 @@ LinuxPersistenceLayer::LinuxPersistenceLayer(const std::string& saveFolder,
 LinuxPersistenceLayer::~LinuxPersistenceLayer() = default;
 
 void LinuxPersistenceLayer::load() {
+    const int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        env()->log("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
+        return;
+    }
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const std::string reason = fd < 0 ? std::strerror(errno)
+                                          : (S_ISDIR(info.st_mode) ? "a folder" : "not a file");
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        setAsideUnread(reason);
+        return;
+    }
     // A file far beyond any save is not read at all (on the 32-bit build it could exhaust the
     // address space): it is moved aside whole instead of copied.
-    struct stat info;
-    if (::stat(mPath.c_str(), &info) == 0 &&
-        static_cast<unsigned long long>(info.st_size) > MAX_FILE_BYTES) {
+    if (static_cast<unsigned long long>(info.st_size) > MAX_FILE_BYTES) {
+        ::close(fd);
         env()->log("bad data in %s at position %d (file too large)\n", FILE_NAME, 0);
-        const std::string target = damagedCopyName();
-        reportDamagedCopy(target, !target.empty() && ::rename(mPath.c_str(), target.c_str()) == 0);
+        setAsideUnread("file too large");
         return;
     }
-    char* raw = nullptr;
-    size_t size = 0;
-    if (!readFile(nullptr, mPath.c_str(), &raw, &size)) {
-        env()->log("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
+    const size_t size = static_cast<size_t>(info.st_size);
+    std::vector<unsigned char> bytes(size);
+    errno = 0;
+    const bool read = size == 0 || LinuxStorage::readAll(fd, bytes.data(), size);
+    const std::string readError = errno != 0 ? std::strerror(errno) : "the file ended early";
+    ::close(fd);
+    if (!read) {
+        setAsideUnread(readError);
         return;
     }
-    std::unique_ptr<char[]> rawOwner(raw);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(raw);
     if (size == 0) {
         env()->log("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
-        keepDamagedFile(bytes, size);
+        keepDamagedFile(bytes.data(), size);
         return;
     }
     // CBC decrypts each whole block on its own, so a cut file still gives the records that lie
@@ -115,102 +307,47 @@ void LinuxPersistenceLayer::load() {
     }
     unsigned char* plain = nullptr;
     size_t plainSize = 0;
-    aesDecrypt(mKey, bytes, whole, &plain, &plainSize); // whole blocks: cannot fail
+    aesDecrypt(mKey, bytes.data(), whole, &plain, &plainSize); // whole blocks: cannot fail
     std::unique_ptr<unsigned char[]> plainOwner(plain);
     env()->log("Loading persistent data...\n");
     if (!parse(plain, plainSize)) {
         intact = false;
     }
     if (!intact) {
-        keepDamagedFile(bytes, size);
+        keepDamagedFile(bytes.data(), size);
     }
 }
 
+void LinuxPersistenceLayer::setAsideUnread(const std::string& reason) {
+    env()->log("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
+    env()->log("ERROR: reading persistent data: %s\n", reason.c_str());
+    // What could not be read may still be whole (a passing I/O error, a file of another user):
+    // it moves aside under its own name, never copied, so nothing of it is lost.
+    const std::string target = damagedCopyName();
+    const bool kept = !target.empty() && ::rename(mPath.c_str(), target.c_str()) == 0;
+    reportDamagedCopy(target, kept);
+}
+
 bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
-    size_t pos = 0;
-    const char* damage = nullptr;
-    size_t damageAt = 0;
-    // A key or value field: its length (at least `shortest`), a comma and that many bytes. The
-    // damage is placed at the field's start, a missing comma where it is missing.
-    auto readField = [&](const char* tooShort, const char* tooLong, const char* runsPast,
-                         long shortest, size_t& fieldLength) {
-        damageAt = pos;
-        const long n = readLength(text, length, pos);
-        if (n == -2 || n < shortest) {
-            damage = n == -2 ? tooLong : tooShort;
-            return false;
-        }
-        if (pos >= length || text[pos] != ',') {
-            damageAt = pos;
-            damage = "missing comma";
-            return false;
-        }
-        ++pos;
-        if (static_cast<size_t>(n) > length - pos) {
-            damage = runsPast;
-            return false;
-        }
-        fieldLength = static_cast<size_t>(n);
+    std::vector<Record> records;
+    Damage damage;
+    const bool intact = readRecords(text, length, 0, records, damage);
+    applyRecords(mValues, text, records);
+    if (intact) {
         return true;
-    };
-    while (damage == nullptr) {
-        damageAt = pos;
-        if (pos >= length) {
-            damage = "no end mark";
-            break;
-        }
-        if (!isDigit(text[pos])) {
-            const size_t markLength = 3;
-            if (length - pos < markLength ||
-                std::string(reinterpret_cast<const char*>(text) + pos, markLength) != END_MARK) {
-                damage = "not a digit";
-                break;
-            }
-            // Behind the end mark only fill may follow: 0xFD at most four times, then zeros,
-            // fewer than one block.
-            size_t fill = pos + markLength;
-            if (length - fill >= AES_BLOCK_BYTES) {
-                damageAt = fill;
-                damage = "data behind the end mark";
-                break;
-            }
-            for (size_t i = fill; i < length; ++i) {
-                const bool expected =
-                    (i - fill < 4) ? (text[i] == 0xFD || text[i] == 0) : text[i] == 0;
-                if (!expected) {
-                    damageAt = i;
-                    damage = "bad fill";
-                    break;
-                }
-            }
-            break;
-        }
-        size_t keyLength = 0;
-        if (!readField("zero length key", "key length too long", "key runs past the end", 1,
-                       keyLength)) {
-            break;
-        }
-        std::string key(reinterpret_cast<const char*>(text) + pos, keyLength);
-        pos += keyLength;
-        size_t valueLength = 0;
-        if (!readField("zero length value", "value length too long", "value runs past the end", 0,
-                       valueLength)) {
-            break;
-        }
-        // An empty value is a removed key: skip the record and read on.
-        if (valueLength > 0) {
-            mValues[key].assign(reinterpret_cast<const char*>(text) + pos, valueLength);
-        } else {
-            mValues.erase(key);
-        }
-        pos += valueLength;
     }
-    if (damage != nullptr) {
-        env()->log("bad data in %s at position %d (%s)\n", FILE_NAME, static_cast<int>(damageAt),
-                   damage);
-        return false;
+    env()->log("bad data in %s at position %d (%s)\n", FILE_NAME, static_cast<int>(damage.at),
+               damage.what);
+    std::vector<Record> later;
+    const std::string lastKey = records.empty() ? std::string() : keyOf(text, records.back());
+    if (recoverAfter(text, length, damage.at, lastKey, later)) {
+        applyRecords(mValues, text, later);
+        env()->log("WARNING: persistent data: %d records behind the damage recovered from "
+                   "position %d on\n",
+                   static_cast<int>(later.size()), static_cast<int>(later.front().at));
     }
-    return true;
+    env()->log("WARNING: some saved progress could not be read\n");
+    return false;
 }
 
 std::string LinuxPersistenceLayer::damagedCopyName() const {
@@ -230,16 +367,18 @@ std::string LinuxPersistenceLayer::damagedCopyName() const {
 void LinuxPersistenceLayer::reportDamagedCopy(const std::string& target, bool kept) {
     if (kept) {
         env()->log("WARNING: damaged persistent data kept as \"%s\"\n", target.c_str());
-    } else {
-        env()->log("ERROR: could not keep damaged persistent data as \"%s\"\n",
-                   target.empty() ? (mPath + ".bad.*").c_str() : target.c_str());
+        return;
     }
+    env()->log("ERROR: could not keep damaged persistent data as \"%s\"\n",
+               target.empty() ? (mPath + ".bad.*").c_str() : target.c_str());
+    // The file is the only copy of what could not be read: this run never writes over it.
+    mKeepFile = true;
 }
 
 void LinuxPersistenceLayer::keepDamagedFile(const unsigned char* bytes, size_t length) {
     const std::string target = damagedCopyName();
-    reportDamagedCopy(target,
-                      !target.empty() && writeFileAtomically(mFolder, target, bytes, length));
+    reportDamagedCopy(target, !target.empty() &&
+                                  writeFileAtomically(mFolder, target, bytes, length).empty());
 }
 
 std::string LinuxPersistenceLayer::serialize(const std::map<std::string, std::string>& values) {
@@ -266,14 +405,22 @@ std::string LinuxPersistenceLayer::serialize(const std::map<std::string, std::st
 
 bool LinuxPersistenceLayer::save() {
     env()->log("Saving persistent data...\n");
-    const std::string plain = serialize(mValues);
-    unsigned char* cipher = nullptr;
-    size_t cipherSize = 0;
-    aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), &cipher,
-               &cipherSize);
-    std::unique_ptr<unsigned char[]> cipherOwner(cipher);
-    if (!writeFileAtomically(mFolder, mPath, cipher, cipherSize)) {
+    std::string failure;
+    if (mKeepFile) {
+        failure = "the file there could not be read or set aside, so it is not written over";
+    } else {
+        const std::string plain = serialize(mValues);
+        unsigned char* cipher = nullptr;
+        size_t cipherSize = 0;
+        aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                   &cipher, &cipherSize);
+        std::unique_ptr<unsigned char[]> cipherOwner(cipher);
+        failure = writeFileAtomically(mFolder, mPath, cipher, cipherSize);
+    }
+    mUnsaved = !failure.empty();
+    if (mUnsaved) {
         env()->log("Failed to write persistent data to \"%s\"!\n", mPath.c_str());
+        env()->log("ERROR: saving persistent data: %s\n", failure.c_str());
         return false;
     }
     return true;
@@ -287,6 +434,10 @@ void LinuxPersistenceLayer::setString(const std::string& key, const std::string&
     }
     auto it = mValues.find(key);
     if (it != mValues.end() && it->second == value) {
+        // After a failed save the file lags behind the map: a save point tries again.
+        if (saveNow && mUnsaved) {
+            save();
+        }
         return;
     }
     mValues[key] = value;

@@ -2,9 +2,13 @@
 // up around it, runs the game and tears everything down in order.
 //
 // The optional argument names a level folder under "res/levels/": it is outside input and
-// becomes part of a path, so it must pass the data-name check before that path is built.
+// becomes part of a path, so it must pass the data-name check before that path is built. Its
+// files are read once before any window opens: a level that cannot be loaded would otherwise be
+// entered as an empty screen with no way on but to quit.
 #include "engine/core/DataKey.h"
+#include "engine/core/Crypto.h"
 #include "engine/core/DataName.h"
+#include "engine/core/XmlText.h"
 #include "engine/core/SoundPlayer.h"
 #include "engine/lib/AddressSanitizer.h"
 #include "engine/platform/LinuxEnvironment.h"
@@ -14,10 +18,12 @@
 
 #include <ode/ode.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -59,6 +65,43 @@ void configureOnlineStats(Tesk::LinuxEnvironment& environment) {
     }
 }
 
+// Why the level `name` cannot be played; empty when each of its files reads, decrypts and
+// parses as an XML document of the kind its loader takes. What the documents say is left to the
+// loaders.
+std::string levelProblem(const std::string& name) {
+    struct File {
+        const char* suffix;
+        const char* root;
+    };
+    const File files[] = {
+        {".level.bin", "level"}, {".scene.bin", "scene"}, {".resrc.bin", "ResourceManifest"}};
+    for (const File& kind : files) {
+        const std::string path = "res/levels/" + name + "/" + name + kind.suffix;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) {
+            return "\"" + path + "\": " + std::strerror(errno);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return "\"" + path + "\" is not a file";
+        }
+        char* text = nullptr;
+        size_t size = 0;
+        if (!Tesk::readFile(Tesk::getBuildDataKey(), path.c_str(), &text, &size)) {
+            return "\"" + path + "\" cannot be read";
+        }
+        std::unique_ptr<char[]> owner(text);
+        TiXmlDocument document;
+        if (!Tesk::parseXmlText(document, text, size)) {
+            return "\"" + path + "\" does not parse (" + document.ErrorDesc() + ")";
+        }
+        const TiXmlElement* root = document.RootElement();
+        if (root == nullptr || std::strcmp(root->Value(), kind.root) != 0) {
+            return "\"" + path + "\" has no <" + kind.root + "> element";
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +116,11 @@ int main(int argc, char** argv) {
         struct stat info;
         if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             std::printf("\"%s\" is not a directory!\n", path.c_str());
+            return 1;
+        }
+        const std::string problem = levelProblem(argv[1]);
+        if (!problem.empty()) {
+            std::printf("level \"%s\" cannot be loaded: %s\n", argv[1], problem.c_str());
             return 1;
         }
         Zav::instance()->setStartLevel(argv[1]);

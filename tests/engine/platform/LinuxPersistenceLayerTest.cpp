@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,32 @@ Values contents(LinuxPersistenceLayer& store) {
     return values;
 }
 
+// File access checked as an ordinary user for the object's life, so that permissions count
+// even when the tests run as root. The save folder must be lent to that user first.
+class AsOrdinaryUser {
+public:
+    static constexpr uid_t NOBODY = 65534;
+    AsOrdinaryUser() : mWasRoot(::geteuid() == 0) {
+        if (mWasRoot) {
+            ::setfsuid(NOBODY);
+            ::setfsgid(NOBODY);
+        }
+    }
+    ~AsOrdinaryUser() {
+        if (mWasRoot) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+    // The switch took effect (or was not needed).
+    bool active() const { return !mWasRoot || ::setfsuid(static_cast<uid_t>(-1)) == NOBODY; }
+
+private:
+    bool mWasRoot;
+};
+
 class LinuxPersistenceLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,6 +99,11 @@ protected:
     }
 
     const std::string& dir() const { return mTemp->path(); }
+    // The save folder belongs to the user of AsOrdinaryUser.
+    bool lendFolder() const {
+        return ::geteuid() != 0 ||
+               ::chown(dir().c_str(), AsOrdinaryUser::NOBODY, AsOrdinaryUser::NOBODY) == 0;
+    }
     std::string path(const std::string& name = "pers2.dat") const { return mTemp->file(name); }
     void writeFile(const std::string& bytes, const std::string& name = "pers2.dat") const {
         ::writeFile(path(name), bytes);
@@ -384,4 +416,183 @@ TEST_F(LinuxPersistenceLayerTest, KilledSaveLeavesOldOrNewContent) {
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
     EXPECT_GT(killedMidSave, 0);
+}
+
+// A save that could not be read was taken for a missing one: the store started empty and the next
+// save replaced the player's file with it.
+TEST_F(LinuxPersistenceLayerTest, RegressionUnreadableFileIsMovedAsideNotReplaced) {
+    ASSERT_TRUE(lendFolder());
+    const std::string original = encrypt("1,a1,1,0.");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"no permission", [&] { writeFile(original); ::chmod(path().c_str(), 0); },
+         "Permission denied"},
+        {"a folder", [&] { ::mkdir(path().c_str(), 0755); }, "a folder"},
+        {"a link to itself", [&] { ::symlink("pers2.dat", path().c_str()); },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir() + "'/*").c_str());
+        c.make();
+        struct stat before;
+        ASSERT_EQ(::lstat(path().c_str(), &before), 0);
+        env.clearLog();
+        {
+            AsOrdinaryUser user;
+            ASSERT_TRUE(user.active());
+            auto store = open();
+            EXPECT_EQ(store->getKeyCount(), 0);
+            store->setString("b", "2", true);
+        }
+        EXPECT_TRUE(env.logContains(std::string("ERROR: reading persistent data: ") + c.reason))
+            << env.logText();
+        EXPECT_TRUE(env.logContains("WARNING: damaged persistent data kept as")) << env.logText();
+        // The same file, moved: nothing of it was read or rewritten.
+        struct stat kept;
+        ASSERT_EQ(::lstat(path("pers2.dat.bad").c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_ino, before.st_ino);
+        if (S_ISREG(kept.st_mode)) {
+            EXPECT_EQ(readFile("pers2.dat.bad"), original);
+        }
+        EXPECT_EQ(open()->getString("b"), "2");
+    }
+}
+
+TEST_F(LinuxPersistenceLayerTest, RegressionFileThatCannotBeKeptIsNeverWrittenOver) {
+    ASSERT_TRUE(lendFolder());
+    for (int n = 0; n < 100; ++n) {
+        writeFile("kept", n == 0 ? "pers2.dat.bad" : "pers2.dat.bad." + std::to_string(n));
+    }
+    const std::string original = encrypt("1,a1,1,0.");
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "damaged" : "no permission");
+        writeFile(readable ? original + "cut" : original);
+        ASSERT_EQ(::chmod(path().c_str(), readable ? 0644 : 0), 0);
+        const std::string before = readFile();
+        env.clearLog();
+        {
+            AsOrdinaryUser user;
+            ASSERT_TRUE(user.active());
+            auto store = open();
+            store->setString("b", "2", true);
+            EXPECT_FALSE(store->save());
+        }
+        EXPECT_EQ(readFile(), before);
+        EXPECT_EQ(env.countLogLines("ERROR: saving persistent data: the file there could not be "
+                                    "read or set aside"),
+                  2)
+            << env.logText();
+    }
+}
+
+// CBC spreads a damaged byte over its 16-byte block and the same byte of the next one. Reading
+// stopped at the first damage, and every later record was dropped by the next save.
+TEST_F(LinuxPersistenceLayerTest, RegressionOneDamagedByteLosesOnlyTheRecordsItTouches) {
+    useMemoryFolder();
+    Values values;
+    for (int i = 0; i < 8; ++i) {
+        // Values full of digits and commas, as profile records are, tempt a reader that looks
+        // for a record's start behind the damage.
+        values["profile_" + std::to_string(10 + i)] =
+            std::to_string(i) + ",1,a2,bb" + std::string(static_cast<size_t>(5 + i * 3), '7') +
+            ",3,xyz,0.";
+    }
+    const std::string plain = LinuxPersistenceLayer::serialize(values);
+    const std::string cipher = encrypt(plain);
+    // Where each record lies in the plaintext.
+    std::map<std::string, std::pair<size_t, size_t>> spans;
+    for (const auto& entry : values) {
+        const std::string record = std::to_string(entry.first.size()) + "," + entry.first +
+                                   std::to_string(entry.second.size()) + "," + entry.second;
+        const size_t at = plain.find(record);
+        ASSERT_NE(at, std::string::npos);
+        spans[entry.first] = {at, at + record.size()};
+    }
+    int damaged = 0, recoveredBehind = 0;
+    // Every third byte: a stride prime to the block size meets every offset within a block.
+    for (size_t i = 0; i < cipher.size(); i += 3) {
+        SCOPED_TRACE("byte " + std::to_string(i));
+        std::system(("rm -f '" + dir() + "'/*").c_str());
+        std::string bytes = cipher;
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x24);
+        writeFile(bytes);
+        env.clearLog();
+        const Values found = contents(*open());
+        const size_t block = i - i % 16;
+        const size_t nextByte = i + 16;
+        for (const auto& entry : values) {
+            const auto span = spans[entry.first];
+            const bool touched =
+                (span.first < block + 16 && span.second > block) ||
+                (span.first <= nextByte && nextByte < span.second);
+            if (touched) {
+                continue;
+            }
+            auto it = found.find(entry.first);
+            ASSERT_TRUE(it != found.end()) << entry.first << "\n" << env.logText();
+            EXPECT_EQ(it->second, entry.second) << entry.first;
+            recoveredBehind += span.first > block + 16 && env.logContains("bad data") ? 1 : 0;
+        }
+        if (env.logContains("bad data")) {
+            ++damaged;
+            EXPECT_EQ(env.countLogLines("WARNING: some saved progress could not be read"), 1);
+            EXPECT_EQ(readFile("pers2.dat.bad"), bytes);
+        }
+    }
+    EXPECT_GT(damaged, 0);
+    EXPECT_GT(recoveredBehind, 0);
+}
+
+TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReasonAndRetried) {
+    ASSERT_TRUE(lendFolder());
+    struct Case {
+        const char* name;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        const char* reason;
+    } cases[] = {
+        {"a folder where the temporary goes",
+         [&] { ::mkdir(path("pers2.dat.tmp").c_str(), 0700); },
+         [&] { ::rmdir(path("pers2.dat.tmp").c_str()); }, "Is a directory"},
+        // Writes to /dev/full fail as on a full disk. The failed save removes the link: each save
+        // below is blocked anew.
+        {"a full disk", [&] { ::symlink("/dev/full", path("pers2.dat.tmp").c_str()); },
+         [&] { ::unlink(path("pers2.dat.tmp").c_str()); }, "No space left on device"},
+        {"a read-only folder", [&] { ::chmod(dir().c_str(), 0555); },
+         [&] { ::chmod(dir().c_str(), 0777); }, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir() + "'/*").c_str());
+        {
+            AsOrdinaryUser user;
+            ASSERT_TRUE(user.active());
+            auto store = open();
+            store->setString("a", "old", true);
+        }
+        const std::string before = readFile();
+        env.clearLog();
+        {
+            AsOrdinaryUser user;
+            auto store = open();
+            c.block();
+            store->setString("a", "new", true);
+            c.block();
+            store->setString("b", "more", false);
+            EXPECT_FALSE(store->save());
+            EXPECT_EQ(readFile(), before);
+            EXPECT_EQ(env.countLogLines("Failed to write persistent data to"), 2);
+            EXPECT_EQ(env.countLogLines("ERROR: saving persistent data: "), 2);
+            EXPECT_EQ(env.countLogLines(c.reason), 2) << env.logText();
+            // The next save point writes, though its value is the one already in the store.
+            c.unblock();
+            store->setString("a", "new", true);
+        }
+        const Values expected = {{"a", "new"}, {"b", "more"}};
+        EXPECT_EQ(contents(*open()), expected);
+    }
 }

@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -240,6 +241,55 @@ TEST_F(CommandLineLevelWindowTest, ContinueAfterTheWinEndsTheRunWithStatusZero) 
     EXPECT_EQ(log.find("Quit requested."), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR: "), std::string::npos) << log;
     run.expectNoSanitizerReport();
+}
+
+// A level that cannot be loaded was entered all the same: an empty screen with two buttons.
+// Each of these folders under res/levels ends the program before any window, with the reason.
+TEST_F(CommandLineLevelWindowTest, RegressionLevelThatCannotBeLoadedIsRefused) {
+    const fs::path levels = fs::path(folder.path()) / "res" / "levels";
+    const fs::path fixture = levels / kLevel;
+    // A copy of the fixture named `name`, with its level file replaced by `make` (or left out).
+    auto brokenCopy = [&](const std::string& name, const std::function<void(const fs::path&)>& make) {
+        fs::create_directories(levels / name);
+        for (const char* kind : {".scene.bin", ".resrc.bin"}) {
+            fs::copy_file(fixture / (std::string(kLevel) + kind), levels / name / (name + kind));
+        }
+        make(levels / name / (name + ".level.bin"));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    } cases[] = {
+        {"NoLevelFile", [](const fs::path&) {}, "No such file or directory"},
+        {"FolderAsLevel", [](const fs::path& file) { fs::create_directory(file); },
+         "is not a file"},
+        {"NotWholeBlocks", [](const fs::path& file) { writeFile(file.string(), "garbage"); },
+         "cannot be read"},
+        {"Garbage",
+         [](const fs::path& file) { writeFile(file.string(), std::string(64, '\x5a')); },
+         "does not parse"},
+        {"SceneAsLevel",
+         [&](const fs::path& file) {
+             fs::copy_file(fixture / (std::string(kLevel) + ".scene.bin"), file);
+         },
+         "has no <level> element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        brokenCopy(c.name, c.make);
+        ProgramRun run;
+        ASSERT_NO_FATAL_FAILURE(run.start(folder.path(), {c.name}));
+        EXPECT_EQ(run.wait(120), 1) << run.output() << run.errors();
+        const std::string said = run.output();
+        EXPECT_NE(said.find("level \"" + std::string(c.name) + "\" cannot be loaded: "),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        // Refused before the environment started: no log, no save folder.
+        EXPECT_FALSE(fs::exists(fs::path(run.home()) / ".Zorvale")) << run.log();
+        run.expectNoSanitizerReport();
+    }
 }
 
 } // namespace

@@ -55,7 +55,9 @@ public:
         }
     }
 
-    void start(const std::string& workDir, const std::vector<std::string>& args) {
+    // `unset`: names of environment variables the program starts without.
+    void start(const std::string& workDir, const std::vector<std::string>& args,
+               const std::vector<std::string>& unset = {}) {
         ASSERT_TRUE(mHome.made());
         const std::string out = mHome.file("stdout.txt");
         mPid = fork();
@@ -65,6 +67,9 @@ public:
                 _exit(120);
             }
             setenv("HOME", mHome.path().c_str(), 1);
+            for (const std::string& name : unset) {
+                unsetenv(name.c_str());
+            }
 #ifdef ZV_32BIT
             // No sound device for the i386 program: under user-mode emulation its music playback
             // on the dummy device crashes about every other start (a fault still to be found);
@@ -98,6 +103,10 @@ public:
         return mPid;
     }
 
+    // The home folder the program runs with.
+    const std::string& home() const {
+        return mHome.path();
+    }
     std::string log() const {
         return readText(mHome.file(".Zorvale/Zorvale.log"));
     }
