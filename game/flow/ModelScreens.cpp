@@ -98,14 +98,12 @@ void Model::goToWorld(bool transitionIn, bool transitionOut) {
 }
 
 void Model::goToIslandMap(bool transitions) {
-    if (mIslandLevel == nullptr) {
+    if (mIslandLevel == nullptr && Zav::exists() && Zav::instance()->getStartLevel() != nullptr) {
         // A level started on its own (from the command line) has no island map behind it: its
         // island's map is loaded as a change of chapter loads it, and a level that is on no
         // island goes back to the world map. From here on the run is an ordinary game, so a
         // later win no longer ends it.
-        if (Zav::exists()) {
-            Zav::instance()->setStartLevel(nullptr);
-        }
+        Zav::instance()->setStartLevel(nullptr);
         const int island = islandIndexOf(mLevel != nullptr ? mLevel->getLevelName() : "");
         if (island >= 0) {
             changeChapter(island, transitions, transitions, false);

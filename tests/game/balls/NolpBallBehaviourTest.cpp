@@ -1226,11 +1226,14 @@ TEST_F(BallPopTest, TheBeautyPopChangesTheMusicOnceAndOnlyInItsLevel) {
     EXPECT_FALSE(first->pop(false)) << "already popping";
     EXPECT_TRUE(player.calls.empty());
 
+    // The level's music plays; the fader leaves the silent alternate alone until it fades in.
+    Tesk::Sound* theme = manager()->getSound("SOUND_LEVEL_GENETICSORTINGMACHINE_TEMP_DWTD1");
+    ASSERT_NE(nullptr, theme);
+    player.playing.insert(theme);
     NolpBall* second = factory()->createBall("Beauty", 50, 100, 0, 0);
     level().addBall(second);
     ASSERT_TRUE(second->pop(false));
     const std::vector<std::string> expected = {"fadeOut(res/music/theme, 3.0)",
-                                               "fadeOut(res/music/alternate, 3.0)",
                                                "fadeIn(res/music/alternate, loop, 3.0)"};
     EXPECT_EQ(expected, player.calls);
 

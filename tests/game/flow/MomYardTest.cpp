@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,23 @@ namespace {
 
 using TeskLib::Vector2;
 
-// Records what is played, by resource id.
+// Records what is played, by resource id; a loop that was started counts as playing.
 class SoundRecorder : public testmedia::QuietSoundPlayer {
 public:
     void play(Tesk::Sound* sound, bool loop, float volume) override {
         record("play " + idOf(sound) + (loop ? " loop" : "") + " " + std::to_string(volume));
+        if (loop) {
+            playing.insert(sound);
+        }
     }
     void fadeIn(Tesk::Sound* sound, bool loop, float) override {
         record("fadeIn " + idOf(sound) + (loop ? " loop" : ""));
+        if (loop) {
+            playing.insert(sound);
+        }
     }
+    bool isPlaying(Tesk::Sound* sound) override { return playing.count(sound) != 0; }
+    std::set<Tesk::Sound*> playing;
     void fadeOut(Tesk::Sound* sound, float) override { record("fadeOut " + idOf(sound)); }
     bool has(const std::string& entry) const {
         return std::find(log.begin(), log.end(), entry) != log.end();
@@ -185,7 +194,6 @@ TEST_F(MomYardTest, TheCabinetOpensTheWindowWithItsSoundsAndFlares) {
     ASSERT_EQ(mom()->getScene(), scene()) << underMouse() << "\n" << env.logText();
     EXPECT_EQ(sounds.log, (std::vector<std::string>{"play SOUND_SCENE_MOM_MOMSTARTUP 1.000000",
                                                     "fadeOut SOUND_LEVEL_MOM_REVEILLEDNT",
-                                                    "fadeOut SOUND_SCENE_MOM_MOMMUSIC",
                                                     "fadeIn SOUND_SCENE_MOM_MOMMUSIC loop"}));
     update(60);
     frame("splash");
