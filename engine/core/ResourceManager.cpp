@@ -222,6 +222,16 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
             continue;
         }
         if (mResourcesByPath.count(fullPath) != 0) {
+            // One file, one resource: an image and a sound of the same path would share the
+            // first one's object, and the second id would answer as the wrong kind.
+            if (!isOfKind(mResourcesByPath[fullPath], kind)) {
+                Environment::instance()->log(
+                    "WARNING: ResourceManager: skipping %s in group %s of \"%s\": path \"%s\" "
+                    "is already a resource of another kind\n",
+                    nameForLog(fullId).c_str(), nameForLog(groupId).c_str(), manifest.c_str(),
+                    nameForLog(fullPath).c_str());
+                continue;
+            }
             addExistingResource(fullId, fullPath, group);
             continue;
         }
@@ -282,6 +292,19 @@ Resource* ResourceManager::createResource(const std::string& elementName, const 
         return mLoader->createSound(path);
     }
     return nullptr;
+}
+
+bool ResourceManager::isOfKind(const Resource* resource, const char* kind) {
+    if (strcasecmp(kind, "image") == 0) {
+        return dynamic_cast<const Image*>(resource) != nullptr;
+    }
+    if (strcasecmp(kind, "font") == 0) {
+        return dynamic_cast<const Font*>(resource) != nullptr;
+    }
+    if (strcasecmp(kind, "sound") == 0) {
+        return dynamic_cast<const Sound*>(resource) != nullptr;
+    }
+    return false;
 }
 
 void ResourceManager::addResource(const std::string& id, const std::string& path,

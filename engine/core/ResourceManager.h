@@ -105,6 +105,8 @@ protected:
     void addResource(const std::string& id, const std::string& path, ResourceGroup* group,
                      Resource* resource);
     void addExistingResource(const std::string& id, const std::string& path, ResourceGroup* group);
+    // Whether `resource` is what a manifest element named `kind` ("Image", "Font", "Sound") makes.
+    static bool isOfKind(const Resource* resource, const char* kind);
 
 private:
     // Reads the encrypted file with a key, else the plain one. False without a line when the

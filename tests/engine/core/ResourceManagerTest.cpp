@@ -527,6 +527,22 @@ TEST_F(ResourceManagerTest, RegressionManifestPathsOutsideTheGameFolderAreRefuse
     manager->unloadResourceGroup("g");
 }
 
+// A level's picture and its loop sound were both named "river": the sound's id answered with
+// the picture, so the level's loop was silently never heard.
+TEST_F(ResourceManagerTest, RegressionOnePathIsOneKindOfResource) {
+    storage.addFile("m.xml", R"(<r><Resources id="g">
+        <Image id="IMAGE_RIVER" path="res/river"/>
+        <Sound id="SOUND_RIVER" path="res/river"/>
+        <Image id="IMAGE_RIVER_AGAIN" path="res/river"/>
+      </Resources></r>)");
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    EXPECT_EQ(manager->findById("SOUND_RIVER"), nullptr);
+    EXPECT_TRUE(env.logContains("WARNING: ResourceManager: skipping SOUND_RIVER in group g"));
+    EXPECT_EQ(manager->findById("IMAGE_RIVER_AGAIN"), manager->findById("IMAGE_RIVER"));
+    EXPECT_EQ(env.countLogLines("WARNING"), 1);
+}
+
 TEST_F(ResourceManagerTest, ImageByPathIsRegisteredAndCountedPerCall) {
     auto manager = makeManager();
     Image* image = manager->getImageByPath("res/icon");
