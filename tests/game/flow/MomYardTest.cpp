@@ -189,6 +189,9 @@ TEST_F(MomYardTest, TheCabinetOpensTheWindowWithItsSoundsAndFlares) {
     EXPECT_NE(env.getResourceManager()->findLoadedSound("SOUND_SCENE_MOM_MOMMUSIC"), nullptr);
     frame("level");
     sounds.log.clear();
+    // The level's music plays, as it does once a level has begun.
+    sounds.playing.insert(
+        env.getResourceManager()->findLoadedSound("SOUND_LEVEL_MOM_REVEILLEDNT"));
 
     clickAt(cabinetScreen());
     ASSERT_EQ(mom()->getScene(), scene()) << underMouse() << "\n" << env.logText();
