@@ -212,24 +212,22 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
         }
         std::string fullId = prefix + id;
         std::string fullPath = folder + path;
+        auto skip = [&](const char* why) {
+            Environment::instance()->log(
+                "WARNING: ResourceManager: skipping %s in group %s of \"%s\": path \"%s\" %s\n",
+                nameForLog(fullId).c_str(), nameForLog(groupId).c_str(), manifest.c_str(),
+                nameForLog(fullPath).c_str(), why);
+        };
         // A level folder brings its own manifest: its paths must not reach outside the game.
         if (!isSafeDataPath(fullPath)) {
-            Environment::instance()->log(
-                "WARNING: ResourceManager: skipping %s in group %s of \"%s\": path \"%s\" "
-                "leaves the game folder\n",
-                nameForLog(fullId).c_str(), nameForLog(groupId).c_str(), manifest.c_str(),
-                nameForLog(fullPath).c_str());
+            skip("leaves the game folder");
             continue;
         }
         if (mResourcesByPath.count(fullPath) != 0) {
             // One file, one resource: an image and a sound of the same path would share the
             // first one's object, and the second id would answer as the wrong kind.
             if (!isOfKind(mResourcesByPath[fullPath], kind)) {
-                Environment::instance()->log(
-                    "WARNING: ResourceManager: skipping %s in group %s of \"%s\": path \"%s\" "
-                    "is already a resource of another kind\n",
-                    nameForLog(fullId).c_str(), nameForLog(groupId).c_str(), manifest.c_str(),
-                    nameForLog(fullPath).c_str());
+                skip("is already a resource of another kind");
                 continue;
             }
             addExistingResource(fullId, fullPath, group);
