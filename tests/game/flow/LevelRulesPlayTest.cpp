@@ -88,4 +88,62 @@ TEST_F(LevelRulesPlayTest, TheFirstCursorIsWhiteOnTheFirstIslandWithSeveralMice)
     EXPECT_EQ(level->getCursorColor(0), own) << "not the first island";
 }
 
+// A player who holds a ball and clicks a sign post reads it: the clicking hand lets go of its
+// ball (dropped where it is, not attached) and the level pauses for the sign's dialog. While the
+// left button holds the ball, the click is another button of the same mouse, or the left one
+// again from a pointer that reports presses without their releases.
+TEST_F(LevelRulesPlayTest, ClickingASignPostWhileHoldingABallDropsTheBallAndReadsTheSign) {
+    SignPost* sign = nullptr;
+    for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
+        if (auto* found = dynamic_cast<SignPost*>(object)) {
+            sign = found;
+        }
+    }
+    ASSERT_NE(sign, nullptr) << "Brookside has a sign post";
+    ASSERT_FALSE(sign->isRead());
+    struct Case {
+        int button;
+        float depth; // signs stand before the balls (1) or behind them (-1)
+    };
+    for (const Case& c :
+         {Case{Tesk::Mouse::BUTTON_RIGHT, 1.0f}, Case{Tesk::Mouse::BUTTON_LEFT, -1.0f},
+          Case{Tesk::Mouse::BUTTON_MIDDLE, -1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "button " << c.button << " depth " << c.depth);
+        const int button = c.button;
+        sign->setDepth(c.depth);
+        const std::vector<NolpBall*> balls = freeBalls();
+        ASSERT_FALSE(balls.empty());
+        NolpBall* ball = balls.front();
+        const TeskLib::Vector2 at = onScreen(ball->getPosition());
+        input->move(0, at.x, at.y);
+        update(3);
+        input->press(0);
+        update(3);
+        ASSERT_EQ(level->getHeldBall(0), ball) << "mouse 0 holds a free ball";
+        const TeskLib::Vector2 signAt =
+            level->getScene()->getCamera()->worldToScreen(sign->getPosition(), sign->getDepth());
+        input->move(0, signAt.x, signAt.y);
+        update(3);
+        ASSERT_EQ(level->getHeldBall(0), ball) << "still held over the sign";
+        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), sign);
+        input->press(0, button);
+        update();
+        EXPECT_EQ(level->getHeldBall(0), nullptr) << "the clicking hand let go";
+        EXPECT_FALSE(ball->hasStrands()) << "dropped, not attached";
+        EXPECT_TRUE(sign->isRead());
+        EXPECT_FALSE(sign->isHovered()) << "a hand that held a ball does not light it up";
+        EXPECT_TRUE(zav->isInputDisabled()) << "the dialog pauses the level";
+        input->release(0, button);
+        if (button != Tesk::Mouse::BUTTON_LEFT) {
+            input->release(0);
+        }
+        // Every page waits for a click; the level resumes after the last.
+        for (int i = 0; i < 40 && zav->isInputDisabled(); ++i) {
+            update(20);
+            input->click(0);
+        }
+        ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    }
+}
+
 } // namespace
