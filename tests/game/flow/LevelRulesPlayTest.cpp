@@ -5,6 +5,7 @@
 
 #include "engine/core/KeyboardListener.h"
 #include "engine/core/ResourceManager.h"
+#include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/LevelExit.h"
 #include "game/effects/LabelGizmo.h"
@@ -12,6 +13,7 @@
 #include "game/levels/SignPost.h"
 #include "game/levels/TextEffect.h"
 #include "game/meta/IslandFactory.h"
+#include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
 #include "game/meta/PlayerProfileFactory.h"
 
@@ -143,6 +145,46 @@ TEST_F(LevelRulesPlayTest, ClickingASignPostWhileHoldingABallDropsTheBallAndRead
             input->click(0);
         }
         ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    }
+}
+
+// The counter at the exit: each ball the open exit takes shows the collected count, except the
+// one that meets the island entry's OCD balls goal (Brookside's is 9 on island 1), which shows the
+// OCD text with its own animation and sound.
+TEST_F(LevelRulesPlayTest, TheBallThatMeetsTheOcdGoalShowsTheOcdText) {
+    const IslandLevelMarker* entry = model->getIslandModel()->getLevel("Brookside");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->ocdBalls, 9);
+    Tesk::ResourceManager* resources = env.getResourceManager();
+    ASSERT_TRUE(resources->hasString("OCD_TEXT_EFFECT"));
+    const Tesk::UString ocdText = resources->getString("OCD_TEXT_EFFECT");
+    Tesk::Sound* ocdSound = resources->getSound("SOUND_GLOBAL_OCD_ACHEIVED");
+    ASSERT_NE(ocdSound, nullptr);
+    LevelExit* exit = level->getExit();
+    ASSERT_NE(exit, nullptr);
+    level->setExitOpen(true, true);
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        // The dummy audio device plays in real time, far slower than these updates: the sounds
+        // of the ball before are stopped, or the channels would all still be taken.
+        player->stopAll();
+        NolpBall* ball = BallFactory::instance()->createBall("Dob", exit->getPosition().x,
+                                                             exit->getPosition().y, 0.0f, 0.0f);
+        ASSERT_NE(ball, nullptr);
+        level->addBall(ball);
+        for (int i = 0; i < 50 && level->getBallsCollected() < n; ++i) {
+            update();
+        }
+        ASSERT_EQ(level->getBallsCollected(), n) << "the open exit takes the ball at its mouth";
+        ASSERT_FALSE(level->getTextEffects().empty());
+        const Tesk::UString shown = level->getTextEffects().back()->getLabel()->getText();
+        if (n == entry->ocdBalls) {
+            EXPECT_EQ(shown, ocdText);
+            EXPECT_TRUE(player->isPlaying(ocdSound));
+        } else {
+            EXPECT_EQ(shown, Tesk::UString::format("%d", n));
+            EXPECT_FALSE(player->isPlaying(ocdSound));
+        }
     }
 }
 
