@@ -115,13 +115,15 @@ TEST_F(LevelRulesPlayTest, ClickingASignPostWhileHoldingABallDropsTheBallAndRead
         sign->setDepth(c.depth);
         const std::vector<NolpBall*> balls = freeBalls();
         ASSERT_FALSE(balls.empty());
-        NolpBall* ball = balls.front();
-        const TeskLib::Vector2 at = onScreen(ball->getPosition());
+        const TeskLib::Vector2 at = onScreen(balls.front()->getPosition());
         input->move(0, at.x, at.y);
         update(3);
         input->press(0);
         update(3);
-        ASSERT_EQ(level->getHeldBall(0), ball) << "mouse 0 holds a free ball";
+        // The hand takes the free ball nearest the pointer: this one or a neighbour.
+        NolpBall* ball = level->getHeldBall(0);
+        ASSERT_NE(ball, nullptr) << "mouse 0 holds a free ball";
+        ASSERT_FALSE(ball->hasStrands());
         const TeskLib::Vector2 signAt =
             level->getScene()->getCamera()->worldToScreen(sign->getPosition(), sign->getDepth());
         input->move(0, signAt.x, signAt.y);
