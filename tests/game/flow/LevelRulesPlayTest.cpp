@@ -8,8 +8,12 @@
 #include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/LevelExit.h"
+#include "game/core/MaterialFactory.h"
+#include "game/effects/EffectsFactory.h"
 #include "game/effects/LabelGizmo.h"
 #include "game/flow/GameScreenDialogs.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/SceneFactory.h"
 #include "game/levels/SignPost.h"
 #include "game/levels/TextEffect.h"
 #include "game/meta/IslandFactory.h"
@@ -188,6 +192,22 @@ TEST_F(LevelRulesPlayTest, TheBallThatMeetsTheOcdGoalShowsTheOcdText) {
             EXPECT_FALSE(player->isPlaying(ocdSound));
         }
     }
+}
+
+// The registries the program makes at start-up answer none once it has ended, as code that runs
+// during and after the teardown expects (it asks, it is not stopped).
+TEST_F(LevelRulesPlayTest, TheFactoriesAnswerNoneAfterTheProgramEnds) {
+    EXPECT_NE(LevelFactory::instance(), nullptr);
+    EXPECT_NE(SceneFactory::instance(), nullptr);
+    EXPECT_NE(BallFactory::instance(), nullptr);
+    EXPECT_NE(EffectsFactory::instance(), nullptr);
+    EXPECT_NE(MaterialFactory::instance(), nullptr);
+    stopRun();
+    EXPECT_EQ(LevelFactory::instance(), nullptr);
+    EXPECT_EQ(SceneFactory::instance(), nullptr);
+    EXPECT_EQ(BallFactory::instance(), nullptr);
+    EXPECT_EQ(EffectsFactory::instance(), nullptr);
+    EXPECT_EQ(MaterialFactory::instance(), nullptr);
 }
 
 } // namespace
