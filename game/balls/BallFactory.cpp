@@ -21,7 +21,7 @@
 #include <cstring>
 #include <utility>
 
-BallFactory* BallFactory::gInstance = nullptr;
+TeskLib::SingletonSlot<BallFactory> BallFactory::gInstance;
 
 namespace {
 
@@ -214,26 +214,23 @@ BallFactory::~BallFactory() {
 }
 
 void BallFactory::init() {
-    TESK_ASSERT(gInstance == nullptr);
-    gInstance = new BallFactory();
+    gInstance.set(new BallFactory());
     BallSoundEvents::fill();
 }
 
 BallFactory* BallFactory::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
+    return gInstance.get();
 }
 
 bool BallFactory::exists() {
-    return gInstance != nullptr;
+    return gInstance.exists();
 }
 
 void BallFactory::destroy() {
-    if (gInstance == nullptr) {
+    if (!gInstance.exists()) {
         return;
     }
-    delete gInstance;
-    gInstance = nullptr;
+    gInstance.reset();
     BallSoundEvents::clear();
 }
 

@@ -7,7 +7,7 @@
 // the factory is destroyed.
 //
 // Rules of use:
-// - init() once on the main thread before any use (asserted), destroy() at shutdown after every
+// - init() once on the main thread before any use, destroy() at shutdown after every
 //   ball is gone. Balls are made only while the factory exists (their contained balls come
 //   from it). Types may be loaded on the loader thread or the main thread, never both at once
 //   (no lock).
@@ -20,6 +20,7 @@
 //   makes no ball when a ball is made. A cycle of containing alone would, and fails every type
 //   on it. So does a type one ball of which would make more than MAX_BALLS_PER_BALL balls.
 // - createBall returns null when the type cannot be supplied; callers must not hand null on.
+#include "engine/lib/SingletonSlot.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/SinVarianceTemplate.h"
 
@@ -35,8 +36,7 @@ class NolpBall;
 class BallFactory {
 public:
     static void init();
-    // Asserts that the factory exists (between init and destroy); code that may run without
-    // one asks exists().
+    // Null before init and after destroy (TeskLib::SingletonSlot).
     static BallFactory* instance();
     static bool exists();
     // Deletes the factory (types, then variances) and empties the sound event table; does nothing
@@ -123,7 +123,7 @@ private:
     void fail(const std::string& name, const std::string& reason);
     void warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    static BallFactory* gInstance;
+    static TeskLib::SingletonSlot<BallFactory> gInstance;
 
     // Byte order of names.
     std::map<std::string, std::unique_ptr<BallTemplate>> mTemplates;

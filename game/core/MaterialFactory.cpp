@@ -3,6 +3,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
 #include "engine/core/XmlText.h"
+#include "engine/lib/SingletonSlot.h"
 #include "engine/lib/TeskAssert.h"
 #include "physics/Material.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-MaterialFactory* gInstance = nullptr;
+TeskLib::SingletonSlot<MaterialFactory> gInstance;
 
 void log(const char* format, const std::string& a, const std::string& b = std::string(),
          const std::string& c = std::string()) {
@@ -42,30 +43,25 @@ bool readNumber(const TiXmlElement* element, const char* name, float* value) {
 
 void MaterialFactory::init(const std::string& path) {
     create();
-    if (gInstance != nullptr) {
-        gInstance->load(path);
+    if (gInstance.exists()) {
+        gInstance.get()->load(path);
     }
 }
 
 void MaterialFactory::create() {
-    TESK_ASSERT(gInstance == nullptr);
-    if (gInstance == nullptr) {
-        gInstance = new MaterialFactory();
-    }
+    gInstance.set(new MaterialFactory());
 }
 
 void MaterialFactory::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
+    gInstance.reset();
 }
 
 MaterialFactory* MaterialFactory::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
+    return gInstance.get();
 }
 
 bool MaterialFactory::exists() {
-    return gInstance != nullptr;
+    return gInstance.exists();
 }
 
 MaterialFactory::~MaterialFactory() = default;

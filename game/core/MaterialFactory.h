@@ -5,8 +5,8 @@
 // (destroy).
 //
 // Rules of use:
-// - init (or create, for an empty table) once, destroy once; instance() before that or after
-//   destroy is a programming error; callers that may run without a table ask exists().
+// - init (or create, for an empty table) once, destroy once; instance() is null before that and
+//   after destroy (TeskLib::SingletonSlot).
 // - The materials file: the path given to init with ".bin" appended, decrypted with the data
 //   key. Its root element's name is free; every child element, whatever its name, is one
 //   material: `id` (required, not empty), `friction`, `bounce`, `bounceminvel`, `stickiness`

@@ -4,6 +4,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/XmlText.h"
+#include "engine/lib/SingletonSlot.h"
 #include "game/effects/AmbientParticleEffectTemplate.h"
 #include "game/effects/ParticleTemplate.h"
 #include "game/effects/SimpleParticleEffect.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-EffectsFactory* gInstance = nullptr;
+TeskLib::SingletonSlot<EffectsFactory> gInstance;
 
 const char* const DELIMITERS = ", ";
 
@@ -95,26 +96,24 @@ bool boolAttribute(const TiXmlElement* element, const char* name) {
 } // namespace
 
 void EffectsFactory::init(const std::string& path) {
-    TESK_ASSERT(gInstance == nullptr);
-    if (gInstance != nullptr) {
+    TESK_ASSERT(!gInstance.exists());
+    if (gInstance.exists()) {
         return;
     }
-    gInstance = new EffectsFactory();
-    gInstance->load(path);
+    gInstance.set(new EffectsFactory());
+    gInstance.get()->load(path);
 }
 
 EffectsFactory* EffectsFactory::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
+    return gInstance.get();
 }
 
 bool EffectsFactory::exists() {
-    return gInstance != nullptr;
+    return gInstance.exists();
 }
 
 void EffectsFactory::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
+    gInstance.reset();
 }
 
 EffectsFactory::~EffectsFactory() {

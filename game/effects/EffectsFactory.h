@@ -32,8 +32,8 @@ public:
     static constexpr float MAX_RATE = 10000.0f;
 
     // Once at start-up (a second init is a programming error), destroy at shutdown (nothing
-    // without a factory). instance() asserts that the factory exists; code that may run without
-    // one asks exists().
+    // without a factory). instance() is null before init and after destroy
+    // (TeskLib::SingletonSlot).
     static void init(const std::string& path);
     static EffectsFactory* instance();
     static bool exists();

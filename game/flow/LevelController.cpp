@@ -168,10 +168,17 @@ bool LevelController::onMouseDown(Tesk::Mouse* mouse, TeskLib::Vector2& position
     if (mFlow->isInputDisabled()) {
         return true;
     }
+    LevelModel* level = mFlow->getLevel();
+    if (level != nullptr && mouse != nullptr && level->getHeldBall(mouse->getIndex()) != nullptr) {
+        // A hand that already holds a ball presses for what is under it, never for a ball: the
+        // held ball stays its hovered ball and would be taken up again, and while the left
+        // button holds it a click can only be another button. Either way the press goes to the
+        // object there (a sign post makes the hand let go and shows its text).
+        return true;
+    }
     if (button != 0) {
         return false;
     }
-    LevelModel* level = mFlow->getLevel();
     if (level == nullptr || mouse == nullptr) {
         return true;
     }

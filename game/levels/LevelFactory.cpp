@@ -7,6 +7,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/XmlText.h"
+#include "engine/lib/SingletonSlot.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -32,28 +33,23 @@
 #include <tinyxml.h>
 
 namespace {
-LevelFactory* gInstance = nullptr;
+TeskLib::SingletonSlot<LevelFactory> gInstance;
 } // namespace
 
 void LevelFactory::create() {
-    TESK_ASSERT(gInstance == nullptr);
-    if (gInstance == nullptr) {
-        gInstance = new LevelFactory();
-    }
+    gInstance.set(new LevelFactory());
 }
 
 void LevelFactory::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
+    gInstance.reset();
 }
 
 LevelFactory* LevelFactory::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
+    return gInstance.get();
 }
 
 bool LevelFactory::exists() {
-    return gInstance != nullptr;
+    return gInstance.exists();
 }
 
 LevelFactory::~LevelFactory() = default;

@@ -5,7 +5,8 @@
 // under the name. Undo copies are registered under the name of the level they copy.
 //
 // Rules of use:
-// - create once, destroy once; instance() outside that is a programming error (exists() asks).
+// - create once, destroy once; instance() is null before create and after destroy
+//   (TeskLib::SingletonSlot).
 //   Destroying the registry deletes no level still registered.
 // - Main thread (or the loader thread while the main thread only shows the loading screen).
 // - A level name becomes a path: a name that Tesk::isSafeDataName refuses loads nothing (null,

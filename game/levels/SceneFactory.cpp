@@ -11,6 +11,7 @@
 #include "engine/core/UString.h"
 #include "engine/core/XmlText.h"
 #include "engine/lib/Rect.h"
+#include "engine/lib/SingletonSlot.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/ButtonGroup.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-SceneFactory* gInstance = nullptr;
+TeskLib::SingletonSlot<SceneFactory> gInstance;
 
 // More than any effect needs to look settled; keeps a huge count from stalling the load.
 const long kMaxPretick = 10000;
@@ -49,20 +50,19 @@ bool named(const TiXmlElement* element, const char* name) {
 } // namespace
 
 void SceneFactory::init() {
-    gInstance = new SceneFactory();
+    gInstance.set(new SceneFactory());
 }
 
 SceneFactory* SceneFactory::instance() {
-    return gInstance;
+    return gInstance.get();
 }
 
 bool SceneFactory::exists() {
-    return gInstance != nullptr;
+    return gInstance.exists();
 }
 
 void SceneFactory::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
+    gInstance.reset();
 }
 
 SceneFactory::~SceneFactory() {

@@ -497,7 +497,7 @@ TEST(RendererFactory, BodiesMadeWithoutTheirFactoriesAreProgrammingErrors) {
     NolpBall("", t.get()); // both factories: fine
     BallFactory::destroy();
     EXPECT_DEATH(NolpBall("", t.get()), "BallFactory");
-    EXPECT_DEATH(BallFactory::instance(), "BallFactory::instance");
+    EXPECT_EQ(BallFactory::instance(), nullptr) << "the factory itself answers none";
     BallFactory::init();
     RendererFactory::destroy();
     EXPECT_DEATH(NolpBall("", t.get()), "RendererFactory::instance");

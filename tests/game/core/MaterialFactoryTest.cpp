@@ -39,14 +39,17 @@ TEST_F(MaterialFactoryTest, ALaterMaterialReplacesTheEarlierOneWhichStaysAlive) 
     EXPECT_FLOAT_EQ(first->getFriction(), 0.5f);
 }
 
-TEST(MaterialFactory, UseBeforeCreateAndDoubleCreateAreProgrammingErrors) {
+// The table answers none outside its life; a second create while one lives is a programming
+// error.
+TEST(MaterialFactory, NoneBeforeCreateAndAfterDestroyAndDoubleCreateIsAProgrammingError) {
     ZV_REQUIRE_ASSERTS();
     EXPECT_FALSE(MaterialFactory::exists());
-    ZV_EXPECT_ASSERT(MaterialFactory::instance());
+    EXPECT_EQ(MaterialFactory::instance(), nullptr);
     MaterialFactory::create();
     ZV_EXPECT_ASSERT(MaterialFactory::create());
     MaterialFactory::destroy();
     EXPECT_FALSE(MaterialFactory::exists());
+    EXPECT_EQ(MaterialFactory::instance(), nullptr);
 }
 
 // The table read from text, with a fake environment that collects the log.

@@ -252,9 +252,10 @@ TEST_F(EffectsFactoryTest, EffectsOutliveTheFactory) {
 
 } // namespace
 
-// One contract for the factories with explicit init and destroy: exists() tells whether there
-// is one, and instance() without one is a programming error (it used to give null for effects).
-TEST(EffectsFactories, InstanceAssertsWithoutTheFactoryAndExistsTells) {
+// The factories with explicit init and destroy: exists() tells whether there is one. Without
+// one, the effects factory's instance() answers none (code that runs during the teardown asks
+// it); for the animation and movie factories it is a programming error.
+TEST(EffectsFactories, InstanceWithoutTheFactoryAndExistsTells) {
     ZV_REQUIRE_ASSERTS();
     FakeEnvironment env;
     struct Case {
@@ -263,24 +264,32 @@ TEST(EffectsFactories, InstanceAssertsWithoutTheFactoryAndExistsTells) {
         std::function<void()> destroy;
         std::function<bool()> exists;
         std::function<const void*()> instance;
+        bool noneWithout;
     } cases[] = {
         {"effects", [] { EffectsFactory::init("no/such/table"); }, EffectsFactory::destroy,
          EffectsFactory::exists,
-         [] { return static_cast<const void*>(EffectsFactory::instance()); }},
+         [] { return static_cast<const void*>(EffectsFactory::instance()); }, true},
         {"animations", AnimationFactory::init, AnimationFactory::destroy, AnimationFactory::exists,
-         [] { return static_cast<const void*>(AnimationFactory::instance()); }},
+         [] { return static_cast<const void*>(AnimationFactory::instance()); }, false},
         {"movies", MovieFactory::init, MovieFactory::destroy, MovieFactory::exists,
-         [] { return static_cast<const void*>(MovieFactory::instance()); }},
+         [] { return static_cast<const void*>(MovieFactory::instance()); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(c.exists());
-        EXPECT_DEATH(c.instance(), "instance");
+        if (c.noneWithout) {
+            EXPECT_EQ(nullptr, c.instance());
+        } else {
+            EXPECT_DEATH(c.instance(), "instance");
+        }
         c.init();
         EXPECT_TRUE(c.exists());
         EXPECT_NE(nullptr, c.instance());
         c.destroy();
         EXPECT_FALSE(c.exists());
+        if (c.noneWithout) {
+            EXPECT_EQ(nullptr, c.instance());
+        }
         c.destroy(); // nothing without one
     }
 }

@@ -5,13 +5,19 @@
 
 #include "engine/core/KeyboardListener.h"
 #include "engine/core/ResourceManager.h"
+#include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/LevelExit.h"
+#include "game/core/MaterialFactory.h"
+#include "game/effects/EffectsFactory.h"
 #include "game/effects/LabelGizmo.h"
 #include "game/flow/GameScreenDialogs.h"
+#include "game/levels/LevelFactory.h"
+#include "game/levels/SceneFactory.h"
 #include "game/levels/SignPost.h"
 #include "game/levels/TextEffect.h"
 #include "game/meta/IslandFactory.h"
+#include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
 #include "game/meta/PlayerProfileFactory.h"
 
@@ -86,6 +92,122 @@ TEST_F(LevelRulesPlayTest, TheFirstCursorIsWhiteOnTheFirstIslandWithSeveralMice)
     }
     model->getIslandModel()->setIsland(IslandFactory::instance()->getIsland(1));
     EXPECT_EQ(level->getCursorColor(0), own) << "not the first island";
+}
+
+// A player who holds a ball and clicks a sign post reads it: the clicking hand lets go of its
+// ball (dropped where it is, not attached) and the level pauses for the sign's dialog. While the
+// left button holds the ball, the click is another button of the same mouse, or the left one
+// again from a pointer that reports presses without their releases.
+TEST_F(LevelRulesPlayTest, ClickingASignPostWhileHoldingABallDropsTheBallAndReadsTheSign) {
+    SignPost* sign = nullptr;
+    for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
+        if (auto* found = dynamic_cast<SignPost*>(object)) {
+            sign = found;
+        }
+    }
+    ASSERT_NE(sign, nullptr) << "Brookside has a sign post";
+    ASSERT_FALSE(sign->isRead());
+    struct Case {
+        int button;
+        float depth; // signs stand before the balls (1) or behind them (-1)
+    };
+    for (const Case& c :
+         {Case{Tesk::Mouse::BUTTON_RIGHT, 1.0f}, Case{Tesk::Mouse::BUTTON_LEFT, -1.0f},
+          Case{Tesk::Mouse::BUTTON_MIDDLE, -1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "button " << c.button << " depth " << c.depth);
+        const int button = c.button;
+        sign->setDepth(c.depth);
+        const std::vector<NolpBall*> balls = freeBalls();
+        ASSERT_FALSE(balls.empty());
+        const TeskLib::Vector2 at = onScreen(balls.front()->getPosition());
+        input->move(0, at.x, at.y);
+        update(3);
+        input->press(0);
+        update(3);
+        // The hand takes the free ball nearest the pointer: this one or a neighbour.
+        NolpBall* ball = level->getHeldBall(0);
+        ASSERT_NE(ball, nullptr) << "mouse 0 holds a free ball";
+        ASSERT_FALSE(ball->hasStrands());
+        const TeskLib::Vector2 signAt =
+            level->getScene()->getCamera()->worldToScreen(sign->getPosition(), sign->getDepth());
+        input->move(0, signAt.x, signAt.y);
+        update(3);
+        ASSERT_EQ(level->getHeldBall(0), ball) << "still held over the sign";
+        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), sign);
+        input->press(0, button);
+        update();
+        EXPECT_EQ(level->getHeldBall(0), nullptr) << "the clicking hand let go";
+        EXPECT_FALSE(ball->hasStrands()) << "dropped, not attached";
+        EXPECT_TRUE(sign->isRead());
+        EXPECT_FALSE(sign->isHovered()) << "a hand that held a ball does not light it up";
+        EXPECT_TRUE(zav->isInputDisabled()) << "the dialog pauses the level";
+        input->release(0, button);
+        if (button != Tesk::Mouse::BUTTON_LEFT) {
+            input->release(0);
+        }
+        // Every page waits for a click; the level resumes after the last.
+        for (int i = 0; i < 40 && zav->isInputDisabled(); ++i) {
+            update(20);
+            input->click(0);
+        }
+        ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    }
+}
+
+// The counter at the exit: each ball the open exit takes shows the collected count, except the
+// one that meets the island entry's OCD balls goal (Brookside's is 9 on island 1), which shows the
+// OCD text with its own animation and sound.
+TEST_F(LevelRulesPlayTest, TheBallThatMeetsTheOcdGoalShowsTheOcdText) {
+    const IslandLevelMarker* entry = model->getIslandModel()->getLevel("Brookside");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->ocdBalls, 9);
+    Tesk::ResourceManager* resources = env.getResourceManager();
+    ASSERT_TRUE(resources->hasString("OCD_TEXT_EFFECT"));
+    const Tesk::UString ocdText = resources->getString("OCD_TEXT_EFFECT");
+    Tesk::Sound* ocdSound = resources->getSound("SOUND_GLOBAL_OCD_ACHEIVED");
+    ASSERT_NE(ocdSound, nullptr);
+    LevelExit* exit = level->getExit();
+    ASSERT_NE(exit, nullptr);
+    level->setExitOpen(true, true);
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        // The dummy audio device plays in real time, far slower than these updates: the sounds
+        // of the ball before are stopped, or the channels would all still be taken.
+        player->stopAll();
+        NolpBall* ball = BallFactory::instance()->createBall("Dob", exit->getPosition().x,
+                                                             exit->getPosition().y, 0.0f, 0.0f);
+        ASSERT_NE(ball, nullptr);
+        level->addBall(ball);
+        for (int i = 0; i < 50 && level->getBallsCollected() < n; ++i) {
+            update();
+        }
+        ASSERT_EQ(level->getBallsCollected(), n) << "the open exit takes the ball at its mouth";
+        ASSERT_FALSE(level->getTextEffects().empty());
+        const Tesk::UString shown = level->getTextEffects().back()->getLabel()->getText();
+        if (n == entry->ocdBalls) {
+            EXPECT_EQ(shown, ocdText);
+            EXPECT_TRUE(player->isPlaying(ocdSound));
+        } else {
+            EXPECT_EQ(shown, Tesk::UString::format("%d", n));
+            EXPECT_FALSE(player->isPlaying(ocdSound));
+        }
+    }
+}
+
+// The registries the program makes at start-up answer none once it has ended, as code that runs
+// during and after the teardown expects (it asks, it is not stopped).
+TEST_F(LevelRulesPlayTest, TheFactoriesAnswerNoneAfterTheProgramEnds) {
+    EXPECT_NE(LevelFactory::instance(), nullptr);
+    EXPECT_NE(SceneFactory::instance(), nullptr);
+    EXPECT_NE(BallFactory::instance(), nullptr);
+    EXPECT_NE(EffectsFactory::instance(), nullptr);
+    EXPECT_NE(MaterialFactory::instance(), nullptr);
+    stopRun();
+    EXPECT_EQ(LevelFactory::instance(), nullptr);
+    EXPECT_EQ(SceneFactory::instance(), nullptr);
+    EXPECT_EQ(BallFactory::instance(), nullptr);
+    EXPECT_EQ(EffectsFactory::instance(), nullptr);
+    EXPECT_EQ(MaterialFactory::instance(), nullptr);
 }
 
 } // namespace

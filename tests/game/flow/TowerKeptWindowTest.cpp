@@ -8,7 +8,6 @@
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/DataKey.h"
-#include "engine/lib/Messenger.h"
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/scene/Camera.h"
@@ -96,12 +95,11 @@ protected:
         return object != nullptr ? object->getArgument(argument).toUtf8() : "(none)";
     }
 
-    // From the world map, the corporation's message, and the tower level settled with its
+    // From the world map, a click on the corporation, and the tower level settled with its
     // screen texts refreshed.
     void enterTower() {
         ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
-        // The corporation's button sends this message.
-        TeskLib::Messenger::instance()->send("zavcorp");
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "zavcorp_intact"));
         ASSERT_TRUE(settleIn(Model::LEVEL, 6000)) << env.logText();
         ASSERT_EQ(model->getLevel()->getLevelName(), "tolv");
         update(100); // the balls come to rest; the texts refresh once a second
