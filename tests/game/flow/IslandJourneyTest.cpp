@@ -57,24 +57,6 @@ protected:
 
     Tesk::Scene* islandMap() { return model->getIslandLevel()->getScene(); }
 
-    // The first click on an island asks a new player's name: typed, and Enter.
-    void newPlayerOnIslandOne() {
-        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
-        ASSERT_EQ(PlayerProfileFactory::instance()->getProfileCount(), 0);
-        ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
-        auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
-        ASSERT_NE(dialogs, nullptr);
-        ASSERT_TRUE(dialogs->isNewProfileDialogShown());
-        for (char c : std::string("Wren")) {
-            input->key(static_cast<unsigned char>(c));
-        }
-        update();
-        input->key(0, Tesk::KeyboardListener::KEY_RETURN);
-        update(2);
-        ASSERT_NE(profile(), nullptr) << env.logText();
-        ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
-    }
-
     // The world map as the player finds it: the first `open` islands may be entered, the later
     // ones are shut, and the corporation stands intact (entered once `corporation`).
     void expectWorldOpens(int open, bool corporation, const std::string& when) {

@@ -32,18 +32,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/Brookside/Brookside.level.bin"));
         ASSERT_NO_FATAL_FAILURE(startRun());
-        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
-        ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
-        auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
-        ASSERT_NE(dialogs, nullptr);
-        ASSERT_TRUE(dialogs->isNewProfileDialogShown());
-        for (char c : std::string("Wren")) {
-            input->key(static_cast<unsigned char>(c));
-        }
-        update();
-        input->key(0, Tesk::KeyboardListener::KEY_RETURN);
-        update(2);
-        ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(newPlayerOnIslandOne());
         ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_Brookside"));
         ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
         level = model->getLevel();

@@ -11,9 +11,11 @@
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "engine/core/DataKey.h"
+#include "engine/core/KeyboardListener.h"
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/platform/LinuxTriStrip.h"
+#include "game/flow/GameScreenDialogs.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
@@ -152,6 +154,24 @@ protected:
         return object != nullptr && object->isVisible();
     }
     PlayerProfile* profile() { return PlayerProfileFactory::instance()->getCurrentProfile(); }
+
+    // The first click on an island asks a new player's name: typed, and Enter.
+    void newPlayerOnIslandOne() {
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+        ASSERT_EQ(PlayerProfileFactory::instance()->getProfileCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
+        auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+        ASSERT_NE(dialogs, nullptr);
+        ASSERT_TRUE(dialogs->isNewProfileDialogShown());
+        for (char c : std::string("Wren")) {
+            input->key(static_cast<unsigned char>(c));
+        }
+        update();
+        input->key(0, Tesk::KeyboardListener::KEY_RETURN);
+        update(2);
+        ASSERT_NE(profile(), nullptr) << env.logText();
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+    }
 
     // Updates until the game shows `state` with nothing left in its script (at most `limit`).
     bool settleIn(int state, int limit = 3000) {
