@@ -24,13 +24,9 @@
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 
-#include "support/MoveScript.h"
-
 #include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,29 +70,6 @@ protected:
         EXPECT_EQ(corp->isEnabled(), corporation) << when;
     }
 
-    // The island map's way back, clicked where the island interface draws it.
-    void zoomOut() {
-        auto* button = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("zoomout");
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(model->isIslandUiShown());
-        input->move(0, button->getPosition().x, button->getPosition().y);
-        update(3);
-        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), button);
-        input->click(0);
-        update();
-        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
-    }
-
-    std::string progress(const std::string& id, int tick) {
-        LevelModel* level = model->getLevel();
-        std::ostringstream out;
-        out << id << " at tick " << tick
-            << " after its introduction: " << level->getBallsCollected() << " of "
-            << level->getBallsRequired() << " balls collected, exit "
-            << (level->isExitOpen() || level->isExitLatched() ? "opened" : "never opened");
-        return out.str();
-    }
-
     // The island map shows a level's button and pipe once every level it depends on is won.
     void expectPlayable(const std::vector<std::string>& won, const std::string& after) {
         for (const IslandLevelMarker* marker : model->getIslandModel()->getLevels()) {
@@ -131,52 +104,19 @@ protected:
         update(3);
     }
 
-    // From the island map: the level's button, its introduction, its moves until the goal is
-    // reached, the tank's continue; the result the profile shows is returned through `result`.
+    // From the island map: the level won by its moves and left through the tank; the result
+    // the profile shows is returned through `result`.
     void winLevel(const std::string& id, Result* result) {
-        MoveScript script;
-        std::string error;
-        const std::filesystem::path moves = gameflow::movesOf(id);
-        ASSERT_TRUE(script.load(moves.string(), &error)) << id << ": " << error;
-        ASSERT_TRUE(shown("lb_" + id)) << id << " is not playable";
-        ASSERT_NO_FATAL_FAILURE(clickObject(islandMap(), "lb_" + id));
-        ASSERT_TRUE(settleIn(Model::LEVEL)) << id << "\n" << env.logText();
-        ASSERT_EQ(model->getLevel()->getLevelName(), id);
-        // The introduction holds the mouse buttons; the player's moves start after it.
-        for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
-            update();
-        }
-        ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
-        gameflow::MovePlayer player(*input, *model, [this] { update(); });
-        for (const MoveScript::Move& move : script.getMoves()) {
-            ASSERT_TRUE(player.play(move, &error))
-                << "line " << move.line << ": " << error << "; " << progress(id, player.getTick());
-            if (model->getLevel()->isGoalReached()) {
-                break;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(playToGoal(id));
         LevelModel* level = model->getLevel();
-        ASSERT_TRUE(level->isGoalReached()) << progress(id, player.getTick());
-        update(50); // the tank shows its continue button
-        ASSERT_NE(level->getTankScene(), nullptr) << id;
-        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "continue_button"));
+        ASSERT_NO_FATAL_FAILURE(continueFromTank());
         ASSERT_GE(level->getBallsCollected(), level->getBallsRequired()) << id;
         EXPECT_EQ(profile()->getLevelBalls(id), level->getBallsCollected()) << id;
         result->balls = profile()->getLevelBalls(id);
         result->moves = profile()->getLevelMoves(id);
         result->time = profile()->getLevelTime(id);
         EXPECT_TRUE(profile()->isLevelCompleted(id)) << id;
-        // The tank fills, the stats come in and the handle rises: then the flush is clicked.
-        bool flushable = false;
-        for (int i = 0; i < 1500 && !flushable; ++i) {
-            Tesk::SceneObject* flush = level->getTankScene()->find("button_flush");
-            Tesk::SceneObject* stats = level->getTankScene()->find("submit_level_stats");
-            flushable =
-                flush != nullptr && flush->isVisible() && stats != nullptr && stats->isVisible();
-            update();
-        }
-        ASSERT_TRUE(flushable) << id << "\n" << env.logText();
-        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "button_flush"));
+        ASSERT_NO_FATAL_FAILURE(flushTank());
     }
 
     // Updates until the world map settles, watching the movie players for the chapter end:
@@ -207,7 +147,7 @@ protected:
 TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndEndsTheChapter) {
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_NO_FATAL_FAILURE(newPlayerOnIslandOne());
-    ASSERT_NO_FATAL_FAILURE(zoomOut());
+    ASSERT_NO_FATAL_FAILURE(zoomOutToWorld());
     ASSERT_NO_FATAL_FAILURE(expectWorldOpens(1, false, "for a new player"));
     ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
     ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();

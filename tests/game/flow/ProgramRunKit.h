@@ -5,7 +5,9 @@
 // the same folder is the program run again. A derived fixture calls setUpRun from its SetUp;
 // frames it saves go to the build folder as <shotPrefix><name>.png. Without a window
 // (setUpRunHeadless) the frames are drawn into a NullGraphics: the cut-scenes still play (their
-// clocks start at the first draw), but nothing can be saved.
+// clocks start at the first draw), but nothing can be saved. A level is won as a player wins it:
+// entered by its button on the island map, its recorded moves played through mouse 0 (see
+// MovePlayer), then left through the end-of-level tank.
 #pragma once
 
 #include "tests/game/flow/GameFlowKit.h"
@@ -15,16 +17,20 @@
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/platform/LinuxTriStrip.h"
+#include "engine/scene/ButtonGizmo.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
 
+#include "support/MoveScript.h"
 #include "support/NullGraphics.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace gameflow {
@@ -171,6 +177,78 @@ protected:
         update(2);
         ASSERT_NE(profile(), nullptr) << env.logText();
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+    }
+
+    // The island map's way back, clicked where the island interface draws it.
+    void zoomOutToWorld() {
+        auto* button = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("zoomout");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(model->isIslandUiShown());
+        input->move(0, button->getPosition().x, button->getPosition().y);
+        update(3);
+        ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), button);
+        input->click(0);
+        update();
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    }
+
+#ifdef ZV_SOURCE_DIR
+    // From the island map: the level's button, its introduction let run, then its recorded
+    // moves until the goal is reached.
+    void playToGoal(const std::string& id) {
+        MoveScript script;
+        std::string error;
+        ASSERT_TRUE(script.load(movesOf(id).string(), &error)) << id << ": " << error;
+        Tesk::Scene* map = model->getIslandLevel()->getScene();
+        ASSERT_TRUE(shown("lb_" + id)) << id << " is not playable";
+        ASSERT_NO_FATAL_FAILURE(clickObject(map, "lb_" + id));
+        ASSERT_TRUE(settleIn(Model::LEVEL)) << id << "\n" << env.logText();
+        ASSERT_EQ(model->getLevel()->getLevelName(), id);
+        // The introduction holds the mouse buttons; the player's moves start after it.
+        for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
+            update();
+        }
+        ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
+        MovePlayer player(*input, *model, [this] { update(); });
+        for (const MoveScript::Move& move : script.getMoves()) {
+            ASSERT_TRUE(player.play(move, &error))
+                << "line " << move.line << ": " << error << "; " << progress(id, player.getTick());
+            if (model->getLevel()->isGoalReached()) {
+                break;
+            }
+        }
+        ASSERT_TRUE(model->getLevel()->isGoalReached()) << progress(id, player.getTick());
+    }
+#endif
+    // A won level's tank: its continue button once it shows (the result is then the profile's).
+    void continueFromTank() {
+        LevelModel* level = model->getLevel();
+        update(50);
+        ASSERT_NE(level->getTankScene(), nullptr) << level->getLevelName();
+        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "continue_button"));
+    }
+    // The tank fills, the stats come in and the handle rises: then the flush is clicked.
+    void flushTank() {
+        LevelModel* level = model->getLevel();
+        bool flushable = false;
+        for (int i = 0; i < 1500 && !flushable; ++i) {
+            Tesk::SceneObject* flush = level->getTankScene()->find("button_flush");
+            Tesk::SceneObject* stats = level->getTankScene()->find("submit_level_stats");
+            flushable =
+                flush != nullptr && flush->isVisible() && stats != nullptr && stats->isVisible();
+            update();
+        }
+        ASSERT_TRUE(flushable) << level->getLevelName() << "\n" << env.logText();
+        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "button_flush"));
+    }
+    std::string progress(const std::string& id, int tick) {
+        LevelModel* level = model->getLevel();
+        std::ostringstream out;
+        out << id << " at tick " << tick
+            << " after its introduction: " << level->getBallsCollected() << " of "
+            << level->getBallsRequired() << " balls collected, exit "
+            << (level->isExitOpen() || level->isExitLatched() ? "opened" : "never opened");
+        return out.str();
     }
 
     // Updates until the game shows `state` with nothing left in its script (at most `limit`).
