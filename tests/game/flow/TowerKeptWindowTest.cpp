@@ -1,19 +1,21 @@
 // The player's tower and the tower screen's connection, played as the program runs (init,
 // systems, loading, load completion) on a real window (Xvfb) over a save folder of its own:
-// the balls earned elsewhere are in the tower when the player enters it from the world map, and
-// the tower as it stands is what the save holds when the player leaves, when the game quits in
-// the tower and in the next run; the Connect button tries the statistics
-// service (the tests' own HTTPS service, or a port where nothing listens) and the tower screen
-// shows each state.
+// the extra balls of a level won by its recorded moves are in the tower when the player enters
+// it from the world map; a ball dragged onto the tower through the input path joins it; the
+// tower as it stands is what the save holds when the player leaves, when the game quits in the
+// tower and in the next run. The Connect button tries the statistics service (the tests' own
+// HTTPS service, or a port where nothing listens) and the tower screen shows each state, at
+// each window size a player may choose.
 #include "tests/game/flow/ProgramRunKit.h"
+#include "tests/game/flow/TowerKit.h"
 
 #include "engine/core/DataKey.h"
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
-#include "engine/scene/Camera.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/OnlineStatsClient.h"
 #include "game/meta/PlayerProfile.h"
@@ -26,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #if !defined(ZV_32BIT)
 
@@ -37,6 +40,7 @@ using TeskLib::Vector2;
 const char* const BASE = "b:Drained:-55.00:100.00:0.00:0.00:b:Drained:55.00:100.00:0.00:0.00"
                          ":b:Drained:0.00:200.00:0.00:0.00:s:Drained:0:1:8.5000:110.00:0"
                          ":s:Drained:1:2:8.5000:114.02:0:s:Drained:2:0:8.5000:114.02:0";
+const int BASE_BALLS = 3;
 
 int strandsIn(const std::string& text) {
     int count = 0;
@@ -46,10 +50,20 @@ int strandsIn(const std::string& text) {
     return count;
 }
 
+// What the tower screen counts of the tower standing in the level.
+struct Tower {
+    int balls = 0;
+    int strands = 0;
+    int inTower = 0;
+    float height = 0.0f;
+};
+
 class TowerKeptWindowTest : public gameflow::ProgramRunTest {
 protected:
+    virtual std::pair<int, int> windowSize() const { return {800, 600}; }
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(setUpRun("res/levels/tolv/tolv.level.bin", "tower-kept-"));
+        ASSERT_NO_FATAL_FAILURE(setUpRun("res/levels/tolv/tolv.level.bin", "tower-kept-",
+                                         windowSize().first, windowSize().second));
         ASSERT_EQ("", service.start());
         network = std::make_unique<Tesk::LinuxNetworkInterface>();
         network->setCaFile(service.caFile());
@@ -62,18 +76,14 @@ protected:
         network.reset();
     }
 
-    // A profile with the first island behind it and the corporation open, whose tower is a
-    // base and who has earned two balls since (as a won level adds them).
+    // A profile with the corporation open whose tower is its base (as a first visit leaves it).
     void seedProfile() {
         openStore();
         PlayerProfileFactory::create();
         PlayerProfile* profile = PlayerProfileFactory::instance()->createProfile(0, "Wren");
         ASSERT_NE(profile, nullptr) << env.logText();
-        profile->completeLevel("Brookside");
         profile->setCorporationUnlocked();
         ASSERT_TRUE(profile->setTowerText(BASE));
-        ASSERT_TRUE(profile->addRandomTowerBall("Drained"));
-        ASSERT_TRUE(profile->addRandomTowerBall("Drained"));
         PlayerProfileFactory::destroy();
         closeStore();
     }
@@ -94,7 +104,32 @@ protected:
         auto* object = towerScene()->findAs<Tesk::LabelGizmo>(id);
         return object != nullptr ? object->getArgument(argument).toUtf8() : "(none)";
     }
+    Tower tower() {
+        Tower t;
+        int total = 0;
+        float span = 0.0f;
+        zav->getTowerMetrics(&total, &t.inTower, &t.height, &span);
+        t.balls = model->getLevel()->getBallCount();
+        t.strands = model->getLevel()->getStrandCount();
+        EXPECT_EQ(total, t.balls);
+        return t;
+    }
 
+    // From the world map, island 1 and its first level won by its recorded moves, flushed,
+    // and back to the world map; returns through `earned` the extra balls the win gave.
+    void winWithExtraBalls(int* earned) {
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(playToGoal("Brookside"));
+        LevelModel* level = model->getLevel();
+        ASSERT_NO_FATAL_FAILURE(continueFromTank());
+        *earned = PlayerProfile::countTowerBalls(profile()->getTowerText()) - BASE_BALLS;
+        EXPECT_EQ(*earned, level->getBallsCollected() - level->getBallsRequired());
+        ASSERT_NO_FATAL_FAILURE(flushTank());
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(zoomOutToWorld());
+    }
     // From the world map, a click on the corporation, and the tower level settled with its
     // screen texts refreshed.
     void enterTower() {
@@ -102,7 +137,40 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "zavcorp_intact"));
         ASSERT_TRUE(settleIn(Model::LEVEL, 6000)) << env.logText();
         ASSERT_EQ(model->getLevel()->getLevelName(), "tolv");
-        update(100); // the balls come to rest; the texts refresh once a second
+        update(150); // the balls come to rest on the ground; the texts refresh once a second
+    }
+    // A free ball of the tower level dragged by mouse 0 to beside and above the tower's top, held
+    // there until it is still, and let go (the player's way: a ball let go while it still
+    // flies faster than its type's attach speed attaches to nothing).
+    void buildOnTop() {
+        LevelModel* level = model->getLevel();
+        NolpBall* top = nullptr;
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            NolpBall* ball = level->getBall(i);
+            if (ball->hasEnabledStrand() &&
+                (top == nullptr || ball->getPosition().y > top->getPosition().y)) {
+                top = ball;
+            }
+        }
+        ASSERT_NE(top, nullptr);
+        MoveScript::Move move;
+        move.kind = MoveScript::Move::DRAG;
+        move.type = "Drained";
+        move.x = top->getPosition().x - 80.0f;
+        move.y = top->getPosition().y + 100.0f;
+        move.ticks = MoveScript::DEFAULT_DRAG_TICKS;
+        gameflow::MovePlayer player(*input, *model, [this] { update(); });
+        std::string error;
+        ASSERT_TRUE(player.play(move, &error)) << error;
+        const NolpBall* taken = player.getLastTaken();
+        ASSERT_NE(taken, nullptr);
+        int joined = 0;
+        for (int i = 0; i < level->getStrandCount(); ++i) {
+            NolpStrand* strand = level->getStrand(i);
+            joined += strand->isEnabled() && (strand->getBall1() == taken || strand->getBall2() == taken);
+        }
+        EXPECT_EQ(joined, 2) << "the dragged ball's strands to the tower";
+        update(100); // the tower settles under its new ball
     }
     // Mouse 0 clicks a tower screen object, which sits in screen space or in the world.
     void clickTowerObject(const std::string& id) {
@@ -123,31 +191,49 @@ protected:
         ASSERT_TRUE(settleIn(Model::WORLD, 6000)) << env.logText();
     }
     void pumpUntilHandled(int count) {
-        const auto end = std::chrono::steady_clock::now() +
-                         std::chrono::seconds(StatsService::PATIENCE_SECONDS);
-        while (client()->getHandledCount() < count && std::chrono::steady_clock::now() < end) {
-            network->processResponses(true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_EQ(count, client()->getHandledCount()) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(towerkit::pumpUntilHandled(*network, *client(), count, env));
+    }
+    // The tower found again: the same balls and strands, standing as high within a hand's width.
+    static void expectSameTower(const Tower& found, const Tower& left, const char* when) {
+        EXPECT_EQ(found.balls, left.balls) << when;
+        EXPECT_EQ(found.strands, left.strands) << when;
+        EXPECT_EQ(found.inTower, left.inTower) << when;
+        EXPECT_NEAR(found.height, left.height, 10.0f) << when;
     }
 
     StatsService service;
     std::unique_ptr<Tesk::LinuxNetworkInterface> network;
 };
 
-TEST_F(TowerKeptWindowTest, EarnedBallsAreInTheTowerWhichIsKeptThroughLeavingQuittingAndTheNextRun) {
+TEST_F(TowerKeptWindowTest, EarnedBallsAreInTheTowerABallBuiltOnIsKeptThroughLeavingAndTheNextRun) {
     ASSERT_NO_FATAL_FAILURE(seedProfile());
     service.stop(); // no service: Connect tries and fails
     ASSERT_NO_FATAL_FAILURE(startRun());
     client()->setHost(service.host());
+    int earned = 0;
+    onlySavedFramesInTheWindow = true; // the level's frames cost much and show nothing here
+    ASSERT_NO_FATAL_FAILURE(winWithExtraBalls(&earned));
+    onlySavedFramesInTheWindow = false;
+    ASSERT_GE(earned, 1) << "the recorded moves win with extra balls";
+
     ASSERT_NO_FATAL_FAILURE(enterTower());
-    LevelModel* level = model->getLevel();
-    EXPECT_EQ(level->getBallCount(), 5) << "the base and the two earned balls";
-    EXPECT_EQ(level->getStrandCount(), 3);
-    EXPECT_EQ(label("ballsused", 1), "5");
-    EXPECT_EQ(label("ballsused", 0), "3");
+    const Tower entered = tower();
+    EXPECT_EQ(entered.balls, BASE_BALLS + earned) << "the base and the earned balls";
+    EXPECT_EQ(entered.strands, 3);
+    EXPECT_EQ(entered.inTower, BASE_BALLS);
+    EXPECT_EQ(label("ballsused", 1), std::to_string(BASE_BALLS + earned));
+    EXPECT_EQ(label("ballsused", 0), std::to_string(BASE_BALLS));
     EXPECT_TRUE(towerShows("linetext_disconnected"));
+
+    // Built on: the dragged ball joins the tower with two strands, which stands higher.
+    ASSERT_NO_FATAL_FAILURE(buildOnTop());
+    const Tower built = tower();
+    EXPECT_EQ(built.strands, entered.strands + 2);
+    EXPECT_EQ(built.inTower, entered.inTower + 1);
+    EXPECT_GT(built.height, entered.height + 50.0f);
+    update(60);
+    EXPECT_EQ(label("ballsused", 0), std::to_string(built.inTower));
+    frame("built");
 
     // Connect with nothing listening: trying, then failed, in the log and on the screen.
     const int handled = client()->getHandledCount();
@@ -162,32 +248,39 @@ TEST_F(TowerKeptWindowTest, EarnedBallsAreInTheTowerWhichIsKeptThroughLeavingQui
     EXPECT_TRUE(env.logContains("WARNING: online statistics: GetPlayerKey failed"));
     frame("connect-failed");
 
-    // Left: the tower as it stands (the earned balls where they fell, written by the level)
-    // is the saved one; quitting in the tower keeps it too.
-    const int strands = level->getStrandCount();
-    const std::string seeded = profile()->getTowerText();
+    // Left: the tower as it stands is the saved one, in the profile and on disk.
+    const Tower left = tower();
     ASSERT_NO_FATAL_FAILURE(leaveTower());
     for (const std::string& text : {profile()->getTowerText(), storedTower()}) {
-        EXPECT_NE(text, seeded);
-        EXPECT_EQ(PlayerProfile::countTowerBalls(text), 5) << text;
-        EXPECT_EQ(strandsIn(text), strands) << text;
+        EXPECT_EQ(PlayerProfile::countTowerBalls(text), left.balls) << text;
+        EXPECT_EQ(strandsIn(text), left.strands) << text;
     }
     ASSERT_NO_FATAL_FAILURE(enterTower());
-    EXPECT_EQ(model->getLevel()->getStrandCount(), strands);
-    const std::string left = profile()->getTowerText();
+    const Tower again = tower();
+    expectSameTower(again, left, "entered again");
+
+    // Quitting in the tower writes it as it stood; the next run finds it.
+    const std::string beforeQuit = storedTower();
     ASSERT_NO_FATAL_FAILURE(stopRun());
-    EXPECT_NE(storedTower(), left) << "the quit wrote the tower as it stood";
-    EXPECT_EQ(PlayerProfile::countTowerBalls(storedTower()), 5);
-    const int more = strands;
+    EXPECT_NE(storedTower(), beforeQuit) << "the quit wrote the tower as it stood";
+    EXPECT_EQ(PlayerProfile::countTowerBalls(storedTower()), again.balls);
+    EXPECT_EQ(strandsIn(storedTower()), again.strands);
 
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_NO_FATAL_FAILURE(enterTower());
-    EXPECT_EQ(model->getLevel()->getBallCount(), 5);
-    EXPECT_EQ(model->getLevel()->getStrandCount(), more);
+    expectSameTower(tower(), again, "the next run");
+    frame("next-run");
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
 }
 
-TEST_F(TowerKeptWindowTest, ConnectGetsAKeyShowsItAndTheTowersHeightGoesUp) {
+// Connect at each window size: the button is where the layout puts it for that size.
+class TowerConnectWindowTest : public TowerKeptWindowTest,
+                               public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    std::pair<int, int> windowSize() const override { return GetParam(); }
+};
+
+TEST_P(TowerConnectWindowTest, ConnectGetsAKeyShowsItAndTheTowersHeightGoesUp) {
     ASSERT_NO_FATAL_FAILURE(seedProfile());
     ASSERT_NO_FATAL_FAILURE(startRun());
     client()->setHost(service.host());
@@ -206,6 +299,8 @@ TEST_F(TowerKeptWindowTest, ConnectGetsAKeyShowsItAndTheTowersHeightGoesUp) {
     EXPECT_TRUE(towerShows("linetext_connected"));
     EXPECT_FALSE(towerShows("connect"));
     EXPECT_TRUE(env.logContains("--- connection established ---"));
+    frame("connected-" + std::to_string(GetParam().first) + "x" +
+          std::to_string(GetParam().second));
 
     // The tower's height goes to the service when the player leaves.
     ASSERT_NO_FATAL_FAILURE(leaveTower());
@@ -220,6 +315,13 @@ TEST_F(TowerKeptWindowTest, ConnectGetsAKeyShowsItAndTheTowersHeightGoesUp) {
     }
     EXPECT_TRUE(submitted) << service.bodies().size() << " requests; " << env.logText();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TowerConnectWindowTest,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1280, 720)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
 
 } // namespace
 

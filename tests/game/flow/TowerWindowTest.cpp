@@ -23,19 +23,18 @@
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
+#include "tests/game/flow/TowerKit.h"
 #include "tests/game/meta/MetaTestKit.h"
 
 #include "support/GameFolderTest.h"
 #include "support/InputDriver.h"
 #include "support/StatsService.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <thread>
 
 #ifndef ZV_GAME_DIR
 #error "the tower test reads the game directory (ZV_GAME_DIR)"
@@ -100,13 +99,7 @@ protected:
     Tesk::Scene* scene() const { return level->getScene(); }
 
     void pumpUntilHandled(int count) {
-        const auto end = std::chrono::steady_clock::now() +
-                         std::chrono::seconds(StatsService::PATIENCE_SECONDS);
-        while (client()->getHandledCount() < count && std::chrono::steady_clock::now() < end) {
-            network->processResponses(true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_EQ(count, client()->getHandledCount()) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(towerkit::pumpUntilHandled(*network, *client(), count, env));
     }
     // Another player of the service: a key, then a tower of that height, sent as that player.
     void otherPlayer(int slot, const char* name, float metres, const char* text) {
