@@ -24,19 +24,15 @@
 #include "game/meta/PopupGizmo.h"
 #include "game/meta/ProfileGizmo.h"
 #include "game/meta/ToolTip.h"
-#include "tests/engine/platform/LinuxGraphicsFixture.h"
-#include "support/GameFolderTest.h"
+#include "tests/game/flow/GameWindowKit.h"
 
 #include "game/meta/MetaTestKit.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,22 +42,12 @@ struct Box {
     bool overlaps(const Box& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
 };
 
-class DialogsWindowTest : public GameFolderTest,
+class DialogsWindowTest : public gamewindow::GameWindowTest,
                           public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/Brookside/Brookside.level.bin"))
-            << "the gamedata target has not made " << ZV_GAME_DIR;
-        useSoftpipeInTheI386Build();
-        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        graphics =
-            std::make_unique<Tesk::LinuxGraphics>(GetParam().first, GetParam().second, true, 0);
-        env.setGraphics(graphics.get());
-        graphics->setClearZ(0.0f);
-        enterGameFolder(ZV_GAME_DIR, "properties/resources.xml.bin");
-        ASSERT_NO_FATAL_FAILURE(openSound());
-        openResources();
-        ASSERT_NO_FATAL_FAILURE(loadGroups({"bootstrap", "init", "common"}));
+        ASSERT_NO_FATAL_FAILURE(openGameWindow(GetParam().first, GetParam().second,
+                                               "res/levels/Brookside/Brookside.level.bin"));
         for (int i = 0; i < 4; ++i) {
             mice[i] = std::make_unique<Tesk::Mouse>(i);
             env.setMouse(i, mice[i].get());
@@ -92,8 +78,7 @@ protected:
         for (int i = 0; i < 4; ++i) {
             env.setMouse(i, nullptr);
         }
-        GameFolderTest::TearDown();
-        graphics.reset();
+        GameWindowTest::TearDown();
     }
 
     static Model* model() { return Zav::instance()->getModel(); }
@@ -175,7 +160,6 @@ protected:
     }
 
     metatest::RecordingStore store;
-    std::unique_ptr<Tesk::LinuxGraphics> graphics;
     std::unique_ptr<Tesk::Mouse> mice[4];
     std::unique_ptr<ZavRenderer> renderer;
     std::unique_ptr<LevelController> controller;

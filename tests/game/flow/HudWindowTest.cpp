@@ -8,7 +8,6 @@
 #include "engine/core/Mouse.h"
 #include "engine/lib/Messenger.h"
 #include "engine/platform/LinuxGraphics.h"
-#include "engine/platform/LinuxTriStrip.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
@@ -24,12 +23,10 @@
 #include "game/levels/LevelModel.h"
 #include "game/meta/MetaTestKit.h"
 #include "game/meta/PlayerProfileFactory.h"
-#include "support/GameFolderTest.h"
 #include "support/InputDriver.h"
-#include "tests/engine/platform/LinuxGraphicsFixture.h"
+#include "tests/game/flow/GameWindowKit.h"
 #include "tests/game/flow/ScreenInk.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -37,29 +34,17 @@
 #include <vector>
 #include <algorithm>
 
-namespace fs = std::filesystem;
 using screenink::Box;
 
 namespace {
 
-class HudWindowTest : public GameFolderTest,
+class HudWindowTest : public gamewindow::GameWindowTest,
                       public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
     virtual const char* levelName() const { return "Brookside"; }
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/Brookside/Brookside.level.bin"))
-            << "the gamedata target has not made " << ZV_GAME_DIR;
-        env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
-        useSoftpipeInTheI386Build();
-        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        graphics =
-            std::make_unique<Tesk::LinuxGraphics>(GetParam().first, GetParam().second, true, 0);
-        env.setGraphics(graphics.get());
-        graphics->setClearZ(0.0f);
-        enterGameFolder(ZV_GAME_DIR, "properties/resources.xml.bin");
-        ASSERT_NO_FATAL_FAILURE(openSound());
-        openResources();
-        ASSERT_NO_FATAL_FAILURE(loadGroups({"bootstrap", "init", "common"}));
+        ASSERT_NO_FATAL_FAILURE(openGameWindow(GetParam().first, GetParam().second,
+                                               "res/levels/Brookside/Brookside.level.bin"));
         input = std::make_unique<InputDriver>(env);
         env.setPersistenceLayer(&store);
         PlayerProfileFactory::create();
@@ -100,8 +85,7 @@ protected:
         Zav::destroy();
         PlayerProfileFactory::destroy();
         input.reset();
-        GameFolderTest::TearDown();
-        graphics.reset();
+        GameWindowTest::TearDown();
     }
 
     static Model* model() { return Zav::instance()->getModel(); }
@@ -146,7 +130,6 @@ protected:
     }
 
     metatest::RecordingStore store;
-    std::unique_ptr<Tesk::LinuxGraphics> graphics;
     std::unique_ptr<InputDriver> input;
     std::unique_ptr<ZavRenderer> renderer;
     std::unique_ptr<screenink::InkMeter> meter;

@@ -18,14 +18,12 @@
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
-#include "tests/engine/platform/LinuxGraphicsFixture.h"
+#include "tests/game/flow/GameWindowKit.h"
 
-#include "support/GameFolderTest.h"
 #include "support/RecordingGraphics.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -35,7 +33,6 @@
 #error "the renderer window test plays the game directory's first level (ZV_GAME_DIR)"
 #endif
 
-namespace fs = std::filesystem;
 using TeskLib::Vector2;
 
 namespace {
@@ -50,22 +47,12 @@ int channelDistance(uint32_t a, uint32_t b) {
     return d;
 }
 
-class RendererWindowTest : public GameFolderTest,
+class RendererWindowTest : public gamewindow::GameWindowTest,
                            public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/Brookside/Brookside.level.bin"))
-            << "the gamedata target has not made " << ZV_GAME_DIR;
-        useSoftpipeInTheI386Build();
-        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
-        graphics =
-            std::make_unique<Tesk::LinuxGraphics>(GetParam().first, GetParam().second, true, 0);
-        env.setGraphics(graphics.get());
-        graphics->setClearZ(0.0f); // as the game's start-up sets it
-        enterGameFolder(ZV_GAME_DIR, "properties/resources.xml.bin");
-        ASSERT_NO_FATAL_FAILURE(openSound());
-        openResources();
-        ASSERT_NO_FATAL_FAILURE(loadGroups({"bootstrap", "init", "common"}));
+        ASSERT_NO_FATAL_FAILURE(openGameWindow(GetParam().first, GetParam().second,
+                                               "res/levels/Brookside/Brookside.level.bin"));
         for (int i = 0; i < 4; ++i) {
             mice[i] = std::make_unique<Tesk::Mouse>(i);
             env.setMouse(i, mice[i].get());
@@ -99,8 +86,7 @@ protected:
         for (int i = 0; i < 4; ++i) {
             env.setMouse(i, nullptr);
         }
-        GameFolderTest::TearDown();
-        graphics.reset();
+        GameWindowTest::TearDown();
     }
 
     static Model* model() {
@@ -171,7 +157,6 @@ protected:
             << "core of cursor " << i << ": " << std::hex << core;
     }
 
-    std::unique_ptr<Tesk::LinuxGraphics> graphics;
     std::unique_ptr<Tesk::Mouse> mice[4];
     std::unique_ptr<ZavRenderer> renderer;
     LevelModel* level = nullptr;
