@@ -93,41 +93,9 @@ protected:
     // and flush, and the screen that follows (the island map, or after a chapter's first end the
     // world map).
     void winFromIsland(const std::string& id, int after = Model::ISLAND_MAP) {
-        MoveScript script;
-        std::string error;
-        ASSERT_TRUE(script.load(gameflow::movesOf(id).string(), &error)) << id << ": " << error;
-        ASSERT_TRUE(shown("lb_" + id)) << id << " is not playable";
-        ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_" + id));
-        ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
-        ASSERT_EQ(model->getLevel()->getLevelName(), id);
-        // The level's camera introduction holds the mouse buttons; the moves start after it.
-        for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
-            update();
-        }
-        ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
-        gameflow::MovePlayer player(*input, *model, [this] { update(); });
-        for (const MoveScript::Move& move : script.getMoves()) {
-            ASSERT_TRUE(player.play(move, &error)) << id << " line " << move.line << ": " << error;
-            if (model->getLevel()->isGoalReached()) {
-                break;
-            }
-        }
-        LevelModel* level = model->getLevel();
-        ASSERT_TRUE(level->isGoalReached())
-            << id << ": " << level->getBallsCollected() << " of " << level->getBallsRequired();
-        update(50); // the tank shows its continue button
-        ASSERT_NE(level->getTankScene(), nullptr);
-        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "continue_button"));
-        // The tank fills, the stats come in and the handle rises: then the flush is clicked.
-        bool flushable = false;
-        for (int i = 0; i < 1500 && !flushable; ++i) {
-            Tesk::SceneObject* flush = level->getTankScene()->find("button_flush");
-            flushable = flush != nullptr && flush->isVisible() &&
-                        level->getTankScene()->find("submit_level_stats") != nullptr &&
-                        level->getTankScene()->find("submit_level_stats")->isVisible();
-            update();
-        }
-        ASSERT_TRUE(flushable) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(playToGoal(id));
+        ASSERT_NO_FATAL_FAILURE(continueFromTank());
+        ASSERT_NO_FATAL_FAILURE(waitUntilFlushable());
         ASSERT_NO_FATAL_FAILURE(pullLeverByItsKnob());
         ASSERT_TRUE(settleIn(after, 6000)) << env.logText();
     }

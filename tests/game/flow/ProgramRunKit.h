@@ -229,6 +229,10 @@ protected:
     }
     // The tank fills, the stats come in and the handle rises: then the flush is clicked.
     void flushTank() {
+        ASSERT_NO_FATAL_FAILURE(waitUntilFlushable());
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getLevel()->getTankScene(), "button_flush"));
+    }
+    void waitUntilFlushable() {
         LevelModel* level = model->getLevel();
         bool flushable = false;
         for (int i = 0; i < 1500 && !flushable; ++i) {
@@ -239,7 +243,6 @@ protected:
             update();
         }
         ASSERT_TRUE(flushable) << level->getLevelName() << "\n" << env.logText();
-        ASSERT_NO_FATAL_FAILURE(clickObject(level->getTankScene(), "button_flush"));
     }
     std::string progress(const std::string& id, int tick) {
         LevelModel* level = model->getLevel();
