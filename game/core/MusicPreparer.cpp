@@ -26,7 +26,7 @@ void MusicPreparer::prepare(const LevelServices* level) {
     const std::string musicId = level->getMusicId();
     for (const std::string& id : {musicId, MusicFader::alternateOf(musicId)}) {
         if (!id.empty()) {
-            if (Tesk::Sound* sound = resources->findLoadedSound(id)) {
+            if (Tesk::Sound* sound = resources->getSound(id)) {
                 player->prepare(sound);
             }
         }
