@@ -30,6 +30,10 @@ bool LinuxSound::init(bool full) {
 
 void LinuxSound::destroy(bool full) {
     if (full) {
+        // A start waiting for a decode that is abandoned here must not fire later either.
+        if (mJob != nullptr && LinuxSoundPlayer::getInstance() != nullptr) {
+            LinuxSoundPlayer::getInstance()->forget(this);
+        }
         abandonJob();
         freeChunk();
         mDeferredFile.clear();

@@ -265,8 +265,8 @@ TEST_F(LinuxResourceLoaderTest, MusicIsDecodedInTheBackgroundAndStartsWhenItArri
     EXPECT_FALSE(theme->isDecodingDeferred());
 }
 
-// What is asked of a start that still waits acts on it: a stop or a fade-out means it never
-// sounds, a volume is the one it starts with; a prepared loop starts at once later.
+// What is asked of a start that still waits acts on it: a stop, a fade-out or unloading the sound
+// means it never sounds, a volume is the one it starts with; a prepared loop starts at once.
 TEST_F(LinuxResourceLoaderTest, AWaitingMusicStartObeysStopFadeAndVolume) {
     makeManager("de", "en");
     ASSERT_TRUE(manager->loadResourceGroup("music"));
@@ -276,11 +276,13 @@ TEST_F(LinuxResourceLoaderTest, AWaitingMusicStartObeysStopFadeAndVolume) {
         const char* name;
         std::function<void()> act;
         bool sounds;
+        bool unloads = false;
     };
     const std::vector<Case> cases = {
         {"stop", [&] { player->stop(theme); }, false},
         {"fade-out", [&] { player->fadeOut(theme, 1.0f); }, false},
         {"stop all", [&] { player->stopAll(); }, false},
+        {"unload", [&] { manager->unloadResourceGroup("music"); }, false, true},
         {"volume", [&] { player->setVolume(theme, 0.25f); }, true},
     };
     for (const Case& c : cases) {
@@ -291,6 +293,13 @@ TEST_F(LinuxResourceLoaderTest, AWaitingMusicStartObeysStopFadeAndVolume) {
         ASSERT_TRUE(player->isWaitingToStart(theme));
         c.act();
         EXPECT_EQ(player->isPlaying(theme), c.sounds);
+        if (c.unloads) {
+            // The abandoned decode leaves no start behind that would fire without samples.
+            player->update();
+            EXPECT_FALSE(player->isPlaying(theme));
+            EXPECT_FALSE(env.logContains("which is not loaded")) << env.logText();
+            continue;
+        }
         ASSERT_TRUE(updateUntil([&] {
             player->prepare(theme); // collects the samples also when no start waits for them
             return theme->getChunk() != nullptr;
