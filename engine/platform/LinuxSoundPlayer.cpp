@@ -96,16 +96,18 @@ void LinuxSoundPlayer::fadeIn(Sound* sound, bool loop, float seconds) {
 
 void LinuxSoundPlayer::prepare(Sound* sound) {
     if (LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound)) {
-        linuxSound->startDecoding(mDecoder.get());
         linuxSound->collectDecoded();
+        linuxSound->startDecoding(mDecoder.get());
     }
 }
 
 void LinuxSoundPlayer::startOrWait(Sound* sound, float volume, bool loop, float fadeInSeconds) {
     LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound);
+    // Collected before a decode is started, never right after: a start that sets a decode going
+    // always waits for an update, however fast the worker is.
     if (linuxSound != nullptr) {
-        linuxSound->startDecoding(mDecoder.get());
         linuxSound->collectDecoded();
+        linuxSound->startDecoding(mDecoder.get());
     }
     AudioLock lock;
     if (linuxSound != nullptr && linuxSound->isDecodingDeferred()) {

@@ -248,7 +248,8 @@ TEST_F(LinuxResourceLoaderTest, MusicIsDecodedInTheBackgroundAndStartsWhenItArri
 
     player->fadeIn(theme, true, 0.5f);
     EXPECT_TRUE(player->isPlaying(theme));
-    EXPECT_TRUE(player->isWaitingToStart(theme) || theme->getChunk() != nullptr);
+    EXPECT_TRUE(player->isWaitingToStart(theme));
+    EXPECT_EQ(player->getChannel(theme), -1);
     ASSERT_TRUE(updateUntil([&] { return !player->isWaitingToStart(theme); }));
     ASSERT_NE(theme->getChunk(), nullptr);
     EXPECT_GE(player->getChannel(theme), 0);
