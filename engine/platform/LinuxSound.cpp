@@ -77,7 +77,9 @@ bool LinuxSound::collectDecoded() {
     }
     std::shared_ptr<MusicDecoder::Job> job = std::move(mJob);
     Mix_Chunk* chunk = nullptr;
-    if (state == MusicDecoder::Job::DONE && job->pcm.size() <= 0xFFFFFFFFu) {
+    // The decoder refuses more than MAX_PCM_BYTES, so the length fits the chunk's 32 bits.
+    static_assert(MusicDecoder::MAX_PCM_BYTES <= 0xFFFFFFFFu, "chunk lengths are 32-bit");
+    if (state == MusicDecoder::Job::DONE && !job->pcm.empty()) {
         freeChunk();
         mPcm = std::move(job->pcm);
         // The chunk points into mPcm and leaves freeing it to this sound.
