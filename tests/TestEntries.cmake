@@ -8,8 +8,9 @@
 # No skip pattern is set: an entry passes or fails by its exit code alone, and the test main
 # fails the program on a failed suite set-up or a skip for any reason but compiled-out assertions.
 #
+#  - an entry listed in ZV_COSTS_FILE (tests/TestCosts.txt) gets its measured seconds as COST.
 # Called by the include file tests/CMakeLists.txt generates for each program, with
-# ZV_PROGRAM, ZV_WORKDIR, ZV_OWN_PROCESS, ZV_WINDOW and ZV_CTEST_FILE set.
+# ZV_PROGRAM, ZV_WORKDIR, ZV_OWN_PROCESS, ZV_WINDOW, ZV_LONG, ZV_COSTS_FILE and ZV_CTEST_FILE set.
 
 execute_process(COMMAND "${ZV_PROGRAM}" --gtest_list_tests
                 WORKING_DIRECTORY "${ZV_WORKDIR}" TIMEOUT 120
@@ -34,6 +35,19 @@ endif()
 if(NOT ZV_LONG)
   set(ZV_LONG "^$")
 endif()
+# Measured costs: "entry seconds" lines; "#" starts a comment. Two parallel lists, since entry
+# names hold characters a variable reference cannot.
+set(_cost_entries "")
+set(_cost_seconds "")
+if(ZV_COSTS_FILE AND EXISTS "${ZV_COSTS_FILE}")
+  file(STRINGS "${ZV_COSTS_FILE}" _cost_lines REGEX "^[^#].* [0-9]+$")
+  foreach(_cost_line IN LISTS _cost_lines)
+    if(_cost_line MATCHES "^(.*) ([0-9]+)$")
+      list(APPEND _cost_entries "${CMAKE_MATCH_1}")
+      list(APPEND _cost_seconds "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endif()
 
 macro(_zv_entry entry filter)
   string(APPEND _script
@@ -42,10 +56,17 @@ macro(_zv_entry entry filter)
   if(_suite MATCHES "${ZV_WINDOW}")
     string(APPEND _script " PROCESSORS 2")
   endif()
+  # COST: CTest starts the costliest entries first (until its own timings exist), so the long
+  # suites do not begin last on a small machine while every core waits for them.
   if(_suite MATCHES "${ZV_LONG}")
-    # COST: CTest starts the costliest entries first (until its own timings exist), so the long
-    # suites do not begin last on a small machine while every core waits for them.
-    string(APPEND _script " TIMEOUT 2400 COST 1000")
+    string(APPEND _script " TIMEOUT 2400")
+  endif()
+  list(FIND _cost_entries "${entry}" _cost_at)
+  if(_cost_at GREATER -1)
+    list(GET _cost_seconds ${_cost_at} _cost)
+    string(APPEND _script " COST ${_cost}")
+  elseif(_suite MATCHES "${ZV_LONG}")
+    string(APPEND _script " COST 1000")
   endif()
   string(APPEND _script ")\n")
   math(EXPR _count "${_count} + 1")

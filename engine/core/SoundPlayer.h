@@ -28,6 +28,10 @@ public:
     virtual void fadeOut(Sound* sound, float seconds) = 0;
     // Called once per fixed update.
     virtual void update() = 0;
+    // Gets the sound ready to start without delay, e.g. a music loop whose level or map was just
+    // chosen: a player that decodes music in the background starts on it now. Cheap; nothing
+    // when it is ready already.
+    virtual void prepare(Sound* sound) { (void)sound; }
     virtual bool isPlaying(Sound* sound) = 0;
 };
 

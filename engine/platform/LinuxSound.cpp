@@ -13,6 +13,7 @@ LinuxSound::LinuxSound(ResourceLoader* loader, const std::string& path)
 }
 
 LinuxSound::~LinuxSound() {
+    abandonJob();
     freeChunk();
     // A chain entry naming this sound would otherwise start a deleted sound later.
     if (LinuxSoundPlayer* player = LinuxSoundPlayer::getInstance()) {
@@ -29,12 +30,18 @@ bool LinuxSound::init(bool full) {
 
 void LinuxSound::destroy(bool full) {
     if (full) {
+        // A start waiting for a decode that is abandoned here must not fire later either.
+        if (mJob != nullptr && LinuxSoundPlayer::getInstance() != nullptr) {
+            LinuxSoundPlayer::getInstance()->forget(this);
+        }
+        abandonJob();
         freeChunk();
         mDeferredFile.clear();
     }
 }
 
 void LinuxSound::setChunk(Mix_Chunk* chunk) {
+    abandonJob();
     if (chunk != mChunk) {
         freeChunk();
     }
@@ -43,31 +50,69 @@ void LinuxSound::setChunk(Mix_Chunk* chunk) {
 }
 
 void LinuxSound::deferDecoding(const std::string& file) {
+    abandonJob();
     freeChunk();
     mDeferredFile = file;
 }
 
-bool LinuxSound::decodeDeferred() {
-    if (mChunk != nullptr || mDeferredFile.empty()) {
+void LinuxSound::startDecoding(MusicDecoder* decoder) {
+    if (mDeferredFile.empty() || mJob != nullptr || decoder == nullptr) {
+        return;
+    }
+    MusicDecoder::Format format = {0, 0, 0};
+    if (Mix_QuerySpec(&format.frequency, &format.format, &format.channels) == 0) {
+        return;
+    }
+    mJob = decoder->submit(mDeferredFile, format);
+    mDeferredFile.clear(); // one attempt: a broken file is not read again at every start
+}
+
+bool LinuxSound::collectDecoded() {
+    if (mJob == nullptr) {
         return mChunk != nullptr;
     }
-    const std::string file = mDeferredFile;
-    mDeferredFile.clear(); // one attempt: a broken file is not read again at every start
+    const int state = mJob->state.load(std::memory_order_acquire);
+    if (state == MusicDecoder::Job::QUEUED) {
+        return false;
+    }
+    std::shared_ptr<MusicDecoder::Job> job = std::move(mJob);
     Mix_Chunk* chunk = nullptr;
-    if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
-        if (SDL_RWops* reader = SDL_RWFromFile(file.c_str(), "rb")) {
-            chunk = Mix_LoadWAV_RW(reader, 1); // frees the reader
+    // The decoder refuses more than MAX_PCM_BYTES, so the length fits the chunk's 32 bits.
+    static_assert(MusicDecoder::MAX_PCM_BYTES <= 0xFFFFFFFFu, "chunk lengths are 32-bit");
+    if (state == MusicDecoder::Job::DONE && !job->pcm.empty()) {
+        freeChunk();
+        mPcm = std::move(job->pcm);
+        // The chunk points into mPcm and leaves freeing it to this sound.
+        chunk = Mix_QuickLoad_RAW(mPcm.data(), static_cast<Uint32>(mPcm.size()));
+        if (chunk == nullptr) {
+            job->error = Mix_GetError();
+            mPcm = std::vector<Uint8>();
         }
     }
     if (chunk == nullptr) {
         if (Environment::exists()) {
             Environment::instance()->log("WARNING: decoding the sound file %s failed: %s\n",
-                                         file.c_str(), Mix_GetError());
+                                         job->file.c_str(), job->error.c_str());
         }
         return false;
     }
     mChunk = chunk;
     return true;
+}
+
+bool LinuxSound::finishDecoding(MusicDecoder* decoder) {
+    startDecoding(decoder);
+    if (mJob != nullptr && decoder != nullptr) {
+        decoder->wait(*mJob);
+    }
+    return collectDecoded();
+}
+
+void LinuxSound::abandonJob() {
+    if (mJob != nullptr) {
+        mJob->abandoned.store(true, std::memory_order_release);
+        mJob.reset();
+    }
 }
 
 void LinuxSound::freeChunk() {
@@ -81,6 +126,7 @@ void LinuxSound::freeChunk() {
     }
     Mix_FreeChunk(mChunk);
     mChunk = nullptr;
+    mPcm = std::vector<Uint8>();
 }
 
 } // namespace Tesk

@@ -6,12 +6,17 @@
 // chunk; deleting the sound also drops every chain entry that names it.
 //
 // A music loop is not decoded when it loads: the loader only finds and checks its file
-// (deferDecoding), and the player decodes it the first time it is started (decodeDeferred),
-// outside the audio lock. Minutes of music would otherwise be decoded at start-up and held as
-// PCM, most of it for levels the player never opens.
+// (deferDecoding). The first time the game prepares or starts it, the player's music decoder
+// decodes it on its worker thread (startDecoding), and the main thread wraps the finished PCM
+// into the chunk (collectDecoded). Minutes of music would otherwise be decoded at start-up and
+// held as PCM, most of it for levels the player never opens, and decoding on the main thread
+// stalls the frames.
 #include "engine/core/Sound.h"
+#include "engine/platform/MusicDecoder.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 struct Mix_Chunk;
 
@@ -33,17 +38,28 @@ public:
 
     // Drops any chunk and keeps `file` to be decoded on first use.
     void deferDecoding(const std::string& file);
-    bool isDecodingDeferred() const { return !mDeferredFile.empty(); }
-    // Decodes the deferred file into the chunk; true when a chunk is held afterwards. A file
-    // that no longer decodes logs a warning once and leaves the sound silent. Never call it
-    // with the audio lock held: decoding takes a good part of a second.
-    bool decodeDeferred();
+    // Whether the sound waits to be decoded or is being decoded.
+    bool isDecodingDeferred() const { return !mDeferredFile.empty() || mJob != nullptr; }
+    // Hands a deferred file to the decoder (nothing when none waits, the mixer is closed or
+    // there is no decoder). Main thread.
+    void startDecoding(MusicDecoder* decoder);
+    // Takes a finished decode into the chunk; true when a chunk is held afterwards. A file that
+    // does not decode logs a warning once and leaves the sound silent. Main thread.
+    bool collectDecoded();
+    // Starts the decode if needed and blocks until it has finished, then collects it: for
+    // chains, whose later sounds start from the mixer's callback. Main thread.
+    bool finishDecoding(MusicDecoder* decoder);
 
 private:
     void freeChunk();
+    void abandonJob();
 
     Mix_Chunk* mChunk;
+    // The samples of a chunk made from decoded music (the chunk does not own them); freed after
+    // the chunk.
+    std::vector<Uint8> mPcm;
     std::string mDeferredFile; // empty unless decoding waits for the first use
+    std::shared_ptr<MusicDecoder::Job> mJob; // the decode in flight, if any
 };
 
 } // namespace Tesk

@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxSound.h"
+#include "engine/platform/MusicDecoder.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -64,6 +65,7 @@ LinuxSoundPlayer::LinuxSoundPlayer(int wantedChannels, int bufferSize)
             int granted = Mix_AllocateChannels(wantedChannels > 0 ? wantedChannels : 0);
             mChannelCount = granted > 0 ? granted : 0;
             Mix_ChannelFinished(&LinuxSoundPlayer::channelFinishedCallback);
+            mDecoder.reset(new MusicDecoder());
         }
     }
     mChannelSounds.assign(static_cast<size_t>(mChannelCount), nullptr);
@@ -72,6 +74,7 @@ LinuxSoundPlayer::LinuxSoundPlayer(int wantedChannels, int bufferSize)
 
 LinuxSoundPlayer::~LinuxSoundPlayer() {
     stopAll();
+    mDecoder.reset(); // ends the worker before the mixer closes
     if (mChannelCount > 0) {
         Mix_ChannelFinished(nullptr);
         Mix_CloseAudio();
@@ -83,25 +86,62 @@ LinuxSoundPlayer* LinuxSoundPlayer::getInstance() {
     return gInstance;
 }
 
-// A music loop waiting to be decoded is decoded here, before the audio lock is taken, so that
-// the mixer goes on playing meanwhile. Chains are decoded whole when they start: their later
-// sounds are started from the mixer's callback, where no decoding may happen.
-static void decodeBeforeStart(Sound* sound) {
-    if (LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound)) {
-        linuxSound->decodeDeferred();
-    }
-}
-
 void LinuxSoundPlayer::play(Sound* sound, bool loop, float volume) {
-    decodeBeforeStart(sound);
-    AudioLock lock;
-    playSound(sound, volume, loop, 0.0f);
+    startOrWait(sound, volume, loop, 0.0f);
 }
 
 void LinuxSoundPlayer::fadeIn(Sound* sound, bool loop, float seconds) {
-    decodeBeforeStart(sound);
+    startOrWait(sound, 1.0f, loop, seconds);
+}
+
+void LinuxSoundPlayer::prepare(Sound* sound) {
+    if (LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound)) {
+        linuxSound->collectDecoded();
+        linuxSound->startDecoding(mDecoder.get());
+    }
+}
+
+void LinuxSoundPlayer::startOrWait(Sound* sound, float volume, bool loop, float fadeInSeconds) {
+    LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound);
+    // Collected before a decode is started, never right after: a start that sets a decode going
+    // always waits for an update, however fast the worker is.
+    if (linuxSound != nullptr) {
+        linuxSound->collectDecoded();
+        linuxSound->startDecoding(mDecoder.get());
+    }
     AudioLock lock;
-    playSound(sound, 1.0f, loop, seconds);
+    if (linuxSound != nullptr && linuxSound->isDecodingDeferred()) {
+        // A new start replaces a waiting one, as it restarts a playing sound.
+        halt(sound);
+        mWaitingStarts[sound] = WaitingStart{volume, loop, fadeInSeconds};
+        return;
+    }
+    mWaitingStarts.erase(sound);
+    playSound(sound, volume, loop, fadeInSeconds);
+}
+
+void LinuxSoundPlayer::update() {
+    if (mWaitingStarts.empty()) {
+        return;
+    }
+    AudioLock lock;
+    for (auto it = mWaitingStarts.begin(); it != mWaitingStarts.end();) {
+        LinuxSound* linuxSound = static_cast<LinuxSound*>(it->first);
+        linuxSound->collectDecoded();
+        if (linuxSound->isDecodingDeferred()) {
+            ++it;
+            continue;
+        }
+        const WaitingStart start = it->second;
+        it = mWaitingStarts.erase(it);
+        // A loop that failed to decode warns here that it is not loaded, as any silent sound.
+        playSound(linuxSound, start.volume, start.loop, start.fadeInSeconds);
+    }
+}
+
+bool LinuxSoundPlayer::isWaitingToStart(Sound* sound) {
+    AudioLock lock;
+    return mWaitingStarts.count(sound) != 0;
 }
 
 void LinuxSoundPlayer::playSound(Sound* sound, float volume, bool loop, float fadeInSeconds) {
@@ -153,9 +193,14 @@ void LinuxSoundPlayer::playSound(Sound* sound, float volume, bool loop, float fa
 
 void LinuxSoundPlayer::playSequence(const std::vector<Sound*>& sounds, bool loop) {
     for (Sound* sound : sounds) {
-        decodeBeforeStart(sound);
+        if (LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound)) {
+            linuxSound->finishDecoding(mDecoder.get());
+        }
     }
     AudioLock lock;
+    for (Sound* sound : sounds) {
+        mWaitingStarts.erase(sound);
+    }
     if (sounds.empty()) {
         return;
     }
@@ -190,6 +235,7 @@ void LinuxSoundPlayer::stop(Sound* sound) {
     // Entries that start this sound after another stay: a chain whose later sound was stopped
     // still plays it when its turn comes.
     forgetChain(sound);
+    mWaitingStarts.erase(sound);
     halt(sound);
 }
 
@@ -206,6 +252,7 @@ void LinuxSoundPlayer::forget(Sound* sound) {
             ++it;
         }
     }
+    mWaitingStarts.erase(sound);
     halt(sound);
 }
 
@@ -222,6 +269,7 @@ void LinuxSoundPlayer::halt(Sound* sound) {
 void LinuxSoundPlayer::stopAll() {
     AudioLock lock;
     mSuccessors.clear();
+    mWaitingStarts.clear();
     if (mChannelCount > 0) {
         Mix_HaltChannel(-1);
     }
@@ -233,6 +281,11 @@ void LinuxSoundPlayer::stopAll() {
 void LinuxSoundPlayer::setVolume(Sound* sound, float volume) {
     AudioLock lock;
     if (sound == nullptr) {
+        return;
+    }
+    auto waiting = mWaitingStarts.find(sound);
+    if (waiting != mWaitingStarts.end()) {
+        waiting->second.volume = volume;
         return;
     }
     int channel = getChannel(sound);
@@ -287,6 +340,10 @@ float LinuxSoundPlayer::getMasterVolume() {
 
 void LinuxSoundPlayer::fadeOut(Sound* sound, float seconds) {
     AudioLock lock;
+    // A start still waiting for its samples has made no sound yet: it fades to nothing at once.
+    if (sound != nullptr && mWaitingStarts.erase(sound) != 0) {
+        return;
+    }
     int channel = sound != nullptr ? getChannel(sound) : -1;
     if (channel < 0) {
         Environment::instance()->log("Warning: attempt to fade-out a sound that is not playing!\n");
@@ -304,7 +361,7 @@ void LinuxSoundPlayer::fadeOut(Sound* sound, float seconds) {
 
 bool LinuxSoundPlayer::isPlaying(Sound* sound) {
     AudioLock lock;
-    return sound != nullptr && getChannel(sound) >= 0;
+    return sound != nullptr && (getChannel(sound) >= 0 || mWaitingStarts.count(sound) != 0);
 }
 
 int LinuxSoundPlayer::getChannel(Sound* sound) {
@@ -368,7 +425,8 @@ void LinuxSoundPlayer::channelFinished(int channel) {
     }
     Successor successor = it->second;
     mSuccessors.erase(it);
-    play(successor.sound, successor.loop, mChannelVolumes[static_cast<size_t>(channel)]);
+    // The chain's sounds were decoded when it started: no decoding may start here.
+    playSound(successor.sound, mChannelVolumes[static_cast<size_t>(channel)], successor.loop, 0.0f);
 }
 
 } // namespace Tesk

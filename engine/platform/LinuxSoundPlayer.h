@@ -14,12 +14,19 @@
 //   so it still plays in its turn. Freeing or deleting it (LinuxSound calls forget) also drops
 //   every entry that would start it later.
 // - pause and resume nest: two pauses need two resumes.
+// - A music loop still being decoded (see LinuxSound) is not started at once: its start waits,
+//   and update starts it when its samples have arrived. Meanwhile it counts as playing; stop,
+//   fade-out and volume act on the waiting start. Chains wait for their sounds' decoding, since
+//   their later sounds start from the mixer's callback. Main thread only, like the rest.
 #include "engine/core/SoundPlayer.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Tesk {
+
+class MusicDecoder;
 
 class LinuxSoundPlayer : public SoundPlayer {
 public:
@@ -46,7 +53,10 @@ public:
     float getMasterVolume() override;
     void fadeIn(Sound* sound, bool loop, float seconds) override;
     void fadeOut(Sound* sound, float seconds) override;
-    void update() override {}
+    // Starts the waiting starts whose music has been decoded.
+    void update() override;
+    // Starts decoding a music loop in the background.
+    void prepare(Sound* sound) override;
     bool isPlaying(Sound* sound) override;
 
     void playSound(Sound* sound, float volume, bool loop, float fadeInSeconds);
@@ -68,11 +78,20 @@ public:
     int mixerVolume(float volume) const;
     // The sound that `sound` starts when it ends, or null.
     Sound* getSuccessor(Sound* sound);
+    // Whether the sound's start waits for its decoding.
+    bool isWaitingToStart(Sound* sound);
+    // The decoder of music loops; null without an open mixer.
+    MusicDecoder* getMusicDecoder() { return mDecoder.get(); }
 
 private:
     struct Successor {
         Sound* sound;
         bool loop;
+    };
+    struct WaitingStart {
+        float volume;
+        bool loop;
+        float fadeInSeconds;
     };
 
     static void channelFinishedCallback(int channel);
@@ -81,12 +100,16 @@ private:
     void forgetChain(Sound* sound);
     // Halts the sound's channel, if it has one.
     void halt(Sound* sound);
+    // Starts the sound now, or records its start to be made when its decoding has finished.
+    void startOrWait(Sound* sound, float volume, bool loop, float fadeInSeconds);
 
     int mChannelCount;
     float mMasterVolume;
     std::vector<Sound*> mChannelSounds;
     std::vector<float> mChannelVolumes;
     std::map<Sound*, Successor> mSuccessors;
+    std::map<Sound*, WaitingStart> mWaitingStarts;
+    std::unique_ptr<MusicDecoder> mDecoder;
     int mPauseCount;
     // The channel a start is being issued on: SDL_mixer reports a busy channel as finished
     // synchronously from inside the start, which must not end the restarted sound's chain.

@@ -23,6 +23,7 @@
 #include "game/effects/MovieFactory.h"
 #include "game/effects/MoviePlayer.h"
 #include "game/effects/SimpleParticleEffect.h"
+#include "game/core/MusicPreparer.h"
 #include "game/flow/LevelButtonUpdater.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
@@ -181,6 +182,8 @@ void Model::playLevel(const std::string& requested, bool restart) {
     enqueueState(LOADING, "levelinfotransition_in", &info);
     enqueue(new LevelUnloader(&mLevel));
     enqueue(new LevelLoader(id, &mNextLevel, "levelinfotransition_main", &info, restart));
+    // Its music decodes while the transition plays out.
+    enqueue(new MusicPreparer([this]() -> const LevelServices* { return mNextLevel; }));
     enqueueState(LEVEL, nullptr, nullptr, "levelinfotransition_out", &info);
     if (isStartLevel) {
         enqueue(new MessageSender("enablemouse"));
@@ -223,6 +226,7 @@ void Model::changeChapter(int index, bool transitionIn, bool transitionOut, bool
         enqueueState(LOADING);
         enqueue(new LevelLoader(island->getMap(), &mIslandLevel, "nolpTransition_loop", nullptr,
                                 false));
+        enqueue(new MusicPreparer([this]() -> const LevelServices* { return mIslandLevel; }));
     }
     enqueueState(ISLAND_MAP);
     if (hadIslandLevel) {

@@ -25,6 +25,7 @@
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/core/CursorHider.h"
+#include "game/core/MusicPreparer.h"
 #include "game/flow/Controller.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/flow/Model.h"
@@ -308,8 +309,11 @@ void Zav::loadComplete() {
         // the screen, its nuke and its kept tower): a level named on the command line skips
         // that step. The kept tower goes only into the model's next level, so that comes first.
         LevelLoader::setUpLoadedLevel(mStartLevel, level, env->getUiInset());
+        MusicPreparer::prepare(level);
         mModel->enqueueState(Model::LEVEL);
     } else {
+        // The world map starts its music when it first shows; its decoding starts now.
+        MusicPreparer::prepare(mModel->getWorldLevel());
         playIntro();
     }
     env->enableFullScreenToggle();

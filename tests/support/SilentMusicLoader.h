@@ -2,9 +2,10 @@
 // The platform's resource loader, except that every sound under res/music/ is given a short
 // silent chunk instead of its decoded file.
 //
-// For headless tests that open the built game folder: decoding minutes of music each time the
-// common group loads costs most of such a test's set-up under the emulated i386 build, and no
-// headless test listens to the music; they only need the sounds to exist under their ids.
+// For headless tests that open the built game folder: the music a level or the map starts would
+// otherwise be decoded (in the background, minutes of it under the emulated i386 build), and no
+// headless test listens to the music; they only need the sounds to exist under their ids and to
+// start at once.
 // Everything else, music's file lookup rules included, stays the platform loader's.
 #include "engine/platform/LinuxResourceLoader.h"
 #include "engine/platform/LinuxSound.h"

@@ -17,6 +17,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -73,6 +75,7 @@ const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Resources id="music">
     <SetDefaults path="res/music" idprefix="SOUND_MUSIC_"/>
     <Sound id="THEME" path="theme"/>
+    <Sound id="BROKEN" path="broken"/>
   </Resources>
   <Resources id="brokenfonts">
     <SetDefaults path="res/fonts" idprefix="FONT_"/>
@@ -154,6 +157,9 @@ protected:
         fs::copy_file(kSounds / "begin.ogg", sounds / "click.ogg");
         fs::create_directories(plain / "res" / "music");
         fs::copy_file(kSounds / "loop.ogg", plain / "res" / "music" / "theme.ogg");
+        // An Ogg container header in front of nothing that decodes.
+        writeText(plain / "res" / "music" / "broken.ogg",
+                  std::string("OggS") + std::string(200, 'x'));
 
         fs::path fonts = plain / "res" / "fonts";
         writePng(fonts / "small.png", 22, 20);
@@ -177,6 +183,19 @@ protected:
     int widthOf(const std::string& id) {
         Tesk::Image* image = manager->getImage(id);
         return image == nullptr ? -1 : image->getWidth();
+    }
+
+    // Runs the main thread's player update until the condition holds; the limit only ends a
+    // test that has gone wrong.
+    bool updateUntil(const std::function<bool()>& condition) {
+        for (int waited = 0; waited < 60000; waited += 2) {
+            player->update();
+            if (condition()) {
+                return true;
+            }
+            SDL_Delay(2);
+        }
+        return condition();
     }
 
     static Uint32 chunkLength(const fs::path& ogg) {
@@ -216,8 +235,10 @@ TEST_F(LinuxResourceLoaderTest, GroupsOfTheEncryptedFolderLoadAndUnloadAsWholes)
     EXPECT_EQ(static_cast<LinuxSound*>(click)->getChunk(), nullptr);
 }
 
-// Music is not decoded while its group loads, only when the player first starts it.
-TEST_F(LinuxResourceLoaderTest, MusicIsDecodedWhenItFirstPlays) {
+// Music is not decoded while its group loads. The first start hands it to the decoder's
+// worker; the start waits (and counts as playing) until the main thread's update finds the
+// samples, which are the very chunk SDL_mixer would have made of the file.
+TEST_F(LinuxResourceLoaderTest, MusicIsDecodedInTheBackgroundAndStartsWhenItArrives) {
     makeManager("de", "en");
     ASSERT_TRUE(manager->loadResourceGroup("music"));
     auto* theme = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_MUSIC_THEME"));
@@ -226,14 +247,101 @@ TEST_F(LinuxResourceLoaderTest, MusicIsDecodedWhenItFirstPlays) {
     EXPECT_TRUE(theme->isDecodingDeferred());
 
     player->fadeIn(theme, true, 0.5f);
-    ASSERT_NE(theme->getChunk(), nullptr);
-    EXPECT_EQ(theme->getChunk()->alen, chunkLength(kSounds / "loop.ogg"));
     EXPECT_TRUE(player->isPlaying(theme));
+    EXPECT_TRUE(player->isWaitingToStart(theme));
+    EXPECT_EQ(player->getChannel(theme), -1);
+    ASSERT_TRUE(updateUntil([&] { return !player->isWaitingToStart(theme); }));
+    ASSERT_NE(theme->getChunk(), nullptr);
+    EXPECT_GE(player->getChannel(theme), 0);
+    EXPECT_TRUE(player->isPlaying(theme));
+    Mix_Chunk* reference = Mix_LoadWAV((kSounds / "loop.ogg").c_str());
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(theme->getChunk()->alen, reference->alen);
+    EXPECT_EQ(std::memcmp(theme->getChunk()->abuf, reference->abuf, reference->alen), 0);
+    Mix_FreeChunk(reference);
 
     manager->unloadResourceGroup("music");
     EXPECT_FALSE(player->isPlaying(theme));
     EXPECT_EQ(theme->getChunk(), nullptr);
     EXPECT_FALSE(theme->isDecodingDeferred());
+}
+
+// What is asked of a start that still waits acts on it: a stop, a fade-out or unloading the sound
+// means it never sounds, a volume is the one it starts with; a prepared loop starts at once.
+TEST_F(LinuxResourceLoaderTest, AWaitingMusicStartObeysStopFadeAndVolume) {
+    makeManager("de", "en");
+    ASSERT_TRUE(manager->loadResourceGroup("music"));
+    auto* theme = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_MUSIC_THEME"));
+    ASSERT_NE(theme, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool sounds;
+        bool unloads = false;
+    };
+    const std::vector<Case> cases = {
+        {"stop", [&] { player->stop(theme); }, false},
+        {"fade-out", [&] { player->fadeOut(theme, 1.0f); }, false},
+        {"stop all", [&] { player->stopAll(); }, false},
+        {"unload", [&] { manager->unloadResourceGroup("music"); }, false, true},
+        {"volume", [&] { player->setVolume(theme, 0.25f); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->unloadResourceGroup("music");
+        ASSERT_TRUE(manager->loadResourceGroup("music"));
+        player->play(theme, true, 1.0f);
+        ASSERT_TRUE(player->isWaitingToStart(theme));
+        c.act();
+        EXPECT_EQ(player->isPlaying(theme), c.sounds);
+        if (c.unloads) {
+            // The abandoned decode leaves no start behind that would fire without samples.
+            player->update();
+            EXPECT_FALSE(player->isPlaying(theme));
+            EXPECT_FALSE(env.logContains("which is not loaded")) << env.logText();
+            continue;
+        }
+        ASSERT_TRUE(updateUntil([&] {
+            player->prepare(theme); // collects the samples also when no start waits for them
+            return theme->getChunk() != nullptr;
+        }));
+        player->update();
+        EXPECT_EQ(player->getChannel(theme) >= 0, c.sounds);
+        if (c.sounds) {
+            EXPECT_FLOAT_EQ(player->getChannelVolume(player->getChannel(theme)), 0.25f);
+        }
+        player->stopAll();
+    }
+
+    manager->unloadResourceGroup("music");
+    ASSERT_TRUE(manager->loadResourceGroup("music"));
+    player->prepare(theme);
+    ASSERT_TRUE(updateUntil([&] {
+        player->prepare(theme);
+        return theme->getChunk() != nullptr;
+    }));
+    player->play(theme, true, 1.0f);
+    EXPECT_FALSE(player->isWaitingToStart(theme));
+    EXPECT_GE(player->getChannel(theme), 0);
+}
+
+// A music file that has an Ogg header but does not decode: one warning when its decode ends,
+// and the sound stays silent; nothing plays and nothing waits.
+TEST_F(LinuxResourceLoaderTest, MusicThatDoesNotDecodeWarnsOnceAndStaysSilent) {
+    makeManager("de", "en");
+    ASSERT_TRUE(manager->loadResourceGroup("music"));
+    auto* broken = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_MUSIC_BROKEN"));
+    ASSERT_NE(broken, nullptr);
+    EXPECT_TRUE(broken->isDecodingDeferred());
+    player->play(broken, true, 1.0f);
+    ASSERT_TRUE(updateUntil([&] { return !player->isWaitingToStart(broken); }));
+    EXPECT_FALSE(player->isPlaying(broken));
+    EXPECT_EQ(broken->getChunk(), nullptr);
+    EXPECT_EQ(env.countLogLines("WARNING: decoding the sound file"), 1);
+    player->play(broken, true, 1.0f);
+    player->update();
+    EXPECT_FALSE(player->isPlaying(broken));
+    EXPECT_EQ(env.countLogLines("WARNING: decoding the sound file"), 1);
 }
 
 TEST_F(LinuxResourceLoaderTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast) {

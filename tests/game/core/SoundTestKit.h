@@ -1,6 +1,6 @@
 #pragma once
 // Sounds by id for step tests, and a sound player that records what was asked of it as
-// "play ID", "stop ID", "in ID", "out ID" (" loop" appended for looping requests). Every sound
+// "play ID", "stop ID", "in ID", "out ID", "prepare ID" (" loop" appended for looping requests). Every sound
 // counts as playing but those whose ids are in `silent`.
 #include "engine/core/ResourceManager.h"
 #include "support/TestMedia.h"
@@ -37,6 +37,7 @@ public:
         calls.push_back("in " + name(s) + (loop ? " loop" : ""));
     }
     void fadeOut(Tesk::Sound* s, float) override { calls.push_back("out " + name(s)); }
+    void prepare(Tesk::Sound* s) override { calls.push_back("prepare " + name(s)); }
     bool isPlaying(Tesk::Sound* s) override { return silent.count(name(s)) == 0; }
     std::vector<std::string> calls;
     std::set<std::string> silent;
