@@ -18,6 +18,7 @@
 #include "engine/lib/Vector2.h"
 #include "engine/scene/SceneListener.h"
 #include "game/core/LevelServices.h"
+#include "game/levels/ExitSuction.h"
 #include "physics/CollisionListener.h"
 
 #include <cstdint>
@@ -81,7 +82,7 @@ public:
     // --- LevelServices ---
     Tesk::Scene* getScene() const override { return mScene; }
     Tesk::Scene* getTankScene() const override { return mTankScene; }
-    LevelExit* getExit() const override { return mExit; }
+    LevelExit* getExit() const override { return mExitSuction->getExit(); }
     Pipe* getPipe() const override { return mPipe; }
     NolpBall* getHeldBall(int cursor) const override;
     NolpBall* getHoveredBall(int cursor) const override;
@@ -161,8 +162,10 @@ public:
     // Keeps the exit (a previous one is deleted), makes its suck effect, once the disabled
     // suction field at the exit, and the collected counter for the balls required now.
     void setExit(LevelExit* exit, bool suckActive = false);
-    SuckEffect* getSuckEffect() const { return mSuckEffect; }
-    PhysTesk::RadialForceField* getSuctionField() const { return mSuctionField; }
+    SuckEffect* getSuckEffect() const { return mExitSuction->getSuckEffect(); }
+    PhysTesk::RadialForceField* getSuctionField() const {
+        return mExitSuction->getSuctionField();
+    }
     // Keeps the pipe and adds it to the scene (a previous one is removed and deleted).
     void setPipe(Pipe* pipe);
     // Keeps the fire and adds it to the scene.
@@ -218,7 +221,7 @@ public:
     void setStopped(bool stopped) { mStopped = stopped; }
     bool isStopped() const { return mStopped; }
     bool getButtonsEnabled() const { return mButtonsEnabled; }
-    float getExitSearchDistance() const { return mExitSearchDistance; }
+    float getExitSearchDistance() const { return mExitSuction->getSearchDistance(); }
     // The level file's visualdebug: the game's debug drawing follows it when the level loads.
     void setVisualDebug(bool on) { mVisualDebug = on; }
     bool getVisualDebug() const { return mVisualDebug; }
@@ -283,15 +286,15 @@ public:
     // Opens or closes the exit (suck effect, suction field, pipe); once opened with latch it
     // never closes again. Closing always stops a playing suction loop.
     void setExitOpen(bool open, bool latch);
-    bool isExitOpen() const { return mExitOpen; }
-    bool isExitLatched() const { return mExitLatched; }
+    bool isExitOpen() const { return mExitSuction->isOpen(); }
+    bool isExitLatched() const { return mExitSuction->isLatched(); }
     // Once per tick: the exit is open while an unheld suckable ball with strands is in range
     // (closed while the level is ending); climbing balls in range that the exit takes are let
     // fall towards it.
     void updateExit();
     // Takes the ball into the pipe when the open exit can suck it; true when it did.
     bool suckBall(NolpBall* ball);
-    int getPipeHits() const { return mPipeHits; }
+    int getPipeHits() const { return mExitSuction->getPipeHits(); }
     // The ball leaves the level for the tank scene's world, dropped in at the top.
     void moveBallToTank(NolpBall* ball);
     // Every ball still in the pipe goes into the tank, then the tank is fitted regardless.
@@ -532,14 +535,9 @@ private:
     std::vector<Fire*> mFires;
     std::vector<TextEffect*> mTextEffects;
     bool mTextEffectsEnabled;
-    LevelExit* mExit;
-    SuckEffect* mSuckEffect;
-    float mExitSearchDistance;
-    PhysTesk::RadialForceField* mSuctionField;
-    bool mExitOpen;
-    bool mExitLatched;
+    // The exit, its suck effect and suction field, open or not (never null).
+    std::unique_ptr<ExitSuction> mExitSuction;
     Pipe* mPipe;
-    int mPipeHits;
     ExitPointer* mExitPointer;
     int mBallsRequired;
     int mBallsCollected;

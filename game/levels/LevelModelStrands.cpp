@@ -85,8 +85,7 @@ int LevelModel::findStrandCandidates(NolpBall* ball, NolpBall** out) {
     if (s <= 0) {
         return 0;
     }
-    if (mExitOpen && mExit != nullptr && mExit->isInRange(ball->getPosition()) &&
-        mExit->accepts(type->name)) {
+    if (mExitSuction->takesAt(ball->getPosition(), type->name)) {
         return 0;
     }
     const float r = float(type->strandMaxLen2) + 20.0f + 20.0f;
@@ -340,7 +339,7 @@ void LevelModel::dropBall(int cursor, const TeskLib::Vector2& point, bool attach
     }
     const BallTemplate* type = b->getType();
     GameServices* services = game();
-    const float oldBest = mExitSearchDistance;
+    const float oldBest = getExitSearchDistance();
     if (attach) {
         updatePreview(cursor, point, true, !mStrandGeom, true, type->maxattachspeed);
     }
@@ -424,14 +423,15 @@ void LevelModel::attachDroppedBall(NolpBall* b, float oldBest) {
     b->propagateStrandDistance(1);
     b->setLinearVelocity(0.0f, 0.0f);
     b->setAngularVelocity(0.0f);
-    const float d = mExit != nullptr ? (b->getPosition() - mExit->getPosition()).length() : oldBest;
+    LevelExit* exit = getExit();
+    const float d = exit != nullptr ? (b->getPosition() - exit->getPosition()).length() : oldBest;
     if ((oldBest > d || b->getPosition().y > mTopBallY) && type->strandWalkable &&
         mTextEffectsEnabled) {
         b->playSound(BallSoundEvents::ATTACHCLOSER, false, 1.0f);
         Tesk::UString text;
-        if (mExit != nullptr && d > mExit->getRadius()) {
+        if (exit != nullptr && d > exit->getRadius()) {
             text = formatString("X_METERS_TO_GO", "f", d / 100.0);
-        } else if (mExit != nullptr) {
+        } else if (exit != nullptr) {
             text = lookUpString("MADE_IT");
         } else {
             text = formatString("X_METERS", "f", b->getPosition().y / 100.0);
@@ -676,15 +676,15 @@ void LevelModel::wakeBall(NolpBall* ball) {
 // --- distances to the exit ---
 
 NolpBall* LevelModel::findGoalBall() {
-    if (mExit != nullptr) {
-        mExitSearchDistance = 100000000.0f;
+    if (LevelExit* exit = getExit()) {
+        mExitSuction->setSearchDistance(ExitSuction::NO_SEARCH_DISTANCE);
         NolpBall* nearest[1] = {nullptr};
-        if (findClosestBalls(mExit->getPosition(), nearest, 1, true, false, -1.0f, nullptr) == 0) {
+        if (findClosestBalls(exit->getPosition(), nearest, 1, true, false, -1.0f, nullptr) == 0) {
             return nullptr;
         }
-        const float d = (nearest[0]->getPosition() - mExit->getPosition()).length();
-        if (d < mExitSearchDistance && nearest[0]->isDiscovered()) {
-            mExitSearchDistance = d;
+        const float d = (nearest[0]->getPosition() - exit->getPosition()).length();
+        if (d < getExitSearchDistance() && nearest[0]->isDiscovered()) {
+            mExitSuction->setSearchDistance(d);
             return nearest[0];
         }
         return nullptr;
@@ -707,7 +707,7 @@ void LevelModel::updateExitDistances() {
     if (goal == nullptr) {
         return;
     }
-    const float a = mExit != nullptr ? (goal->getPosition() - mExit->getPosition()).length() : 0.0f;
+    const float a = getExit() != nullptr ? (goal->getPosition() - getExit()->getPosition()).length() : 0.0f;
     if (!isAnyCursorWhistling()) {
         goal->setDistanceToExit(a);
         goal->propagateStrandDistance(2);
