@@ -283,10 +283,12 @@ DetachmentStrand* LevelModel::createDetachmentStrand(int cursor, NolpBall* ball)
     }
     removeDetachmentStrand(cursor);
     DetachmentStrand* strand = new DetachmentStrand(ball);
-    mDetachmentStrand[cursor] = strand;
-    if (mScene != nullptr && mScene->getWorld() != nullptr) {
-        mScene->getWorld()->add(strand);
+    if (mScene != nullptr && mScene->getWorld() != nullptr &&
+        !admitToWorld(mScene->getWorld(), strand, "pull a ball off")) {
+        delete strand;
+        return nullptr;
     }
+    mDetachmentStrand[cursor] = strand;
     return strand;
 }
 
@@ -442,12 +444,32 @@ void LevelModel::addBall(NolpBall* ball) {
     if (ball == nullptr) {
         return;
     }
-    mBalls.push_back(ball);
-    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
-    if (world != nullptr && !ball->isInWorld()) {
-        world->add(ball);
+    if (placeBall(mScene, ball, "add ball")) {
+        mBalls.push_back(ball);
+        ball->addedToLevel(this);
     }
-    ball->addedToLevel(this);
+}
+
+bool LevelModel::placeBall(Tesk::Scene* scene, NolpBall* ball, const char* operation) {
+    PhysTesk::World* world = scene != nullptr ? scene->getWorld() : nullptr;
+    if (world == nullptr || ball->isInWorld() || admitToWorld(world, ball, operation)) {
+        return true;
+    }
+    mDeadBalls.push_back(ball);
+    return false;
+}
+
+bool LevelModel::admitToWorld(PhysTesk::World* world, PhysTesk::Body* body,
+                              const char* operation) {
+    if (world->add(body)) {
+        return true;
+    }
+    if (!mWorldFullWarned && Tesk::Environment::exists()) {
+        Tesk::Environment::instance()->log(
+            "WARNING: %s: the level's world holds no more bodies; left out\n", operation);
+    }
+    mWorldFullWarned = true;
+    return false;
 }
 
 void LevelModel::removeBall(NolpBall* ball) {
@@ -475,16 +497,18 @@ void LevelModel::addDeadBall(NolpBall* ball) {
     }
 }
 
-void LevelModel::addStrand(NolpStrand* strand) {
+bool LevelModel::addStrand(NolpStrand* strand) {
     TESK_ASSERT(strand != nullptr);
     if (strand == nullptr) {
-        return;
+        return false;
+    }
+    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
+    if (world != nullptr && !strand->isInWorld() && !admitToWorld(world, strand, "add strand")) {
+        NolpStrand::destroy(strand);
+        return false;
     }
     mStrands.push_back(strand);
-    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
-    if (world != nullptr && !strand->isInWorld()) {
-        world->add(strand);
-    }
+    return true;
 }
 
 void LevelModel::tickTankBalls() {

@@ -94,6 +94,8 @@ public:
     int findClosestBalls(const TeskLib::Vector2& point, NolpBall** out, int count,
                          bool includeGrumpy, bool assumeAttached, float maxDistance,
                          const NolpBall* excluded) override;
+    // The level takes the ball. One its full world refuses is kept out of play among the dead
+    // balls (callers holding it see it in no world) rather than half in the level.
     void addBall(NolpBall* ball) override;
     void addTextEffect(const std::string& fontId, const Tesk::UString& text,
                        const std::string& animation, float x, float y, float maxWidth,
@@ -119,8 +121,9 @@ public:
     // Erases the ball's first occurrence, takes it out of its world, tells it and clears every
     // cursor slot that names it; the ball is not deleted. Nothing for a ball not in the level.
     void removeBall(NolpBall* ball);
-    // Appends the strand and adds it to the scene's world.
-    void addStrand(NolpStrand* strand);
+    // Appends the strand and adds it to the scene's world. False when the world is full: the
+    // strand is then taken off its balls and deleted (one WARNING per level).
+    bool addStrand(NolpStrand* strand);
     // Takes the strand out of the level and deletes it: a carried ball rejoins the level at the
     // middle of the strand; with releaseHolders the first cursor holding one of its balls lets
     // go; with fromPreviews the first cursor previewing it drops it from its previews. Every
@@ -507,7 +510,8 @@ public:
     // Tank ball i (0 <= i < getTankBallCount()), for the end-of-level tank's steps.
     NolpBall* getTankBall(int index) const { return mTankBalls[static_cast<size_t>(index)]; }
     // Appends a ball that is in no level list to the tank balls (the level owns it from then
-    // on) and puts it into the tank scene's world when there is one and it is in no world.
+    // on) and puts it into the tank scene's world when there is one and it is in no world (a
+    // ball the full world refuses is parked with the dead balls instead).
     void addTankBall(NolpBall* ball);
 
     // The ordered names of the destructor's steps are written here when set (tests).
@@ -519,6 +523,13 @@ private:
     // detachment strand.
     void forgetBall(NolpBall* ball);
     void forgetStrand(NolpStrand* strand);
+    // Adds a body made during play to the world; a full world refuses it, which the first time
+    // in a level is logged as a WARNING naming the operation. False when refused.
+    bool admitToWorld(PhysTesk::World* world, PhysTesk::Body* body, const char* operation);
+    // Puts a ball the level takes into the scene's world (when the scene has one and the ball is
+    // in none); a ball the full world refuses is parked with the dead balls: false.
+    bool placeBall(Tesk::Scene* scene, NolpBall* ball, const char* operation);
+    bool mWorldFullWarned = false;
     void setCollectedGizmo(CollectedGizmo* gizmo);
     void updateLetterboxRect();
     void step(const char* name);

@@ -167,12 +167,11 @@ void LevelModel::moveBallToTank(NolpBall* ball) {
     }
     removeBall(ball);
     ball->setState(NolpBall::TANK);
-    mTankBalls.push_back(ball);
-    PhysTesk::World* world = mTankScene != nullptr ? mTankScene->getWorld() : nullptr;
     ball->setPosition(0.0f, 71.0f - ball->getNominalRadius() - 2.0f);
-    if (world != nullptr && !ball->isInWorld()) {
-        world->add(ball);
+    if (!placeBall(mTankScene, ball, "move a ball to the tank")) {
+        return;
     }
+    mTankBalls.push_back(ball);
     const float u = unitRandom();
     const float v = unitRandom();
     ball->setLinearVelocity(4.0f * u - 2.0f, -10.0f);

@@ -169,15 +169,15 @@ int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall**
     std::vector<NolpStrand*> trials;
     for (int i = 0; i < count; ++i) {
         NolpStrand* trial = makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
-        addStrand(trial);
-        trials.push_back(trial);
+        // A trial the full world refused cannot be tested: its candidate is dropped.
+        trials.push_back(addStrand(trial) ? trial : nullptr);
     }
     mTrialPass = true;
     world->detectCollisions();
     mTrialPass = false;
     int kept = 0;
     for (int i = 0; i < count; ++i) {
-        if (!trials[i]->isTouched()) {
+        if (trials[i] != nullptr && !trials[i]->isTouched()) {
             list[kept++] = list[i];
         }
     }
@@ -185,7 +185,9 @@ int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall**
         list[i] = nullptr;
     }
     for (NolpStrand* trial : trials) {
-        removeStrand(trial, false, false);
+        if (trial != nullptr) {
+            removeStrand(trial, false, false);
+        }
     }
     return kept;
 }
@@ -255,14 +257,16 @@ void LevelModel::updatePreview(int cursor, const TeskLib::Vector2& target, bool 
     const bool solid = !withoutGeometry;
     if (c == 2 && !list[0]->hasStrandTo(list[1])) {
         NolpStrand* strand = makeStrand(b->getType(), list[0], list[1], false, solid, 1.0f);
-        addStrand(strand);
-        addPreviewStrand(cursor, strand);
+        if (addStrand(strand)) {
+            addPreviewStrand(cursor, strand);
+        }
         return;
     }
     for (int k = 0; k < c; ++k) {
         NolpStrand* strand = makeStrand(b->getType(), b, list[k], false, solid, 0.0f);
-        addStrand(strand);
-        addPreviewStrand(cursor, strand);
+        if (addStrand(strand)) {
+            addPreviewStrand(cursor, strand);
+        }
     }
     updatePreviewStrength(mPreviewStrands[cursor], mPreviewCount[cursor]);
 }
@@ -534,16 +538,20 @@ void LevelModel::autoAttachBall(NolpBall* ball) {
     if (c == 2 && !list[0]->hasStrandTo(list[1])) {
         NolpStrand* strand = makeStrand(ball->getType(), list[0], list[1], true, mStrandGeom, 0.0f);
         strand->setLength(strand->getLength());
-        addStrand(strand);
-        turnIntoStrand(ball, strand);
+        if (addStrand(strand)) {
+            turnIntoStrand(ball, strand);
+        }
     } else {
+        int made = 0;
         for (int k = 0; k < c; ++k) {
             NolpStrand* strand =
                 makeStrand(ball->getType(), ball, list[k], true, mStrandGeom, 0.0f);
             strand->setLength(strand->getLength());
-            addStrand(strand);
+            made += addStrand(strand) ? 1 : 0;
         }
-        ball->setState(NolpBall::ATTACHED);
+        if (made > 0) {
+            ball->setState(NolpBall::ATTACHED);
+        }
     }
     updateExitDistances();
 }
