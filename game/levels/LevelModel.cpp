@@ -332,12 +332,6 @@ bool LevelModel::isAnyCursorWhistling() const {
     return std::any_of(std::begin(mWhistling), std::end(mWhistling), [](bool w) { return w; });
 }
 
-void LevelModel::setWhistling(int cursor, bool on) {
-    if (validCursor(cursor)) {
-        mWhistling[cursor] = on;
-    }
-}
-
 float LevelModel::getCursorMarkerScale(int cursor) const {
     if (!validCursor(cursor)) {
         return 0.0f;

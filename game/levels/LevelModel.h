@@ -154,7 +154,6 @@ public:
     uint32_t getCursorColor(int cursor) const;
     bool isWhistling(int cursor) const;
     bool isAnyCursorWhistling() const;
-    void setWhistling(int cursor, bool on);
     // Grab-marker scale looked up by the cursor's marker step (0 to 12).
     float getCursorMarkerScale(int cursor) const;
     int getMarkerCounter(int cursor) const;
@@ -438,7 +437,6 @@ public:
     float getBallSpeedTarget() const { return mBallSpeedTarget; }
     float getQuakeStart() const { return mQuakeStart; }
     const TeskLib::Function* getQuakeCurve() const { return mQuakeCurve.get(); }
-    float getEnergyHistory(int ticksAgo) const { return mEnergy[ticksAgo]; }
 
     // --- collisions, death and explosions ---
     void killBall(NolpBall* ball);
