@@ -63,9 +63,8 @@ void screenSize(float* width, float* height) {
 LevelModel::LevelModel()
     : mLetterboxFactor(0.0f), mLetterboxShown(false), mLetterboxLocked(false),
       mLetterboxCurve(new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f)),
-      mTextEffectsEnabled(true), mExit(nullptr), mSuckEffect(nullptr),
-      mExitSearchDistance(1e8f), mSuctionField(nullptr), mExitOpen(false), mExitLatched(false),
-      mPipe(nullptr), mPipeHits(0), mExitPointer(nullptr), mBallsRequired(0), mBallsCollected(0),
+      mTextEffectsEnabled(true), mExitSuction(new ExitSuction()),
+      mPipe(nullptr), mExitPointer(nullptr), mBallsRequired(0), mBallsCollected(0),
       mTankScene(nullptr), mTankGizmo(nullptr), mStartTime(-1.0f), mRetryTime(-1.0f),
       mScene(nullptr), mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(false), mLoopSound(nullptr),
       mHeldBall{}, mHoveredBall{}, mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{},
@@ -107,8 +106,7 @@ LevelModel::~LevelModel() {
     step("intro camera and exit");
     delete mIntroCamera;
     mIntroCamera = nullptr;
-    delete mExit;
-    mExit = nullptr;
+    mExitSuction->deleteExit();
     step("exit pointer and pipe");
     removeAndDelete(mExitPointer);
     mExitPointer = nullptr;
@@ -163,8 +161,7 @@ LevelModel::~LevelModel() {
         removeAndDelete(*it);
     }
     mFires.clear();
-    removeAndDelete(mSuckEffect);
-    mSuckEffect = nullptr;
+    mExitSuction->deleteSuckEffect();
     step("quake curve, detachment strands, letterbox curve");
     mQuakeCurve.reset();
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
@@ -172,14 +169,7 @@ LevelModel::~LevelModel() {
     }
     mLetterboxCurve.reset();
     step("suction field");
-    if (mSuctionField != nullptr) {
-        PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
-        if (world != nullptr) {
-            world->removeForceField(mSuctionField);
-        }
-        delete mSuctionField;
-        mSuctionField = nullptr;
-    }
+    mExitSuction->deleteSuctionField(mScene != nullptr ? mScene->getWorld() : nullptr);
     step("listeners and tank");
     if (mScene != nullptr) {
         if (mScene->getWorld() != nullptr) {
@@ -293,10 +283,12 @@ DetachmentStrand* LevelModel::createDetachmentStrand(int cursor, NolpBall* ball)
     }
     removeDetachmentStrand(cursor);
     DetachmentStrand* strand = new DetachmentStrand(ball);
-    mDetachmentStrand[cursor] = strand;
-    if (mScene != nullptr && mScene->getWorld() != nullptr) {
-        mScene->getWorld()->add(strand);
+    if (mScene != nullptr && mScene->getWorld() != nullptr &&
+        !admitToWorld(mScene->getWorld(), strand, "pull a ball off")) {
+        delete strand;
+        return nullptr;
     }
+    mDetachmentStrand[cursor] = strand;
     return strand;
 }
 
@@ -338,12 +330,6 @@ bool LevelModel::isWhistling(int cursor) const {
 
 bool LevelModel::isAnyCursorWhistling() const {
     return std::any_of(std::begin(mWhistling), std::end(mWhistling), [](bool w) { return w; });
-}
-
-void LevelModel::setWhistling(int cursor, bool on) {
-    if (validCursor(cursor)) {
-        mWhistling[cursor] = on;
-    }
 }
 
 float LevelModel::getCursorMarkerScale(int cursor) const {
@@ -452,12 +438,32 @@ void LevelModel::addBall(NolpBall* ball) {
     if (ball == nullptr) {
         return;
     }
-    mBalls.push_back(ball);
-    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
-    if (world != nullptr && !ball->isInWorld()) {
-        world->add(ball);
+    if (placeBall(mScene, ball, "add ball")) {
+        mBalls.push_back(ball);
+        ball->addedToLevel(this);
     }
-    ball->addedToLevel(this);
+}
+
+bool LevelModel::placeBall(Tesk::Scene* scene, NolpBall* ball, const char* operation) {
+    PhysTesk::World* world = scene != nullptr ? scene->getWorld() : nullptr;
+    if (world == nullptr || ball->isInWorld() || admitToWorld(world, ball, operation)) {
+        return true;
+    }
+    mDeadBalls.push_back(ball);
+    return false;
+}
+
+bool LevelModel::admitToWorld(PhysTesk::World* world, PhysTesk::Body* body,
+                              const char* operation) {
+    if (world->add(body)) {
+        return true;
+    }
+    if (!mWorldFullWarned && Tesk::Environment::exists()) {
+        Tesk::Environment::instance()->log(
+            "WARNING: %s: the level's world holds no more bodies; left out\n", operation);
+    }
+    mWorldFullWarned = true;
+    return false;
 }
 
 void LevelModel::removeBall(NolpBall* ball) {
@@ -485,16 +491,18 @@ void LevelModel::addDeadBall(NolpBall* ball) {
     }
 }
 
-void LevelModel::addStrand(NolpStrand* strand) {
+bool LevelModel::addStrand(NolpStrand* strand) {
     TESK_ASSERT(strand != nullptr);
     if (strand == nullptr) {
-        return;
+        return false;
+    }
+    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
+    if (world != nullptr && !strand->isInWorld() && !admitToWorld(world, strand, "add strand")) {
+        NolpStrand::destroy(strand);
+        return false;
     }
     mStrands.push_back(strand);
-    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
-    if (world != nullptr && !strand->isInWorld()) {
-        world->add(strand);
-    }
+    return true;
 }
 
 void LevelModel::tickTankBalls() {
@@ -553,30 +561,11 @@ void LevelModel::setTankScene(Tesk::Scene* scene) {
 }
 
 void LevelModel::setExit(LevelExit* exit, bool suckActive) {
-    if (exit == mExit) {
+    if (!mExitSuction->replaceExit(exit) || exit == nullptr || mScene == nullptr) {
         return;
     }
-    delete mExit;
-    mExit = exit;
-    if (exit == nullptr || mScene == nullptr) {
-        return;
-    }
-    removeAndDelete(mSuckEffect);
-    mSuckEffect = new SuckEffect(suckActive, 0.01f);
-    mScene->addObject(mSuckEffect);
-    if (mSuctionField == nullptr && mScene->getWorld() != nullptr) {
-        auto* field = new PhysTesk::RadialForceField(PhysTesk::ForceField::FORCE,
-                                                     exit->getPosition(), exit->getRadius(), -40.0f,
-                                                     -40.0f, 4.0f, 0.0f);
-        field->setEnabled(false);
-        field->setAntigrav(false);
-        field->setRadiusLimit(false);
-        if (mScene->getWorld()->addForceField(field, nullptr)) {
-            mSuctionField = field;
-        } else {
-            delete field;
-        }
-    }
+    mExitSuction->makeSuckEffect(mScene, suckActive);
+    mExitSuction->ensureSuctionField(mScene->getWorld());
     setCollectedGizmo(new CollectedGizmo(mBallsRequired));
 }
 

@@ -18,6 +18,7 @@
 #include "engine/lib/Vector2.h"
 #include "engine/scene/SceneListener.h"
 #include "game/core/LevelServices.h"
+#include "game/levels/ExitSuction.h"
 #include "physics/CollisionListener.h"
 
 #include <cstdint>
@@ -81,7 +82,7 @@ public:
     // --- LevelServices ---
     Tesk::Scene* getScene() const override { return mScene; }
     Tesk::Scene* getTankScene() const override { return mTankScene; }
-    LevelExit* getExit() const override { return mExit; }
+    LevelExit* getExit() const override { return mExitSuction->getExit(); }
     Pipe* getPipe() const override { return mPipe; }
     NolpBall* getHeldBall(int cursor) const override;
     NolpBall* getHoveredBall(int cursor) const override;
@@ -93,6 +94,8 @@ public:
     int findClosestBalls(const TeskLib::Vector2& point, NolpBall** out, int count,
                          bool includeGrumpy, bool assumeAttached, float maxDistance,
                          const NolpBall* excluded) override;
+    // The level takes the ball. One its full world refuses is kept out of play among the dead
+    // balls (callers holding it see it in no world) rather than half in the level.
     void addBall(NolpBall* ball) override;
     void addTextEffect(const std::string& fontId, const Tesk::UString& text,
                        const std::string& animation, float x, float y, float maxWidth,
@@ -118,8 +121,9 @@ public:
     // Erases the ball's first occurrence, takes it out of its world, tells it and clears every
     // cursor slot that names it; the ball is not deleted. Nothing for a ball not in the level.
     void removeBall(NolpBall* ball);
-    // Appends the strand and adds it to the scene's world.
-    void addStrand(NolpStrand* strand);
+    // Appends the strand and adds it to the scene's world. False when the world is full: the
+    // strand is then taken off its balls and deleted (one WARNING per level).
+    bool addStrand(NolpStrand* strand);
     // Takes the strand out of the level and deletes it: a carried ball rejoins the level at the
     // middle of the strand; with releaseHolders the first cursor holding one of its balls lets
     // go; with fromPreviews the first cursor previewing it drops it from its previews. Every
@@ -150,7 +154,6 @@ public:
     uint32_t getCursorColor(int cursor) const;
     bool isWhistling(int cursor) const;
     bool isAnyCursorWhistling() const;
-    void setWhistling(int cursor, bool on);
     // Grab-marker scale looked up by the cursor's marker step (0 to 12).
     float getCursorMarkerScale(int cursor) const;
     int getMarkerCounter(int cursor) const;
@@ -161,8 +164,10 @@ public:
     // Keeps the exit (a previous one is deleted), makes its suck effect, once the disabled
     // suction field at the exit, and the collected counter for the balls required now.
     void setExit(LevelExit* exit, bool suckActive = false);
-    SuckEffect* getSuckEffect() const { return mSuckEffect; }
-    PhysTesk::RadialForceField* getSuctionField() const { return mSuctionField; }
+    SuckEffect* getSuckEffect() const { return mExitSuction->getSuckEffect(); }
+    PhysTesk::RadialForceField* getSuctionField() const {
+        return mExitSuction->getSuctionField();
+    }
     // Keeps the pipe and adds it to the scene (a previous one is removed and deleted).
     void setPipe(Pipe* pipe);
     // Keeps the fire and adds it to the scene.
@@ -218,7 +223,7 @@ public:
     void setStopped(bool stopped) { mStopped = stopped; }
     bool isStopped() const { return mStopped; }
     bool getButtonsEnabled() const { return mButtonsEnabled; }
-    float getExitSearchDistance() const { return mExitSearchDistance; }
+    float getExitSearchDistance() const { return mExitSuction->getSearchDistance(); }
     // The level file's visualdebug: the game's debug drawing follows it when the level loads.
     void setVisualDebug(bool on) { mVisualDebug = on; }
     bool getVisualDebug() const { return mVisualDebug; }
@@ -283,15 +288,15 @@ public:
     // Opens or closes the exit (suck effect, suction field, pipe); once opened with latch it
     // never closes again. Closing always stops a playing suction loop.
     void setExitOpen(bool open, bool latch);
-    bool isExitOpen() const { return mExitOpen; }
-    bool isExitLatched() const { return mExitLatched; }
+    bool isExitOpen() const { return mExitSuction->isOpen(); }
+    bool isExitLatched() const { return mExitSuction->isLatched(); }
     // Once per tick: the exit is open while an unheld suckable ball with strands is in range
     // (closed while the level is ending); climbing balls in range that the exit takes are let
     // fall towards it.
     void updateExit();
     // Takes the ball into the pipe when the open exit can suck it; true when it did.
     bool suckBall(NolpBall* ball);
-    int getPipeHits() const { return mPipeHits; }
+    int getPipeHits() const { return mExitSuction->getPipeHits(); }
     // The ball leaves the level for the tank scene's world, dropped in at the top.
     void moveBallToTank(NolpBall* ball);
     // Every ball still in the pipe goes into the tank, then the tank is fitted regardless.
@@ -432,7 +437,6 @@ public:
     float getBallSpeedTarget() const { return mBallSpeedTarget; }
     float getQuakeStart() const { return mQuakeStart; }
     const TeskLib::Function* getQuakeCurve() const { return mQuakeCurve.get(); }
-    float getEnergyHistory(int ticksAgo) const { return mEnergy[ticksAgo]; }
 
     // --- collisions, death and explosions ---
     void killBall(NolpBall* ball);
@@ -504,7 +508,8 @@ public:
     // Tank ball i (0 <= i < getTankBallCount()), for the end-of-level tank's steps.
     NolpBall* getTankBall(int index) const { return mTankBalls[static_cast<size_t>(index)]; }
     // Appends a ball that is in no level list to the tank balls (the level owns it from then
-    // on) and puts it into the tank scene's world when there is one and it is in no world.
+    // on) and puts it into the tank scene's world when there is one and it is in no world (a
+    // ball the full world refuses is parked with the dead balls instead).
     void addTankBall(NolpBall* ball);
 
     // The ordered names of the destructor's steps are written here when set (tests).
@@ -516,6 +521,13 @@ private:
     // detachment strand.
     void forgetBall(NolpBall* ball);
     void forgetStrand(NolpStrand* strand);
+    // Adds a body made during play to the world; a full world refuses it, which the first time
+    // in a level is logged as a WARNING naming the operation. False when refused.
+    bool admitToWorld(PhysTesk::World* world, PhysTesk::Body* body, const char* operation);
+    // Puts a ball the level takes into the scene's world (when the scene has one and the ball is
+    // in none); a ball the full world refuses is parked with the dead balls: false.
+    bool placeBall(Tesk::Scene* scene, NolpBall* ball, const char* operation);
+    bool mWorldFullWarned = false;
     void setCollectedGizmo(CollectedGizmo* gizmo);
     void updateLetterboxRect();
     void step(const char* name);
@@ -532,14 +544,9 @@ private:
     std::vector<Fire*> mFires;
     std::vector<TextEffect*> mTextEffects;
     bool mTextEffectsEnabled;
-    LevelExit* mExit;
-    SuckEffect* mSuckEffect;
-    float mExitSearchDistance;
-    PhysTesk::RadialForceField* mSuctionField;
-    bool mExitOpen;
-    bool mExitLatched;
+    // The exit, its suck effect and suction field, open or not (never null).
+    std::unique_ptr<ExitSuction> mExitSuction;
     Pipe* mPipe;
-    int mPipeHits;
     ExitPointer* mExitPointer;
     int mBallsRequired;
     int mBallsCollected;

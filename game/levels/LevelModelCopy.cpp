@@ -51,10 +51,7 @@ LevelModel::LevelModel(const LevelModel& source)
       mLetterboxRect(source.mLetterboxRect), mLetterboxFactor(source.mLetterboxFactor),
       mLetterboxShown(source.mLetterboxShown), mLetterboxLocked(source.mLetterboxLocked),
       mLetterboxCurve(new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f)),
-      mTextEffectsEnabled(source.mTextEffectsEnabled), mExit(nullptr), mSuckEffect(nullptr),
-      mExitSearchDistance(source.mExitSearchDistance), mSuctionField(nullptr),
-      mExitOpen(source.mExitOpen), mExitLatched(source.mExitLatched), mPipe(nullptr),
-      mPipeHits(source.mPipeHits), mExitPointer(nullptr), mBallsRequired(source.mBallsRequired),
+      mTextEffectsEnabled(source.mTextEffectsEnabled), mPipe(nullptr), mExitPointer(nullptr), mBallsRequired(source.mBallsRequired),
       mBallsCollected(source.mBallsCollected), mTankScene(nullptr), mTankGizmo(nullptr),
       mStartTime(source.mStartTime), mRetryTime(source.mRetryTime), mScene(nullptr),
       mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(source.mWantsMenuButton),
@@ -94,6 +91,8 @@ LevelModel::LevelModel(const LevelModel& source)
         }
         mScene->setListener(this);
     }
+    // The suck effect and the suction field are in the scene copy's map from here on.
+    mExitSuction.reset(new ExitSuction(*source.mExitSuction, map));
     mPipe = copyOf(map, source.mPipe);
     if (source.mTankScene != nullptr) {
         mTankScene = source.mTankScene->clone(&map);
@@ -121,10 +120,7 @@ LevelModel::LevelModel(const LevelModel& source)
     for (NolpStrand* strand : source.mStrands) {
         mStrands.push_back(copyOf(map, strand));
     }
-    mExit = source.mExit != nullptr ? source.mExit->clone() : nullptr;
     mExitPointer = copyOf(map, source.mExitPointer);
-    mSuckEffect = copyOf(map, source.mSuckEffect);
-    mSuctionField = copyOf(map, source.mSuctionField);
     for (Tesk::SceneObject* bug : source.mTimeBugs) {
         mTimeBugs.push_back(copyOf(map, bug));
     }
@@ -249,9 +245,10 @@ void LevelModel::notifyUndo(LevelModel* previous, TimeBug* clickedBug, float bas
         }
         delete bug;
     }
-    if (previous != nullptr && mSuckEffect != nullptr && !mSuckEffect->isActive() &&
-        previous->mSuckEffect != nullptr && previous->mSuckEffect->isActive()) {
-        mSuckEffect->stopSuckSound();
+    SuckEffect* mine = getSuckEffect();
+    SuckEffect* theirs = previous != nullptr ? previous->getSuckEffect() : nullptr;
+    if (mine != nullptr && !mine->isActive() && theirs != nullptr && theirs->isActive()) {
+        mine->stopSuckSound();
     }
     Tesk::Environment::instance()->log("notify undo: prevState=%p clickedBug=%p basezoom=%0.3f\n",
                                        static_cast<void*>(previous), static_cast<void*>(clickedBug),

@@ -62,8 +62,11 @@ void LevelModel::killBall(NolpBall* ball) {
     if (ball->isOnFire() && type->detonateforce > 0.0f) {
         ball->playSound(BallSoundEvents::DETONATE, false, 1.0f);
         if (mScene != nullptr && mScene->getWorld() != nullptr) {
-            mScene->getWorld()->add(
-                new Explosion(ball->getPosition(), type->detonateradius, type->detonateforce));
+            auto* blast =
+                new Explosion(ball->getPosition(), type->detonateradius, type->detonateforce);
+            if (!admitToWorld(mScene->getWorld(), blast, "detonate a ball")) {
+                delete blast;
+            }
         }
     } else if (!ball->isPopping()) {
         ball->playSound(BallSoundEvents::DEATH, false, 1.0f);

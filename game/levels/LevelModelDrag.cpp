@@ -190,6 +190,9 @@ bool LevelModel::mouseDown(int cursor) {
         }
         spawned->setPosition(h->getPosition());
         addBall(spawned);
+        if (mBalls.empty() || mBalls.back() != spawned) {
+            return true;
+        }
         updateHover(cursor, spawned);
         pickUpBall(cursor, spawned, false);
         return false;
@@ -272,12 +275,13 @@ void LevelModel::pickUpBall(int cursor, NolpBall* ball, bool /*retrieved*/) {
     if (!validCursor(cursor) || ball == nullptr) {
         return;
     }
+    if (!ball->isInWorld() && mScene != nullptr && mScene->getWorld() != nullptr &&
+        !admitToWorld(mScene->getWorld(), ball, "pick up a ball")) {
+        return;
+    }
     GameServices* services = game();
     if (!ball->hasStrands() && services != nullptr && services->getState() == GameState::LEVEL) {
         requestUndoCapture(cursor);
-    }
-    if (!ball->isInWorld() && mScene != nullptr && mScene->getWorld() != nullptr) {
-        mScene->getWorld()->add(ball);
     }
     for (int other = 0; other < NUM_CURSORS; ++other) {
         if (other != cursor && mHeldBall[other] == ball) {

@@ -39,7 +39,7 @@ float unitRandom() {
 } // namespace
 
 void LevelModel::setExitOpen(bool open, bool latch) {
-    if (mExitLatched) {
+    if (mExitSuction->isLatched()) {
         return;
     }
     if (!open && Tesk::Environment::exists()) {
@@ -52,10 +52,9 @@ void LevelModel::setExitOpen(bool open, bool latch) {
             player->stop(loop);
         }
     }
-    if (open == mExitOpen) {
+    if (open == mExitSuction->isOpen()) {
         return;
     }
-    mExitLatched = latch || mExitLatched;
     if (open) {
         if (mPipe != nullptr && mPipe->getVertexCount() > 0) {
             const TeskLib::Vector2 mouth = mPipe->getVertices()[0];
@@ -65,32 +64,24 @@ void LevelModel::setExitOpen(bool open, bool latch) {
         }
         playGlobalSound("SOUND_GLOBAL_PIPE_ACTIVATED");
     }
-    if (mSuckEffect != nullptr) {
-        mSuckEffect->setActive(open);
-    }
-    if (mSuctionField != nullptr) {
-        mSuctionField->setEnabled(open);
-    }
-    if (mPipe != nullptr) {
-        mPipe->setOpen(open);
-    }
-    mExitOpen = open;
+    mExitSuction->switchTo(open, latch, mPipe);
 }
 
 void LevelModel::updateExit() {
-    if (mExit == nullptr) {
+    LevelExit* exit = getExit();
+    if (exit == nullptr) {
         return;
     }
     bool open = false;
     for (NolpBall* ball : mBalls) {
-        if (!ball->getType()->suckable || !mExit->isInRange(ball->getPosition())) {
+        if (!ball->getType()->suckable || !exit->isInRange(ball->getPosition())) {
             continue;
         }
         const bool held = isBallHeld(ball);
         if (!held && ball->hasStrands()) {
             open = true;
         } else if (ball->getState() == NolpBall::CLIMBING &&
-                   mExit->accepts(ball->getType()->name) && !held) {
+                   exit->accepts(ball->getType()->name) && !held) {
             TeskLib::Vector2 direction = ball->getClimbDirection();
             const float length = direction.length();
             if (length != 0.0f) {
@@ -113,12 +104,13 @@ bool LevelModel::isBallHeld(const NolpBall* ball) const {
 }
 
 bool LevelModel::suckBall(NolpBall* ball) {
-    if (!mExitOpen || mExit == nullptr || !mExit->accepts(ball->getType()->name) ||
+    LevelExit* exit = getExit();
+    if (!isExitOpen() || exit == nullptr || !exit->accepts(ball->getType()->name) ||
         isBallHeld(ball) || !ball->getType()->suckable || !suckableState(ball->getState())) {
         return false;
     }
     float distance = 0.0f;
-    mExit->isInRange(ball->getPosition(), &distance);
+    exit->isInRange(ball->getPosition(), &distance);
     if (!(distance < ball->getNominalRadius() + 2.0f)) {
         return false;
     }
@@ -126,16 +118,14 @@ bool LevelModel::suckBall(NolpBall* ball) {
     if (ball->isInWorld()) {
         ball->getWorld()->remove(ball);
     }
-    if (mPipeHits <= 10) {
-        ++mPipeHits;
-    }
+    mExitSuction->countPipeHit();
     ball->setState(NolpBall::PIPE);
     ++mBallsCollected;
     if (mCollectedGizmo != nullptr) {
         mCollectedGizmo->ballCollected();
     }
 
-    const TeskLib::Vector2 at = mExit->getPosition();
+    const TeskLib::Vector2 at = exit->getPosition();
     const float rotation = float(std::rand() % 20 - 10);
     const std::string name = LevelFactory::exists() && LevelFactory::instance()->isRegistered(this)
                                  ? getLevelName()
@@ -162,7 +152,7 @@ bool LevelModel::suckBall(NolpBall* ball) {
     }
     splatAt(ball->getType()->name, ball->getPosition(), ball->getLinearVelocity(), 6);
     char id[64];
-    std::snprintf(id, sizeof(id), "SOUND_GLOBAL_PIPEHIT%d", mPipeHits);
+    std::snprintf(id, sizeof(id), "SOUND_GLOBAL_PIPEHIT%d", getPipeHits());
     playGlobalSound(id);
     if (TankGizmo* tank = getTankGizmo()) {
         tank->show();
@@ -177,12 +167,11 @@ void LevelModel::moveBallToTank(NolpBall* ball) {
     }
     removeBall(ball);
     ball->setState(NolpBall::TANK);
-    mTankBalls.push_back(ball);
-    PhysTesk::World* world = mTankScene != nullptr ? mTankScene->getWorld() : nullptr;
     ball->setPosition(0.0f, 71.0f - ball->getNominalRadius() - 2.0f);
-    if (world != nullptr && !ball->isInWorld()) {
-        world->add(ball);
+    if (!placeBall(mTankScene, ball, "move a ball to the tank")) {
+        return;
     }
+    mTankBalls.push_back(ball);
     const float u = unitRandom();
     const float v = unitRandom();
     ball->setLinearVelocity(4.0f * u - 2.0f, -10.0f);
@@ -224,7 +213,7 @@ void LevelModel::checkGoal() {
         return;
     }
     GameServices* game = GameServices::instance();
-    if (mExit != nullptr && mBallsRequired > 0 && mBallsCollected >= mBallsRequired) {
+    if (getExit() != nullptr && mBallsRequired > 0 && mBallsCollected >= mBallsRequired) {
         game->buildEolTank();
         mGoalReached = true;
         if (mRetryButton != nullptr && mRetryButton->isVisible()) {
@@ -248,11 +237,12 @@ void LevelModel::checkGoal() {
 }
 
 bool LevelModel::exitVetoesBallContact(PhysTesk::World* world, NolpBall* a, NolpBall* b) {
-    if (!mExitOpen || mExit == nullptr || a == nullptr || b == nullptr) {
+    LevelExit* exit = getExit();
+    if (!isExitOpen() || exit == nullptr || a == nullptr || b == nullptr) {
         return false;
     }
     if (mScene == nullptr || world != mScene->getWorld()) {
         return false;
     }
-    return mExit->isInRange(a->getPosition()) || mExit->isInRange(b->getPosition());
+    return exit->isInRange(a->getPosition()) || exit->isInRange(b->getPosition());
 }

@@ -85,8 +85,7 @@ int LevelModel::findStrandCandidates(NolpBall* ball, NolpBall** out) {
     if (s <= 0) {
         return 0;
     }
-    if (mExitOpen && mExit != nullptr && mExit->isInRange(ball->getPosition()) &&
-        mExit->accepts(type->name)) {
+    if (mExitSuction->takesAt(ball->getPosition(), type->name)) {
         return 0;
     }
     const float r = float(type->strandMaxLen2) + 20.0f + 20.0f;
@@ -170,15 +169,15 @@ int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall**
     std::vector<NolpStrand*> trials;
     for (int i = 0; i < count; ++i) {
         NolpStrand* trial = makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
-        addStrand(trial);
-        trials.push_back(trial);
+        // A trial the full world refused cannot be tested: its candidate is dropped.
+        trials.push_back(addStrand(trial) ? trial : nullptr);
     }
     mTrialPass = true;
     world->detectCollisions();
     mTrialPass = false;
     int kept = 0;
     for (int i = 0; i < count; ++i) {
-        if (!trials[i]->isTouched()) {
+        if (trials[i] != nullptr && !trials[i]->isTouched()) {
             list[kept++] = list[i];
         }
     }
@@ -186,7 +185,9 @@ int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall**
         list[i] = nullptr;
     }
     for (NolpStrand* trial : trials) {
-        removeStrand(trial, false, false);
+        if (trial != nullptr) {
+            removeStrand(trial, false, false);
+        }
     }
     return kept;
 }
@@ -256,14 +257,16 @@ void LevelModel::updatePreview(int cursor, const TeskLib::Vector2& target, bool 
     const bool solid = !withoutGeometry;
     if (c == 2 && !list[0]->hasStrandTo(list[1])) {
         NolpStrand* strand = makeStrand(b->getType(), list[0], list[1], false, solid, 1.0f);
-        addStrand(strand);
-        addPreviewStrand(cursor, strand);
+        if (addStrand(strand)) {
+            addPreviewStrand(cursor, strand);
+        }
         return;
     }
     for (int k = 0; k < c; ++k) {
         NolpStrand* strand = makeStrand(b->getType(), b, list[k], false, solid, 0.0f);
-        addStrand(strand);
-        addPreviewStrand(cursor, strand);
+        if (addStrand(strand)) {
+            addPreviewStrand(cursor, strand);
+        }
     }
     updatePreviewStrength(mPreviewStrands[cursor], mPreviewCount[cursor]);
 }
@@ -340,7 +343,7 @@ void LevelModel::dropBall(int cursor, const TeskLib::Vector2& point, bool attach
     }
     const BallTemplate* type = b->getType();
     GameServices* services = game();
-    const float oldBest = mExitSearchDistance;
+    const float oldBest = getExitSearchDistance();
     if (attach) {
         updatePreview(cursor, point, true, !mStrandGeom, true, type->maxattachspeed);
     }
@@ -424,14 +427,15 @@ void LevelModel::attachDroppedBall(NolpBall* b, float oldBest) {
     b->propagateStrandDistance(1);
     b->setLinearVelocity(0.0f, 0.0f);
     b->setAngularVelocity(0.0f);
-    const float d = mExit != nullptr ? (b->getPosition() - mExit->getPosition()).length() : oldBest;
+    LevelExit* exit = getExit();
+    const float d = exit != nullptr ? (b->getPosition() - exit->getPosition()).length() : oldBest;
     if ((oldBest > d || b->getPosition().y > mTopBallY) && type->strandWalkable &&
         mTextEffectsEnabled) {
         b->playSound(BallSoundEvents::ATTACHCLOSER, false, 1.0f);
         Tesk::UString text;
-        if (mExit != nullptr && d > mExit->getRadius()) {
+        if (exit != nullptr && d > exit->getRadius()) {
             text = formatString("X_METERS_TO_GO", "f", d / 100.0);
-        } else if (mExit != nullptr) {
+        } else if (exit != nullptr) {
             text = lookUpString("MADE_IT");
         } else {
             text = formatString("X_METERS", "f", b->getPosition().y / 100.0);
@@ -534,16 +538,20 @@ void LevelModel::autoAttachBall(NolpBall* ball) {
     if (c == 2 && !list[0]->hasStrandTo(list[1])) {
         NolpStrand* strand = makeStrand(ball->getType(), list[0], list[1], true, mStrandGeom, 0.0f);
         strand->setLength(strand->getLength());
-        addStrand(strand);
-        turnIntoStrand(ball, strand);
+        if (addStrand(strand)) {
+            turnIntoStrand(ball, strand);
+        }
     } else {
+        int made = 0;
         for (int k = 0; k < c; ++k) {
             NolpStrand* strand =
                 makeStrand(ball->getType(), ball, list[k], true, mStrandGeom, 0.0f);
             strand->setLength(strand->getLength());
-            addStrand(strand);
+            made += addStrand(strand) ? 1 : 0;
         }
-        ball->setState(NolpBall::ATTACHED);
+        if (made > 0) {
+            ball->setState(NolpBall::ATTACHED);
+        }
     }
     updateExitDistances();
 }
@@ -676,15 +684,15 @@ void LevelModel::wakeBall(NolpBall* ball) {
 // --- distances to the exit ---
 
 NolpBall* LevelModel::findGoalBall() {
-    if (mExit != nullptr) {
-        mExitSearchDistance = 100000000.0f;
+    if (LevelExit* exit = getExit()) {
+        mExitSuction->setSearchDistance(ExitSuction::NO_SEARCH_DISTANCE);
         NolpBall* nearest[1] = {nullptr};
-        if (findClosestBalls(mExit->getPosition(), nearest, 1, true, false, -1.0f, nullptr) == 0) {
+        if (findClosestBalls(exit->getPosition(), nearest, 1, true, false, -1.0f, nullptr) == 0) {
             return nullptr;
         }
-        const float d = (nearest[0]->getPosition() - mExit->getPosition()).length();
-        if (d < mExitSearchDistance && nearest[0]->isDiscovered()) {
-            mExitSearchDistance = d;
+        const float d = (nearest[0]->getPosition() - exit->getPosition()).length();
+        if (d < getExitSearchDistance() && nearest[0]->isDiscovered()) {
+            mExitSuction->setSearchDistance(d);
             return nearest[0];
         }
         return nullptr;
@@ -707,7 +715,7 @@ void LevelModel::updateExitDistances() {
     if (goal == nullptr) {
         return;
     }
-    const float a = mExit != nullptr ? (goal->getPosition() - mExit->getPosition()).length() : 0.0f;
+    const float a = getExit() != nullptr ? (goal->getPosition() - getExit()->getPosition()).length() : 0.0f;
     if (!isAnyCursorWhistling()) {
         goal->setDistanceToExit(a);
         goal->propagateStrandDistance(2);

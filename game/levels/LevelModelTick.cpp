@@ -191,8 +191,8 @@ void LevelModel::tick() {
     if (mExitPointer != nullptr) {
         Tesk::Camera* camera = mScene != nullptr ? mScene->getCamera() : nullptr;
         bool offScreen = false;
-        if (mExit != nullptr && camera != nullptr) {
-            offScreen = !camera->isOnScreen(mExit->getPosition(), 0.0f, 0.0f);
+        if (getExit() != nullptr && camera != nullptr) {
+            offScreen = !camera->isOnScreen(getExit()->getPosition(), 0.0f, 0.0f);
         }
         mExitPointer->setVisible(offScreen);
     }
@@ -330,7 +330,7 @@ void LevelModel::tickBalls(std::vector<NolpBall*>* loose, float box[4]) {
         if (!ball->isStatic() && ball->getHostBody() == nullptr && !ball->hasStrands()) {
             bool isLoose = state == NolpBall::WALKING || state == NolpBall::STANDING;
             if (state == NolpBall::FALLING && ball->getLinearVelocity().length() < 30.0f) {
-                isLoose = mExit == nullptr || !mExit->isInRange(position);
+                isLoose = getExit() == nullptr || !getExit()->isInRange(position);
             }
             if (isLoose) {
                 loose->push_back(ball);

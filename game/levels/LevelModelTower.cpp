@@ -307,10 +307,13 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
                 continue;
             }
             writeBack += size_t(written);
+            strand->setSolid(mStrandGeom);
+            // A full world takes no further strand either: reading stops (addStrand warned).
+            if (!addStrand(strand)) {
+                break;
+            }
             a->setState(NolpBall::ATTACHED);
             b->setState(NolpBall::ATTACHED);
-            strand->setSolid(mStrandGeom);
-            addStrand(strand);
             ++strandsRead;
             if (carries) {
                 strand->setCarriedBall(factory->createBall(type));
@@ -370,9 +373,7 @@ void LevelModel::addTankBall(NolpBall* ball) {
     if (ball == nullptr) {
         return;
     }
-    mTankBalls.push_back(ball);
-    PhysTesk::World* world = mTankScene != nullptr ? mTankScene->getWorld() : nullptr;
-    if (world != nullptr && !ball->isInWorld()) {
-        world->add(ball);
+    if (placeBall(mTankScene, ball, "fill the tank")) {
+        mTankBalls.push_back(ball);
     }
 }

@@ -221,7 +221,10 @@ void LevelModel::setSweepGeometry(bool on) {
         const TeskLib::Vector2 start = ball->getSampledPosition(false);
         const TeskLib::Vector2 end = ball->getPosition();
         if ((end - start).length() > 5.0f) {
-            world->add(new SweepGeom(cursor, start, end));
+            auto* sweep = new SweepGeom(cursor, start, end);
+            if (!admitToWorld(world, sweep, "sweep a held ball")) {
+                delete sweep;
+            }
         }
         ball->samplePosition(true);
     }

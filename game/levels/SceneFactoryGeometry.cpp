@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <tinyxml.h>
 
@@ -52,6 +53,38 @@ std::string trimmed(const std::string& text) {
     }
     const size_t last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
+}
+
+// A geometry body of that many shapes, soft like every geometry body of a scene.
+BodyPtr newGeometryBody(const std::string& id, int shapes) {
+    BodyPtr body(new PhysTesk::Body(id.c_str(), shapes));
+    body->setSoftCFM(kSoftCFM);
+    return body;
+}
+
+// The element's motion and contact switches; geometry never sticks to what it touches.
+void setGeometryMotion(PhysTesk::Body* body, SceneFactoryReader& r, float rotationSpeed) {
+    body->setRotationSpeed(rotationSpeed);
+    body->setCollide(r.flag("collide", true));
+    body->setContactsEnabled(r.flag("contacts", true));
+    body->setCanStick(false);
+}
+
+// Hands a finished geometry body to the scene's world and records it under its id (when the
+// element names one). A full world refuses it: the element is skipped and the answer is null.
+PhysTesk::Body* addToWorld(BodyPtr& body, Tesk::Scene* scene,
+                           std::map<std::string, PhysTesk::Body*>& bodies, SceneFactoryReader& r,
+                           const std::string& id) {
+    if (!scene->getWorld()->add(body.get())) {
+        r.refuse("the world is full");
+        r.skip();
+        return nullptr;
+    }
+    PhysTesk::Body* added = body.release();
+    if (r.has("id")) {
+        bodies[id] = added;
+    }
+    return added;
 }
 
 PhysTesk::Material* materialOf(const SceneFactoryReader& r) {
@@ -220,8 +253,7 @@ void SceneFactory::readShape(const TiXmlElement* element, ParseContext& context,
         r.skip();
         return;
     }
-    BodyPtr body(new PhysTesk::Body(id.c_str(), 1));
-    body->setSoftCFM(kSoftCFM);
+    BodyPtr body = newGeometryBody(id, 1);
     readShapeTags(body.get(), r);
     body->setMaterial(materialOf(r));
     setCollisionCategories(body.get(), isStatic, r.flag("nogeomcollisions", false));
@@ -231,20 +263,10 @@ void SceneFactory::readShape(const TiXmlElement* element, ParseContext& context,
         r.skip();
         return;
     }
-    body->setRotationSpeed(rotationSpeed);
-    body->setCollide(r.flag("collide", true));
-    body->setContactsEnabled(r.flag("contacts", true));
-    body->setCanStick(false);
-    if (!context.scene->getWorld()->add(body.get())) {
-        r.refuse("the world is full");
-        r.skip();
-        return;
+    setGeometryMotion(body.get(), r, rotationSpeed);
+    if (PhysTesk::Body* added = addToWorld(body, context.scene, context.bodies, r, id)) {
+        addGeometryImage(element, context, added);
     }
-    PhysTesk::Body* added = body.release();
-    if (r.has("id")) {
-        context.bodies[id] = added;
-    }
-    addGeometryImage(element, context, added);
 }
 
 void SceneFactory::readShapeTags(PhysTesk::Body* body, const SceneFactoryReader& r) {
@@ -282,17 +304,13 @@ void SceneFactory::readCompositeGeom(const TiXmlElement* element, ParseContext& 
         r.skip();
         return;
     }
-    BodyPtr body(new PhysTesk::Body(id.c_str(), shapes));
-    body->setSoftCFM(kSoftCFM);
+    BodyPtr body = newGeometryBody(id, shapes);
     // Unlike the single shapes, a composite can be stuck to whatever its tags say.
     readTags(body.get(), r.text("tag", "walkable"));
     setCollisionCategories(body.get(), isStatic, r.flag("nogeomcollisions", false));
     body->setPosition(x, y);
     body->setRotation(rotation);
-    body->setRotationSpeed(rotationSpeed);
-    body->setCollide(r.flag("collide", true));
-    body->setContactsEnabled(r.flag("contacts", true));
-    body->setCanStick(false);
+    setGeometryMotion(body.get(), r, rotationSpeed);
     body->setMaterial(materialOf(r));
     for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
@@ -308,16 +326,9 @@ void SceneFactory::readCompositeGeom(const TiXmlElement* element, ParseContext& 
         r.skip();
         return;
     }
-    if (!context.scene->getWorld()->add(body.get())) {
-        r.refuse("the world is full");
-        r.skip();
-        return;
+    if (PhysTesk::Body* added = addToWorld(body, context.scene, context.bodies, r, id)) {
+        addGeometryImage(element, context, added);
     }
-    PhysTesk::Body* added = body.release();
-    if (r.has("id")) {
-        context.bodies[id] = added;
-    }
-    addGeometryImage(element, context, added);
 }
 
 void SceneFactory::readLine(const TiXmlElement* element, ParseContext& context) {

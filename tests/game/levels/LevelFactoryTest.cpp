@@ -385,6 +385,48 @@ TEST_F(LevelFactoryTest, RegressionBodiesPastTheWorldsLimitAreLeftOutAndCopiesWo
     EXPECT_EQ(PhysTesk::World::MAX_BODIES, copy->getBallCount());
 }
 
+// Play made bodies past the world's limit too: a strand the full world refused stayed on its
+// balls and in the level, and the next undo copy aborted. Whatever a full world refuses during
+// play (a ball, a strand, a pull strand) is now refused as a whole, with one WARNING.
+TEST_F(LevelFactoryTest, RegressionPlayPastTheWorldsLimitIsRefusedWhole) {
+    std::string children;
+    for (int i = 0; i < PhysTesk::World::MAX_BODIES - 4; ++i) {
+        children += "<BallInstance type=\"Plain\" x=\"5000\" id=\"p" + std::to_string(i) + "\"/>";
+    }
+    // a, b and their strand leave room for one more body.
+    children += "<BallInstance type=\"Stringy\" id=\"a\"/>"
+                "<BallInstance type=\"Stringy\" id=\"b\" x=\"40\"/>"
+                "<Strand gb1=\"a\" gb2=\"b\"/>";
+    LevelModel* level = load("", children);
+    PhysTesk::World* world = level->getScene()->getWorld();
+    ASSERT_EQ(PhysTesk::World::MAX_BODIES - 1, world->getBodyCount());
+    const int balls = level->getBallCount();
+    NolpBall* a = level->getBall(balls - 2);
+    NolpBall* falling = a->createBallOfSameType();
+    ASSERT_NE(nullptr, falling);
+    falling->setPosition(20.0f, 20.0f);
+    level->addBall(falling); // the last body the world takes
+    ASSERT_TRUE(falling->isInWorld());
+    EXPECT_FALSE(level->addStrand(new NolpStrand(a->getType(), a, falling)));
+    EXPECT_EQ(0, falling->getStrandCount());
+    EXPECT_EQ(1, level->getStrandCount());
+    EXPECT_EQ(1, a->getStrandCount());
+    EXPECT_EQ(nullptr, level->createDetachmentStrand(0, a));
+    NolpBall* spare = a->createBallOfSameType();
+    level->addBall(spare);
+    EXPECT_FALSE(spare->isInWorld());
+    EXPECT_EQ(balls + 1, level->getBallCount());
+    EXPECT_EQ(1, level->getDeadBallCount());
+    EXPECT_EQ(PhysTesk::World::MAX_BODIES, world->getBodyCount());
+    EXPECT_EQ(1, env.countLogLines("the level's world holds no more bodies"));
+    EXPECT_EQ(1, env.countLogLines("WARNING: add strand: the level's world holds no more bodies"))
+        << env.logText();
+    LevelModel* copy = LevelFactory::instance()->cloneLevel(level);
+    levels.push_back(Owned(copy));
+    EXPECT_EQ(balls + 1, copy->getBallCount());
+    EXPECT_EQ(1, copy->getStrandCount());
+}
+
 // --- registry ---
 
 TEST_F(LevelFactoryTest, UndoCopiesShareTheLevelName) {

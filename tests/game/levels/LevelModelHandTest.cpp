@@ -775,6 +775,22 @@ TEST_F(HandTest, LevelButtonsSitAtTheirCornersAtEachScreenSize) {
     world.graphics.setSize(800, 600);
 }
 
+// After the screen size changed the game lays the heads-up objects out again.
+TEST_F(HandTest, LayingTheHudOutAgainFollowsANewScreenSize) {
+    world.graphics.setSize(800, 600);
+    world.env.setUiInset(0);
+    Tesk::Scene s("hud", true);
+    LevelModel hud;
+    hud.setScene(&s);
+    hud.createMenuButton();
+    hud.createRetryButton();
+    world.graphics.setSize(1920, 1080);
+    hud.layoutHud();
+    EXPECT_EQ(Vector2(1920 - 40, 1080 - 19), hud.getMenuButton()->getPosition());
+    EXPECT_EQ(Vector2(50, 1080 - 20), hud.getRetryButton()->getPosition());
+    world.graphics.setSize(800, 600);
+}
+
 TEST_F(HandTest, StringFormatsMustHoldExactlyTheConversionsPassed) {
     struct Case {
         const char* id;

@@ -192,22 +192,33 @@ TEST_F(LevelModelTowerTest, WhatIsWrittenReadsBackToTheSameText) {
 }
 
 // A text as long as the profile keeps, of records shorter than the writer's, is read only as
-// far as writing it back stays within that length; a text of more balls than a tower holds only
-// up to that many.
+// far as writing it back stays within that length (a level outside any world, since no world
+// holds that many strands); in a world, only as far as the world takes its bodies. A text of
+// more balls than a tower holds is read only up to that many.
 TEST_F(LevelModelTowerTest, AFullTextIsReadOnlyAsFarAsItFitsBack) {
     std::string text = "b:Springy:0:0:0:0:b:Springy:1:0:0:0";
     while (text.size() + 21 <= TowerTextLimits::MAX_BYTES) {
         text += ":s:Springy:0:1:.5:1:0";
     }
     world.env.clearLog();
-    level.fromString(text, "");
+    LevelModel bare;
+    bare.fromString(text, "");
     EXPECT_TRUE(world.env.logContains("outgrow its limit")) << world.env.logText();
-    EXPECT_GT(level.getStrandCount(), 5000);
-    const std::string written = level.toString();
+    EXPECT_GT(bare.getStrandCount(), 5000);
+    const std::string written = bare.toString();
     EXPECT_LE(written.size(), TowerTextLimits::MAX_BYTES);
     EXPECT_GT(written.size(), TowerTextLimits::MAX_BYTES - 2 * TowerTextLimits::WRITE_BACK_RESERVE);
-    level.fromString(written, "");
-    EXPECT_EQ(level.toString(), written);
+    bare.fromString(written, "");
+    EXPECT_EQ(bare.toString(), written);
+    bare.fromString("", "");
+
+    world.env.clearLog();
+    level.fromString(text, "");
+    EXPECT_EQ(PhysTesk::World::MAX_BODIES - 2, level.getStrandCount());
+    EXPECT_EQ(1, world.env.countLogLines("WARNING: add strand: the level's world holds no more"));
+    const std::string kept = level.toString();
+    level.fromString(kept, "");
+    EXPECT_EQ(level.toString(), kept);
 
     std::string balls = "b:Springy:0:0:0:0";
     for (int i = 0; i < TowerTextLimits::MAX_BALLS + 5; ++i) {
