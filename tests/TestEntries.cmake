@@ -4,13 +4,15 @@
 #  - one entry per test for the suites matching ZV_OWN_PROCESS (tests that change process-wide
 #    state, or open a window, and need a fresh process);
 #  - the suites matching ZV_WINDOW weigh two processors each, so that window tests never run
-#    more at once than there are cores while the rest of the run overcommits.
+#    more at once than there are cores while the rest of the run overcommits;
+#  - the suites not matching ZV_NOT_QUICK carry the label "quick".
 # No skip pattern is set: an entry passes or fails by its exit code alone, and the test main
 # fails the program on a failed suite set-up or a skip for any reason but compiled-out assertions.
 #
 #  - an entry listed in ZV_COSTS_FILE (tests/TestCosts.txt) gets its measured seconds as COST.
 # Called by the include file tests/CMakeLists.txt generates for each program, with
-# ZV_PROGRAM, ZV_WORKDIR, ZV_OWN_PROCESS, ZV_WINDOW, ZV_LONG, ZV_COSTS_FILE and ZV_CTEST_FILE set.
+# ZV_PROGRAM, ZV_WORKDIR, ZV_OWN_PROCESS, ZV_WINDOW, ZV_LONG, ZV_NOT_QUICK, ZV_COSTS_FILE and
+# ZV_CTEST_FILE set.
 
 execute_process(COMMAND "${ZV_PROGRAM}" --gtest_list_tests
                 WORKING_DIRECTORY "${ZV_WORKDIR}" TIMEOUT 120
@@ -48,6 +50,9 @@ if(ZV_COSTS_FILE AND EXISTS "${ZV_COSTS_FILE}")
     endif()
   endforeach()
 endif()
+if(NOT ZV_NOT_QUICK)
+  set(ZV_NOT_QUICK "^$")
+endif()
 
 macro(_zv_entry entry filter)
   string(APPEND _script
@@ -67,6 +72,9 @@ macro(_zv_entry entry filter)
     string(APPEND _script " COST ${_cost}")
   elseif(_suite MATCHES "${ZV_LONG}")
     string(APPEND _script " COST 1000")
+  endif()
+  if(NOT _suite MATCHES "${ZV_NOT_QUICK}")
+    string(APPEND _script " LABELS quick")
   endif()
   string(APPEND _script ")\n")
   math(EXPR _count "${_count} + 1")

@@ -119,7 +119,7 @@ public:
 
     // --- the clock ---
     // Folds, then stores the scale.
-    void setTimeScale(float scale);
+    void setTimeScale(float scale) override;
     // Folds, then saves the clock (one entry per undo point).
     void pushGameTime();
     // Takes the last saved clock back; pending ticks are left as they are. Nothing when none.

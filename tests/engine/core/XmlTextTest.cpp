@@ -1,11 +1,13 @@
 #include "engine/core/XmlText.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,7 +57,8 @@ TEST(XmlText, ParsesTextThatHasNoZeroBehindIt) {
 }
 
 // TinyXML's UTF-8 step crossed the single zero behind a text ending in a lead byte. With the
-// helper's padding no step, in any place a lead byte can stand, reaches the guard page.
+// helper's padding no step, in any place a lead byte can stand, reaches the guard page: the
+// parses run in a child process, which such a read kills, and the child must finish normally.
 TEST(XmlText, RegressionUtf8StepNeverCrossesThePadding) {
     const char* const openings[] = {"<a b='", "<a b=\"",    "<a b=", "<a>",       "<",
                                     "<a",     "<a b='x'/>", "<!--",  "<![CDATA[", "<?xml v='",
@@ -63,12 +66,23 @@ TEST(XmlText, RegressionUtf8StepNeverCrossesThePadding) {
     for (TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
         for (const char* bom : {"\xEF\xBB\xBF", ""}) {
             for (const char* opening : openings) {
+                std::vector<std::unique_ptr<GuardedText>> texts;
                 for (int lead = 0xC0; lead <= 0xFF; ++lead) {
-                    std::string text = std::string(bom) + opening + static_cast<char>(lead);
-                    GuardedText guarded(text + std::string(Tesk::XML_TEXT_PADDING, '\0'));
-                    TiXmlDocument document;
-                    document.Parse(guarded.text(), nullptr, encoding);
+                    const std::string text = std::string(bom) + opening + static_cast<char>(lead);
+                    texts.push_back(std::make_unique<GuardedText>(
+                        text + std::string(Tesk::XML_TEXT_PADDING, '\0')));
                 }
+                EXPECT_EXIT(
+                    {
+                        for (const auto& guarded : texts) {
+                            TiXmlDocument document;
+                            document.Parse(guarded->text(), nullptr, encoding);
+                        }
+                        std::_Exit(0);
+                    },
+                    ::testing::ExitedWithCode(0), "")
+                    << "opening \"" << opening << "\", " << (*bom ? "" : "no ")
+                    << "byte order mark, encoding " << encoding;
             }
         }
     }

@@ -74,14 +74,14 @@ TEST_F(MaterialsFileTest, EveryChildOfTheRootIsOneMaterialWhateverItsName) {
     ASSERT_TRUE(read(R"(<anything>
         <material id="rock" friction="0.7" bounce="0.1" bounceminvel="3"/>
         <surface id="bare"/>
-        <m id="goo" friction=" 1.5kg" stickiness="40" bounce="much"/>
+        <m id="slime" friction=" 1.5kg" stickiness="40" bounce="much"/>
         <material id="ice" friction="0.02" bounce="0.05" bounceminvel="5" stickiness="0"/>
         <material id="rock" friction="0.2"/>
       </anything>)"));
     const Case cases[] = {
         {"rock", 0.2f, 0.0f, 0.0f, 0.0f}, // the later element of an id replaces the earlier
         {"bare", 0.0f, 0.0f, 0.0f, 0.0f}, // slippery, unbouncy, not sticky
-        {"goo", 1.5f, 0.0f, 0.0f, 40.0f}, // the number's tail is ignored; no number is 0
+        {"slime", 1.5f, 0.0f, 0.0f, 40.0f}, // the number's tail is ignored; no number is 0
         {"ice", 0.02f, 0.05f, 5.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(MaterialsFileTest, EveryChildOfTheRootIsOneMaterialWhateverItsName) {
         EXPECT_FLOAT_EQ(m->getStickiness(), c.stickiness);
     }
     EXPECT_EQ(MaterialFactory::instance()->getMaterialIds(),
-              (std::vector<std::string>{"bare", "goo", "ice", "rock"}));
+              (std::vector<std::string>{"bare", "ice", "rock", "slime"}));
     EXPECT_FALSE(env.logContains("WARNING"));
     EXPECT_EQ(material("glass"), nullptr);
     EXPECT_EQ(material("glass"), nullptr);

@@ -112,7 +112,7 @@ TEST_F(SceneBallPhysicsTest, AnAttachedBallSticksToSlimeButNotToRock) {
         float x, y;
         bool sticks;
     };
-    const Case cases[] = {{"goo", 150, 500, true}, {"slope", -20, 260, false}};
+    const Case cases[] = {{"slime", 150, 500, true}, {"slope", -20, 260, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.surface);
         NolpBall* b = ball("Dob", c.x, c.y);

@@ -451,7 +451,7 @@ TEST_F(SceneFactoryTest, TheTestSceneBuildsEveryElement) {
     EffectsFactory::destroy();
     EXPECT_FALSE(env.logContains("skipped"));
     PhysTesk::World* world = scene->getWorld();
-    for (const char* id : {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "goo",
+    for (const char* id : {"shelf", "ghostshelf", "crate", "boulder", "slope", "pad", "slime",
                            "basinleft", "basinright", "lift", "wheel"}) {
         EXPECT_NE(world->getBodyById(id), nullptr) << id;
     }
