@@ -14,6 +14,7 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/NolpBall.h"
+#include "game/core/GameRandom.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/OnlineStatsClient.h"
 #include "game/meta/PlayerProfile.h"
@@ -72,8 +73,9 @@ protected:
         profile->completeLevel("Brookside");
         profile->setCorporationUnlocked();
         ASSERT_TRUE(profile->setTowerText(BASE));
-        ASSERT_TRUE(profile->addRandomTowerBall("Drained"));
-        ASSERT_TRUE(profile->addRandomTowerBall("Drained"));
+        GameRandom random;
+        ASSERT_TRUE(profile->addRandomTowerBall("Drained", random));
+        ASSERT_TRUE(profile->addRandomTowerBall("Drained", random));
         PlayerProfileFactory::destroy();
         closeStore();
     }
