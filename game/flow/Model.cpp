@@ -398,7 +398,8 @@ Tesk::SceneObject* Model::objectAt(const TeskLib::Vector2& point) const {
 void Model::setDisplayScale() {
     Tesk::Graphics* graphics = Tesk::Environment::instance()->getGraphics();
     if (graphics != nullptr) {
-        mDisplayScale = static_cast<float>(graphics->getHeight()) / 600.0f;
+        mDisplayScale = static_cast<float>(graphics->getHeight()) /
+                        static_cast<float>(Tesk::Graphics::VIRTUAL_HEIGHT);
     }
     for (LevelModel* level : {mWorldLevel, mIslandLevel, getCurrentLevelModel(), mNextLevel}) {
         if (Tesk::Camera* camera = cameraOf(level)) {

@@ -65,7 +65,8 @@ float viewWidth() {
 
 float viewHeight() {
     Tesk::Graphics* graphics = env()->getGraphics();
-    return graphics != nullptr ? static_cast<float>(graphics->getHeight()) : 600.0f;
+    return graphics != nullptr ? static_cast<float>(graphics->getHeight())
+                              : static_cast<float>(Tesk::Graphics::VIRTUAL_HEIGHT);
 }
 
 // Twice the number of whole images across the view; 0 (nothing drawn) without a usable image,

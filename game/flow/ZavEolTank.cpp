@@ -145,8 +145,8 @@ void Zav::layoutEolTank() {
         level->getScene() != nullptr ? level->getScene()->getCamera()->getBaseZoom() : 1.0f;
     const int width = graphics->getWidth();
     const int height = graphics->getHeight();
-    const float xScale = float(width) / 800.0f;
-    const float yScale = float(height) / 600.0f;
+    const float xScale = float(width) / float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
+    const float yScale = float(height) / float(Tesk::Graphics::VIRTUAL_HEIGHT);
     env->log("scale=%0.2f   xscale=%0.2f   yscale=%0.2f   baseZoom=%0.2f\n", double(scale),
              double(xScale), double(yScale), double(baseZoom));
 
