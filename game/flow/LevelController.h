@@ -54,7 +54,6 @@ public:
     void removeTermsPopup();
 
     bool isEnding() const { return mEnding; }
-    LevelFlow* getFlow() const { return mFlow.get(); }
 
     // A string-table text used as a printf format for `count` integers: the text when its every
     // conversion is a plain integer one ("%d", "%i", with flags, width and precision; "%%") and
