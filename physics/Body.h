@@ -212,8 +212,6 @@ public:
         mAccumulatedForce.x += fx;
         mAccumulatedForce.y += fy;
     }
-    // Whether the body has an ODE body and it is enabled: forces reach it.
-    bool takesForces() const { return mOdeId != nullptr && dBodyIsEnabled(mOdeId); }
 
 protected:
     // For subclasses that manage their world membership themselves (springs without geometry).

@@ -32,7 +32,6 @@ public:
     virtual void removedFromWorld();
 
     void setFeedbackEnabled(bool enabled);
-    bool isFeedbackEnabled() const { return mFeedback != nullptr; }
     const TeskLib::Vector2& getBody1Force();
     const TeskLib::Vector2& getBody2Force();
     const TeskLib::Vector2& getBody1Torque();

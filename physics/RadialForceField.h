@@ -22,8 +22,6 @@ public:
     bool contains(const TeskLib::Vector2& point) override;
     void apply(Body* body) override;
 
-    void setAffectsAntigrav(bool affects) { mAffectsAntigrav = affects; }
-    bool getAffectsAntigrav() const { return mAffectsAntigrav; }
     // Off: the field acts at any distance (the exit's suction).
     void setRadiusLimit(bool limit) { mRadiusLimit = limit; }
     bool hasRadiusLimit() const { return mRadiusLimit; }

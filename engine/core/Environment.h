@@ -129,8 +129,6 @@ public:
     virtual Storage* getStorage() = 0;
     virtual int getUiInset() = 0;
 
-    Game* getGame() const { return mGame; }
-
     // Look-ups through the current environment.
     static Image* getImage(const std::string& id);
     static Image* getImageOrDefault(const std::string& id, Image* fallback);

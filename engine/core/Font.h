@@ -81,7 +81,6 @@ public:
     int32_t getStringWidth(const UString& text) const;
 
     float getScale() const { return mScale; }
-    float getSpacing() const { return mSpacing; }
     Image* getImage() const { return mImage; }
     const Glyph* getGlyph(int32_t ch) const;
 

@@ -31,6 +31,12 @@ class TriStrip;
 
 class Graphics {
 public:
+    // The design size every screen is laid out for: the virtual viewport is always this high,
+    // and between these widths wide, whatever the window's size.
+    static const int VIRTUAL_HEIGHT = 600;
+    static const int MIN_VIRTUAL_WIDTH = 800;
+    static const int MAX_VIRTUAL_WIDTH = 1095;
+
     enum DrawMode {
         DRAW_MODE_NORMAL = 0,   // source alpha over the destination
         DRAW_MODE_ADDITIVE = 1, // source times its alpha added to the destination
@@ -104,7 +110,7 @@ public:
     virtual void setDrawMode(DrawMode mode) = 0;
 
     virtual void flush() = 0;
-    // The virtual viewport: 800 to 1095 wide, 600 high.
+    // The virtual viewport: MIN_VIRTUAL_WIDTH to MAX_VIRTUAL_WIDTH wide, VIRTUAL_HEIGHT high.
     virtual int getWidth() = 0;
     virtual int getHeight() = 0;
 

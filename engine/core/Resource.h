@@ -32,7 +32,6 @@ public:
     bool isLoaded() const { return mRefCount > 0; }
     int32_t getRefCount() const { return mRefCount; }
     const std::string& getPath() const { return mPath; }
-    ResourceLoader* getLoader() const { return mLoader; }
 
 protected:
     ResourceLoader* mLoader;

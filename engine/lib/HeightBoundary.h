@@ -25,7 +25,6 @@ public:
     void setHeight(int i, float h);
     float getHeight(int i) const;
     float getX0() const { return mX0; }
-    float getX1() const { return mX1; }
     float getBottom() const { return mBottom; }
 
     bool contains(const Vector2& point) const override;

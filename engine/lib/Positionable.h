@@ -38,7 +38,6 @@ public:
     void markDirty() { mDirty = true; }
     bool isDirty() const { return mDirty; }
     const Vector2& getLocalPosition() const { return mLocalPosition; }
-    float getLocalRotation() const { return mRotation; }
     bool isRemapped() const { return mIsRemapped; }
 
 private:

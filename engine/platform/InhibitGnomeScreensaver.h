@@ -17,9 +17,6 @@ public:
     InhibitGnomeScreensaver(const InhibitGnomeScreensaver&) = delete;
     InhibitGnomeScreensaver& operator=(const InhibitGnomeScreensaver&) = delete;
 
-    // The child's process id, -1 when it could not be started.
-    pid_t getChildPid() const { return mPid; }
-
 private:
     pid_t mPid;
 };

@@ -24,10 +24,6 @@ class LinuxImage;
 
 class LinuxGraphics : public Graphics {
 public:
-    static const int VIRTUAL_HEIGHT = 600;
-    static const int MIN_VIRTUAL_WIDTH = 800;
-    static const int MAX_VIRTUAL_WIDTH = 1095;
-
     // The virtual viewport a window of that many real pixels shows (at most one extra above 0).
     struct Viewport {
         int width;

@@ -81,7 +81,6 @@ public:
     bool isPressed() const { return mPressed; }
     bool isOver() const { return mOver; }
     void setPickableWhenDisabled(bool pickable) { mPickableWhenDisabled = pickable; }
-    bool isPickableWhenDisabled() const { return mPickableWhenDisabled; }
     void setLatch(bool latch) { mLatch = latch; }
     bool isLatch() const { return mLatch; }
     void setClickOnPress(bool clickOnPress) { mClickOnPress = clickOnPress; }

@@ -57,7 +57,6 @@ public:
     void mouseDown(Mouse* mouse, const TeskLib::Vector2& point, int button) override;
 
     void setOpenMode(int mode) { mOpenMode = mode; }
-    int getOpenMode() const { return mOpenMode; }
     DroplistItem* addItem(const std::string& id, const UString& text, Font* font, float scale);
     void clearItems();
     const std::vector<DroplistItem*>& getItems() const { return mItems; }
@@ -65,7 +64,6 @@ public:
     int getSelectedIndex() const { return mSelectedIndex; }
     void setOpen(bool open);
     bool isOpen() const { return mOpen; }
-    float getOpenTime() const { return mOpenTime; }
     // The boundary's width.
     float getWidth() const;
     // The closed height: the background's height less both margins with nothing selected,
@@ -78,9 +76,7 @@ public:
     bool itemClicked(DroplistItem* item);
 
     void setSelectionMessage(const std::string& message) { mSelectionMessage = message; }
-    const std::string& getSelectionMessage() const { return mSelectionMessage; }
     void setClickDelay(float seconds) { mClickDelay = seconds; }
-    float getClickDelay() const { return mClickDelay; }
     float getMargin() const { return mMargin; }
 
 private:

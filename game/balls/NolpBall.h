@@ -176,7 +176,6 @@ public:
     NolpStrand* getClimbedStrand() const { return mClimbedStrand; }
     bool getClimbFromSecond() const { return mClimbFromSecond; }
     float getClimbProgress() const { return mClimbProgress; }
-    void setClimbProgress(float progress) { mClimbProgress = progress; }
     NolpBall* getClimbStartBall() const;
     NolpBall* getClimbEndBall() const;
     // End ball position - start ball position; zero when not climbing.
@@ -188,7 +187,6 @@ public:
     void setDistanceToExit(float distance) { mDistanceToExit = distance; }
     void enterPipe(Pipe* pipe);
     Pipe* getPipe() const { return mPipe; }
-    int getPipeSegment() const { return mPipeSegment; }
     float getPipeProgress() const { return mPipeProgress; }
     bool isAtPipeEnd() const;
     // One tick of travel through the pipe (the ball must be in a world to be moved).
@@ -201,14 +199,11 @@ public:
     void setDampingEnabled(bool enabled);
     void pauseWalking() { mWalkSpeedFactor = 0.0f; }
     void resumeWalking() { mWalkSpeedFactor = 1.0f; }
-    float getWalkSpeedFactor() const { return mWalkSpeedFactor; }
-    float getWalkSpeed() const { return mWalkSpeed; }
     float getClimbSpeed() const { return mClimbSpeed; }
     float getScaleFactor() const { return mScaleFactor; }
     void setScaleFactor(float scale) { mScaleFactor = scale; }
     float getSizeVariance() const { return mSizeVariance; }
     void setGhostPosition(const TeskLib::Vector2& position) { mGhostPosition = position; }
-    const TeskLib::Vector2& getGhostPosition() const { return mGhostPosition; }
     void setShowGhost(bool show) { mShowGhost = show; }
     bool getShowGhost() const { return mShowGhost; }
     bool hasSpawnType() const;
@@ -230,16 +225,13 @@ public:
     bool hasShadow();
     void startAttenuation(const TeskLib::Function* curve);
     const TeskLib::Function* getSizeCurve() const { return mSizeCurve; }
-    float getSizeCurveStart() const { return mSizeCurveStart; }
     bool isDiscovered() const { return mDiscovered; }
     float getDeathTime() const { return mDeathTime; }
     float getFallingSince() const { return mFallingSince; }
     int getEyeMode() const { return mEyeMode; }
-    const TeskLib::Vector2& getContactNormal() const { return mContactNormal; }
     bool isIgnitionBlocked() const { return mIgnitionBlocked; }
     void blockIgnition() { mIgnitionBlocked = true; }
     bool isOnFire() const { return mOnFire; }
-    float getStrandIgnitionTime() const { return mStrandIgnitionTime; }
     BallMotor* getMotor() const { return mMotor; }
     const std::vector<NolpBall*>& getContainedBalls() const { return mContained; }
     // The type's sound (BallTemplate::getSound).
@@ -269,7 +261,6 @@ public:
     // (or deleted at once when it has already left the scene).
     const std::vector<SimpleParticleEffect*>& getEffects() const { return mEffects; }
     int getTickCount() const { return mTickCount; }
-    float getPopTime() const { return mPopTime; }
     bool hasPendingTurn() const { return mTurnPending; }
     // How many time bugs a kept move of the ball may still release (1 for a new ball).
     int getTimeBugAllowance() const { return mTimeBugAllowance; }

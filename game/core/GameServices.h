@@ -13,6 +13,7 @@
 
 #include "engine/core/UString.h"
 #include "engine/lib/Tickable.h"
+#include "game/core/GameRandom.h"
 
 #include <map>
 #include <string>
@@ -33,6 +34,9 @@ class TimeBug;
 
 class GameServices {
 public:
+    GameServices() = default;
+    GameServices(const GameServices&) = delete;
+    GameServices& operator=(const GameServices&) = delete;
     virtual ~GameServices() = default;
 
     // The installed services; a programming error when none is installed.
@@ -40,6 +44,12 @@ public:
     static bool exists();
     // Installs the services (null uninstalls). Installing over another is a programming error.
     static void setInstance(GameServices* services);
+
+    // The generator of the gameplay draws, reseeded at every level load (LevelFactory). Looks
+    // (particles, sounds, eyes, clouds) draw from ParticleRandom instead.
+    GameRandom& getRandom() { return mRandom; }
+    // The installed services' generator (instance()->getRandom()).
+    static GameRandom& random() { return instance()->getRandom(); }
 
     // Game seconds: the stored game time plus the ticks pending since it was stored, divided by
     // the updates per second, times the time scale. Stands still at time scale 0.
@@ -155,4 +165,7 @@ public:
                                   bool /*loop*/, TeskLib::Tickable* step, bool /*realClock*/) {
         delete step;
     }
+
+private:
+    GameRandom mRandom;
 };

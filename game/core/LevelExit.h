@@ -19,7 +19,6 @@ public:
     virtual LevelExit* clone();
 
     float getRadius() const { return mRadius; }
-    void setRadius(float radius) { mRadius = radius; }
 
     // Splits the text at commas and blanks (empty pieces dropped) and APPENDS the pieces to the
     // filter: two calls give the names of both.

@@ -21,7 +21,6 @@ public:
         mApplied = true;
         apply();
     }
-    bool isApplied() const { return mApplied; }
 
 protected:
     // The effect; called at most once.

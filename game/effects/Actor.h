@@ -47,7 +47,6 @@ public:
     float getWidth() const;
     const MovieFile::ActorRecord* getRecord() const { return mRecord; }
     Tesk::Image* getImage() const { return mImage; }
-    const std::string& getImageId() const { return mImageId; }
     LabelGizmo* getLabel() const { return mLabel; }
 
 private:

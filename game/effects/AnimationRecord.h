@@ -71,7 +71,6 @@ public:
     bool hasSoundKeys() const { return mHasSoundKeys; }
     int getTransformCount() const { return mTransformCount; }
     int getFrameCount() const { return mFrameCount; }
-    int getOffsetWidth() const { return mOffsetWidth; }
     // The type as stored (not necessarily one of TransformType).
     int32_t getTransformType(int transform) const;
     float getFrameTime(int frame) const;

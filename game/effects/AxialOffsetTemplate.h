@@ -12,8 +12,6 @@ public:
     TeskLib::Function2D* createFunction() const override;
     AxialOffsetTemplate* clone() const override { return new AxialOffsetTemplate(*this); }
 
-    bool isYAxis() const { return mYAxis; }
-
 private:
     bool mYAxis;
     float mAmplitudeMin, mAmplitudeMax;

@@ -41,8 +41,6 @@ public:
     // The handler of the current state, or null.
     ControllerBuddy* getBuddy() const;
     ControllerBuddy* getLevelHandler() const { return mLevelHandler.get(); }
-    ControllerBuddy* getIslandHandler() const { return mIslandHandler.get(); }
-    ControllerBuddy* getWorldHandler() const { return mWorldHandler.get(); }
 
     bool handleEvent(InputEvent& event) override;
     void disableInput() override;

@@ -77,7 +77,6 @@ public:
     Tesk::LabelGizmo* getSelectionLabel() const { return mSelectionLabel.get(); }
     Tesk::ButtonGizmo* getDeleteButton(int slot) const;
     Tesk::InputFieldGizmo* getNameField() const { return mNameField.get(); }
-    Tesk::ButtonGizmo* getNewProfileOkButton() const { return mNameOk.get(); }
     // The reason shown under the name field, empty while the typed name is acceptable.
     std::string getNameProblem() const;
     // The level dialog's skip button and its two labels; null until built (labels: or no font).

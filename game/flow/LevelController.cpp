@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/CameraMover.h"
+#include "game/core/GameServices.h"
 #include "game/core/GameState.h"
 #include "game/core/MessageSender.h"
 #include "game/core/MessageWaiter.h"
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -271,7 +273,7 @@ int LevelController::awardExtraBalls() {
     const int beyondBest = collected - profile->getLevelBalls(levelName(level));
     const int count = std::max(0, std::min(beyondGoal, beyondBest));
     for (int i = 0; i < count; ++i) {
-        profile->addRandomTowerBall("Drained");
+        profile->addRandomTowerBall("Drained", GameServices::random());
     }
     profile->setNewBallCount(profile->getNewBallCount() + count);
     return count;
@@ -295,6 +297,31 @@ void LevelController::chapterEnd(const std::string& name, int nextState) {
                              marker->getCutsceneLeadOut(), nextState, name == kCredits);
     if (nextState == GameState::ISLAND_MAP_UNLOCKING) {
         mFlow->enqueueState(GameState::ISLAND_MAP);
+    }
+}
+
+LevelController::Result LevelController::measureResult(LevelModel* level) const {
+    Result result;
+    result.balls = level != nullptr ? level->getBallsCollected() : 0;
+    result.moves = mFlow->getMoveCounter();
+    result.time = mFlow->getRealTime() - (level != nullptr ? level->getStartTime() : 0.0f);
+    result.seconds = static_cast<int>(result.time);
+    return result;
+}
+
+void LevelController::keepResult(LevelModel* level, const std::string& name, const Result& result) {
+    if (PlayerProfile* profile = mFlow->getProfile()) {
+        profile->updateLevelStats(name, result.balls, result.moves, result.seconds);
+    }
+    Tesk::Scene* tank = level != nullptr ? level->getTankScene() : nullptr;
+    Tesk::ButtonGizmo* flush =
+        tank != nullptr ? tank->findAs<Tesk::ButtonGizmo>("button_flush") : nullptr;
+    if (flush != nullptr) {
+        Tesk::ButtonGizmo::Params params;
+        params["balls"] = decimal(result.balls);
+        params["moves"] = decimal(result.moves);
+        params["time"] = decimal(result.seconds);
+        flush->setParams(&params);
     }
 }
 
@@ -334,27 +361,16 @@ void LevelController::finishLevel(const std::string& name, bool skipped) {
     mFlow->hideTank();
 
     const bool ocdBefore = profile != nullptr && profile->hasOcd(-1, name);
-    const int balls = level != nullptr ? level->getBallsCollected() : 0;
-    const int moves = mFlow->getMoveCounter();
-    const float t = mFlow->getRealTime() - (level != nullptr ? level->getStartTime() : 0.0f);
-    const int seconds = static_cast<int>(t);
+    const Result result = measureResult(level);
+    const int balls = result.balls;
+    const int moves = result.moves;
+    const int seconds = result.seconds;
     const bool ocdNow = profile != nullptr && profile->checkOcd(-1, name, balls, moves, seconds);
     if (!skipped) {
-        if (profile != nullptr) {
-            profile->updateLevelStats(name, balls, moves, seconds);
-        }
-        Tesk::ButtonGizmo* flush =
-            tank != nullptr ? tank->findAs<Tesk::ButtonGizmo>("button_flush") : nullptr;
-        if (flush != nullptr) {
-            Tesk::ButtonGizmo::Params params;
-            params["balls"] = decimal(balls);
-            params["moves"] = decimal(moves);
-            params["time"] = decimal(seconds);
-            flush->setParams(&params);
-        }
+        keepResult(level, name, result);
     }
     logLine("finished level '%s': balls=%d, moves=%d, time=%0.0f\n", name.c_str(), balls, moves,
-            double(t));
+            double(result.time));
 
     LevelFlow::TextTable texts;
     if (showEnd) {
@@ -446,10 +462,9 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
     LevelModel* level = mFlow->getLevel();
     mFlow->clearScript();
     mFlow->hideTank();
-    const float t = mFlow->getRealTime() - (level != nullptr ? level->getStartTime() : 0.0f);
-    const int moves = mFlow->getMoveCounter();
-    logLine("finished level '%s': moves=%d, time=%0.0f (end criteria met)\n", name.c_str(), moves,
-            double(t));
+    const Result result = measureResult(level);
+    logLine("finished level '%s': moves=%d, time=%0.0f (end criteria met)\n", name.c_str(),
+            result.moves, double(result.time));
     mFlow->setMiceEnabled(false, true);
     mFlow->enqueue(new MusicFader(false, true, 1.0f));
 
@@ -473,23 +488,10 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
     mFlow->enqueue(new MessageSender("enablemouse"));
 
     const bool ocdBefore = profile != nullptr && profile->hasOcd(-1, name);
-    const int balls = level != nullptr ? level->getBallsCollected() : 0;
-    const int seconds = static_cast<int>(t);
-    if (profile != nullptr) {
-        profile->updateLevelStats(name, balls, moves, seconds);
-    }
-    mFlow->submitLevelStats(name, balls, moves, seconds);
-    Tesk::Scene* tank = level != nullptr ? level->getTankScene() : nullptr;
-    Tesk::ButtonGizmo* flush =
-        tank != nullptr ? tank->findAs<Tesk::ButtonGizmo>("button_flush") : nullptr;
-    if (flush != nullptr) {
-        Tesk::ButtonGizmo::Params params;
-        params["balls"] = decimal(balls);
-        params["moves"] = decimal(moves);
-        params["time"] = decimal(seconds);
-        flush->setParams(&params);
-    }
-    const bool ocdNow = profile != nullptr && profile->checkOcd(-1, name, balls, moves, seconds);
+    keepResult(level, name, result);
+    mFlow->submitLevelStats(name, result.balls, result.moves, result.seconds);
+    const bool ocdNow = profile != nullptr &&
+                        profile->checkOcd(-1, name, result.balls, result.moves, result.seconds);
     if (marker != nullptr) {
         if (isLast) {
             mFlow->enqueueIslandUnlock(name);
@@ -513,206 +515,264 @@ void LevelController::removeTermsPopup() {
 
 // --- messages ---
 
+// The messages of the level's buttons, dialogs and scripts, each with its handler; a message
+// not in the table is not the level's. Handlers return early where the game's state refuses them.
+const std::map<std::string, LevelController::MessageHandler>& LevelController::messageHandlers() {
+    static const std::map<std::string, MessageHandler> handlers = {
+        {"continue",
+         [](LevelController& c, const Received& m) {
+             if (c.mEnding) {
+                 return;
+             }
+             logLine("---> continue button clicked\n");
+             if (c.mFlow->getStartLevel() != nullptr) {
+                 c.mFlow->endStartLevelRun();
+                 return;
+             }
+             if (m.level != nullptr) {
+                 m.level->stopAllWhistles();
+                 m.level->setLevelEnding(true);
+             }
+             c.finishLevel(m.name, false);
+         }},
+        {"quit", [](LevelController& c, const Received& /*message*/) { c.mFlow->quit(); }},
+        {"backtoisland",
+         [](LevelController& c, const Received& m) {
+             logLine("aborting level '%s' (back to island)\n", m.name.c_str());
+             if (m.level != nullptr) {
+                 m.level->setStopped(true);
+             }
+             c.mFlow->setExitOpen(false, true);
+             c.mFlow->clearUndoPoints();
+             c.mFlow->clearScript();
+             c.mFlow->setGameMenuAllowed(false);
+             c.mFlow->closeGameMenu();
+             c.mFlow->enqueue(new MusicFader(false, true, 1.0f));
+             c.mFlow->goToIslandMap(true);
+         }},
+        {"restartlevel",
+         [](LevelController& c, const Received& /*message*/) {
+             if (!c.mFlow->isUndoEffectRunning() && !c.mFlow->isGameMenuShown() &&
+                 !c.mFlow->isUndeleteDialogShown()) {
+                 c.mFlow->disableInput();
+                 c.mFlow->showSkipLevelDialog("", lookUp("CONFIRM_RETRY"), "restartlevelyes",
+                                              "restartlevelno", "skiplevel");
+             }
+         }},
+        {"restartlevelrightnow",
+         [](LevelController& c, const Received& /*message*/) { c.restartLevel(); }},
+        {"skiplevel",
+         [](LevelController& c, const Received& m) {
+             c.mFlow->enableInput();
+             c.mFlow->closeSkipLevelDialog();
+             if (m.level != nullptr && !m.level->isLevelEnding()) {
+                 m.level->setLevelEnding(true);
+                 c.finishLevel(m.name, true);
+             }
+         }},
+        {"restartlevelyes",
+         [](LevelController& c, const Received& m) {
+             c.mFlow->enableInput();
+             if (m.level != nullptr && m.level->getPipe() != nullptr) {
+                 c.mFlow->setExitOpen(false, true);
+             }
+             c.restartLevel();
+         }},
+        {"restartlevelno",
+         [](LevelController& c, const Received& /*message*/) {
+             c.mFlow->enableInput();
+             c.mFlow->closeSkipLevelDialog();
+         }},
+        {"pause",
+         [](LevelController& c, const Received& m) {
+             if (m.level != nullptr) {
+                 m.level->setButtonsEnabled(false);
+             }
+             c.mFlow->disableInput();
+         }},
+        {"resume",
+         [](LevelController& c, const Received& m) {
+             if (m.level != nullptr) {
+                 m.level->setButtonsEnabled(true);
+             }
+             c.mFlow->enableInput();
+         }},
+        {"resumegame",
+         [](LevelController& c, const Received& /*message*/) { c.mFlow->closeGameMenu(); }},
+        {"zoomout",
+         [](LevelController& c, const Received& m) {
+             if (c.mFlow->isInputDisabled()) {
+                 return;
+             }
+             c.mFlow->setGameMenuAllowed(false);
+             if (Tesk::ButtonGizmo* button = sourceButton(m.source)) {
+                 button->setEnabled(false);
+             }
+             if (TeskLib::Messenger::exists()) {
+                 TeskLib::Messenger::instance()->send("close_nuke_cover");
+             }
+             if (c.mFlow->isTowerLevel()) {
+                 c.mFlow->saveTower();
+                 c.mFlow->submitTowerStat(true);
+             }
+             c.mFlow->enqueue(new MusicFader(false, true, 1.0f));
+             if (m.level != nullptr) {
+                 m.level->stopAllWhistles();
+             }
+             LevelSounds::stop("SOUND_GLOBAL_EARTHQUAKE");
+             if (c.mFlow->wasEnteredFromIsland()) {
+                 c.mFlow->setEnteredFromIsland(false);
+                 c.mFlow->goToIslandMap(true);
+             } else {
+                 c.mFlow->goToWorld(true, true);
+             }
+         }},
+        {"update_submit_level_stats",
+         [](LevelController& c, const Received& m) {
+             Tesk::ButtonGizmo* button = sourceButton(m.source);
+             PlayerProfile* profile = c.mFlow->getProfile();
+             if (button != nullptr && profile != nullptr) {
+                 profile->setSubmitStatsOnline(button->isToggled());
+                 logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
+             }
+         }},
+        {"submit_and_flush",
+         [](LevelController& c, const Received& m) {
+             // The m.level model's ending, not the controller's: an ending by criteria shuts no
+             // interaction down, and its m.level has no statistics to send.
+             Tesk::ButtonGizmo* button = sourceButton(m.source);
+             if (m.level == nullptr || !m.level->isLevelEnding() || button == nullptr) {
+                 return;
+             }
+             button->setEnabled(false);
+             c.mFlow->submitLevelStats(m.name, intParam(button, "balls"), intParam(button, "moves"),
+                                       intParam(button, "time"));
+             if (TeskLib::Messenger::exists()) {
+                 TeskLib::Messenger::instance()->send("flush");
+             }
+         }},
+        {"toggle_game_menu",
+         [](LevelController& c, const Received& m) {
+             if (c.mFlow->isUndoEffectRunning() || c.mFlow->isInputDisabled() ||
+                 (m.level != nullptr && m.level->isLevelEnding()) || c.mFlow->isTowerLevel() ||
+                 c.mFlow->isUndeleteDialogShown()) {
+                 return;
+             }
+             if (c.mFlow->isGameMenuShown()) {
+                 c.mFlow->closeGameMenu();
+             } else {
+                 c.mFlow->openGameMenu();
+             }
+         }},
+        {"open_nuke_cover",
+         [](LevelController& c, const Received& m) {
+             if (!c.mFlow->isInputDisabled() && m.level != nullptr && m.level->getBallCount() > 2) {
+                 c.mFlow->openNukeCover();
+             }
+         }},
+        {"close_nuke_cover",
+         [](LevelController& c, const Received& /*message*/) {
+             if (!c.mFlow->isInputDisabled()) {
+                 c.mFlow->closeNukeCover();
+             }
+         }},
+        {"nuke_tolv_tower",
+         [](LevelController& c, const Received& /*message*/) {
+             if (c.mFlow->isInputDisabled()) {
+                 return;
+             }
+             for (int mouse = 0; mouse < kMice; ++mouse) {
+                 Tesk::Mouse* device = c.mFlow->getMouse(mouse);
+                 if (device != nullptr) {
+                     c.releaseBall(mouse, device->getPosition(), false);
+                 }
+             }
+             c.mFlow->nukeTower();
+         }},
+        {"deliverance_antigrav",
+         [](LevelController& /*controller*/, const Received& m) {
+             PhysTesk::LinearForceField* field = linearField(m.level, "reversalfield");
+             if (field != nullptr) {
+                 field->setForce(TeskLib::Vector2(0.0f, 4.0f));
+                 field->setDampening(0.1f);
+             }
+         }},
+        {"showmom", [](LevelController& c, const Received& /*message*/) { c.showMomOrPopup(); }},
+        {"hidemom",
+         [](LevelController& c, const Received& /*message*/) { c.mFlow->showMom(false); }},
+        {"askmom", [](LevelController& c, const Received& /*message*/) { c.mFlow->askMom(); }},
+        {"MOM_COOKIES_5",
+         [](LevelController& c, const Received& /*message*/) {
+             c.mFlow->resetMom(true);
+             c.mFlow->showMom(false);
+         }},
+        {"MOM_DESTROY_11",
+         [](LevelController& c, const Received& /*message*/) {
+             c.mFlow->showMom(false);
+             c.mFlow->setMiceEnabled(false, true);
+         }},
+        {"showtermsandconditions",
+         [](LevelController& c, const Received& /*message*/) {
+             if (!c.mFlow->isUndoEffectRunning()) {
+                 c.showTermsPopup();
+             }
+         }},
+        {"accepttermsandconditions",
+         [](LevelController& c, const Received& /*message*/) {
+             if (PlayerProfile* profile = c.mFlow->getProfile()) {
+                 profile->setAcceptedTerms();
+             }
+             c.mFlow->saveStore();
+             c.removeTermsPopup();
+             LevelSounds::play("SOUND_SCENE_TOLV3D_MOMSTARTUP", false, 1.0f,
+                               "accepttermsandconditions");
+             c.mFlow->addUndoEffect();
+         }},
+        {"hidetolvpopup",
+         [](LevelController& c, const Received& /*message*/) { c.removeTermsPopup(); }},
+        {"undeleteconfirm",
+         [](LevelController& c, const Received& /*message*/) {
+             if (c.mFlow->isGameMenuShown()) {
+                 c.mFlow->closeGameMenu();
+             }
+             c.mFlow->disableInput();
+             c.mFlow->showUndeleteDialog();
+         }},
+        {"undeletenow", [](LevelController& c, const Received& /*message*/) { c.undeleteNow(); }},
+        {"hidecomecloserpopup",
+         [](LevelController& c, const Received& /*message*/) {
+             c.mFlow->removePopup("comecloserpopup");
+         }},
+        {"showocdcriteria",
+         [](LevelController& c, const Received& /*message*/) { c.showOcdCriteria(); }},
+        {"hideocdcriteria",
+         [](LevelController& c, const Received& /*message*/) {
+             c.mFlow->closeSkipLevelDialog();
+             c.mFlow->enableInput();
+         }},
+        {"hidemomtolvdestroyedpopup",
+         [](LevelController& c, const Received& m) {
+             c.mFlow->removePopup("momtolvdestroyedpopup");
+             c.finishLevelByCriteria(nullptr, m.name, true);
+         }},
+        {"setlevelstarttime",
+         [](LevelController& /*controller*/, const Received& m) {
+             if (m.level != nullptr) {
+                 m.level->startRetryTimer();
+             }
+         }},
+    };
+    return handlers;
+}
+
 void LevelController::messageReceived(const std::string& message, TeskLib::MessageSource* source,
                                       void*) {
-    LevelModel* level = mFlow->getLevel();
-    const std::string name = levelName(level);
-    if (message == "continue") {
-        if (mEnding) {
-            return;
-        }
-        logLine("---> continue button clicked\n");
-        if (mFlow->getStartLevel() != nullptr) {
-            mFlow->endStartLevelRun();
-            return;
-        }
-        if (level != nullptr) {
-            level->stopAllWhistles();
-            level->setLevelEnding(true);
-        }
-        finishLevel(name, false);
-    } else if (message == "quit") {
-        mFlow->quit();
-    } else if (message == "backtoisland") {
-        logLine("aborting level '%s' (back to island)\n", name.c_str());
-        if (level != nullptr) {
-            level->setStopped(true);
-        }
-        mFlow->setExitOpen(false, true);
-        mFlow->clearUndoPoints();
-        mFlow->clearScript();
-        mFlow->setGameMenuAllowed(false);
-        mFlow->closeGameMenu();
-        mFlow->enqueue(new MusicFader(false, true, 1.0f));
-        mFlow->goToIslandMap(true);
-    } else if (message == "restartlevel") {
-        if (!mFlow->isUndoEffectRunning() && !mFlow->isGameMenuShown() &&
-            !mFlow->isUndeleteDialogShown()) {
-            mFlow->disableInput();
-            mFlow->showSkipLevelDialog("", lookUp("CONFIRM_RETRY"), "restartlevelyes", "restartlevelno",
-                                       "skiplevel");
-        }
-    } else if (message == "restartlevelrightnow") {
-        restartLevel();
-    } else if (message == "skiplevel") {
-        mFlow->enableInput();
-        mFlow->closeSkipLevelDialog();
-        if (level != nullptr && !level->isLevelEnding()) {
-            level->setLevelEnding(true);
-            finishLevel(name, true);
-        }
-    } else if (message == "restartlevelyes") {
-        mFlow->enableInput();
-        if (level != nullptr && level->getPipe() != nullptr) {
-            mFlow->setExitOpen(false, true);
-        }
-        restartLevel();
-    } else if (message == "restartlevelno") {
-        mFlow->enableInput();
-        mFlow->closeSkipLevelDialog();
-    } else if (message == "pause") {
-        if (level != nullptr) {
-            level->setButtonsEnabled(false);
-        }
-        mFlow->disableInput();
-    } else if (message == "resume") {
-        if (level != nullptr) {
-            level->setButtonsEnabled(true);
-        }
-        mFlow->enableInput();
-    } else if (message == "resumegame") {
-        mFlow->closeGameMenu();
-    } else if (message == "zoomout") {
-        if (mFlow->isInputDisabled()) {
-            return;
-        }
-        mFlow->setGameMenuAllowed(false);
-        if (Tesk::ButtonGizmo* button = sourceButton(source)) {
-            button->setEnabled(false);
-        }
-        if (TeskLib::Messenger::exists()) {
-            TeskLib::Messenger::instance()->send("close_nuke_cover");
-        }
-        if (mFlow->isTowerLevel()) {
-            mFlow->saveTower();
-            mFlow->submitTowerStat(true);
-        }
-        mFlow->enqueue(new MusicFader(false, true, 1.0f));
-        if (level != nullptr) {
-            level->stopAllWhistles();
-        }
-        LevelSounds::stop("SOUND_GLOBAL_EARTHQUAKE");
-        if (mFlow->wasEnteredFromIsland()) {
-            mFlow->setEnteredFromIsland(false);
-            mFlow->goToIslandMap(true);
-        } else {
-            mFlow->goToWorld(true, true);
-        }
-    } else if (message == "update_submit_level_stats") {
-        Tesk::ButtonGizmo* button = sourceButton(source);
-        PlayerProfile* profile = mFlow->getProfile();
-        if (button != nullptr && profile != nullptr) {
-            profile->setSubmitStatsOnline(button->isToggled());
-            logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
-        }
-    } else if (message == "submit_and_flush") {
-        // The level model's ending, not the controller's: an ending by criteria shuts no
-        // interaction down, and its level has no statistics to send.
-        Tesk::ButtonGizmo* button = sourceButton(source);
-        if (level == nullptr || !level->isLevelEnding() || button == nullptr) {
-            return;
-        }
-        button->setEnabled(false);
-        mFlow->submitLevelStats(name, intParam(button, "balls"), intParam(button, "moves"),
-                                intParam(button, "time"));
-        if (TeskLib::Messenger::exists()) {
-            TeskLib::Messenger::instance()->send("flush");
-        }
-    } else if (message == "toggle_game_menu") {
-        if (mFlow->isUndoEffectRunning() || mFlow->isInputDisabled() ||
-            (level != nullptr && level->isLevelEnding()) || mFlow->isTowerLevel() ||
-            mFlow->isUndeleteDialogShown()) {
-            return;
-        }
-        if (mFlow->isGameMenuShown()) {
-            mFlow->closeGameMenu();
-        } else {
-            mFlow->openGameMenu();
-        }
-    } else if (message == "open_nuke_cover") {
-        if (!mFlow->isInputDisabled() && level != nullptr && level->getBallCount() > 2) {
-            mFlow->openNukeCover();
-        }
-    } else if (message == "close_nuke_cover") {
-        if (!mFlow->isInputDisabled()) {
-            mFlow->closeNukeCover();
-        }
-    } else if (message == "nuke_tolv_tower") {
-        if (mFlow->isInputDisabled()) {
-            return;
-        }
-        for (int mouse = 0; mouse < kMice; ++mouse) {
-            Tesk::Mouse* device = mFlow->getMouse(mouse);
-            if (device != nullptr) {
-                releaseBall(mouse, device->getPosition(), false);
-            }
-        }
-        mFlow->nukeTower();
-    } else if (message == "deliverance_antigrav") {
-        PhysTesk::LinearForceField* field = linearField(level, "reversalfield");
-        if (field != nullptr) {
-            field->setForce(TeskLib::Vector2(0.0f, 4.0f));
-            field->setDampening(0.1f);
-        }
-    } else if (message == "showmom") {
-        showMomOrPopup();
-    } else if (message == "hidemom") {
-        mFlow->showMom(false);
-    } else if (message == "askmom") {
-        mFlow->askMom();
-    } else if (message == "MOM_COOKIES_5") {
-        mFlow->resetMom(true);
-        mFlow->showMom(false);
-    } else if (message == "MOM_DESTROY_11") {
-        mFlow->showMom(false);
-        mFlow->setMiceEnabled(false, true);
-    } else if (message == "showtermsandconditions") {
-        if (!mFlow->isUndoEffectRunning()) {
-            showTermsPopup();
-        }
-    } else if (message == "accepttermsandconditions") {
-        if (PlayerProfile* profile = mFlow->getProfile()) {
-            profile->setAcceptedTerms();
-        }
-        mFlow->saveStore();
-        removeTermsPopup();
-        LevelSounds::play("SOUND_SCENE_TOLV3D_MOMSTARTUP", false, 1.0f, "accepttermsandconditions");
-        mFlow->addUndoEffect();
-    } else if (message == "hidetolvpopup") {
-        removeTermsPopup();
-    } else if (message == "undeleteconfirm") {
-        if (mFlow->isGameMenuShown()) {
-            mFlow->closeGameMenu();
-        }
-        mFlow->disableInput();
-        mFlow->showUndeleteDialog();
-    } else if (message == "undeletenow") {
-        undeleteNow();
-    } else if (message == "hidecomecloserpopup") {
-        mFlow->removePopup("comecloserpopup");
-    } else if (message == "showocdcriteria") {
-        showOcdCriteria();
-    } else if (message == "hideocdcriteria") {
-        mFlow->closeSkipLevelDialog();
-        mFlow->enableInput();
-    } else if (message == "hidemomtolvdestroyedpopup") {
-        mFlow->removePopup("momtolvdestroyedpopup");
-        finishLevelByCriteria(nullptr, name, true);
-    } else if (message == "setlevelstarttime") {
-        if (level != nullptr) {
-            level->startRetryTimer();
-        }
+    const auto handler = messageHandlers().find(message);
+    if (handler == messageHandlers().end()) {
+        return;
     }
+    LevelModel* level = mFlow->getLevel();
+    handler->second(*this, Received{level, levelName(level), source});
 }
 
 void LevelController::showMomOrPopup() {

@@ -11,6 +11,7 @@
 #include "engine/core/UString.h"
 #include "game/core/ControllerBuddy.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -53,7 +54,6 @@ public:
     void removeTermsPopup();
 
     bool isEnding() const { return mEnding; }
-    LevelFlow* getFlow() const { return mFlow.get(); }
 
     // A string-table text used as a printf format for `count` integers: the text when its every
     // conversion is a plain integer one ("%d", "%i", with flags, width and precision; "%%") and
@@ -65,6 +65,27 @@ public:
     static bool isIntFormat(const std::string& format, int count);
 
 private:
+    // What a message handler is handed: the level of the screen (may be null), its name and
+    // the message's sender.
+    struct Received {
+        LevelModel* level;
+        std::string name;
+        TeskLib::MessageSource* source;
+    };
+    using MessageHandler = void (*)(LevelController& controller, const Received& message);
+    static const std::map<std::string, MessageHandler>& messageHandlers();
+
+    // A finished level's result: balls collected, moves, and real time since its start.
+    struct Result {
+        int balls = 0;
+        int moves = 0;
+        float time = 0.0f;
+        int seconds = 0;
+    };
+    Result measureResult(LevelModel* level) const;
+    // Into the profile, and onto the tank's flush button, whose press submits it.
+    void keepResult(LevelModel* level, const std::string& name, const Result& result);
+
     void showTermsPopup();
     void showMomOrPopup();
     void showOcdCriteria();

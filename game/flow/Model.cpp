@@ -12,7 +12,9 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "game/balls/NolpBall.h"
 #include "game/core/GameMenuEnabler.h"
+#include "game/core/GameServices.h"
 #include "game/core/MessageSender.h"
 #include "game/core/PanningEnabler.h"
 #include "game/core/TickableCanceller.h"
@@ -20,16 +22,16 @@
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/effects/MoviePlayer.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/flow/NolpCursor.h"
+#include "game/flow/ScreenDialogs.h"
 #include "game/flow/StateAdvancer.h"
 #include "game/flow/Zav.h"
-#include "game/balls/NolpBall.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
 #include "game/meta/IslandModel.h"
 #include "game/meta/PlayerProfile.h"
-#include "game/flow/ScreenDialogs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -396,7 +398,8 @@ Tesk::SceneObject* Model::objectAt(const TeskLib::Vector2& point) const {
 void Model::setDisplayScale() {
     Tesk::Graphics* graphics = Tesk::Environment::instance()->getGraphics();
     if (graphics != nullptr) {
-        mDisplayScale = static_cast<float>(graphics->getHeight()) / 600.0f;
+        mDisplayScale = static_cast<float>(graphics->getHeight()) /
+                        static_cast<float>(Tesk::Graphics::VIRTUAL_HEIGHT);
     }
     for (LevelModel* level : {mWorldLevel, mIslandLevel, getCurrentLevelModel(), mNextLevel}) {
         if (Tesk::Camera* camera = cameraOf(level)) {
@@ -627,11 +630,11 @@ void Model::keepUndoPoint(int mouse, NolpBall* ball) {
     }
     if (ball != nullptr && ball->getTimeBugAllowance() > 0 && mLevel != nullptr &&
         mLevel->canAddTimeBug()) {
-        const float r = float(std::rand()) / 2147483648.0f;
+        const float r = float(GameServices::random().next()) / 2147483648.0f;
         if (mLevel->getTimeBugProbability() > r) {
             mLevel->addTimeBug(ball->getPosition());
-            const char* sound = (std::rand() & 1) != 0 ? "SOUND_GLOBAL_TIMEBUG_SPAWN2"
-                                                       : "SOUND_GLOBAL_TIMEBUG_SPAWN1";
+            const char* sound = (ParticleRandom::next() & 1) != 0 ? "SOUND_GLOBAL_TIMEBUG_SPAWN2"
+                                                                  : "SOUND_GLOBAL_TIMEBUG_SPAWN1";
             if (hasResources()) {
                 Tesk::Environment::playSound(sound, false, 1.0f);
             }

@@ -161,27 +161,31 @@ void NolpController::onMouseMove(InputEvent& event) {
     setFocus(event.mouse, object);
 }
 
-void NolpController::onMouseDown(InputEvent& event) {
+Tesk::SceneObject* NolpController::focusForButton(InputEvent& event, TeskLib::Vector2* world) {
     const int slot = slotOf(event.mouse);
     if (slot < 0) {
-        return;
+        return nullptr;
     }
     const TeskLib::Vector2 position = event.mouse->getPosition();
     setFocus(event.mouse, mModel->objectAt(position));
-    if (Tesk::SceneObject* object = mHover[slot]) {
-        object->mouseDown(event.mouse, worldPosition(object, position), event.button);
+    Tesk::SceneObject* object = mHover[slot];
+    if (object != nullptr) {
+        *world = worldPosition(object, position);
+    }
+    return object;
+}
+
+void NolpController::onMouseDown(InputEvent& event) {
+    TeskLib::Vector2 world;
+    if (Tesk::SceneObject* object = focusForButton(event, &world)) {
+        object->mouseDown(event.mouse, world, event.button);
     }
 }
 
 void NolpController::onMouseUp(InputEvent& event) {
-    const int slot = slotOf(event.mouse);
-    if (slot < 0) {
-        return;
-    }
-    const TeskLib::Vector2 position = event.mouse->getPosition();
-    setFocus(event.mouse, mModel->objectAt(position));
-    if (Tesk::SceneObject* object = mHover[slot]) {
-        object->mouseUp(event.mouse, worldPosition(object, position), event.button);
+    TeskLib::Vector2 world;
+    if (Tesk::SceneObject* object = focusForButton(event, &world)) {
+        object->mouseUp(event.mouse, world, event.button);
     }
 }
 

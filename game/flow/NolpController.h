@@ -104,6 +104,9 @@ private:
     // The point in the world of the object's scene (its camera at depth 0), else the point.
     static TeskLib::Vector2 worldPosition(Tesk::SceneObject* object,
                                           const TeskLib::Vector2& screen);
+    // A button's press or release: the mouse's focus moves to the object under it, which is
+    // returned with the point in its world; null for a mouse outside the slots or no object.
+    Tesk::SceneObject* focusForButton(InputEvent& event, TeskLib::Vector2* world);
 
     Tesk::SceneObject* mHover[NUM_MICE] = {nullptr, nullptr, nullptr, nullptr};
     std::deque<std::unique_ptr<InputEvent>> mEvents;

@@ -50,7 +50,6 @@ public:
     int getIndex() const { return mIndex; }
     // Point 0 is the newest.
     const TeskLib::Vector2& getTrailPoint(int k) const { return mTrail[k]; }
-    void setTrailPoint(int k, const TeskLib::Vector2& point) { mTrail[k] = point; }
 
     // --- the formulas of the drawing ---
     // Alpha of a non-controlling mouse at (x, y) on a width x height screen: 1 in the middle,

@@ -34,7 +34,6 @@ public:
     void draw(Tesk::Graphics* graphics, Tesk::Camera* camera) override;
     void cancel() override;
 
-    bool isPending() const { return mPending; }
     // Between the first tick and the end of the overlay (its share of the counter).
     bool isCounted() const { return mCounted; }
 

@@ -377,9 +377,11 @@ void Zav::getScreenMapping(float* scale, float* xOffset, float* yOffset) const {
     Tesk::Graphics* graphics = Tesk::Environment::instance()->getGraphics();
     const float width = static_cast<float>(graphics->getWidth());
     const float height = static_cast<float>(graphics->getHeight());
-    *scale = height / 600.0f;
-    *xOffset = (width - 1095.0f * *scale) / 2.0f;
-    *yOffset = (height - 600.0f * *scale) / 2.0f;
+    const float designWidth = static_cast<float>(Tesk::Graphics::MAX_VIRTUAL_WIDTH);
+    const float designHeight = static_cast<float>(Tesk::Graphics::VIRTUAL_HEIGHT);
+    *scale = height / designHeight;
+    *xOffset = (width - designWidth * *scale) / 2.0f;
+    *yOffset = (height - designHeight * *scale) / 2.0f;
 }
 
 bool Zav::isTolvLevel() const {

@@ -137,7 +137,6 @@ public:
     bool hasMom() const { return mMom != nullptr; }
     Controller* getController() const { return mController; }
     ZavRenderer* getRenderer() const { return mRenderer; }
-    const char* getVersion() const { return VERSION; }
     int getDebugDrawLevel() const { return mDebugDrawLevel; }
     void setDebugDrawLevel(int level) { mDebugDrawLevel = level; }
 
@@ -170,7 +169,6 @@ public:
     // nothing without a tower or a profile. A text the profile refuses (WARNING) leaves the
     // saved tower as it was.
     void saveTower();
-    const std::vector<Tesk::Scene*>& getPreloadedScenes() const { return mPreloadedScenes; }
 
     // --- per tick (Tesk::Game) ---
     void update() override;

@@ -9,6 +9,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/effects/LensFlare.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
@@ -88,7 +89,7 @@ void Zav::buildEolTank() {
         }
         rope->setPosition(anchor);
         const float side = i % 2 == 0 ? -1.0f : 1.0f;
-        const float r = float(double(std::rand()) / 2147483648.0);
+        const float r = float(double(ParticleRandom::next()) / 2147483648.0);
         replaceHinge(world, hinge, id, TeskLib::Vector2(anchor.x + side * (15.0f + r), anchor.y));
     }
     replaceHinge(world, world->getJointById("chainTopJoint"), "chainTopJoint",
@@ -144,8 +145,8 @@ void Zav::layoutEolTank() {
         level->getScene() != nullptr ? level->getScene()->getCamera()->getBaseZoom() : 1.0f;
     const int width = graphics->getWidth();
     const int height = graphics->getHeight();
-    const float xScale = float(width) / 800.0f;
-    const float yScale = float(height) / 600.0f;
+    const float xScale = float(width) / float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
+    const float yScale = float(height) / float(Tesk::Graphics::VIRTUAL_HEIGHT);
     env->log("scale=%0.2f   xscale=%0.2f   yscale=%0.2f   baseZoom=%0.2f\n", double(scale),
              double(xScale), double(yScale), double(baseZoom));
 

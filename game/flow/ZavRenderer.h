@@ -41,7 +41,6 @@ public:
     void endLoading();
     // The last line has faded (loader thread).
     bool isLoadingScreenEmpty() const;
-    LoadingScreenRenderer* getLoadingScreen() const { return mLoadingScreen.get(); }
 
     // The arrow's transform before the move to the screen point: the image stands on the point
     // (lifted by half its height, as an integer), squashed while s = sin(time x frequency) is

@@ -1,6 +1,7 @@
 #include "game/meta/DialogArt.h"
 
 #include "engine/core/Environment.h"
+#include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
 
 namespace {
@@ -40,7 +41,7 @@ int screenWidth() {
 }
 
 int screenHeight() {
-    return hasGraphics() ? Tesk::Environment::getScreenHeight() : 600;
+    return hasGraphics() ? Tesk::Environment::getScreenHeight() : Tesk::Graphics::VIRTUAL_HEIGHT;
 }
 
 int uiInset() {

@@ -68,8 +68,6 @@ public:
     bool isConnectFailed() const { return mConnectFailed; }
     // The records of the last "ok" GetTolvStats reply.
     const std::vector<TowerStatRecord>& getTowerRecords() const { return mTowerRecords; }
-    // "ok" GetTolvStats replies so far: it changes exactly when getTowerRecords was replaced.
-    int getTowerReplyCount() const { return mTowerReplyCount; }
     // The rank of the last "ok" SetTolvStat reply that carried one; empty before.
     const std::string& getRank() const { return mRank; }
     // Deliveries handled so far, replies and failures alike.

@@ -38,7 +38,6 @@ public:
             --mSteps;
         }
     }
-    int getSteps() const { return mSteps; }
     bool isHidden() const { return mSteps == 0; }
     // The animation time the popup is drawn at: 0 to 0.2 s.
     float getTime() const { return mSteps * STEP_SECONDS; }

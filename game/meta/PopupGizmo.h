@@ -48,7 +48,6 @@ public:
     // messages and scene files: any other object of that id is left alone.
     static void removeFrom(Tesk::Scene* scene, const std::string& id);
 
-    bool isModal() const { return mModal; }
     // Null for a part not made (no font, no up image).
     Tesk::LabelGizmo* getTitle() const { return mTitle.get(); }
     Tesk::LabelGizmo* getBody() const { return mBody.get(); }

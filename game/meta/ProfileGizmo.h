@@ -26,9 +26,6 @@ public:
     int getSlot() const { return mSlot; }
     bool isHovered() const { return mHovered; }
     void refresh();
-    // Image id of the furthest island whose first level the slot's profile has unlocked; empty
-    // without a profile or without such an island.
-    const std::string& getIslandIcon() const { return mIslandIcon; }
 
     // "hh:mm:ss" of whole seconds (negative and non-finite times count as 0).
     static std::string formatPlayTime(float seconds);

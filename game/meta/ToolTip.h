@@ -38,7 +38,6 @@ public:
     bool isShown() const { return mShown; }
     // Animation time, 0 to 0.2 s; 0 draws nothing.
     float getTime() const { return mFade.getTime(); }
-    const std::string& getTargetId() const { return mTargetId; }
     Tesk::LabelGizmo* getLabel() const { return mLabel.get(); }
 
 private:
