@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceLoader.h"
+#include "engine/lib/LogLine.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 
 #include <SDL_mixer.h>
@@ -15,7 +16,7 @@ LinuxSound::LinuxSound(ResourceLoader* loader, const std::string& path)
 LinuxSound::~LinuxSound() {
     freeChunk();
     // A chain entry naming this sound would otherwise start a deleted sound later.
-    if (LinuxSoundPlayer* player = LinuxSoundPlayer::getInstance()) {
+    if (LinuxSoundPlayer* player = LinuxSoundPlayer::instance()) {
         player->forget(this);
     }
 }
@@ -61,8 +62,8 @@ bool LinuxSound::decodeDeferred() {
     }
     if (chunk == nullptr) {
         if (Environment::exists()) {
-            Environment::instance()->log("WARNING: decoding the sound file %s failed: %s\n",
-                                         file.c_str(), Mix_GetError());
+            TeskLib::logLine("WARNING: decoding the sound file %s failed: %s\n", file.c_str(),
+                             Mix_GetError());
         }
         return false;
     }
@@ -76,7 +77,7 @@ void LinuxSound::freeChunk() {
     }
     // Only the SDL_mixer player can be playing the chunk; stop it there before freeing, and
     // keep no chain from starting it without a chunk.
-    if (LinuxSoundPlayer* player = LinuxSoundPlayer::getInstance()) {
+    if (LinuxSoundPlayer* player = LinuxSoundPlayer::instance()) {
         player->forget(this);
     }
     Mix_FreeChunk(mChunk);

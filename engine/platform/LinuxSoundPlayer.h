@@ -15,13 +15,16 @@
 //   every entry that would start it later.
 // - pause and resume nest: two pauses need two resumes.
 #include "engine/core/SoundPlayer.h"
+#include "engine/lib/Singleton.h"
 
 #include <map>
 #include <vector>
 
 namespace Tesk {
 
-class LinuxSoundPlayer : public SoundPlayer {
+class LinuxSoundPlayer
+    : public SoundPlayer,
+      public TeskLib::Singleton<LinuxSoundPlayer, TeskLib::SingletonAccess::kNoneOutsideLife> {
 public:
     static constexpr int MIXER_FREQUENCY = 44100;
     static constexpr int MIXER_FULL_VOLUME = 128;
@@ -34,8 +37,7 @@ public:
     LinuxSoundPlayer(int wantedChannels, int bufferSize);
     ~LinuxSoundPlayer() override;
 
-    // The one player, or null when none exists.
-    static LinuxSoundPlayer* getInstance();
+    // instance(): the one player, owned by the environment (or a test); null when none exists.
 
     void play(Sound* sound, bool loop, float volume) override;
     void playSequence(const std::vector<Sound*>& sounds, bool loop) override;

@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TickableQueue.h"
 #include "engine/scene/ButtonGizmo.h"
@@ -40,19 +41,6 @@ namespace {
 const char* const kCredits = "ObservatoryObservationStation";
 const float kMomReach = 300.0f;
 const int kMice = 4;
-
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const char* format, ...) {
-    if (!Tesk::Environment::exists()) {
-        return;
-    }
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    Tesk::Environment::instance()->log("%s", line);
-}
 
 std::string levelName(LevelModel* level) {
     return level != nullptr ? level->getLevelName() : std::string();
@@ -153,10 +141,11 @@ Tesk::UString LevelController::formatText(const std::string& id, const char* fal
         if (isIntFormat(text, count)) {
             format = text;
         } else {
-            logLine("WARNING: format text \"%s\" does not take %d integer(s)\n", id.c_str(), count);
+            TeskLib::logLine("WARNING: format text \"%s\" does not take %d integer(s)\n",
+                             id.c_str(), count);
         }
     } else {
-        logLine("WARNING: format text \"%s\" is missing\n", id.c_str());
+        TeskLib::logLine("WARNING: format text \"%s\" is missing\n", id.c_str());
     }
     return Tesk::UString::format(format.c_str(), value0, value1);
 }
@@ -234,9 +223,9 @@ bool LevelController::onKeyUp(unsigned int character, int) {
     // The strand rules do not change with these keys: they only say so in the log.
     if (!mFlow->isFreeCameraMode()) {
         if (character == '1') {
-            logLine("double strands enabled\n");
+            TeskLib::logLine("double strands enabled\n");
         } else if (character == '2') {
-            logLine("single strands enabled\n");
+            TeskLib::logLine("single strands enabled\n");
         }
     }
     return true;
@@ -251,7 +240,7 @@ void LevelController::restartLevel() {
         level->setStopped(true);
     }
     const std::string name = levelName(level);
-    logLine("restarting level '%s'\n", name.c_str());
+    TeskLib::logLine("restarting level '%s'\n", name.c_str());
     mFlow->clearUndoPoints();
     mFlow->clearScript();
     mFlow->closeGameMenu();
@@ -353,8 +342,8 @@ void LevelController::finishLevel(const std::string& name, bool skipped) {
             flush->setParams(&params);
         }
     }
-    logLine("finished level '%s': balls=%d, moves=%d, time=%0.0f\n", name.c_str(), balls, moves,
-            double(t));
+    TeskLib::logLine("finished level '%s': balls=%d, moves=%d, time=%0.0f\n", name.c_str(), balls,
+                     moves, double(t));
 
     LevelFlow::TextTable texts;
     if (showEnd) {
@@ -448,8 +437,8 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
     mFlow->hideTank();
     const float t = mFlow->getRealTime() - (level != nullptr ? level->getStartTime() : 0.0f);
     const int moves = mFlow->getMoveCounter();
-    logLine("finished level '%s': moves=%d, time=%0.0f (end criteria met)\n", name.c_str(), moves,
-            double(t));
+    TeskLib::logLine("finished level '%s': moves=%d, time=%0.0f (end criteria met)\n", name.c_str(),
+                     moves, double(t));
     mFlow->setMiceEnabled(false, true);
     mFlow->enqueue(new MusicFader(false, true, 1.0f));
 
@@ -521,7 +510,7 @@ void LevelController::messageReceived(const std::string& message, TeskLib::Messa
         if (mEnding) {
             return;
         }
-        logLine("---> continue button clicked\n");
+        TeskLib::logLine("---> continue button clicked\n");
         if (mFlow->getStartLevel() != nullptr) {
             mFlow->endStartLevelRun();
             return;
@@ -534,7 +523,7 @@ void LevelController::messageReceived(const std::string& message, TeskLib::Messa
     } else if (message == "quit") {
         mFlow->quit();
     } else if (message == "backtoisland") {
-        logLine("aborting level '%s' (back to island)\n", name.c_str());
+        TeskLib::logLine("aborting level '%s' (back to island)\n", name.c_str());
         if (level != nullptr) {
             level->setStopped(true);
         }
@@ -613,7 +602,7 @@ void LevelController::messageReceived(const std::string& message, TeskLib::Messa
         PlayerProfile* profile = mFlow->getProfile();
         if (button != nullptr && profile != nullptr) {
             profile->setSubmitStatsOnline(button->isToggled());
-            logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
+            TeskLib::logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
         }
     } else if (message == "submit_and_flush") {
         // The level model's ending, not the controller's: an ending by criteria shuts no
