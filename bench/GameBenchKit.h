@@ -92,18 +92,18 @@ struct GameBenchKit {
             }
         }
         if (options.gameMaterials) {
-            MaterialFactory::init("properties/materials.xml");
+            MaterialFactory::create("properties/materials.xml");
         } else {
             MaterialFactory::create();
         }
-        EffectsFactory::init("properties/fx.xml");
+        EffectsFactory::create("properties/fx.xml");
         if (options.animations) {
-            AnimationFactory::init();
-            MovieFactory::init();
+            AnimationFactory::create();
+            MovieFactory::create();
         }
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
-        SceneFactory::init();
+        SceneFactory::create();
         LevelFactory::create();
     }
 

@@ -98,7 +98,7 @@ struct BallLayer {
                          env.logText().c_str());
             std::exit(1);
         }
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
         type = BallFactory::instance()->getBallTemplate("Dob");
         if (type == nullptr) {

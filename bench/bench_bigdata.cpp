@@ -73,9 +73,7 @@ std::string islandOfLevels(int count) {
 }
 
 struct BigDataLayer {
-    BigDataLayer() : kit(kitOptions()) {
-        IslandFactory::createEmpty();
-    }
+    BigDataLayer() : kit(kitOptions()) { IslandFactory::create(IslandFactory::Fill::kEmpty); }
     static GameBenchKit::Options kitOptions() {
         GameBenchKit::Options options;
         options.groups = {"init", "common"};

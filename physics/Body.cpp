@@ -1,10 +1,10 @@
 #include "physics/Body.h"
 
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "physics/BodyAllocator.h"
 #include "physics/Joint.h"
 #include "physics/Material.h"
-#include "physics/PhysicsLog.h"
 #include "physics/PlainKinds.h"
 #include "physics/World.h"
 
@@ -70,9 +70,10 @@ Body::Body(const char* name, int maxGeoms)
       mRenderer(nullptr), mName(name != nullptr ? name : "") {
     // The capacity of a composite comes from a scene file, which may hold an empty one.
     if (mGeomMax < 1) {
-        physicsLog("WARNING: Body: body \"%s\" asks for room for %d geometries; it gets room for "
-                   "one\n",
-                   mName.c_str(), maxGeoms);
+        TeskLib::logLine(
+            "WARNING: Body: body \"%s\" asks for room for %d geometries; it gets room for "
+            "one\n",
+            mName.c_str(), maxGeoms);
         mGeomMax = 1;
     }
     allocateGeoms();
@@ -511,8 +512,8 @@ bool Body::hasRoomFor(const char* operation) const {
     if (mGeomCount < mGeomMax) {
         return true;
     }
-    physicsLog("ERROR: %s: body \"%s\" holds %d geometries already\n", operation, mName.c_str(),
-               mGeomMax);
+    TeskLib::logLine("ERROR: %s: body \"%s\" holds %d geometries already\n", operation,
+                     mName.c_str(), mGeomMax);
     return false;
 }
 
@@ -527,15 +528,16 @@ bool Body::acceptsGeometry(const char* operation, float width, float height, flo
     if (sizesOk && massOk && placementOk) {
         return true;
     }
-    physicsLog("ERROR: %s: body \"%s\" refuses a geometry of %g x %g x %g with mass %g at (%g, %g) "
-               "turned by %g\n",
-               operation, mName.c_str(), width, height, depth, mass, x, y, angle);
+    TeskLib::logLine(
+        "ERROR: %s: body \"%s\" refuses a geometry of %g x %g x %g with mass %g at (%g, %g) "
+        "turned by %g\n",
+        operation, mName.c_str(), width, height, depth, mass, x, y, angle);
     return false;
 }
 
 bool Body::addCapsuleGeom(float, float, float, float, float, float) {
     TESK_ASSERT(false);
-    physicsLog("ERROR: Body::addCapsuleGeom: capsules are not supported\n");
+    TeskLib::logLine("ERROR: Body::addCapsuleGeom: capsules are not supported\n");
     return false;
 }
 

@@ -1,10 +1,10 @@
 #include "physics/CollisionManager.h"
 
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "physics/Body.h"
 #include "physics/CollisionListener.h"
 #include "physics/GeometryManager.h"
-#include "physics/PhysicsLog.h"
 #include "physics/World.h"
 
 #include <algorithm>
@@ -80,9 +80,9 @@ bool CollisionManager::addCollisionListener(CollisionListener* listener) {
         return false;
     }
     if (mListeners.size() >= static_cast<std::size_t>(MAX_LISTENERS)) {
-        physicsLog("ERROR: CollisionManager::addCollisionListener: %d listeners registered "
-                   "already; listener refused\n",
-                   MAX_LISTENERS);
+        TeskLib::logLine("ERROR: CollisionManager::addCollisionListener: %d listeners registered "
+                         "already; listener refused\n",
+                         MAX_LISTENERS);
         return false;
     }
     mListeners.pushBack(listener);

@@ -1,7 +1,7 @@
 #include "physics/Hinge.h"
 
+#include "engine/lib/LogLine.h"
 #include "physics/Body.h"
-#include "physics/PhysicsLog.h"
 #include "physics/World.h"
 
 #include <cmath>
@@ -56,9 +56,10 @@ bool Hinge::acceptsStop(const char* setter, float angle) const {
     if (angle == INF || angle == -INF || (angle > -PI && angle < PI)) {
         return true;
     }
-    physicsLog("WARNING: Hinge::%s: %g is neither infinite nor strictly between -pi and pi; the "
-               "stop is kept\n",
-               setter, angle);
+    TeskLib::logLine(
+        "WARNING: Hinge::%s: %g is neither infinite nor strictly between -pi and pi; the "
+        "stop is kept\n",
+        setter, angle);
     return false;
 }
 

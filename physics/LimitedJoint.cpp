@@ -1,6 +1,6 @@
 #include "physics/LimitedJoint.h"
 
-#include "physics/PhysicsLog.h"
+#include "engine/lib/LogLine.h"
 
 #include <limits>
 
@@ -55,8 +55,8 @@ bool LimitedJoint::acceptsUnitValue(const char* setter, float value) const {
     if (value >= 0 && value <= 1) {
         return true;
     }
-    physicsLog("WARNING: %s::%s: %g is not between 0 and 1; the setting is kept\n", mKind, setter,
-               value);
+    TeskLib::logLine("WARNING: %s::%s: %g is not between 0 and 1; the setting is kept\n", mKind,
+                     setter, value);
     return false;
 }
 

@@ -1,7 +1,7 @@
 #include "physics/Slider.h"
 
+#include "engine/lib/LogLine.h"
 #include "physics/Body.h"
-#include "physics/PhysicsLog.h"
 #include "physics/World.h"
 
 #include <cmath>
@@ -12,8 +12,9 @@ Slider::Slider(const TeskLib::Vector2& axis, Body* body0, Body* body1)
     : LimitedJoint(body0, body1, "Slider"), mAxis(axis), mPositionOffset(0.0f) {
     // The axis comes from scene files; ODE ends the program on an axis without direction.
     if (!(std::isfinite(axis.x) && std::isfinite(axis.y) && (axis.x != 0 || axis.y != 0))) {
-        physicsLog("WARNING: Slider: the axis (%g, %g) has no direction; the slider runs along x\n",
-                   axis.x, axis.y);
+        TeskLib::logLine(
+            "WARNING: Slider: the axis (%g, %g) has no direction; the slider runs along x\n",
+            axis.x, axis.y);
         mAxis = TeskLib::Vector2(1, 0);
     }
 }
@@ -56,7 +57,7 @@ bool Slider::acceptsStop(const char* setter, float position) const {
     if (!std::isnan(position)) {
         return true;
     }
-    physicsLog("WARNING: Slider::%s: the stop is not a number; the stop is kept\n", setter);
+    TeskLib::logLine("WARNING: Slider::%s: the stop is not a number; the stop is kept\n", setter);
     return false;
 }
 

@@ -1,12 +1,12 @@
 #include "physics/World.h"
 
+#include "engine/lib/LogLine.h"
 #include "engine/lib/PerfTimer.h"
 #include "engine/lib/TeskAssert.h"
 #include "physics/Body.h"
 #include "physics/CollisionManager.h"
 #include "physics/ForceField.h"
 #include "physics/Joint.h"
-#include "physics/PhysicsLog.h"
 #include "physics/PlainKinds.h"
 #include "physics/SimpleGeometryManager.h"
 #include "physics/Spring.h"
@@ -61,9 +61,10 @@ void swallowEntries(const std::map<std::string, T*>& from, std::map<std::string,
     for (typename std::map<std::string, T*>::const_iterator it = from.begin(); it != from.end();
          ++it) {
         if (!to.insert(*it).second) {
-            physicsLog("WARNING: World::swallowIds: %s id \"%s\" is taken; the merged %s keeps "
-                       "no id\n",
-                       kind, it->first.c_str(), object);
+            TeskLib::logLine(
+                "WARNING: World::swallowIds: %s id \"%s\" is taken; the merged %s keeps "
+                "no id\n",
+                kind, it->first.c_str(), object);
         }
     }
 }
@@ -360,15 +361,16 @@ bool World::add(Body* body) {
     TESK_ASSERT(!isColliding());
     TESK_ASSERT(!body->isInWorld());
     if (getBodyCount() >= MAX_BODIES) {
-        physicsLog("ERROR: World::add: the world holds %d bodies already; body \"%s\" refused\n",
-                   MAX_BODIES, body->getName().c_str());
+        TeskLib::logLine(
+            "ERROR: World::add: the world holds %d bodies already; body \"%s\" refused\n",
+            MAX_BODIES, body->getName().c_str());
         return false;
     }
     // ODE cannot simulate a dynamic body without mass (a spring without geometry gets no ODE
     // body, so it needs none).
     if (!body->isStatic() && !body->isSpring() && !(body->getMass() > 0.0f)) {
-        physicsLog("ERROR: World::add: dynamic body \"%s\" has no mass; body refused\n",
-                   body->getName().c_str());
+        TeskLib::logLine("ERROR: World::add: dynamic body \"%s\" has no mass; body refused\n",
+                         body->getName().c_str());
         return false;
     }
     body->addedToWorld(this);
@@ -447,9 +449,9 @@ void World::removeJoint(Joint* joint) {
 bool World::addForceField(ForceField* field, const char* id) {
     TESK_ASSERT(!isColliding());
     if (mForceFieldCount >= MAX_FORCE_FIELDS) {
-        physicsLog("ERROR: World::addForceField: the world holds %d force fields already; "
-                   "field refused\n",
-                   MAX_FORCE_FIELDS);
+        TeskLib::logLine("ERROR: World::addForceField: the world holds %d force fields already; "
+                         "field refused\n",
+                         MAX_FORCE_FIELDS);
         return false;
     }
     int index = mForceFieldCount++;
@@ -592,7 +594,8 @@ void World::mergeFrom(World* other) {
         Body* body = other->mBodies[0];
         other->remove(body);
         if (!add(body)) {
-            physicsLog("ERROR: World::mergeFrom: body \"%s\" deleted\n", body->getName().c_str());
+            TeskLib::logLine("ERROR: World::mergeFrom: body \"%s\" deleted\n",
+                             body->getName().c_str());
             eraseFirstValue(bodyIds, body);
             delete body;
         }

@@ -84,13 +84,6 @@ void Environment::showErrorMessage(const char* text) {
     std::printf("ERROR: %s\n", text);
 }
 
-void Environment::log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    logv(format, args);
-    va_end(args);
-}
-
 void Environment::logv(const char* format, va_list args) {
     char small[512];
     va_list copy;
@@ -130,7 +123,8 @@ void Environment::writeLog(const char* text, size_t length) {
 }
 
 void Environment::saveScreenshot(const char* fileName) {
-    log("Saving screenshot to file \"%s\" -- NOT IMPLEMENTED\n", fileName ? fileName : "");
+    TeskLib::logLine("Saving screenshot to file \"%s\" -- NOT IMPLEMENTED\n",
+                     fileName ? fileName : "");
 }
 
 void Environment::setLogFile(FILE* file) {

@@ -7,7 +7,7 @@
 // - Exactly one environment is current per process, reached with `Environment::instance()`.
 //   The platform's environment installs itself with `setInstance`; a test installs a fake the
 //   same way (tests/support/FakeEnvironment.h) and restores the previous one afterwards.
-// - `log` and `getTime` may be called from the main, loader and network threads: the clock is
+// - `logv` and `getTime` may be called from the main, loader and network threads: the clock is
 //   an atomic read and every log line reaches the log stream in a single write. `pauseTime` and
 //   `resumeTime` may also be called from the loader thread, in pairs on that thread; only a
 //   pause taken on the main thread stops the main loop. Every other operation belongs to the
@@ -109,11 +109,10 @@ public:
     virtual void enableFullScreenToggle() = 0;
     virtual void disableFullScreenToggle() = 0;
 
-    // printf-style; writes "[t=%0.2f] " and the text to the log stream in one write and flushes.
-    // Does nothing while no log stream is set. Never pass outside text as the format. Code that
-    // may run without an environment logs through TeskLib::logLine, which ends here while an
-    // environment is current.
-    void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The log sink: writes "[t=%0.2f] " and the text to the log stream in one write and
+    // flushes; nothing while no log stream is set. Every log line in the program is written with
+    // TeskLib::logLine, which ends here while this environment is current; nothing else calls
+    // this, so there is one path for a line whether an environment is up or not.
     void logv(const char* format, va_list args);
     virtual void saveScreenshot(const char* fileName);
     virtual void platformHook() {}

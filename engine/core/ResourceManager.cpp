@@ -11,6 +11,7 @@
 #include "engine/core/Sound.h"
 #include "engine/core/XmlFileHooks.h"
 #include "engine/core/XmlText.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <algorithm>
@@ -81,8 +82,7 @@ std::string ResourceManager::checkedLanguage(const std::string& code) {
     if (code.empty() || ResourceLoader::isValidLanguageCode(code)) {
         return code;
     }
-    Environment::instance()->log("WARNING: ResourceManager: ignoring language code \"%.16s\"\n",
-                                 code.c_str());
+    TeskLib::logLine("WARNING: ResourceManager: ignoring language code \"%.16s\"\n", code.c_str());
     return std::string();
 }
 
@@ -103,8 +103,8 @@ bool ResourceManager::readDocument(TiXmlDocument& document, const std::string& p
         }
     }
     if (document.Error() || document.RootElement() == nullptr) {
-        Environment::instance()->log("ERROR: could not parse \"%s\": %s\n", file.c_str(),
-                                     document.Error() ? document.ErrorDesc() : "no root element");
+        TeskLib::logLine("ERROR: could not parse \"%s\": %s\n", file.c_str(),
+                         document.Error() ? document.ErrorDesc() : "no root element");
         return false;
     }
     return true;
@@ -126,7 +126,7 @@ bool ResourceManager::loadStrings(const std::string& plainPath, const std::strin
         const char* id = element->Attribute("id");
         const char* text = element->Attribute("text");
         if (std::strcmp(element->Value(), "string") != 0 || id == nullptr || text == nullptr) {
-            Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: ResourceManager: skipping a <%s> without id and text in \"%s\"\n",
                 element->Value(), plainPath.c_str());
             continue;
@@ -165,8 +165,8 @@ bool ResourceManager::parseResourceFile(const std::string& path, const unsigned 
     for (TiXmlElement* element = document.RootElement()->FirstChildElement(); element != nullptr;
          element = element->NextSiblingElement()) {
         if (strcasecmp(element->Value(), "resources") != 0) {
-            Environment::instance()->log("WARNING: ResourceManager: skipping <%s> in \"%s\"\n",
-                                         element->Value(), path.c_str());
+            TeskLib::logLine("WARNING: ResourceManager: skipping <%s> in \"%s\"\n",
+                             element->Value(), path.c_str());
             continue;
         }
         parseResourceGroup(element, path);
@@ -178,7 +178,7 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
     TESK_ASSERT(mLoader != nullptr);
     const char* groupId = groupElement->Attribute("id");
     if (groupId == nullptr) {
-        Environment::instance()->log(
+        TeskLib::logLine(
             "WARNING: ResourceManager: skipping a resource group without id in \"%s\"\n",
             manifest.c_str());
         return;
@@ -205,7 +205,7 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
         const char* id = element->Attribute("id");
         const char* path = localisedPath(element);
         if (id == nullptr || path == nullptr) {
-            Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: ResourceManager: skipping a <%s> without id or path in group %s\n", kind,
                 groupId);
             continue;
@@ -213,7 +213,7 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
         std::string fullId = prefix + id;
         std::string fullPath = folder + path;
         auto skip = [&](const char* why) {
-            Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: ResourceManager: skipping %s in group %s of \"%s\": path \"%s\" %s\n",
                 nameForLog(fullId).c_str(), nameForLog(groupId).c_str(), manifest.c_str(),
                 nameForLog(fullPath).c_str(), why);
@@ -235,9 +235,8 @@ void ResourceManager::parseResourceGroup(TiXmlElement* groupElement, const std::
         }
         Resource* resource = createResource(kind, fullPath);
         if (resource == nullptr) {
-            Environment::instance()->log(
-                "WARNING: ResourceManager: unknown resource kind <%s> in group %s\n", kind,
-                groupId);
+            TeskLib::logLine("WARNING: ResourceManager: unknown resource kind <%s> in group %s\n",
+                             kind, groupId);
             continue;
         }
         addResource(fullId, fullPath, group, resource);
@@ -344,8 +343,7 @@ void ResourceManager::releasePaths(ResourceGroup* group) {
 bool ResourceManager::loadResourceGroup(const std::string& groupId) {
     auto found = mGroups.find(groupId);
     if (found == mGroups.end()) {
-        Environment::instance()->log("WARNING: ResourceManager: no resource group \"%s\"\n",
-                                     groupId.c_str());
+        TeskLib::logLine("WARNING: ResourceManager: no resource group \"%s\"\n", groupId.c_str());
         return false;
     }
     ResourceGroup* group = found->second;
@@ -358,8 +356,7 @@ bool ResourceManager::loadResourceGroup(const std::string& groupId) {
 void ResourceManager::unloadResourceGroup(const std::string& groupId) {
     auto found = mGroups.find(groupId);
     if (found == mGroups.end()) {
-        Environment::instance()->log("WARNING: ResourceManager: no resource group \"%s\"\n",
-                                     groupId.c_str());
+        TeskLib::logLine("WARNING: ResourceManager: no resource group \"%s\"\n", groupId.c_str());
         return;
     }
     ResourceGroup* group = found->second;
@@ -396,14 +393,14 @@ Image* ResourceManager::getImage(const std::string& id) {
     Resource* resource = findById(id);
     Image* image = dynamic_cast<Image*>(resource);
     if (image == nullptr) {
-        Environment::instance()->log(
-            "[WARNING: ResourceManager::getImage] image with id %s not found\n", id.c_str());
+        TeskLib::logLine("[WARNING: ResourceManager::getImage] image with id %s not found\n",
+                         id.c_str());
         return nullptr;
     }
     // Data may name an image of a group that is not loaded; an unloaded image has no pixels.
     if (!image->isLoaded()) {
-        Environment::instance()->log(
-            "WARNING: ResourceManager::getImage: image %s is not loaded; no image\n", id.c_str());
+        TeskLib::logLine("WARNING: ResourceManager::getImage: image %s is not loaded; no image\n",
+                         id.c_str());
         return nullptr;
     }
     return image;
@@ -412,8 +409,8 @@ Image* ResourceManager::getImage(const std::string& id) {
 Sound* ResourceManager::getSound(const std::string& id) {
     Sound* sound = dynamic_cast<Sound*>(findById(id));
     if (sound != nullptr && !sound->isLoaded()) {
-        Environment::instance()->log(
-            "WARNING: ResourceManager::getSound: sound %s is not loaded; no sound\n", id.c_str());
+        TeskLib::logLine("WARNING: ResourceManager::getSound: sound %s is not loaded; no sound\n",
+                         id.c_str());
         return nullptr;
     }
     return sound;
@@ -424,19 +421,19 @@ Font* ResourceManager::getFont(const std::string& id) {
     // font that cannot be had is reported and replaced by the blank one, which draws nothing.
     Resource* resource = findById(id);
     if (resource == nullptr) {
-        Environment::instance()->log(
-            "WARNING: ResourceManager::getFont: no font %s; its text is not drawn\n", id.c_str());
+        TeskLib::logLine("WARNING: ResourceManager::getFont: no font %s; its text is not drawn\n",
+                         id.c_str());
         return BlankFont::get();
     }
     Font* font = dynamic_cast<Font*>(resource);
     if (font == nullptr) {
-        Environment::instance()->log(
+        TeskLib::logLine(
             "ERROR: ResourceManager::getFont: %s is not a font; its text is not drawn\n",
             id.c_str());
         return BlankFont::get();
     }
     if (!font->isUsable()) {
-        Environment::instance()->log(
+        TeskLib::logLine(
             "ERROR: ResourceManager::getFont: font %s did not load; its text is not drawn\n",
             id.c_str());
         return BlankFont::get();
@@ -467,8 +464,8 @@ UString ResourceManager::getString(const std::string& id) {
     auto found = mText.find(id);
     if (found == mText.end()) {
         // The id shows the player which text is missing, where an empty text would hide it.
-        Environment::instance()->log(
-            "WARNING: ResourceManager::getString: no string %.64s; the id is shown\n", id.c_str());
+        TeskLib::logLine("WARNING: ResourceManager::getString: no string %.64s; the id is shown\n",
+                         id.c_str());
         return UString(id.c_str());
     }
     return found->second;

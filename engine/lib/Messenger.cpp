@@ -5,23 +5,6 @@
 
 namespace TeskLib {
 
-Messenger* Messenger::gInstance = nullptr;
-
-void Messenger::init() {
-    TESK_ASSERT(gInstance == nullptr);
-    gInstance = new Messenger();
-}
-
-Messenger* Messenger::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
-}
-
-void Messenger::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
-}
-
 Messenger::~Messenger() = default;
 
 void Messenger::addListener(MessageListener* listener) {

@@ -1,6 +1,6 @@
 #pragma once
 // Messenger: the process-wide broadcaster of short text messages ("enablemouse", "zoomout").
-// init() creates it, destroy() deletes it, instance() reaches it in between (asserting on
+// create() makes it, destroy() deletes it, instance() reaches it in between (asserting on
 // double creation and on use before creation). send() delivers synchronously to every
 // registered listener, the most recently registered first. Within one send:
 //   - a listener registered during the send does not hear that message;
@@ -8,6 +8,7 @@
 //     its turn yet is not called, and no listener is called twice for one registration.
 // Listeners are not owned; the same listener may be registered more than once and then hears
 // each message once per registration. Main thread only.
+#include "engine/lib/Singleton.h"
 #include "engine/lib/WalkSafeList.h"
 
 #include <cstddef>
@@ -18,15 +19,8 @@ namespace TeskLib {
 class MessageListener;
 class MessageSource;
 
-class Messenger {
+class Messenger : public TeskLib::Singleton<Messenger> {
 public:
-    static void init();
-    static Messenger* instance();
-    // Does nothing when there is no instance.
-    static void destroy();
-    // True between init() and destroy(); for code that may outlive the messenger.
-    static bool exists() { return gInstance != nullptr; }
-
     virtual ~Messenger();
 
     // Appends; no check for duplicates.
@@ -40,11 +34,10 @@ public:
     void send(const std::string& message, MessageSource* source = nullptr, void* data = nullptr);
 
 private:
+    friend class TeskLib::Singleton<Messenger>;
     Messenger() = default;
     Messenger(const Messenger&) = delete;
     Messenger& operator=(const Messenger&) = delete;
-
-    static Messenger* gInstance;
 
     WalkSafeList<MessageListener*> mListeners;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/Md5.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/InhibitGnomeScreensaver.h"
 #include "engine/platform/LinuxGraphics.h"
@@ -87,7 +88,8 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
 
     Environment::init(game, width, height, title, dataKey);
     if (!keepFreedMemoryInProcess()) {
-        log("WARNING: LinuxEnvironment::init: the C library refused a heap setting; freed memory "
+        TeskLib::logLine(
+            "WARNING: LinuxEnvironment::init: the C library refused a heap setting; freed memory "
             "goes back to the system (undo points take longer)\n");
     }
     installXmlFileHooks();
@@ -148,7 +150,7 @@ void LinuxEnvironment::startSdl() {
             display == nullptr || *display == '\0'
                 ? std::string("no X display (DISPLAY is not set)")
                 : "cannot use the X display \"" + std::string(display) + "\"";
-        log("ERROR: SDL_Init() failed: %s: %s\n", reason.c_str(), error.c_str());
+        TeskLib::logLine("ERROR: SDL_Init() failed: %s: %s\n", reason.c_str(), error.c_str());
         // The log may be a file: the player at the terminal must see why nothing opened.
         std::fprintf(stderr, "%s: cannot open a window: %s (%s)\n",
                      program_invocation_short_name, reason.c_str(), error.c_str());
@@ -157,7 +159,8 @@ void LinuxEnvironment::startSdl() {
     // A machine without a sound device still plays, silently (the sound player logs that it has
     // no mixer).
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-        log("WARNING: SDL_InitSubSystem(audio) failed, no sound: %s\n", SDL_GetError());
+        TeskLib::logLine("WARNING: SDL_InitSubSystem(audio) failed, no sound: %s\n",
+                         SDL_GetError());
     }
     mSdlStarted = true;
     SDL_EnableKeyRepeat(500, 30);
@@ -174,10 +177,10 @@ void LinuxEnvironment::startLanguages() {
     const char* localeName = std::setlocale(LC_MESSAGES, "");
     chooseLanguages(languages, localeName, mPrimaryLanguage, mSecondaryLanguage);
     if (!mPrimaryLanguage.empty()) {
-        log("Primary language: %s\n", mPrimaryLanguage.c_str());
+        TeskLib::logLine("Primary language: %s\n", mPrimaryLanguage.c_str());
     }
     if (!mSecondaryLanguage.empty()) {
-        log("Secondary language: %s\n", mSecondaryLanguage.c_str());
+        TeskLib::logLine("Secondary language: %s\n", mSecondaryLanguage.c_str());
     }
 }
 
@@ -243,7 +246,8 @@ void LinuxEnvironment::startInput() {
         }
         const int found = mManyMouseKit->init();
         if (found < 1) {
-            log("ManyMouse didn't detect any mice; falling back to SDL mouse input.\n");
+            TeskLib::logLine(
+                "ManyMouse didn't detect any mice; falling back to SDL mouse input.\n");
             mManyMouse = false;
             mManyMouseKit.reset();
             mMice[0]->setConnected(true);
@@ -252,7 +256,7 @@ void LinuxEnvironment::startInput() {
             for (int i = 0; i < connected; ++i) {
                 mMice[i]->setConnected(true);
             }
-            log("Connected %d mouse devices.\n", connected);
+            TeskLib::logLine("Connected %d mouse devices.\n", connected);
         }
     } else {
         mMice[0]->setConnected(true);
@@ -339,7 +343,7 @@ std::string LinuxEnvironment::getHardwareId() {
     uint8_t digest[kMd5DigestSize];
     md5Finish(&state, digest);
     const std::string id = toHex(digest, sizeof digest);
-    log("Hardware ID: %s\n", id.c_str());
+    TeskLib::logLine("Hardware ID: %s\n", id.c_str());
     return id;
 }
 
@@ -408,7 +412,7 @@ void LinuxEnvironment::toggleFullScreen() {
         return;
     }
     const bool windowed = mGraphics->isWindowed();
-    log("Changing display to %s mode...\n", windowed ? "full screen" : "windowed");
+    TeskLib::logLine("Changing display to %s mode...\n", windowed ? "full screen" : "windowed");
     mGraphics->setWindowed(!windowed);
     if (mGame != nullptr) {
         mGame->fullScreenToggled(!windowed);

@@ -33,7 +33,7 @@ void LinuxEnvironment::loadConfig() {
     const char* home = std::getenv("HOME");
     mSaveFolder = std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.Zorvale";
     if (!makeDirectories(mSaveFolder, 0700)) {
-        log("Couldn't create directory \"%s\"!", mSaveFolder.c_str());
+        TeskLib::logLine("Couldn't create directory \"%s\"!", mSaveFolder.c_str());
     }
 
     FILE* logFile = std::fopen((mSaveFolder + "/Zorvale.log").c_str(), "w");
@@ -57,8 +57,8 @@ void LinuxEnvironment::loadConfig() {
         size_t got;
         while ((got = std::fread(chunk, 1, sizeof chunk, config)) > 0) {
             if (text.size() + got > MAX_CONFIG_BYTES) {
-                log("WARNING: \"%s\" is larger than %u bytes; ignored\n", userConfig.c_str(),
-                    static_cast<unsigned>(MAX_CONFIG_BYTES));
+                TeskLib::logLine("WARNING: \"%s\" is larger than %u bytes; ignored\n",
+                                 userConfig.c_str(), static_cast<unsigned>(MAX_CONFIG_BYTES));
                 text.clear();
                 break;
             }
@@ -73,8 +73,8 @@ void LinuxEnvironment::loadConfig() {
                                &handle) == Storage::STORAGE_OK) {
             const int32_t size = mStorage->FileGetSize(handle);
             if (size > 0 && static_cast<size_t>(size) > MAX_CONFIG_BYTES) {
-                log("ERROR: \"%s\" is larger than %u bytes; no configuration\n", builtIn,
-                    static_cast<unsigned>(MAX_CONFIG_BYTES));
+                TeskLib::logLine("ERROR: \"%s\" is larger than %u bytes; no configuration\n",
+                                 builtIn, static_cast<unsigned>(MAX_CONFIG_BYTES));
             } else if (size > 0) {
                 std::vector<char> buffer(static_cast<size_t>(size));
                 // A data file that cannot be read whole is bad content, not a programming
@@ -82,7 +82,7 @@ void LinuxEnvironment::loadConfig() {
                 if (mStorage->FileRead(handle, buffer.data(), size) == Storage::STORAGE_OK) {
                     text.assign(buffer.data(), buffer.size());
                 } else {
-                    log("ERROR: could not read \"%s\"; no configuration\n", builtIn);
+                    TeskLib::logLine("ERROR: could not read \"%s\"; no configuration\n", builtIn);
                 }
             }
             mStorage->FileClose(handle);
@@ -121,7 +121,7 @@ void LinuxEnvironment::parseConfig(const std::string& text) {
                 setenv(name, value, replace ? 1 : 0);
             }
         } else {
-            log("Unrecognized tag (%s) in configuration ignored!\n", tag);
+            TeskLib::logLine("Unrecognized tag (%s) in configuration ignored!\n", tag);
         }
     }
 }

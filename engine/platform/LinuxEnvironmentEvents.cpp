@@ -1,5 +1,6 @@
 // LinuxEnvironment: SDL events turned into window, keyboard and mouse actions, and the mice of
 // the multi-mouse kit.
+#include "engine/lib/LogLine.h"
 #include "engine/platform/LinuxEnvironment.h"
 
 #include "engine/core/Keyboard.h"
@@ -56,7 +57,7 @@ void LinuxEnvironment::handleEvent(const SDL_Event& event) {
         }
         break;
     case SDL_QUIT:
-        log("Quit requested.\n");
+        TeskLib::logLine("Quit requested.\n");
         mQuitting.store(true);
         break;
     default:

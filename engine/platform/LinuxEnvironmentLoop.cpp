@@ -1,5 +1,6 @@
 // LinuxEnvironment: the game clock, the loader thread and the fixed-step main loop with its
 // statistics.
+#include "engine/lib/LogLine.h"
 #include "engine/platform/LinuxEnvironment.h"
 
 #include "engine/core/Game.h"
@@ -59,7 +60,7 @@ void LinuxEnvironment::pauseTime() {
         return;
     }
     if (mPauseCount == 0) {
-        log("Game paused...\n");
+        TeskLib::logLine("Game paused...\n");
         mPauseStart = SDL_GetTicks();
     }
     ++mPauseCount;
@@ -80,7 +81,8 @@ void LinuxEnvironment::resumeTime() {
     --mPauseCount;
     if (mPauseCount == 0) {
         const uint32_t now = SDL_GetTicks();
-        log("Game resumed after %.3f seconds\n", static_cast<double>(now - mPauseStart) / 1000.0);
+        TeskLib::logLine("Game resumed after %.3f seconds\n",
+                         static_cast<double>(now - mPauseStart) / 1000.0);
         mPauseStart = now;
     }
 }
@@ -109,7 +111,7 @@ void LinuxEnvironment::run() {
     mLoaderThread = SDL_CreateThread(&LinuxEnvironment::loaderThread, this);
     if (mLoaderThread == nullptr) {
         // Without a thread the loading runs here; the loop then completes it at once.
-        log("ERROR: could not start the loader thread: %s\n", SDL_GetError());
+        TeskLib::logLine("ERROR: could not start the loader thread: %s\n", SDL_GetError());
         loaderThread(this);
     }
 
@@ -127,7 +129,7 @@ void LinuxEnvironment::run() {
             handleEvent(event);
         }
         if (takeQuitSignal()) {
-            log("Quit requested.\n");
+            TeskLib::logLine("Quit requested.\n");
             mQuitting.store(true);
         }
         if (mManyMouse) {
@@ -175,8 +177,8 @@ bool LinuxEnvironment::update() {
         if (mTicksRun >= mTicksAtLastFrame + MAX_TICKS_PER_FRAME) {
             const uint32_t wholeTicks =
                 getElapsedMilliseconds() / static_cast<uint32_t>(mTickLength);
-            log("WARNING: skipping %d simulation frames!\n",
-                static_cast<int>(wholeTicks - mTicksRun));
+            TeskLib::logLine("WARNING: skipping %d simulation frames!\n",
+                             static_cast<int>(wholeTicks - mTicksRun));
             mTicksRun = wholeTicks;
             break;
         }
@@ -231,8 +233,8 @@ void LinuxEnvironment::updateStats() {
     mLastCpuTime = cpu;
     const int behind = static_cast<int>(static_cast<int64_t>(getElapsedMilliseconds()) -
                                         static_cast<int64_t>(mTickLength) * mTicksRun);
-    log("fps=%6.2f ups=%6.2f (%4dms behind) VmSize=%6.2fMB %6.2f%% CPU\n", fps, ups, behind,
-        megabytes, percent);
+    TeskLib::logLine("fps=%6.2f ups=%6.2f (%4dms behind) VmSize=%6.2fMB %6.2f%% CPU\n", fps, ups,
+                     behind, megabytes, percent);
     mStatFrames = 0;
     mStatTicks = 0;
     mStatPeriodStart = now;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxStorage.h"
 
@@ -24,10 +25,6 @@ constexpr const char* END_MARK = ",0.";
 constexpr size_t MAX_FILE_BYTES = size_t(64) << 20;
 // ".bad" and ".bad.1" to ".bad.99".
 constexpr int MAX_DAMAGED_COPIES = 100;
-
-Environment* env() {
-    return Environment::instance();
-}
 
 bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
@@ -261,7 +258,7 @@ LinuxPersistenceLayer::~LinuxPersistenceLayer() = default;
 void LinuxPersistenceLayer::load() {
     const int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        env()->log("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
+        TeskLib::logLine("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
         return;
     }
     struct stat info;
@@ -278,7 +275,7 @@ void LinuxPersistenceLayer::load() {
     // address space): it is moved aside whole instead of copied.
     if (static_cast<unsigned long long>(info.st_size) > MAX_FILE_BYTES) {
         ::close(fd);
-        env()->log("bad data in %s at position %d (file too large)\n", FILE_NAME, 0);
+        TeskLib::logLine("bad data in %s at position %d (file too large)\n", FILE_NAME, 0);
         setAsideUnread("file too large");
         return;
     }
@@ -293,7 +290,7 @@ void LinuxPersistenceLayer::load() {
         return;
     }
     if (size == 0) {
-        env()->log("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
+        TeskLib::logLine("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
         keepDamagedFile(bytes.data(), size);
         return;
     }
@@ -302,14 +299,14 @@ void LinuxPersistenceLayer::load() {
     const size_t whole = size - size % AES_BLOCK_BYTES;
     bool intact = whole == size;
     if (!intact) {
-        env()->log("bad data in %s at position %d (size is not a multiple of 16)\n", FILE_NAME,
-                   static_cast<int>(whole));
+        TeskLib::logLine("bad data in %s at position %d (size is not a multiple of 16)\n",
+                         FILE_NAME, static_cast<int>(whole));
     }
     unsigned char* plain = nullptr;
     size_t plainSize = 0;
     aesDecrypt(mKey, bytes.data(), whole, &plain, &plainSize); // whole blocks: cannot fail
     std::unique_ptr<unsigned char[]> plainOwner(plain);
-    env()->log("Loading persistent data...\n");
+    TeskLib::logLine("Loading persistent data...\n");
     if (!parse(plain, plainSize)) {
         intact = false;
     }
@@ -319,8 +316,8 @@ void LinuxPersistenceLayer::load() {
 }
 
 void LinuxPersistenceLayer::setAsideUnread(const std::string& reason) {
-    env()->log("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
-    env()->log("ERROR: reading persistent data: %s\n", reason.c_str());
+    TeskLib::logLine("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
+    TeskLib::logLine("ERROR: reading persistent data: %s\n", reason.c_str());
     // What could not be read may still be whole (a passing I/O error, a file of another user):
     // it moves aside under its own name, never copied, so nothing of it is lost.
     const std::string target = damagedCopyName();
@@ -336,17 +333,17 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
     if (intact) {
         return true;
     }
-    env()->log("bad data in %s at position %d (%s)\n", FILE_NAME, static_cast<int>(damage.at),
-               damage.what);
+    TeskLib::logLine("bad data in %s at position %d (%s)\n", FILE_NAME, static_cast<int>(damage.at),
+                     damage.what);
     std::vector<Record> later;
     const std::string lastKey = records.empty() ? std::string() : keyOf(text, records.back());
     if (recoverAfter(text, length, damage.at, lastKey, later)) {
         applyRecords(mValues, text, later);
-        env()->log("WARNING: persistent data: %d records behind the damage recovered from "
-                   "position %d on\n",
-                   static_cast<int>(later.size()), static_cast<int>(later.front().at));
+        TeskLib::logLine("WARNING: persistent data: %d records behind the damage recovered from "
+                         "position %d on\n",
+                         static_cast<int>(later.size()), static_cast<int>(later.front().at));
     }
-    env()->log("WARNING: some saved progress could not be read\n");
+    TeskLib::logLine("WARNING: some saved progress could not be read\n");
     return false;
 }
 
@@ -366,11 +363,11 @@ std::string LinuxPersistenceLayer::damagedCopyName() const {
 
 void LinuxPersistenceLayer::reportDamagedCopy(const std::string& target, bool kept) {
     if (kept) {
-        env()->log("WARNING: damaged persistent data kept as \"%s\"\n", target.c_str());
+        TeskLib::logLine("WARNING: damaged persistent data kept as \"%s\"\n", target.c_str());
         return;
     }
-    env()->log("ERROR: could not keep damaged persistent data as \"%s\"\n",
-               target.empty() ? (mPath + ".bad.*").c_str() : target.c_str());
+    TeskLib::logLine("ERROR: could not keep damaged persistent data as \"%s\"\n",
+                     target.empty() ? (mPath + ".bad.*").c_str() : target.c_str());
     // The file is the only copy of what could not be read: this run never writes over it.
     mKeepFile = true;
 }
@@ -404,7 +401,7 @@ std::string LinuxPersistenceLayer::serialize(const std::map<std::string, std::st
 }
 
 bool LinuxPersistenceLayer::save() {
-    env()->log("Saving persistent data...\n");
+    TeskLib::logLine("Saving persistent data...\n");
     std::string failure;
     if (mKeepFile) {
         failure = "the file there could not be read or set aside, so it is not written over";
@@ -419,8 +416,8 @@ bool LinuxPersistenceLayer::save() {
     }
     mUnsaved = !failure.empty();
     if (mUnsaved) {
-        env()->log("Failed to write persistent data to \"%s\"!\n", mPath.c_str());
-        env()->log("ERROR: saving persistent data: %s\n", failure.c_str());
+        TeskLib::logLine("Failed to write persistent data to \"%s\"!\n", mPath.c_str());
+        TeskLib::logLine("ERROR: saving persistent data: %s\n", failure.c_str());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/PngDecoder.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxImage.h"
 #include "engine/platform/LinuxSound.h"
@@ -41,15 +42,14 @@ Sound* LinuxResourceLoader::createSound(const std::string& path) {
 void LinuxResourceLoader::warnBadFile(const char* kind, const std::string& file,
                                       const char* reason) {
     if (mBadFiles.insert(file).second) {
-        Environment::instance()->log("WARNING: bad %s file \"%s\": %s\n", kind, file.c_str(),
-                                     reason);
+        TeskLib::logLine("WARNING: bad %s file \"%s\": %s\n", kind, file.c_str(), reason);
     }
 }
 
 bool LinuxResourceLoader::notLoaded(std::set<std::string>& failedPaths, const char* kind,
                                     const std::string& path) {
     if (failedPaths.insert(path).second) {
-        Environment::instance()->log("could not load %s \"%s\"\n", kind, path.c_str());
+        TeskLib::logLine("could not load %s \"%s\"\n", kind, path.c_str());
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceLoader.h"
+#include "engine/lib/LogLine.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 
 #include <SDL_mixer.h>
@@ -16,7 +17,7 @@ LinuxSound::~LinuxSound() {
     abandonJob();
     freeChunk();
     // A chain entry naming this sound would otherwise start a deleted sound later.
-    if (LinuxSoundPlayer* player = LinuxSoundPlayer::getInstance()) {
+    if (LinuxSoundPlayer* player = LinuxSoundPlayer::instance()) {
         player->forget(this);
     }
 }
@@ -31,8 +32,8 @@ bool LinuxSound::init(bool full) {
 void LinuxSound::destroy(bool full) {
     if (full) {
         // A start waiting for a decode that is abandoned here must not fire later either.
-        if (mJob != nullptr && LinuxSoundPlayer::getInstance() != nullptr) {
-            LinuxSoundPlayer::getInstance()->forget(this);
+        if (mJob != nullptr && LinuxSoundPlayer::instance() != nullptr) {
+            LinuxSoundPlayer::instance()->forget(this);
         }
         abandonJob();
         freeChunk();
@@ -91,8 +92,8 @@ bool LinuxSound::collectDecoded() {
     }
     if (chunk == nullptr) {
         if (Environment::exists()) {
-            Environment::instance()->log("WARNING: decoding the sound file %s failed: %s\n",
-                                         job->file.c_str(), job->error.c_str());
+            TeskLib::logLine("WARNING: decoding the sound file %s failed: %s\n", job->file.c_str(),
+                             job->error.c_str());
         }
         return false;
     }
@@ -121,7 +122,7 @@ void LinuxSound::freeChunk() {
     }
     // Only the SDL_mixer player can be playing the chunk; stop it there before freeing, and
     // keep no chain from starting it without a chunk.
-    if (LinuxSoundPlayer* player = LinuxSoundPlayer::getInstance()) {
+    if (LinuxSoundPlayer* player = LinuxSoundPlayer::instance()) {
         player->forget(this);
     }
     Mix_FreeChunk(mChunk);

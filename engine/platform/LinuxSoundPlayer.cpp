@@ -1,6 +1,7 @@
 #include "engine/platform/LinuxSoundPlayer.h"
 
 #include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxSound.h"
 #include "engine/platform/MusicDecoder.h"
@@ -11,8 +12,6 @@
 namespace Tesk {
 
 namespace {
-
-LinuxSoundPlayer* gInstance = nullptr;
 
 // SDL's audio lock is re-entrant for the thread that holds it, so the callback (which runs
 // with it held) may call back into the player.
@@ -38,29 +37,26 @@ int toMilliseconds(float seconds) {
 
 LinuxSoundPlayer::LinuxSoundPlayer(int wantedChannels, int bufferSize)
     : mChannelCount(0), mMasterVolume(1.0f), mPauseCount(0), mStartingChannel(-1) {
-    TESK_ASSERT(gInstance == nullptr);
-    gInstance = this;
     if (wantedChannels > MAX_CHANNELS) {
-        Environment::instance()->log("WARNING: LinuxSoundPlayer: %d channels asked for, using %d\n",
-                                     wantedChannels, MAX_CHANNELS);
+        TeskLib::logLine("WARNING: LinuxSoundPlayer: %d channels asked for, using %d\n",
+                         wantedChannels, MAX_CHANNELS);
         wantedChannels = MAX_CHANNELS;
     }
     if (bufferSize < 1 || bufferSize > MAX_BUFFER_SIZE) {
         const int bounded = bufferSize < 1 ? 1 : MAX_BUFFER_SIZE;
-        Environment::instance()->log(
-            "WARNING: LinuxSoundPlayer: a buffer of %d samples asked for, using %d\n", bufferSize,
-            bounded);
+        TeskLib::logLine("WARNING: LinuxSoundPlayer: a buffer of %d samples asked for, using %d\n",
+                         bufferSize, bounded);
         bufferSize = bounded;
     }
 
     char driver[128];
     if (SDL_AudioDriverName(driver, sizeof driver) == nullptr) {
-        Environment::instance()->log("No audio driver present!\n");
-        Environment::instance()->log("LinuxSoundPlayer couldn't open audio mixer!\n");
+        TeskLib::logLine("No audio driver present!\n");
+        TeskLib::logLine("LinuxSoundPlayer couldn't open audio mixer!\n");
     } else {
-        Environment::instance()->log("Using audio driver: %s\n", driver);
+        TeskLib::logLine("Using audio driver: %s\n", driver);
         if (Mix_OpenAudio(MIXER_FREQUENCY, AUDIO_S16SYS, 2, bufferSize) != 0) {
-            Environment::instance()->log("LinuxSoundPlayer couldn't open audio mixer!\n");
+            TeskLib::logLine("LinuxSoundPlayer couldn't open audio mixer!\n");
         } else {
             int granted = Mix_AllocateChannels(wantedChannels > 0 ? wantedChannels : 0);
             mChannelCount = granted > 0 ? granted : 0;
@@ -79,11 +75,6 @@ LinuxSoundPlayer::~LinuxSoundPlayer() {
         Mix_ChannelFinished(nullptr);
         Mix_CloseAudio();
     }
-    gInstance = nullptr;
-}
-
-LinuxSoundPlayer* LinuxSoundPlayer::getInstance() {
-    return gInstance;
 }
 
 void LinuxSoundPlayer::play(Sound* sound, bool loop, float volume) {
@@ -147,14 +138,14 @@ bool LinuxSoundPlayer::isWaitingToStart(Sound* sound) {
 void LinuxSoundPlayer::playSound(Sound* sound, float volume, bool loop, float fadeInSeconds) {
     AudioLock lock;
     if (sound == nullptr) {
-        Environment::instance()->log("Warning: NULL sound passed to SoundPlayer::playSound()\n");
+        TeskLib::logLine("Warning: NULL sound passed to SoundPlayer::playSound()\n");
         return;
     }
     LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound);
     TESK_ASSERT(linuxSound != nullptr);
     if (linuxSound == nullptr || linuxSound->getChunk() == nullptr) {
-        Environment::instance()->log("Warning: tried to play sound \"%s\" which is not loaded!\n",
-                                     sound->getPath().c_str());
+        TeskLib::logLine("Warning: tried to play sound \"%s\" which is not loaded!\n",
+                         sound->getPath().c_str());
         return;
     }
     int channel = getChannel(sound);
@@ -167,7 +158,7 @@ void LinuxSoundPlayer::playSound(Sound* sound, float volume, bool loop, float fa
         }
     }
     if (channel < 0) {
-        Environment::instance()->log("Warning: no free sound channel available!\n");
+        TeskLib::logLine("Warning: no free sound channel available!\n");
         return;
     }
     setVolume(channel, volume);
@@ -184,8 +175,8 @@ void LinuxSoundPlayer::playSound(Sound* sound, float volume, bool loop, float fa
     mStartingChannel = previousGuard;
     if (started < 0) {
         mChannelSounds[static_cast<size_t>(channel)] = nullptr;
-        Environment::instance()->log("Warning: could not start sound \"%s\": %s\n",
-                                     sound->getPath().c_str(), Mix_GetError());
+        TeskLib::logLine("Warning: could not start sound \"%s\": %s\n", sound->getPath().c_str(),
+                         Mix_GetError());
         return;
     }
     mChannelSounds[static_cast<size_t>(channel)] = sound;
@@ -229,7 +220,7 @@ void LinuxSoundPlayer::forgetChain(Sound* sound) {
 void LinuxSoundPlayer::stop(Sound* sound) {
     AudioLock lock;
     if (sound == nullptr) {
-        Environment::instance()->log("Warning: NULL sound passed to SoundPlayer::stop()\n");
+        TeskLib::logLine("Warning: NULL sound passed to SoundPlayer::stop()\n");
         return;
     }
     // Entries that start this sound after another stay: a chain whose later sound was stopped
@@ -346,7 +337,7 @@ void LinuxSoundPlayer::fadeOut(Sound* sound, float seconds) {
     }
     int channel = sound != nullptr ? getChannel(sound) : -1;
     if (channel < 0) {
-        Environment::instance()->log("Warning: attempt to fade-out a sound that is not playing!\n");
+        TeskLib::logLine("Warning: attempt to fade-out a sound that is not playing!\n");
         return;
     }
     int ms = toMilliseconds(seconds);
@@ -402,8 +393,8 @@ void LinuxSoundPlayer::resume() {
 }
 
 void LinuxSoundPlayer::channelFinishedCallback(int channel) {
-    if (gInstance != nullptr) {
-        gInstance->channelFinished(channel);
+    if (LinuxSoundPlayer* player = instance()) {
+        player->channelFinished(channel);
     }
 }
 
@@ -414,7 +405,7 @@ void LinuxSoundPlayer::channelFinished(int channel) {
     }
     if (channel < 0 || channel >= mChannelCount ||
         mChannelSounds[static_cast<size_t>(channel)] == nullptr) {
-        Environment::instance()->log("Warning: channel finished, but no sound was playing!\n");
+        TeskLib::logLine("Warning: channel finished, but no sound was playing!\n");
         return;
     }
     Sound* finished = mChannelSounds[static_cast<size_t>(channel)];

@@ -19,6 +19,7 @@
 //   fade-out and volume act on the waiting start. Chains wait for their sounds' decoding, since
 //   their later sounds start from the mixer's callback. Main thread only, like the rest.
 #include "engine/core/SoundPlayer.h"
+#include "engine/lib/Singleton.h"
 
 #include <map>
 #include <memory>
@@ -28,7 +29,9 @@ namespace Tesk {
 
 class MusicDecoder;
 
-class LinuxSoundPlayer : public SoundPlayer {
+class LinuxSoundPlayer
+    : public SoundPlayer,
+      public TeskLib::Singleton<LinuxSoundPlayer, TeskLib::SingletonAccess::kNoneOutsideLife> {
 public:
     static constexpr int MIXER_FREQUENCY = 44100;
     static constexpr int MIXER_FULL_VOLUME = 128;
@@ -41,8 +44,7 @@ public:
     LinuxSoundPlayer(int wantedChannels, int bufferSize);
     ~LinuxSoundPlayer() override;
 
-    // The one player, or null when none exists.
-    static LinuxSoundPlayer* getInstance();
+    // instance(): the one player, owned by the environment (or a test); null when none exists.
 
     void play(Sound* sound, bool loop, float volume) override;
     void playSequence(const std::vector<Sound*>& sounds, bool loop) override;

@@ -1,6 +1,7 @@
 #include "engine/platform/LinuxStorage.h"
 
 #include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 
 #include <cerrno>
 #include <climits>
@@ -71,8 +72,8 @@ int32_t LinuxStorage::FileOpen(const char* path, int32_t flags, int32_t* handle)
         const bool absentButOptional =
             (flags & STORAGE_OPTIONAL) != 0 && (flags & STORAGE_WRITE) == 0 && errno == ENOENT;
         if (!absentButOptional) {
-            Environment::instance()->log("FileOpen(\"%s\", %d, %p) failed!\n", path, flags,
-                                         static_cast<void*>(handle));
+            TeskLib::logLine("FileOpen(\"%s\", %d, %p) failed!\n", path, flags,
+                             static_cast<void*>(handle));
         }
         return STORAGE_ERROR;
     }
@@ -82,7 +83,7 @@ int32_t LinuxStorage::FileOpen(const char* path, int32_t flags, int32_t* handle)
 
 int32_t LinuxStorage::FileRead(int32_t handle, void* buffer, int32_t length) {
     if (length < 0 || !readAll(handle, buffer, static_cast<size_t>(length))) {
-        Environment::instance()->log("FileRead(%d, %p, %d) failed!\n", handle, buffer, length);
+        TeskLib::logLine("FileRead(%d, %p, %d) failed!\n", handle, buffer, length);
         return STORAGE_ERROR;
     }
     return STORAGE_OK;
@@ -90,7 +91,7 @@ int32_t LinuxStorage::FileRead(int32_t handle, void* buffer, int32_t length) {
 
 int32_t LinuxStorage::FileWrite(int32_t handle, const void* data, int32_t length) {
     if (length < 0 || !writeAll(handle, data, static_cast<size_t>(length))) {
-        Environment::instance()->log("FileWrite(%d, %p, %d) failed!\n", handle, data, length);
+        TeskLib::logLine("FileWrite(%d, %p, %d) failed!\n", handle, data, length);
         return STORAGE_ERROR;
     }
     return STORAGE_OK;
@@ -107,7 +108,7 @@ bool LinuxStorage::writeAll(int fd, const void* data, size_t length) {
 int32_t LinuxStorage::FileClose(int32_t handle) {
     // No retry on EINTR: on Linux the descriptor is gone either way.
     if (::close(handle) != 0) {
-        Environment::instance()->log("FileClose(%d)failed!\n", handle);
+        TeskLib::logLine("FileClose(%d)failed!\n", handle);
         return STORAGE_ERROR;
     }
     return STORAGE_OK;
@@ -116,7 +117,7 @@ int32_t LinuxStorage::FileClose(int32_t handle) {
 int32_t LinuxStorage::FileGetSize(int32_t handle) {
     struct stat info;
     if (::fstat(handle, &info) != 0 || info.st_size < 0 || info.st_size > INT32_MAX) {
-        Environment::instance()->log("FileGetSize(%d) failed!\n", handle);
+        TeskLib::logLine("FileGetSize(%d) failed!\n", handle);
         return -1;
     }
     return static_cast<int32_t>(info.st_size);

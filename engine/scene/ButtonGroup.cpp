@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/ButtonGizmo.h"
@@ -75,7 +76,7 @@ void ButtonGroup::setOsxParams(float range, float maxScale) {
     // Scene files carry these values: a negative or NaN range is refused here, not left to
     // the ease's own precondition.
     if (!(range >= 0.0f) || !std::isfinite(range) || !std::isfinite(maxScale)) {
-        Environment::instance()->log(
+        TeskLib::logLine(
             "WARNING: ButtonGroup::setOsxParams: group \"%s\" has an invalid magnification "
             "(range %g, scale %g); left without\n",
             mId.c_str(), range, maxScale);

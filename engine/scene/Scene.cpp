@@ -1,6 +1,7 @@
 #include "engine/scene/Scene.h"
 
 #include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/PerfTimer.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Camera.h"
@@ -86,7 +87,7 @@ void Scene::addObject(SceneObject* object) {
     const std::string& id = object->getId();
     if (!id.empty()) {
         if (mIdMap.find(id) != mIdMap.end()) {
-            Environment::instance()->log("warning: duplicate ids in scene file (%s)\n", id.c_str());
+            TeskLib::logLine("warning: duplicate ids in scene file (%s)\n", id.c_str());
         }
         mIdMap[id] = object;
     }
@@ -259,7 +260,7 @@ void Scene::clampAndFit(float left, float right, float bottom, float top) {
     if (!(right > left) || !(top > bottom)) {
         if (!mWarnedDegenerateBounds) {
             mWarnedDegenerateBounds = true;
-            Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: Scene::updateCamera: scene \"%s\" has empty bounds (x %g to %g, y %g "
                 "to %g); the camera is left alone\n",
                 mName.c_str(), left, right, bottom, top);
@@ -418,7 +419,7 @@ bool Scene::merge(Scene* other) {
         return false;
     }
     if (mWorld == nullptr || other->mWorld == nullptr) {
-        Environment::instance()->log(
+        TeskLib::logLine(
             "WARNING: Scene::merge: scene \"%s\" or \"%s\" has no physics world; not merged\n",
             mName.c_str(), other->mName.c_str());
         return false;

@@ -7,6 +7,7 @@
 #include "engine/core/Sound.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/XmlText.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "game/balls/BallSoundEvents.h"
 
@@ -20,8 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-
-TeskLib::SingletonSlot<BallFactory> BallFactory::gInstance;
 
 namespace {
 
@@ -204,33 +203,15 @@ bool readColor(const BallAttributeReader& reader, const char* attribute, bool cl
 
 // ---------------------------------------------------------------------------------------------
 
-BallFactory::BallFactory() = default;
+BallFactory::BallFactory() {
+    BallSoundEvents::fill();
+}
 
 BallFactory::~BallFactory() {
     // Types first: their animation templates point at the variances.
     mTemplates.clear();
     mVariances.clear();
     mPendingVariances.clear();
-}
-
-void BallFactory::init() {
-    gInstance.set(new BallFactory());
-    BallSoundEvents::fill();
-}
-
-BallFactory* BallFactory::instance() {
-    return gInstance.get();
-}
-
-bool BallFactory::exists() {
-    return gInstance.exists();
-}
-
-void BallFactory::destroy() {
-    if (!gInstance.exists()) {
-        return;
-    }
-    gInstance.reset();
     BallSoundEvents::clear();
 }
 
@@ -258,14 +239,12 @@ void BallFactory::warn(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    Tesk::Environment::instance()->log("WARNING: ball type \"%s\": %s\n", mParsingName.c_str(),
-                                       text);
+    TeskLib::logLine("WARNING: ball type \"%s\": %s\n", mParsingName.c_str(), text);
 }
 
 void BallFactory::fail(const std::string& name, const std::string& reason) {
     mFailed.insert(name);
-    Tesk::Environment::instance()->log("ERROR: ball type \"%s\": %s\n", name.c_str(),
-                                       reason.c_str());
+    TeskLib::logLine("ERROR: ball type \"%s\": %s\n", name.c_str(), reason.c_str());
 }
 
 const BallTemplate* BallFactory::getBallTemplate(const std::string& name) {
@@ -525,8 +504,8 @@ bool BallFactory::loadResources(const std::string& name, std::string* reason) {
     }
     if (!manager->loadResourceGroup(group)) {
         // The type still loads: each missing image or sound is logged where it is looked up.
-        env->log("WARNING: ball type \"%s\": some resources of \"%s\" did not load\n", name.c_str(),
-                 group.c_str());
+        TeskLib::logLine("WARNING: ball type \"%s\": some resources of \"%s\" did not load\n",
+                         name.c_str(), group.c_str());
     }
     return true;
 }

@@ -7,7 +7,7 @@
 // the factory is destroyed.
 //
 // Rules of use:
-// - init() once on the main thread before any use, destroy() at shutdown after every
+// - create() once on the main thread before any use, destroy() at shutdown after every
 //   ball is gone. Balls are made only while the factory exists (their contained balls come
 //   from it). Types may be loaded on the loader thread or the main thread, never both at once
 //   (no lock).
@@ -20,7 +20,7 @@
 //   makes no ball when a ball is made. A cycle of containing alone would, and fails every type
 //   on it. So does a type one ball of which would make more than MAX_BALLS_PER_BALL balls.
 // - createBall returns null when the type cannot be supplied; callers must not hand null on.
-#include "engine/lib/SingletonSlot.h"
+#include "engine/lib/Singleton.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/SinVarianceTemplate.h"
 
@@ -33,15 +33,13 @@
 class TiXmlElement;
 class NolpBall;
 
-class BallFactory {
+class BallFactory
+    : public TeskLib::Singleton<BallFactory, TeskLib::SingletonAccess::kNoneOutsideLife> {
 public:
-    static void init();
-    // Null before init and after destroy (TeskLib::SingletonSlot).
-    static BallFactory* instance();
-    static bool exists();
+    // create() also fills the sound event table; instance() is null before create and after
+    // destroy.
     // Deletes the factory (types, then variances) and empties the sound event table; does nothing
     // without a factory.
-    static void destroy();
 
     // The loaded type of that name, loading it when needed; null when it cannot be supplied.
     const BallTemplate* getBallTemplate(const std::string& name);
@@ -93,6 +91,7 @@ public:
     virtual ~BallFactory();
 
 private:
+    friend class TeskLib::Singleton<BallFactory, TeskLib::SingletonAccess::kNoneOutsideLife>;
     friend class BallAttributeReader;
 
     BallFactory();
@@ -122,8 +121,6 @@ private:
     void resolveSounds(BallTemplate& type);
     void fail(const std::string& name, const std::string& reason);
     void warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-    static TeskLib::SingletonSlot<BallFactory> gInstance;
 
     // Byte order of names.
     std::map<std::string, std::unique_ptr<BallTemplate>> mTemplates;

@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Image.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "game/balls/AnimTemplate.h"
 #include "game/balls/Animation.h"
 #include "game/balls/BallArt.h"
@@ -35,8 +36,9 @@ Tesk::Image* partImage(const std::string& id) {
     Tesk::ResourceManager* resources = env->getResourceManager();
     Tesk::Image* image = resources != nullptr ? resources->findLoadedImage(id) : nullptr;
     if (image == nullptr) {
-        env->log("WARNING: BallPart: image \"%s\" is not loaded; the part goes without it\n",
-                 id.c_str());
+        TeskLib::logLine(
+            "WARNING: BallPart: image \"%s\" is not loaded; the part goes without it\n",
+            id.c_str());
     }
     return image;
 }

@@ -8,17 +8,13 @@
 //   without the factory is a programming error), and destroy once at shutdown, after the last
 //   body is gone; instance() before create or after destroy, and a second create, are
 //   programming errors. Code that may run without the factory asks exists().
+#include "engine/lib/Singleton.h"
 #include "game/balls/GeometryRenderer.h"
 #include "game/balls/NolpBallRenderer.h"
 #include "game/balls/NolpStrandRenderer.h"
 
-class RendererFactory {
+class RendererFactory : public TeskLib::Singleton<RendererFactory> {
 public:
-    static void create();
-    static void destroy();
-    static RendererFactory* instance();
-    static bool exists();
-
     RendererFactory(const RendererFactory&) = delete;
     RendererFactory& operator=(const RendererFactory&) = delete;
 
@@ -27,6 +23,7 @@ public:
     NolpStrandRenderer* getStrandRenderer() { return &mStrandRenderer; }
 
 private:
+    friend class TeskLib::Singleton<RendererFactory>;
     RendererFactory() = default;
 
     GeometryRenderer mGeometryRenderer;

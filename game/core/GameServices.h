@@ -3,15 +3,17 @@
 // objects): the game's clocks, the hovered-ball test, and the game model's script queue,
 // movie-player list, controlling mouse, current level and state, and the in-game menu's permission.
 //
-// The main game object (Zav, in game/flow) implements it and installs itself with setInstance for
-// as long as it exists; the layers below reach it only through instance(), which asserts that one
-// is installed. Tests install a fake. Every operation runs on the main thread.
+// The main game object (Zav, in game/flow) implements it and is the instance for as long as it
+// exists (TeskLib::Singleton); the layers below reach it only through instance(), which asserts
+// that one lives. A test makes a fake (tests/support/FakeGameServices.h) on its stack the same
+// way. Every operation runs on the main thread.
 //
 // The operations keep the names of the main game object (the clocks, isBallHovered) and of its
 // game model (getCurrentLevelModel, getControllingMouse, enqueue and the movie-player list), so
 // that the flow layer implements them by forwarding.
 
 #include "engine/core/UString.h"
+#include "engine/lib/Singleton.h"
 #include "engine/lib/Tickable.h"
 #include "game/core/GameRandom.h"
 
@@ -32,18 +34,12 @@ class MoviePlayer;
 class NolpBall;
 class TimeBug;
 
-class GameServices {
+class GameServices : public TeskLib::Singleton<GameServices> {
 public:
     GameServices() = default;
     GameServices(const GameServices&) = delete;
     GameServices& operator=(const GameServices&) = delete;
     virtual ~GameServices() = default;
-
-    // The installed services; a programming error when none is installed.
-    static GameServices* instance();
-    static bool exists();
-    // Installs the services (null uninstalls). Installing over another is a programming error.
-    static void setInstance(GameServices* services);
 
     // The generator of the gameplay draws, reseeded at every level load (LevelFactory). Looks
     // (particles, sounds, eyes, clouds) draw from ParticleRandom instead.

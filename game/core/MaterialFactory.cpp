@@ -3,7 +3,7 @@
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
 #include "engine/core/XmlText.h"
-#include "engine/lib/SingletonSlot.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "physics/Material.h"
 
@@ -12,15 +12,6 @@
 #include <tinyxml.h>
 
 namespace {
-
-TeskLib::SingletonSlot<MaterialFactory> gInstance;
-
-void log(const char* format, const std::string& a, const std::string& b = std::string(),
-         const std::string& c = std::string()) {
-    if (Tesk::Environment::exists()) {
-        Tesk::Environment::instance()->log(format, a.c_str(), b.c_str(), c.c_str());
-    }
-}
 
 // A number attribute: absent is 0; otherwise the decimal number at the start of the text
 // (leading white space skipped, the rest ignored, no number is 0). False for a value that is
@@ -41,27 +32,10 @@ bool readNumber(const TiXmlElement* element, const char* name, float* value) {
 
 } // namespace
 
-void MaterialFactory::init(const std::string& path) {
-    create();
-    if (gInstance.exists()) {
-        gInstance.get()->load(path);
-    }
-}
+MaterialFactory::MaterialFactory() = default;
 
-void MaterialFactory::create() {
-    gInstance.set(new MaterialFactory());
-}
-
-void MaterialFactory::destroy() {
-    gInstance.reset();
-}
-
-MaterialFactory* MaterialFactory::instance() {
-    return gInstance.get();
-}
-
-bool MaterialFactory::exists() {
-    return gInstance.exists();
+MaterialFactory::MaterialFactory(const std::string& path) {
+    load(path);
 }
 
 MaterialFactory::~MaterialFactory() = default;
@@ -75,7 +49,8 @@ bool MaterialFactory::load(const std::string& path) {
     size_t size = 0;
     if (!Tesk::readFile(Tesk::Environment::instance()->getEncryptionKey(), file.c_str(), &data,
                         &size)) {
-        log("ERROR: MaterialFactory: cannot read the materials file %s\n", file);
+        TeskLib::logLine("ERROR: MaterialFactory: cannot read the materials file %s\n",
+                         file.c_str());
         return false;
     }
     const bool ok = readTable(data, size, file);
@@ -88,8 +63,9 @@ bool MaterialFactory::readTable(const char* text, size_t length, const std::stri
     Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr) {
-        log("ERROR: MaterialFactory: the materials file %s does not parse: %s\n", source,
-            document.Error() ? document.ErrorDesc() : "no root element");
+        TeskLib::logLine("ERROR: MaterialFactory: the materials file %s does not parse: %s\n",
+                         source.c_str(),
+                         document.Error() ? document.ErrorDesc() : "no root element");
         return false;
     }
     int index = 0;
@@ -97,8 +73,8 @@ bool MaterialFactory::readTable(const char* text, size_t length, const std::stri
          element = element->NextSiblingElement(), ++index) {
         const char* id = element->Attribute("id");
         if (id == nullptr || *id == '\0') {
-            log("WARNING: MaterialFactory: material %s in %s has no id; left out\n",
-                std::to_string(index), source);
+            TeskLib::logLine("WARNING: MaterialFactory: material %d in %s has no id; left out\n",
+                             index, source.c_str());
             continue;
         }
         float friction = 0.0f;
@@ -116,9 +92,10 @@ bool MaterialFactory::readTable(const char* text, size_t length, const std::stri
             bad = "stickiness";
         }
         if (bad != nullptr) {
-            log("WARNING: MaterialFactory: material '%s' in %s: %s is not a finite number of 0 "
-                "or more; left out\n",
-                id, source, bad);
+            TeskLib::logLine(
+                "WARNING: MaterialFactory: material '%s' in %s: %s is not a finite number "
+                "of 0 or more; left out\n",
+                id, source.c_str(), bad);
             continue;
         }
         addMaterial(id, new PhysTesk::Material(friction, bounce, bounceMinVel, stickiness));

@@ -1,13 +1,13 @@
 #pragma once
 // MaterialFactory: the process-wide table of surface materials by id, read once from the
 // encrypted materials file. Bodies point at its materials without owning them, so the table
-// outlives every body; it exists from the game's system start-up (init) to its shutdown
+// outlives every body; it exists from the game's system start-up (create) to its shutdown
 // (destroy).
 //
 // Rules of use:
-// - init (or create, for an empty table) once, destroy once; instance() is null before that and
-//   after destroy (TeskLib::SingletonSlot).
-// - The materials file: the path given to init with ".bin" appended, decrypted with the data
+// - create(path) (or create(), for an empty table) once, destroy once; instance() is null
+//   before that and after destroy.
+// - The materials file: the path given to create with ".bin" appended, decrypted with the data
 //   key. Its root element's name is free; every child element, whatever its name, is one
 //   material: `id` (required, not empty), `friction`, `bounce`, `bounceminvel`, `stickiness`
 //   (numbers read as decimal text, the rest of the text ignored, no number reads as 0,
@@ -20,6 +20,8 @@
 //   replaces stays alive until the table is destroyed, since bodies may still use it.
 // - getMaterial of an id the table lacks gives null and enters the id with no material, so
 //   later look-ups of it give null too (until a material is added under it).
+#include "engine/lib/Singleton.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -30,16 +32,9 @@ namespace PhysTesk {
 class Material;
 }
 
-class MaterialFactory {
+class MaterialFactory
+    : public TeskLib::Singleton<MaterialFactory, TeskLib::SingletonAccess::kNoneOutsideLife> {
 public:
-    // Creates the table and reads the materials file at `path` (".bin" appended) into it.
-    static void init(const std::string& path);
-    // Creates an empty table.
-    static void create();
-    static void destroy();
-    static MaterialFactory* instance();
-    static bool exists();
-
     virtual ~MaterialFactory();
 
     // Reads the encrypted file `path` + ".bin" into the table; false with an ERROR line when it
@@ -59,7 +54,10 @@ public:
     std::vector<std::string> getMaterialIds() const;
 
 private:
-    MaterialFactory() = default;
+    friend class TeskLib::Singleton<MaterialFactory, TeskLib::SingletonAccess::kNoneOutsideLife>;
+    MaterialFactory();
+    // Reads the materials file at `path` (".bin" appended) into the new table.
+    explicit MaterialFactory(const std::string& path);
     MaterialFactory(const MaterialFactory&) = delete;
     MaterialFactory& operator=(const MaterialFactory&) = delete;
 

@@ -5,6 +5,7 @@
 #include "engine/core/Graphics.h"
 #include "engine/core/Image.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "game/effects/ImageAnimation.h"
 #include "game/effects/LabelGizmo.h"
 
@@ -110,9 +111,8 @@ float Actor::getWidth() const {
 void Actor::warnOnce(const char* what) {
     if (!mWarned) {
         mWarned = true;
-        Tesk::Environment::instance()->log("WARNING: Actor: %s \"%s\" missing; not drawn\n", what,
-                                           mRecord->type == 0 ? mImageId.c_str()
-                                                              : mRecord->fontId.c_str());
+        TeskLib::logLine("WARNING: Actor: %s \"%s\" missing; not drawn\n", what,
+                         mRecord->type == 0 ? mImageId.c_str() : mRecord->fontId.c_str());
     }
 }
 

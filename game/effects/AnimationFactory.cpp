@@ -2,31 +2,11 @@
 
 #include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "game/effects/BinaryFile.h"
 
-namespace {
-AnimationFactory* gInstance = nullptr;
-}
-
-void AnimationFactory::init() {
-    TESK_ASSERT(gInstance == nullptr);
-    gInstance = new AnimationFactory();
-}
-
-AnimationFactory* AnimationFactory::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
-}
-
-bool AnimationFactory::exists() {
-    return gInstance != nullptr;
-}
-
-void AnimationFactory::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
-}
+AnimationFactory::AnimationFactory() = default;
 
 bool AnimationFactory::loadFile(const std::string& name, const std::string& path, bool* opened) {
     std::shared_ptr<const AnimationRecord::Bytes> bytes;
@@ -37,8 +17,8 @@ bool AnimationFactory::loadFile(const std::string& name, const std::string& path
     std::shared_ptr<const AnimationRecord> record =
         AnimationRecord::parse(bytes, 0, AnimationRecord::nativeOffsetWidth(), &error);
     if (!record) {
-        Tesk::Environment::instance()->log("ERROR: AnimationFactory: bad animation %s: %s\n",
-                                           path.c_str(), error.c_str());
+        TeskLib::logLine("ERROR: AnimationFactory: bad animation %s: %s\n", path.c_str(),
+                         error.c_str());
         return false;
     }
     std::lock_guard<std::mutex> lock(mMutex);
@@ -48,8 +28,7 @@ bool AnimationFactory::loadFile(const std::string& name, const std::string& path
 
 bool AnimationFactory::loadAnimation(const std::string& name, const char* folder, bool tryResAnim) {
     if (!Tesk::isSafeDataName(name)) {
-        Tesk::Environment::instance()->log(
-            "ERROR: AnimationFactory: refused animation name \"%s\"\n", name.c_str());
+        TeskLib::logLine("ERROR: AnimationFactory: refused animation name \"%s\"\n", name.c_str());
         return false;
     }
     const std::string file = name + ".anim" + AnimationRecord::nativeSuffix();

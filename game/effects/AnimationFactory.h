@@ -3,7 +3,7 @@
 // becomes one checked AnimationRecord held by a master player; callers get copies of the master.
 //
 // Rules of use:
-// - init() once (the game's system start-up), destroy() at shutdown; instance() in between.
+// - create() once (the game's system start-up), destroy() at shutdown; instance() in between.
 // - loadAnimation reads folder + "/" + name + ".anim" and the build's suffix (".binltl64", or
 //   ".binltl" in the 32-bit build), else, when asked, the same under "res/anim/". A missing
 //   file answers false without a log line; a file that fails its checks answers false with an
@@ -13,6 +13,7 @@
 // - Loading a loaded name again replaces the master; players made from the earlier one keep
 //   their record.
 // - Safe to call from the loader thread and the main thread at once (one lock).
+#include "engine/lib/Singleton.h"
 #include "game/effects/ImageAnimation.h"
 
 #include <map>
@@ -20,15 +21,10 @@
 #include <mutex>
 #include <string>
 
-class AnimationFactory {
+class AnimationFactory : public TeskLib::Singleton<AnimationFactory> {
 public:
     // Larger than any animation; a bigger file is refused unread.
     static constexpr int32_t MAX_FILE_BYTES = 16 * 1024 * 1024;
-
-    static void init();
-    static AnimationFactory* instance();
-    static bool exists();
-    static void destroy();
 
     virtual ~AnimationFactory() = default;
 
@@ -38,7 +34,8 @@ public:
     bool isLoaded(const std::string& name);
 
 private:
-    AnimationFactory() = default;
+    friend class TeskLib::Singleton<AnimationFactory>;
+    AnimationFactory();
     bool loadFile(const std::string& name, const std::string& path, bool* opened);
 
     std::mutex mMutex;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/Storage.h"
+#include "engine/lib/LogLine.h"
 
 bool readBinaryFile(const std::string& path, const char* what, int32_t maxBytes,
                     std::shared_ptr<const std::vector<uint8_t>>* bytes, bool* opened) {
@@ -25,14 +26,15 @@ bool readBinaryFile(const std::string& path, const char* what, int32_t maxBytes,
     const int32_t size = storage->FileGetSize(handle);
     if (size <= 0 || size > maxBytes) {
         storage->FileClose(handle);
-        env->log("ERROR: %s: %s has an unusable size (%d bytes)\n", what, path.c_str(), int(size));
+        TeskLib::logLine("ERROR: %s: %s has an unusable size (%d bytes)\n", what, path.c_str(),
+                         int(size));
         return false;
     }
     auto buffer = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
     const int32_t read = storage->FileRead(handle, buffer->data(), size);
     storage->FileClose(handle);
     if (read != Tesk::Storage::STORAGE_OK) {
-        env->log("ERROR: %s: cannot read %s\n", what, path.c_str());
+        TeskLib::logLine("ERROR: %s: cannot read %s\n", what, path.c_str());
         return false;
     }
     *bytes = std::move(buffer);

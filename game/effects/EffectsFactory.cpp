@@ -4,7 +4,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/XmlText.h"
-#include "engine/lib/SingletonSlot.h"
+#include "engine/lib/LogLine.h"
 #include "game/effects/AmbientParticleEffectTemplate.h"
 #include "game/effects/ParticleTemplate.h"
 #include "game/effects/SimpleParticleEffect.h"
@@ -21,13 +21,7 @@
 
 namespace {
 
-TeskLib::SingletonSlot<EffectsFactory> gInstance;
-
 const char* const DELIMITERS = ", ";
-
-void log(const char* format, const std::string& a, const std::string& b = std::string()) {
-    Tesk::Environment::instance()->log(format, a.c_str(), b.c_str());
-}
 
 std::vector<std::string> split(const char* text) {
     std::vector<std::string> pieces;
@@ -95,25 +89,8 @@ bool boolAttribute(const TiXmlElement* element, const char* name) {
 
 } // namespace
 
-void EffectsFactory::init(const std::string& path) {
-    TESK_ASSERT(!gInstance.exists());
-    if (gInstance.exists()) {
-        return;
-    }
-    gInstance.set(new EffectsFactory());
-    gInstance.get()->load(path);
-}
-
-EffectsFactory* EffectsFactory::instance() {
-    return gInstance.get();
-}
-
-bool EffectsFactory::exists() {
-    return gInstance.exists();
-}
-
-void EffectsFactory::destroy() {
-    gInstance.reset();
+EffectsFactory::EffectsFactory(const std::string& path) {
+    load(path);
 }
 
 EffectsFactory::~EffectsFactory() {
@@ -128,7 +105,7 @@ void EffectsFactory::load(const std::string& path) {
     size_t size = 0;
     if (!Tesk::readFile(Tesk::Environment::instance()->getEncryptionKey(), file.c_str(), &data,
                         &size)) {
-        log("ERROR: EffectsFactory: cannot read the effects table %s\n", file);
+        TeskLib::logLine("ERROR: EffectsFactory: cannot read the effects table %s\n", file.c_str());
         return;
     }
     readTable(data, file);
@@ -140,8 +117,9 @@ bool EffectsFactory::readTable(const char* text, const std::string& source) {
     Tesk::parseXmlText(document, text, std::strlen(text), TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr) {
-        log("ERROR: EffectsFactory: the effects table %s does not parse: %s\n", source,
-            document.Error() ? document.ErrorDesc() : "no root element");
+        TeskLib::logLine("ERROR: EffectsFactory: the effects table %s does not parse: %s\n",
+                         source.c_str(),
+                         document.Error() ? document.ErrorDesc() : "no root element");
         return false;
     }
     for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
@@ -213,7 +191,8 @@ EffectTemplate* EffectsFactory::readParticleEffect(const TiXmlElement* element) 
             }
         }
     }
-    log("WARNING: EffectsFactory: particleeffect \"%.64s\" refused: %s\n", name, problem);
+    TeskLib::logLine("WARNING: EffectsFactory: particleeffect \"%.64s\" refused: %s\n",
+                     name.c_str(), problem.c_str());
     return nullptr;
 }
 
@@ -230,7 +209,8 @@ EffectTemplate* EffectsFactory::readAmbientParticleEffect(const TiXmlElement* el
             return entry.release();
         }
     }
-    log("WARNING: EffectsFactory: ambientparticleeffect \"%.64s\" refused: %s\n", name, problem);
+    TeskLib::logLine("WARNING: EffectsFactory: ambientparticleeffect \"%.64s\" refused: %s\n",
+                     name.c_str(), problem.c_str());
     return nullptr;
 }
 
@@ -318,7 +298,7 @@ Effect* EffectsFactory::createEffect(const std::string& id, const std::string& n
                                      float depth) const {
     const EffectTemplate* entry = getTemplate(name);
     if (entry == nullptr) {
-        Tesk::Environment::instance()->log(
+        TeskLib::logLine(
             "WARNING: EffectsFactory::createEffect: no effect named \"%.64s\"; an empty one is "
             "used\n",
             name.c_str());

@@ -1,10 +1,10 @@
 #pragma once
 // EffectsFactory: the process-wide table of effect templates by name, read once at start-up
-// from the encrypted effects table (the path given to init, with ".bin" appended), and the
+// from the encrypted effects table (the path given to create, with ".bin" appended), and the
 // maker of new effects by name.
 //
 // Rules of use:
-// - init once at start-up, destroy at shutdown; instance() is null outside that.
+// - create once at start-up, destroy at shutdown; instance() is null outside that.
 // - createEffect hands the caller a new effect it owns (usually added to a scene at once).
 //   A name the table lacks gives an empty SimpleParticleEffect that finishes at its first tick,
 //   with a WARNING line: never null.
@@ -14,6 +14,8 @@
 //   range) is refused with a WARNING line naming it, and the rest still loads. A later entry
 //   of a name replaces the earlier one, whatever its kind.
 // - Effects copy the templates they use: destroying the factory leaves live effects valid.
+#include "engine/lib/Singleton.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -24,20 +26,16 @@ class ParticleTemplate;
 class SimpleParticleEffect;
 class TiXmlElement;
 
-class EffectsFactory {
+class EffectsFactory
+    : public TeskLib::Singleton<EffectsFactory, TeskLib::SingletonAccess::kNoneOutsideLife> {
 public:
     // The largest ring an entry may ask for.
     static const int MAX_PARTICLES = 100000;
     // The largest emission rate (particles per tick) an entry may ask for.
     static constexpr float MAX_RATE = 10000.0f;
 
-    // Once at start-up (a second init is a programming error), destroy at shutdown (nothing
-    // without a factory). instance() is null before init and after destroy
-    // (TeskLib::SingletonSlot).
-    static void init(const std::string& path);
-    static EffectsFactory* instance();
-    static bool exists();
-    static void destroy();
+    // create(path) once at start-up, reading the effects table `path` + ".bin"; destroy at
+    // shutdown. instance() is null before create and after destroy.
 
     virtual ~EffectsFactory();
 
@@ -58,7 +56,8 @@ public:
     bool readTable(const char* text, const std::string& source);
 
 private:
-    EffectsFactory() = default;
+    friend class TeskLib::Singleton<EffectsFactory, TeskLib::SingletonAccess::kNoneOutsideLife>;
+    explicit EffectsFactory(const std::string& path);
     EffectsFactory(const EffectsFactory&) = delete;
     EffectsFactory& operator=(const EffectsFactory&) = delete;
 

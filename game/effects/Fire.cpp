@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/lib/Circle.h"
+#include "engine/lib/LogLine.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/SimpleParticleEffect.h"
 
@@ -9,8 +10,7 @@ Fire::Fire(const std::string& id, const std::string& effectName, float radius, f
     : Tesk::SceneObject(id, depth), mEffect(nullptr), mRadius(radius) {
     EffectsFactory* factory = EffectsFactory::exists() ? EffectsFactory::instance() : nullptr;
     if (!effectName.empty() && (factory == nullptr || !factory->hasTemplate(effectName))) {
-        Tesk::Environment::instance()->log("WARNING: Fire: no effect named \"%.64s\"\n",
-                                           effectName.c_str());
+        TeskLib::logLine("WARNING: Fire: no effect named \"%.64s\"\n", effectName.c_str());
     } else if (!effectName.empty()) {
         Effect* made = factory->createEffect(id, effectName, depth);
         mEffect = dynamic_cast<SimpleParticleEffect*>(made);

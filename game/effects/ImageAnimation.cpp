@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <cmath>
@@ -198,7 +199,7 @@ void ImageAnimation::playSoundCue(const char* id, const char* caller) {
     Tesk::ResourceManager* resources = env->getResourceManager();
     Tesk::Sound* sound = resources != nullptr ? resources->findLoadedSound(id) : nullptr;
     if (sound == nullptr) {
-        env->log("WARNING: %s: sound \"%s\" is not loaded; cue skipped\n", caller, id);
+        TeskLib::logLine("WARNING: %s: sound \"%s\" is not loaded; cue skipped\n", caller, id);
         return;
     }
     Tesk::Environment::playSound(sound, false, 1.0f);
@@ -234,12 +235,12 @@ void ImageAnimation::dump() const {
     const int frames = r.getFrameCount();
     static const char* const NAMES[] = {"  SCALE\n", "  ROTATE\n", "  TRANSLATE\n"};
     static const char* const SHORT[] = {"S]", "R]", "T]"};
-    env->log("transforms (%d)\n", transforms);
+    TeskLib::logLine("transforms (%d)\n", transforms);
     for (int i = 0; i < transforms; ++i) {
         const int type = r.getTransformType(i);
-        env->log("%s", type >= 0 && type <= 2 ? NAMES[type] : "  ?\n");
+        TeskLib::logLine("%s", type >= 0 && type <= 2 ? NAMES[type] : "  ?\n");
     }
-    env->log("frames (%d)\n", frames);
+    TeskLib::logLine("frames (%d)\n", frames);
     AnimationRecord::Keyframe key;
     for (int i = 0; i < transforms; ++i) {
         std::string line = " [" + std::to_string(i) + "] ";
@@ -252,9 +253,9 @@ void ImageAnimation::dump() const {
                 line += "# ";
             }
         }
-        env->log("%s\n", line.c_str());
+        TeskLib::logLine("%s\n", line.c_str());
     }
-    env->log("xforms\n");
+    TeskLib::logLine("xforms\n");
     char buffer[64];
     for (int i = 0; i < transforms; ++i) {
         const int type = r.getTransformType(i);
@@ -271,7 +272,7 @@ void ImageAnimation::dump() const {
                 line += buffer;
             }
         }
-        env->log("%s\n", line.c_str());
+        TeskLib::logLine("%s\n", line.c_str());
     }
     const struct {
         const char* title;
@@ -284,6 +285,6 @@ void ImageAnimation::dump() const {
         for (int j = 0; j < frames; ++j) {
             line += r.hasKey(other.track, j) ? "# " : ". ";
         }
-        env->log("%s\n", line.c_str());
+        TeskLib::logLine("%s\n", line.c_str());
     }
 }

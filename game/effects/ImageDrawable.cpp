@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/Image.h"
+#include "engine/lib/LogLine.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneObject.h"
 #include "game/core/GameServices.h"
@@ -100,7 +101,7 @@ void ImageDrawable::draw(Tesk::Graphics* graphics, Tesk::Camera* camera, Tesk::S
     if (mImage == nullptr) {
         if (!mWarnedNoImage) {
             mWarnedNoImage = true;
-            Tesk::Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: ImageDrawable: no image for scene object \"%s\"; not drawn\n",
                 object->getId().c_str());
         }
@@ -191,9 +192,8 @@ void ImageDrawable::drawOne(Tesk::Graphics* graphics, Tesk::Camera* camera, floa
     if (mAnimation != nullptr) {
         mAnimation->applyTransforms(graphics, now, mAnimationStart);
         if (mScaleX != mScaleY) {
-            Tesk::Environment::instance()->log(
-                "WARNING: non-uniform scaling for animated scene layer (x=%f y=%f)\n", mScaleX,
-                mScaleY);
+            TeskLib::logLine("WARNING: non-uniform scaling for animated scene layer (x=%f y=%f)\n",
+                             mScaleX, mScaleY);
             mScaleX = mScaleY = (mScaleX + mScaleY) / 2.0f;
         }
     }

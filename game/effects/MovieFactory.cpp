@@ -3,13 +3,12 @@
 #include "engine/core/DataName.h"
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "game/effects/BinaryFile.h"
 #include "game/effects/Movie.h"
 
 namespace {
-
-MovieFactory* gInstance = nullptr;
 
 std::string groupOf(const std::string& name) {
     return "movie_" + name;
@@ -17,34 +16,17 @@ std::string groupOf(const std::string& name) {
 
 } // namespace
 
-void MovieFactory::init() {
-    TESK_ASSERT(gInstance == nullptr);
-    gInstance = new MovieFactory();
-}
-
-MovieFactory* MovieFactory::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
-}
-
-bool MovieFactory::exists() {
-    return gInstance != nullptr;
-}
-
-void MovieFactory::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
-}
+MovieFactory::MovieFactory() = default;
 
 MovieFactory::~MovieFactory() {
-    Tesk::Environment* env = Tesk::Environment::instance();
-    env->log("----- destroying movie factory: -----\n");
+    TeskLib::logLine("----- destroying movie factory: -----\n");
     std::unique_ptr<Movie> credits;
     {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         credits = std::move(mCreditsHold);
         if (credits) {
-            env->log("       releasing movie 'credits' refcount=%d\n", int(mRefCounts["credits"]));
+            TeskLib::logLine("       releasing movie 'credits' refcount=%d\n",
+                             int(mRefCounts["credits"]));
         }
     }
     credits.reset(); // releases it, and unloads the movie at a count of 0
@@ -52,8 +34,8 @@ MovieFactory::~MovieFactory() {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         // Copies that outlive the factory stay their owners'; they only stop reporting back.
         for (const auto& live : mLiveCopies) {
-            env->log("       movie '%s' outlives the factory (refcount=%d)\n", live.second.c_str(),
-                     int(mRefCounts[live.second]));
+            TeskLib::logLine("       movie '%s' outlives the factory (refcount=%d)\n",
+                             live.second.c_str(), int(mRefCounts[live.second]));
             live.first->setFactory(nullptr);
         }
         mLiveCopies.clear();
@@ -63,7 +45,7 @@ MovieFactory::~MovieFactory() {
     while (!mTemplates.empty()) {
         unloadMovie(mTemplates.begin()->first);
     }
-    env->log("-------------------------------------\n");
+    TeskLib::logLine("-------------------------------------\n");
 }
 
 Movie* MovieFactory::loadMovieFile(const std::string& name) {
@@ -77,8 +59,7 @@ Movie* MovieFactory::loadMovieFile(const std::string& name) {
     std::shared_ptr<const MovieFile> file =
         MovieFile::parse(bytes, AnimationRecord::nativeOffsetWidth(), &error);
     if (!file) {
-        Tesk::Environment::instance()->log("ERROR: MovieFactory: bad movie %s: %s\n", path.c_str(),
-                                           error.c_str());
+        TeskLib::logLine("ERROR: MovieFactory: bad movie %s: %s\n", path.c_str(), error.c_str());
         return nullptr;
     }
     Movie* movie = new Movie(file, true);
@@ -95,14 +76,16 @@ bool MovieFactory::loadResources(const std::string& name) {
     Tesk::ResourceManager* resources = env->getResourceManager();
     const std::string manifest = "res/movie/" + name + "/" + name + ".resrc";
     if (resources == nullptr || !resources->parseResourceFile(manifest, env->getEncryptionKey())) {
-        env->log("ERROR: MovieFactory: cannot read the manifest %s; movie '%s' not loaded\n",
-                 manifest.c_str(), name.c_str());
+        TeskLib::logLine(
+            "ERROR: MovieFactory: cannot read the manifest %s; movie '%s' not loaded\n",
+            manifest.c_str(), name.c_str());
         return false;
     }
     if (!resources->hasGroup(groupOf(name))) {
-        env->log("ERROR: MovieFactory: the manifest %s does not declare the group %s; movie '%s' "
-                 "not loaded\n",
-                 manifest.c_str(), groupOf(name).c_str(), name.c_str());
+        TeskLib::logLine(
+            "ERROR: MovieFactory: the manifest %s does not declare the group %s; movie '%s' "
+            "not loaded\n",
+            manifest.c_str(), groupOf(name).c_str(), name.c_str());
         return false;
     }
     resources->loadResourceGroup(groupOf(name));
@@ -112,8 +95,7 @@ bool MovieFactory::loadResources(const std::string& name) {
 std::unique_ptr<Movie> MovieFactory::getMovie(const std::string& name,
                                               const MovieSubstitutions* substitutions) {
     if (!Tesk::isSafeDataName(name)) {
-        Tesk::Environment::instance()->log("ERROR: MovieFactory: refused movie name \"%s\"\n",
-                                           name.c_str());
+        TeskLib::logLine("ERROR: MovieFactory: refused movie name \"%s\"\n", name.c_str());
         return nullptr;
     }
     std::lock_guard<std::recursive_mutex> lock(mMutex);

@@ -7,7 +7,7 @@
 // references) returns to 0.
 //
 // Rules of use:
-// - init() once at system start-up, destroy() at shutdown.
+// - create() once at system start-up, destroy() at shutdown.
 // - A copy belongs to whoever asked for it (the unique_ptr); the factory only counts it. A
 //   copy still alive when the factory goes is told so (it no longer reports its deletion) and
 //   logged; the factory never deletes a copy it handed out.
@@ -21,6 +21,7 @@
 // - Asking for "Chapter5End" also loads "credits" and keeps one copy of it, owned by the
 //   factory, until the factory is destroyed.
 // - Safe to call from the loader thread and the main thread at once (one lock).
+#include "engine/lib/Singleton.h"
 #include "game/effects/Actor.h"
 
 #include <map>
@@ -30,15 +31,10 @@
 
 class Movie;
 
-class MovieFactory {
+class MovieFactory : public TeskLib::Singleton<MovieFactory> {
 public:
     // Larger than any cut-scene; a bigger file is refused unread.
     static constexpr int32_t MAX_FILE_BYTES = 64 * 1024 * 1024;
-
-    static void init();
-    static MovieFactory* instance();
-    static bool exists();
-    static void destroy();
 
     virtual ~MovieFactory();
 
@@ -62,7 +58,8 @@ public:
     int getLiveCopyCount();
 
 private:
-    MovieFactory() = default;
+    friend class TeskLib::Singleton<MovieFactory>;
+    MovieFactory();
 
     std::recursive_mutex mMutex;
     std::map<std::string, Movie*> mTemplates;

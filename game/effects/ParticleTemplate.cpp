@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "game/effects/AxialOffsetTemplate.h"
 
 ParticleTemplate::ParticleTemplate(const std::vector<std::string>& images, bool directed,
@@ -52,9 +53,10 @@ Tesk::Image* ParticleTemplate::findImage(const std::string& id) const {
     Tesk::ResourceManager* resources = env->getResourceManager();
     Tesk::Image* image = resources != nullptr ? resources->findLoadedImage(id) : nullptr;
     if (image == nullptr && mWarnedImages->insert(id).second) {
-        env->log("WARNING: ParticleTemplate: image \"%s\" is not loaded; its particles are not "
-                 "drawn\n",
-                 id.c_str());
+        TeskLib::logLine(
+            "WARNING: ParticleTemplate: image \"%s\" is not loaded; its particles are not "
+            "drawn\n",
+            id.c_str());
     }
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
@@ -25,7 +26,7 @@ PlayerProfile* currentProfile() {
 
 void log(const char* text, const char* argument) {
     if (Tesk::Environment::exists()) {
-        Tesk::Environment::instance()->log(text, argument);
+        TeskLib::logLine(text, argument);
     }
 }
 

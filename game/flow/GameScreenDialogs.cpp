@@ -5,6 +5,7 @@
 #include "engine/core/Image.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/Rect.h"
 #include "engine/scene/ButtonGizmo.h"
@@ -14,15 +15,15 @@
 #include "game/effects/ImageDrawable.h"
 #include "game/flow/Model.h"
 #include "game/levels/LevelModel.h"
-#include "game/meta/PlayerProfile.h"
 #include "game/meta/DialogArt.h"
-#include "game/meta/IslandModel.h"
 #include "game/meta/IslandLevelMarker.h"
+#include "game/meta/IslandModel.h"
 #include "game/meta/LevelInfoGizmo.h"
+#include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "game/meta/PopupGizmo.h"
-#include "game/meta/ToolTip.h"
 #include "game/meta/ProfileGizmo.h"
+#include "game/meta/ToolTip.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -631,7 +632,7 @@ Tesk::UString GameScreenDialogs::skipsText(int remaining) {
                             bytes.find('%', at + 2) == std::string::npos;
     if (!oneInteger) {
         if (Tesk::Environment::exists()) {
-            Tesk::Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: skip dialog: \"SKIPS_REMAINING\" is not a text with one %%d\n");
         }
         return Tesk::UString(std::to_string(remaining).c_str());

@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TickableQueue.h"
 #include "engine/scene/ButtonGizmo.h"
@@ -42,19 +43,6 @@ namespace {
 const char* const kCredits = "ObservatoryObservationStation";
 const float kMomReach = 300.0f;
 const int kMice = 4;
-
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const char* format, ...) {
-    if (!Tesk::Environment::exists()) {
-        return;
-    }
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    Tesk::Environment::instance()->log("%s", line);
-}
 
 std::string levelName(LevelModel* level) {
     return level != nullptr ? level->getLevelName() : std::string();
@@ -155,10 +143,11 @@ Tesk::UString LevelController::formatText(const std::string& id, const char* fal
         if (isIntFormat(text, count)) {
             format = text;
         } else {
-            logLine("WARNING: format text \"%s\" does not take %d integer(s)\n", id.c_str(), count);
+            TeskLib::logLine("WARNING: format text \"%s\" does not take %d integer(s)\n",
+                             id.c_str(), count);
         }
     } else {
-        logLine("WARNING: format text \"%s\" is missing\n", id.c_str());
+        TeskLib::logLine("WARNING: format text \"%s\" is missing\n", id.c_str());
     }
     return Tesk::UString::format(format.c_str(), value0, value1);
 }
@@ -236,9 +225,9 @@ bool LevelController::onKeyUp(unsigned int character, int) {
     // The strand rules do not change with these keys: they only say so in the log.
     if (!mFlow->isFreeCameraMode()) {
         if (character == '1') {
-            logLine("double strands enabled\n");
+            TeskLib::logLine("double strands enabled\n");
         } else if (character == '2') {
-            logLine("single strands enabled\n");
+            TeskLib::logLine("single strands enabled\n");
         }
     }
     return true;
@@ -253,7 +242,7 @@ void LevelController::restartLevel() {
         level->setStopped(true);
     }
     const std::string name = levelName(level);
-    logLine("restarting level '%s'\n", name.c_str());
+    TeskLib::logLine("restarting level '%s'\n", name.c_str());
     mFlow->clearUndoPoints();
     mFlow->clearScript();
     mFlow->closeGameMenu();
@@ -369,7 +358,7 @@ void LevelController::finishLevel(const std::string& name, bool skipped) {
     if (!skipped) {
         keepResult(level, name, result);
     }
-    logLine("finished level '%s': balls=%d, moves=%d, time=%0.0f\n", name.c_str(), balls, moves,
+    TeskLib::logLine("finished level '%s': balls=%d, moves=%d, time=%0.0f\n", name.c_str(), balls, moves,
             double(result.time));
 
     LevelFlow::TextTable texts;
@@ -463,7 +452,7 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
     mFlow->clearScript();
     mFlow->hideTank();
     const Result result = measureResult(level);
-    logLine("finished level '%s': moves=%d, time=%0.0f (end criteria met)\n", name.c_str(),
+    TeskLib::logLine("finished level '%s': moves=%d, time=%0.0f (end criteria met)\n", name.c_str(),
             result.moves, double(result.time));
     mFlow->setMiceEnabled(false, true);
     mFlow->enqueue(new MusicFader(false, true, 1.0f));
@@ -524,7 +513,7 @@ const std::map<std::string, LevelController::MessageHandler>& LevelController::m
              if (c.mEnding) {
                  return;
              }
-             logLine("---> continue button clicked\n");
+             TeskLib::logLine("---> continue button clicked\n");
              if (c.mFlow->getStartLevel() != nullptr) {
                  c.mFlow->endStartLevelRun();
                  return;
@@ -538,7 +527,7 @@ const std::map<std::string, LevelController::MessageHandler>& LevelController::m
         {"quit", [](LevelController& c, const Received& /*message*/) { c.mFlow->quit(); }},
         {"backtoisland",
          [](LevelController& c, const Received& m) {
-             logLine("aborting level '%s' (back to island)\n", m.name.c_str());
+             TeskLib::logLine("aborting level '%s' (back to island)\n", m.name.c_str());
              if (m.level != nullptr) {
                  m.level->setStopped(true);
              }
@@ -633,7 +622,7 @@ const std::map<std::string, LevelController::MessageHandler>& LevelController::m
              PlayerProfile* profile = c.mFlow->getProfile();
              if (button != nullptr && profile != nullptr) {
                  profile->setSubmitStatsOnline(button->isToggled());
-                 logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
+                 TeskLib::logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
              }
          }},
         {"submit_and_flush",

@@ -5,6 +5,7 @@
 #include "engine/core/Mouse.h"
 #include "engine/core/SoundPlayer.h"
 #include "engine/core/UString.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/lib/TickableQueue.h"
@@ -71,16 +72,14 @@ Model::~Model() {
     mIslandNameLoop = nullptr;
     mIslandNameScript = nullptr;
     clearUndoPoints();
-    destroyLevelModel(mCapturedCopy);
-    mCapturedCopy = nullptr;
+    mCapturedCopy.reset();
     mMoviePlayers.clear();
     closeGameMenu();
     mIslandUiShown = false;
     setMenuScenes(nullptr, nullptr);
     mOverlayScene.reset();
-    for (LevelModel** level : {&mWorldLevel, &mIslandLevel, &mLevel, &mNextLevel}) {
-        delete *level;
-        *level = nullptr;
+    for (LevelModelPtr* level : {&mWorldLevel, &mIslandLevel, &mLevel, &mNextLevel}) {
+        level->reset();
     }
 }
 
@@ -116,14 +115,14 @@ void Model::setState(int state) {
     Tesk::Environment* env = Tesk::Environment::instance();
     if (state == LEVEL && mNextLevel == nullptr) {
         // A cancelled script can reach its StateAdvancer before its level loader ran.
-        env->log("ERROR: Model::setState: no level was loaded to play; staying in %s\n",
-                 getName(mState));
+        TeskLib::logLine("ERROR: Model::setState: no level was loaded to play; staying in %s\n",
+                         getName(mState));
         return;
     }
     const int old = mState;
     const float now = env->getTime();
-    env->log("STATE TRANSITION: %s --> %s (after %0.0f sec)\n", getName(old), getName(state),
-             now - mLastTransitionTime);
+    TeskLib::logLine("STATE TRANSITION: %s --> %s (after %0.0f sec)\n", getName(old),
+                     getName(state), now - mLastTransitionTime);
     mLastTransitionTime = now;
 
     if (state == LEVEL) {
@@ -143,7 +142,7 @@ void Model::setState(int state) {
     switch (state) {
     case WORLD:
         if (mWorldLevel != nullptr) {
-            placeCamera(mWorldLevel, mWorldLevel->getCameraStart());
+            placeCamera(mWorldLevel.get(), mWorldLevel->getCameraStart());
             updateWorldButtons(true);
             mDialogs->updateProfileGizmo();
             updateWorldBadges();
@@ -175,16 +174,12 @@ void Model::setState(int state) {
 }
 
 void Model::enterLevel() {
-    if (mLevel != mNextLevel) {
-        delete mLevel;
-    }
-    mLevel = mNextLevel;
-    mNextLevel = nullptr;
+    mLevel = std::move(mNextLevel);
     mMoveCounter = 0;
     mUndoEffectCounter = 0;
     const std::string name = mLevel->getLevelName();
-    Tesk::Environment::instance()->log("playing level '%s'\n", name.c_str());
-    placeCamera(mLevel, mLevel->getCameraStart());
+    TeskLib::logLine("playing level '%s'\n", name.c_str());
+    placeCamera(mLevel.get(), mLevel->getCameraStart());
     if (TeskLib::Tickable* intro = mLevel->takeIntroCamera()) {
         // The level reads it as its own (not deleted when finished); the script owns it now.
         intro->setDeleteWhenFinished(true);
@@ -196,7 +191,7 @@ void Model::enterLevel() {
     if (!mLevel->getMusicId().empty()) {
         playMusic(mLevel->getMusicId());
     }
-    fadeInLoop(mLevel);
+    fadeInLoop(mLevel.get());
     if (mHooks.isTowerLevel && mHooks.isTowerLevel(name)) {
         if (mHooks.towerLevelEntered) {
             mHooks.towerLevelEntered();
@@ -208,13 +203,12 @@ void Model::enterLevel() {
 
 void Model::enterIslandMap(int oldState) {
     if (mIslandLevel == nullptr) {
-        Tesk::Environment::instance()->log(
-            "ERROR: Model::setState: no island level for the island map; quitting\n");
+        TeskLib::logLine("ERROR: Model::setState: no island level for the island map; quitting\n");
         Tesk::Environment::instance()->quit();
         return;
     }
     if (oldState != ISLAND_MAP_UNLOCKING) {
-        fadeInLoop(mIslandLevel);
+        fadeInLoop(mIslandLevel.get());
     }
     frameIslandCamera();
     layoutIslandUi();
@@ -324,36 +318,33 @@ bool Model::tick() {
 LevelModel* Model::getCurrentLevelModel() const {
     switch (mState) {
     case WORLD:
-        return mWorldLevel;
+        return mWorldLevel.get();
     case LEVEL:
-        return mLevel;
+        return mLevel.get();
     case ISLAND_MAP:
     case ISLAND_MAP_UNLOCKING:
-        return mIslandLevel;
+        return mIslandLevel.get();
     default:
         return nullptr;
     }
 }
 
 void Model::setWorldLevel(LevelModel* level) {
-    if (level != mWorldLevel) {
-        delete mWorldLevel;
+    if (level != mWorldLevel.get()) {
+        mWorldLevel.reset(level);
     }
-    mWorldLevel = level;
 }
 
 void Model::setIslandLevel(LevelModel* level) {
-    if (level != mIslandLevel) {
-        delete mIslandLevel;
+    if (level != mIslandLevel.get()) {
+        mIslandLevel.reset(level);
     }
-    mIslandLevel = level;
 }
 
 void Model::setNextLevel(LevelModel* level) {
-    if (level != mNextLevel) {
-        delete mNextLevel;
+    if (level != mNextLevel.get()) {
+        mNextLevel.reset(level);
     }
-    mNextLevel = level;
 }
 
 void Model::restoreTower() {
@@ -367,8 +358,7 @@ void Model::restoreTower() {
 }
 
 void Model::deleteLevel() {
-    delete mLevel;
-    mLevel = nullptr;
+    mLevel.reset();
 }
 
 Tesk::Camera* Model::getCamera() const {
@@ -401,7 +391,8 @@ void Model::setDisplayScale() {
         mDisplayScale = static_cast<float>(graphics->getHeight()) /
                         static_cast<float>(Tesk::Graphics::VIRTUAL_HEIGHT);
     }
-    for (LevelModel* level : {mWorldLevel, mIslandLevel, getCurrentLevelModel(), mNextLevel}) {
+    for (LevelModel* level :
+         {mWorldLevel.get(), mIslandLevel.get(), getCurrentLevelModel(), mNextLevel.get()}) {
         if (Tesk::Camera* camera = cameraOf(level)) {
             camera->setBaseZoom(mDisplayScale);
         }
@@ -557,14 +548,14 @@ void Model::clearUndoPoints() {
 
 void Model::beginUndoEffect() {
     ++mUndoEffectCounter;
-    Tesk::Environment::instance()->log("mUndoEffectCounter = %d\n", mUndoEffectCounter);
+    TeskLib::logLine("mUndoEffectCounter = %d\n", mUndoEffectCounter);
 }
 
 void Model::endUndoEffect() {
     // Entering LEVEL zeroes the counter under a running overlay, whose end must not take it
     // below 0.
     mUndoEffectCounter = std::max(0, mUndoEffectCounter - 1);
-    Tesk::Environment::instance()->log("mUndoEffectCounter = %d\n", mUndoEffectCounter);
+    TeskLib::logLine("mUndoEffectCounter = %d\n", mUndoEffectCounter);
 }
 
 bool Model::isTowerLevelNow() const {
@@ -572,14 +563,7 @@ bool Model::isTowerLevelNow() const {
 }
 
 void Model::destroyLevelModel(LevelModel* level) {
-    if (level == nullptr) {
-        return;
-    }
-    if (LevelFactory::exists() && LevelFactory::instance()->isRegistered(level)) {
-        LevelFactory::instance()->destroyLevel(level);
-    } else {
-        delete level;
-    }
+    LevelModelDeleter()(level);
 }
 
 LevelModel* Model::getUndoPoint(int index) const {
@@ -595,11 +579,11 @@ void Model::captureUndoPoint(int mouse) {
         return;
     }
     if (isTowerLevelNow() || !LevelFactory::exists() ||
-        !LevelFactory::instance()->isRegistered(mLevel)) {
+        !LevelFactory::instance()->isRegistered(mLevel.get())) {
         return;
     }
-    Tesk::Environment::instance()->log("++++++++ capturing undo point\n");
-    mCapturedCopy = LevelFactory::instance()->cloneLevel(mLevel);
+    TeskLib::logLine("++++++++ capturing undo point\n");
+    mCapturedCopy.reset(LevelFactory::instance()->cloneLevel(mLevel.get()));
     mCapturingMouse = mouse;
     if (Zav::exists()) {
         Zav::instance()->pushGameTime();
@@ -610,9 +594,8 @@ void Model::discardUndoPoint(int mouse) {
     if (mCapturedCopy == nullptr || mouse != mCapturingMouse) {
         return;
     }
-    Tesk::Environment::instance()->log("-------- discarding undo point\n");
-    destroyLevelModel(mCapturedCopy);
-    mCapturedCopy = nullptr;
+    TeskLib::logLine("-------- discarding undo point\n");
+    mCapturedCopy.reset();
     mCapturingMouse = -1;
     if (Zav::exists()) {
         Zav::instance()->dropGameTime();
@@ -623,7 +606,7 @@ void Model::keepUndoPoint(int mouse, NolpBall* ball) {
     if (mCapturedCopy == nullptr || mouse != mCapturingMouse) {
         return;
     }
-    Tesk::Environment::instance()->log(">>>>>>>> keeping undo point\n");
+    TeskLib::logLine(">>>>>>>> keeping undo point\n");
     if (getUndoPointCount() >= MAX_UNDO_POINTS) {
         destroyLevelModel(mUndoPoints.front());
         mUndoPoints.erase(mUndoPoints.begin());
@@ -641,8 +624,7 @@ void Model::keepUndoPoint(int mouse, NolpBall* ball) {
             ball->setTimeBugAllowance(ball->getTimeBugAllowance() - 1);
         }
     }
-    mUndoPoints.push_back(mCapturedCopy);
-    mCapturedCopy = nullptr;
+    mUndoPoints.push_back(mCapturedCopy.release());
 }
 
 bool Model::canUndo() const {
@@ -654,25 +636,25 @@ void Model::undo(TimeBug* clickedBug) {
     if (isTowerLevelNow()) {
         return;
     }
-    Tesk::Environment::instance()->log("--- undo ---\n");
+    TeskLib::logLine("--- undo ---\n");
     if (mUndoPoints.empty()) {
         return;
     }
-    LevelModel* old = mLevel;
+    LevelModelPtr old = std::move(mLevel);
     if (old != nullptr) {
         old->stopAllWhistles();
     }
-    mLevel = mUndoPoints.back();
+    mLevel.reset(mUndoPoints.back());
     mUndoPoints.pop_back();
-    Tesk::Camera* oldCamera = cameraOf(old);
-    Tesk::Camera* newCamera = cameraOf(mLevel);
+    Tesk::Camera* oldCamera = cameraOf(old.get());
+    Tesk::Camera* newCamera = cameraOf(mLevel.get());
     if (oldCamera != nullptr && newCamera != nullptr) {
         newCamera->setPosition(oldCamera->getPositionWithoutOffset());
     }
-    mLevel->notifyUndo(old, clickedBug, mDisplayScale);
+    mLevel->notifyUndo(old.get(), clickedBug, mDisplayScale);
     clearScript();
     mParallel->cancel();
-    destroyLevelModel(old);
+    old.reset();
     if (Zav::exists()) {
         Zav::instance()->popGameTime();
     }

@@ -26,6 +26,7 @@
 #include "game/core/GameState.h"
 #include "game/effects/Actor.h"
 #include "game/flow/NoScreenDialogs.h"
+#include "game/levels/LevelModelDeleter.h"
 #include "game/meta/IslandModel.h"
 
 #include <deque>
@@ -135,10 +136,10 @@ public:
     void restoreTower();
     // Deletes the level being played (the level unloader's step).
     void deleteLevel();
-    LevelModel* getWorldLevel() const { return mWorldLevel; }
-    LevelModel* getIslandLevel() const { return mIslandLevel; }
-    LevelModel* getLevel() const { return mLevel; }
-    LevelModel* getNextLevel() const { return mNextLevel; }
+    LevelModel* getWorldLevel() const { return mWorldLevel.get(); }
+    LevelModel* getIslandLevel() const { return mIslandLevel.get(); }
+    LevelModel* getLevel() const { return mLevel.get(); }
+    LevelModel* getNextLevel() const { return mNextLevel.get(); }
     // The camera of the current level's scene, or null.
     virtual Tesk::Camera* getCamera() const;
     // The object under a screen point: the island interface when shown, else the game menu when
@@ -317,17 +318,19 @@ private:
     bool mGameMenuShown;
     bool mGameMenuAllowed;
     bool mIslandUiShown;
-    LevelModel* mWorldLevel;
-    LevelModel* mIslandLevel;
-    LevelModel* mLevel;
-    LevelModel* mNextLevel;
+    // The four level slots own their levels: replacing or emptying one lets its level go
+    // through the registry (LevelModelPtr); nothing outside the model holds their addresses.
+    LevelModelPtr mWorldLevel;
+    LevelModelPtr mIslandLevel;
+    LevelModelPtr mLevel;
+    LevelModelPtr mNextLevel;
     std::unique_ptr<TeskLib::TickableQueue> mScript;
     std::unique_ptr<TeskLib::TickableSet> mParallel;
     std::vector<MoviePlayer*> mMoviePlayers;
     TeskLib::TickableSet* mIslandNameLoop;
     TeskLib::TickableQueue* mIslandNameScript;
     std::vector<LevelModel*> mUndoPoints;
-    LevelModel* mCapturedCopy = nullptr;
+    LevelModelPtr mCapturedCopy;
     int mCapturingMouse = -1;
     int mUndoEffectCounter;
     int mMoveCounter;

@@ -75,7 +75,7 @@ Tesk::UString text(const std::string& id) {
 } // namespace
 
 int Model::updateWorldButtons(bool apply) {
-    Tesk::Scene* scene = sceneOf(mWorldLevel);
+    Tesk::Scene* scene = sceneOf(mWorldLevel.get());
     show(findIn<Tesk::SceneObject>(scene, "island6"), false);
     PlayerProfile* profile = currentProfile();
     int result = 0;
@@ -140,7 +140,7 @@ int Model::updateWorldButtons(bool apply) {
 }
 
 void Model::disableWorldButtons() {
-    Tesk::Scene* scene = sceneOf(mWorldLevel);
+    Tesk::Scene* scene = sceneOf(mWorldLevel.get());
     for (int i = 1; i <= IslandFactory::ISLAND_COUNT; ++i) {
         enable(findIn<Tesk::ButtonGizmo>(scene, "island" + std::to_string(i)), false);
     }
@@ -151,7 +151,7 @@ void Model::disableWorldButtons() {
 }
 
 void Model::setMainButtonsEnabled(bool on) {
-    Tesk::Scene* scene = sceneOf(mWorldLevel);
+    Tesk::Scene* scene = sceneOf(mWorldLevel.get());
     if (auto* group = findIn<Tesk::ButtonGroup>(scene, "mainbuttongroup")) {
         group->setEnabled(on);
     }
@@ -222,7 +222,7 @@ void Model::layoutIslandUi() {
 }
 
 Tesk::ButtonGizmo* Model::getLevelButton(const std::string& levelId) const {
-    return findIn<Tesk::ButtonGizmo>(sceneOf(mIslandLevel), LEVEL_BUTTON_PREFIX + levelId);
+    return findIn<Tesk::ButtonGizmo>(sceneOf(mIslandLevel.get()), LEVEL_BUTTON_PREFIX + levelId);
 }
 
 void Model::showChapterName(int chapter) {

@@ -180,10 +180,12 @@ void Model::playLevel(const std::string& requested, bool restart) {
     }
 
     enqueueState(LOADING, "levelinfotransition_in", &info);
-    enqueue(new LevelUnloader(&mLevel));
-    enqueue(new LevelLoader(id, &mNextLevel, "levelinfotransition_main", &info, restart));
+    enqueue(new LevelUnloader([this] { return std::move(mLevel); }));
+    enqueue(new LevelLoader(
+        id, [this](LevelModelPtr level) { mNextLevel = std::move(level); },
+        "levelinfotransition_main", &info, restart));
     // Its music decodes while the transition plays out.
-    enqueue(new MusicPreparer([this]() -> const LevelServices* { return mNextLevel; }));
+    enqueue(new MusicPreparer([this]() -> const LevelServices* { return mNextLevel.get(); }));
     enqueueState(LEVEL, nullptr, nullptr, "levelinfotransition_out", &info);
     if (isStartLevel) {
         enqueue(new MessageSender("enablemouse"));
@@ -212,7 +214,7 @@ void Model::changeChapter(int index, bool transitionIn, bool transitionOut, bool
     }
     bool loaded = false;
     if (island != nullptr && mIslandLevel != nullptr && LevelFactory::exists()) {
-        loaded = LevelFactory::instance()->getLevelName(mIslandLevel) == island->getMap();
+        loaded = LevelFactory::instance()->getLevelName(mIslandLevel.get()) == island->getMap();
     }
     const bool hadIslandLevel = mIslandLevel != nullptr;
     if (island != nullptr && !loaded) {
@@ -221,12 +223,13 @@ void Model::changeChapter(int index, bool transitionIn, bool transitionOut, bool
             IslandFactory::instance()->setCurrentModel(mIslandModel.get());
         }
         if (hadIslandLevel) {
-            enqueue(new LevelUnloader(&mIslandLevel));
+            enqueue(new LevelUnloader([this] { return std::move(mIslandLevel); }));
         }
         enqueueState(LOADING);
-        enqueue(new LevelLoader(island->getMap(), &mIslandLevel, "nolpTransition_loop", nullptr,
-                                false));
-        enqueue(new MusicPreparer([this]() -> const LevelServices* { return mIslandLevel; }));
+        enqueue(new LevelLoader(
+            island->getMap(), [this](LevelModelPtr level) { mIslandLevel = std::move(level); },
+            "nolpTransition_loop", nullptr, false));
+        enqueue(new MusicPreparer([this]() -> const LevelServices* { return mIslandLevel.get(); }));
     }
     enqueueState(ISLAND_MAP);
     if (hadIslandLevel) {

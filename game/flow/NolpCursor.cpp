@@ -5,6 +5,7 @@
 #include "engine/core/Image.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "engine/scene/Camera.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
@@ -46,9 +47,9 @@ NolpCursor::NolpCursor(int index) : Tesk::Drawable(), mImage(nullptr), mIndex(in
     Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
     mImage = resources != nullptr ? resources->findLoadedImage(IMAGE_ID) : nullptr;
     if (mImage == nullptr) {
-        Tesk::Environment::instance()->log("WARNING: NolpCursor: image %s is not loaded; cursor "
-                                           "%d is not drawn\n",
-                                           IMAGE_ID, index);
+        TeskLib::logLine("WARNING: NolpCursor: image %s is not loaded; cursor "
+                         "%d is not drawn\n",
+                         IMAGE_ID, index);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/Mouse.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Camera.h"
@@ -22,8 +23,6 @@
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 
-Zav* Zav::gInstance = nullptr;
-
 namespace {
 
 float updatesPerSecond() {
@@ -33,26 +32,6 @@ float updatesPerSecond() {
 // The rate line covers windows of this much environment time.
 constexpr float kFpsWindowSeconds = 5.0f;
 } // namespace
-
-Zav* Zav::instance() {
-    if (gInstance == nullptr) {
-        new Zav(); // registers itself before it builds anything
-    }
-    return gInstance;
-}
-
-void Zav::create() {
-    instance();
-}
-
-void Zav::destroy() {
-    delete gInstance;
-    TESK_ASSERT(gInstance == nullptr);
-}
-
-bool Zav::exists() {
-    return gInstance != nullptr;
-}
 
 float Zav::getGameTime() const {
     return mGameClock + mPendingTicks / updatesPerSecond() * mTimeScale;
@@ -215,8 +194,8 @@ void Zav::reportFps() {
     const float now = env->getTime();
     const float elapsed = now - mStatsWindowStart;
     if (elapsed > kFpsWindowSeconds) {
-        env->log("fps=%0.1f ups=%0.1f\n", static_cast<double>(mFrameCount / elapsed),
-                 static_cast<double>(mUpdateCount / elapsed));
+        TeskLib::logLine("fps=%0.1f ups=%0.1f\n", static_cast<double>(mFrameCount / elapsed),
+                         static_cast<double>(mUpdateCount / elapsed));
         mFrameCount = 0;
         mUpdateCount = 0;
         mStatsWindowStart = now;
@@ -240,8 +219,7 @@ void Zav::draw(Tesk::Graphics* graphics) {
 }
 
 void Zav::resize(int oldWidth, int oldHeight, int newWidth, int newHeight) {
-    Tesk::Environment::instance()->log("resized from %dx%d to %dx%d\n", oldWidth, oldHeight,
-                                       newWidth, newHeight);
+    TeskLib::logLine("resized from %dx%d to %dx%d\n", oldWidth, oldHeight, newWidth, newHeight);
     layoutEolTank();
 }
 

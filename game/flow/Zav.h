@@ -25,6 +25,7 @@
 // else belongs to the main thread.
 #include "engine/core/Game.h"
 #include "engine/core/HttpResponseHandler.h"
+#include "engine/lib/Singleton.h"
 #include "game/core/GameServices.h"
 
 #include <memory>
@@ -46,7 +47,10 @@ class MomGizmo;
 class ZavRenderer;
 class OnlineStatsClient;
 
-class Zav : public Tesk::Game, public Tesk::HttpResponseHandler, public GameServices {
+class Zav : public Tesk::Game,
+            public Tesk::HttpResponseHandler,
+            public GameServices,
+            public TeskLib::Singleton<Zav> {
 public:
     // The version text of the log and the online requests.
 #if defined(ZV_32BIT)
@@ -57,13 +61,12 @@ public:
     // The level start-up loads as the world map.
     static constexpr const char* WORLD_LEVEL = "MapWorldView";
 
-    // The main game object, built on the first call.
-    static Zav* instance();
-    // Builds it when there is none (the same as the first instance()).
-    static void create();
-    // Deletes it when there is one.
-    static void destroy();
-    static bool exists();
+    // The main game object: made by main before the environment, deleted after the run. It is
+    // also the game's GameServices for its whole life.
+    using TeskLib::Singleton<Zav>::create;
+    using TeskLib::Singleton<Zav>::destroy;
+    using TeskLib::Singleton<Zav>::instance;
+    using TeskLib::Singleton<Zav>::exists;
 
     ~Zav() override;
 
@@ -266,7 +269,7 @@ public:
                           TeskLib::Tickable* step, bool realClock) override;
 
 private:
-    static Zav* gInstance;
+    friend class TeskLib::Singleton<Zav>;
 
     Zav();
     Zav(const Zav&) = delete;

@@ -5,6 +5,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/core/Sound.h"
 #include "engine/lib/HeightBoundary.h"
+#include "engine/lib/LogLine.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -59,15 +60,16 @@ void Zav::buildEolTank() {
     LevelModel* level = mModel->getCurrentLevelModel();
     Tesk::Scene* tank = level != nullptr ? level->getTankScene() : nullptr;
     if (tank == nullptr || tank->getWorld() == nullptr || !SceneFactory::exists()) {
-        env->log("WARNING: Zav::buildEolTank: the level has no tank scene; no tank built\n");
+        TeskLib::logLine(
+            "WARNING: Zav::buildEolTank: the level has no tank scene; no tank built\n");
         return;
     }
     Tesk::Scene* eol = SceneFactory::instance()->getScene("EOL", "res/scenes");
     PhysTesk::World* world = eol->getWorld();
     for (const char* id : kRequiredParts) {
         if (world == nullptr || !hasPart(eol, id)) {
-            env->log("ERROR: Zav::buildEolTank: the scene \"EOL\" has no \"%s\"; no tank built\n",
-                     id);
+            TeskLib::logLine(
+                "ERROR: Zav::buildEolTank: the scene \"EOL\" has no \"%s\"; no tank built\n", id);
             SceneFactory::instance()->releaseScene(eol);
             return;
         }
@@ -121,7 +123,8 @@ void Zav::buildEolTank() {
     if (cheer != nullptr && cheer->isLoaded()) {
         Tesk::Environment::playSound(cheer, false, 1.0f);
     } else {
-        env->log("WARNING: Zav::buildEolTank: no sound \"SOUND_GLOBAL_CHEER\"; not played\n");
+        TeskLib::logLine(
+            "WARNING: Zav::buildEolTank: no sound \"SOUND_GLOBAL_CHEER\"; not played\n");
     }
 }
 
@@ -147,8 +150,8 @@ void Zav::layoutEolTank() {
     const int height = graphics->getHeight();
     const float xScale = float(width) / float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
     const float yScale = float(height) / float(Tesk::Graphics::VIRTUAL_HEIGHT);
-    env->log("scale=%0.2f   xscale=%0.2f   yscale=%0.2f   baseZoom=%0.2f\n", double(scale),
-             double(xScale), double(yScale), double(baseZoom));
+    TeskLib::logLine("scale=%0.2f   xscale=%0.2f   yscale=%0.2f   baseZoom=%0.2f\n", double(scale),
+                     double(xScale), double(yScale), double(baseZoom));
 
     const float cx = float(width / 2);
     const float cy = float(height / 2);
@@ -170,8 +173,9 @@ void Zav::layoutEolTank() {
         allThere = allThere && bodies[i] != nullptr;
     }
     if (bodies[0] != nullptr && !allThere) {
-        env->log("ERROR: Zav::layoutEolTank: the tank lacks one of its walls or floor plates; "
-                 "they are left as they are\n");
+        TeskLib::logLine(
+            "ERROR: Zav::layoutEolTank: the tank lacks one of its walls or floor plates; "
+            "they are left as they are\n");
     } else if (allThere) {
         const struct {
             float width, height, x, y, angle;

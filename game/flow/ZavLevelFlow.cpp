@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/PersistenceLayer.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Tickable.h"
 #include "engine/scene/Scene.h"
 #include "game/flow/EolTankFiller.h"
@@ -11,9 +12,9 @@
 #include "game/flow/MomTicker.h"
 #include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
-#include "game/meta/DialogArt.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/TankGizmo.h"
+#include "game/meta/DialogArt.h"
 #include "game/meta/IslandFactory.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
@@ -25,7 +26,7 @@ Model* ZavLevelFlow::model() {
 
 void ZavLevelFlow::missing(const char* operation) {
     if (Tesk::Environment::exists()) {
-        Tesk::Environment::instance()->log("WARNING: level flow: %s is not available\n", operation);
+        TeskLib::logLine("WARNING: level flow: %s is not available\n", operation);
     }
 }
 

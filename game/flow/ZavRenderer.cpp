@@ -5,6 +5,7 @@
 #include "engine/core/Image.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Rect.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -53,7 +54,7 @@ Tesk::Image* loadedImage(const char* id) {
     Tesk::ResourceManager* resources = env->getResourceManager();
     Tesk::Image* image = resources != nullptr ? resources->findLoadedImage(id) : nullptr;
     if (image == nullptr) {
-        env->log("WARNING: ZavRenderer: image %s is not loaded; it is not drawn\n", id);
+        TeskLib::logLine("WARNING: ZavRenderer: image %s is not loaded; it is not drawn\n", id);
     }
     return image;
 }

@@ -1,5 +1,6 @@
 // Zav: construction, the start-up steps the environment calls (init, system creation, loading
 // on the loader thread, load completion), quit and the destruction of the game's singletons.
+#include "engine/lib/LogLine.h"
 #include "game/flow/Zav.h"
 
 #include <ode/ode.h>
@@ -66,18 +67,16 @@ const char* const kPreloadedAnimations[] = {
 
 // The constructor runs before the environment exists: nothing here may reach it.
 Zav::Zav()
-    : mModel(nullptr), mController(nullptr), mDebugDrawLevel(0), mGameClock(0.0f),
-      mTimeScale(1.0f), mPendingTicks(0.0f), mLastTowerHudRefresh(0.0f),
-      mLastTowerStatsRequest(0.0f), mLastTowerSubmitTime(0.0f), mLastSubmittedHeight(0.0f),
-      mStatsWindowStart(0.0f), mUpdateCount(0), mFrameCount(0), mTickCount(0),
-      mRenderer(nullptr), mMuted(false), mStartLevel(nullptr), mStartFailed(false),
-      mConnectPending(false), mConnectFailed(false), mListening(false), mOwnsMessenger(false) {
-    gInstance = this;
-    GameServices::setInstance(this);
+    : mModel(nullptr), mController(nullptr), mDebugDrawLevel(0), mGameClock(0.0f), mTimeScale(1.0f),
+      mPendingTicks(0.0f), mLastTowerHudRefresh(0.0f), mLastTowerStatsRequest(0.0f),
+      mLastTowerSubmitTime(0.0f), mLastSubmittedHeight(0.0f), mStatsWindowStart(0.0f),
+      mUpdateCount(0), mFrameCount(0), mTickCount(0), mRenderer(nullptr), mMuted(false),
+      mStartLevel(nullptr), mStartFailed(false), mConnectPending(false), mConnectFailed(false),
+      mListening(false), mOwnsMessenger(false) {
     // A messenger made by someone else (a test around the game) stays theirs.
     mOwnsMessenger = !TeskLib::Messenger::exists();
     if (mOwnsMessenger) {
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
     }
     mOnlineStats = std::make_unique<OnlineStatsClient>(DEFAULT_STATS_HOST, VERSION);
     mOnlineStats->setReplyHook(
@@ -170,8 +169,6 @@ Zav::~Zav() {
     }
     MaterialFactory::destroy();
     EffectsFactory::destroy();
-    GameServices::setInstance(nullptr);
-    gInstance = nullptr;
 }
 
 void Zav::init() {
@@ -184,9 +181,10 @@ void Zav::init() {
         // Without the manifest or the texts no screen can be drawn: the run ends before the
         // first frame, through the environment's quit, so the shutdown stays the normal one.
         const char* missing = manifestRead ? Tesk::ResourceManager::mainStringTable() : manifest;
-        env->log("ERROR: Zav::init: the game data file \"%s\" is missing or damaged; the game "
-                 "cannot start\n",
-                 missing);
+        TeskLib::logLine(
+            "ERROR: Zav::init: the game data file \"%s\" is missing or damaged; the game "
+            "cannot start\n",
+            missing);
         std::fprintf(stderr,
                      "Zorvale cannot start: its data file \"%s\" is missing or damaged. "
                      "Reinstall the game.\n",
@@ -221,17 +219,17 @@ void Zav::createFactories(bool withPlayerFactories) {
         PlayerProfileFactory::create();
     }
     LevelFactory::create();
-    SceneFactory::init();
-    AnimationFactory::init();
-    BallFactory::init();
+    SceneFactory::create();
+    AnimationFactory::create();
+    BallFactory::create();
     // The balls' renderers: every ball is made with one.
     RendererFactory::create();
-    MovieFactory::init();
+    MovieFactory::create();
     if (withPlayerFactories) {
         IslandFactory::create();
     }
-    MaterialFactory::init("properties/materials.xml");
-    EffectsFactory::init("properties/fx.xml");
+    MaterialFactory::create("properties/materials.xml");
+    EffectsFactory::create("properties/fx.xml");
 }
 
 bool Zav::keepLoading() const {
@@ -242,7 +240,7 @@ void Zav::load() {
     // Levels made here get physics worlds: the physics library wants its data for this thread.
     dAllocateODEDataForThread(dAllocateMaskAll);
     Tesk::Environment* env = Tesk::Environment::instance();
-    env->log("loading game (version %s)...\n", VERSION);
+    TeskLib::logLine("loading game (version %s)...\n", VERSION);
     env->getResourceManager()->loadResourceGroup("common");
 
     if (!keepLoading()) {
@@ -285,7 +283,7 @@ void Zav::load() {
         }
         env->sleep(1);
     }
-    env->log("loading game complete.\n");
+    TeskLib::logLine("loading game complete.\n");
 }
 
 void Zav::loadComplete() {
@@ -347,7 +345,7 @@ void Zav::saveTower() {
     // A refused text (the setter says why) keeps the tower saved before: never the player's
     // tower replaced by less than a tower.
     if (!profile->setTowerText(text)) {
-        Tesk::Environment::instance()->log(
+        TeskLib::logLine(
             "WARNING: Zav::saveTower: the tower of %d balls was not kept; the saved one stays\n",
             level->getBallCount());
         return;

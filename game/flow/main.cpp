@@ -5,12 +5,13 @@
 // becomes part of a path, so it must pass the data-name check before that path is built. Its
 // files are read once before any window opens: a level that cannot be loaded would otherwise be
 // entered as an empty screen with no way on but to quit.
-#include "engine/core/DataKey.h"
 #include "engine/core/Crypto.h"
+#include "engine/core/DataKey.h"
 #include "engine/core/DataName.h"
-#include "engine/core/XmlText.h"
 #include "engine/core/SoundPlayer.h"
+#include "engine/core/XmlText.h"
 #include "engine/lib/AddressSanitizer.h"
+#include "engine/lib/LogLine.h"
 #include "engine/platform/LinuxEnvironment.h"
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "game/flow/Zav.h"
@@ -52,8 +53,8 @@ void configureOnlineStats(Tesk::LinuxEnvironment& environment) {
         if (usable) {
             Zav::instance()->getOnlineStats()->setHost(host);
         } else {
-            environment.log("WARNING: configuration: statshost \"%s\" refused\n",
-                            Tesk::nameForLog(host).c_str());
+            TeskLib::logLine("WARNING: configuration: statshost \"%s\" refused\n",
+                             Tesk::nameForLog(host).c_str());
         }
     }
     std::string caFile;
@@ -123,6 +124,11 @@ int main(int argc, char** argv) {
             std::printf("level \"%s\" cannot be loaded: %s\n", argv[1], problem.c_str());
             return 1;
         }
+    }
+
+    // Made before the environment, which drives it; its constructor does not reach the platform.
+    Zav::create();
+    if (argc == 2) {
         Zav::instance()->setStartLevel(argv[1]);
     }
 
@@ -137,8 +143,8 @@ int main(int argc, char** argv) {
     if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
         sounds->stopAll();
     }
-    environment.log("TotalRunningTime = %d seconds\n",
-                    static_cast<int>(std::time(nullptr) - start));
+    TeskLib::logLine("TotalRunningTime = %d seconds\n",
+                     static_cast<int>(std::time(nullptr) - start));
     const int status = Zav::instance()->startFailed() ? 1 : 0;
     Zav::destroy();
     environment.destroy();

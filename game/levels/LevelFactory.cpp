@@ -7,7 +7,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
 #include "engine/core/XmlText.h"
-#include "engine/lib/SingletonSlot.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -33,25 +33,7 @@
 #include <memory>
 #include <tinyxml.h>
 
-namespace {
-TeskLib::SingletonSlot<LevelFactory> gInstance;
-} // namespace
-
-void LevelFactory::create() {
-    gInstance.set(new LevelFactory());
-}
-
-void LevelFactory::destroy() {
-    gInstance.reset();
-}
-
-LevelFactory* LevelFactory::instance() {
-    return gInstance.get();
-}
-
-bool LevelFactory::exists() {
-    return gInstance.exists();
-}
+namespace {} // namespace
 
 LevelFactory::~LevelFactory() = default;
 
@@ -136,12 +118,12 @@ bool LevelFactory::isWideScreen(float width, float height) {
 LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
     Tesk::Environment* env = Tesk::Environment::instance();
     if (!Tesk::isSafeDataName(name)) {
-        env->log("WARNING: load level: refused level name \"%s\"\n", name.c_str());
+        TeskLib::logLine("WARNING: load level: refused level name \"%s\"\n", name.c_str());
         return nullptr;
     }
     Tesk::Scene* scene = borrowSceneFromCache(name, levelFolder(name));
     if (scene == nullptr) {
-        env->log("WARNING: load level \"%s\": no scene\n", name.c_str());
+        TeskLib::logLine("WARNING: load level \"%s\": no scene\n", name.c_str());
         return nullptr;
     }
     env->pauseTime();
@@ -157,7 +139,8 @@ LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
         parseLevelText(name, path, text, size, level, restarting);
         delete[] text;
     } else {
-        env->log("ERROR: load level \"%s\": cannot read \"%s\"\n", name.c_str(), file.c_str());
+        TeskLib::logLine("ERROR: load level \"%s\": cannot read \"%s\"\n", name.c_str(),
+                         file.c_str());
     }
     mLevels[level] = name;
     env->resumeTime();
@@ -192,9 +175,8 @@ void LevelFactory::parseLevelText(const std::string& name, const std::string& fi
     const TiXmlElement* root = document.RootElement();
     LevelFileReader reader(name, fileName, level, restarting);
     if (document.Error() || root == nullptr) {
-        Tesk::Environment::instance()->log("ERROR: level file \"%s\": %s\n", fileName.c_str(),
-                                           document.Error() ? document.ErrorDesc()
-                                                            : "no root element");
+        TeskLib::logLine("ERROR: level file \"%s\": %s\n", fileName.c_str(),
+                         document.Error() ? document.ErrorDesc() : "no root element");
         reader.readRootAttributes(nullptr);
         return;
     }

@@ -6,7 +6,7 @@
 //
 // Rules of use:
 // - create once, destroy once; instance() is null before create and after destroy
-//   (TeskLib::SingletonSlot).
+//   (TeskLib::Singleton, kNoneOutsideLife).
 //   Destroying the registry deletes no level still registered.
 // - Main thread (or the loader thread while the main thread only shows the loading screen).
 // - A level name becomes a path: a name that Tesk::isSafeDataName refuses loads nothing (null,
@@ -15,6 +15,8 @@
 //   with the defaults of its root attributes (and an ERROR line); a malformed element is skipped
 //   with a WARNING line naming the file and the element; missing numbers read as their default.
 // - cloneLevel, destroyLevel and getLevelName take registered levels only (programming error).
+#include "engine/lib/Singleton.h"
+
 #include <cstddef>
 #include <map>
 #include <string>
@@ -27,13 +29,9 @@ namespace Tesk {
 class Scene;
 }
 
-class LevelFactory {
+class LevelFactory
+    : public TeskLib::Singleton<LevelFactory, TeskLib::SingletonAccess::kNoneOutsideLife> {
 public:
-    static void create();
-    static void destroy();
-    static LevelFactory* instance();
-    static bool exists();
-
     virtual ~LevelFactory();
 
     // The level's scene from the scene cache, the level file read into a new level model,
@@ -78,6 +76,7 @@ public:
     static void releaseSceneToCache(Tesk::Scene* scene);
 
 private:
+    friend class TeskLib::Singleton<LevelFactory, TeskLib::SingletonAccess::kNoneOutsideLife>;
     LevelFactory() = default;
 
     // Reads the text into the level (already bound to its scene).

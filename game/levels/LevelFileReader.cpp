@@ -5,6 +5,7 @@
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TickableQueue.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -82,9 +83,9 @@ LevelFileReader::LevelFileReader(const std::string& levelName, const std::string
 }
 
 void LevelFileReader::warn(const TiXmlElement* element, const char* what) const {
-    env()->log("WARNING: level file \"%s\": element <%s> (line %d): %s\n", mFileName.c_str(),
-               element != nullptr ? element->Value() : "", element != nullptr ? element->Row() : 0,
-               what);
+    TeskLib::logLine("WARNING: level file \"%s\": element <%s> (line %d): %s\n", mFileName.c_str(),
+                     element != nullptr ? element->Value() : "",
+                     element != nullptr ? element->Row() : 0, what);
 }
 
 // --- value conventions ---
@@ -292,10 +293,10 @@ void LevelFileReader::readChildren(const TiXmlElement* root) {
         }
     }
     if (mBallsRefused > 0 || mStrandsRefused > 0) {
-        env()->log("WARNING: level file \"%s\": the world holds at most %d bodies; %d balls and "
-                   "%d strands left out\n",
-                   mFileName.c_str(), PhysTesk::World::MAX_BODIES, mBallsRefused,
-                   mStrandsRefused);
+        TeskLib::logLine(
+            "WARNING: level file \"%s\": the world holds at most %d bodies; %d balls and "
+            "%d strands left out\n",
+            mFileName.c_str(), PhysTesk::World::MAX_BODIES, mBallsRefused, mStrandsRefused);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "game/levels/LevelLoader.h"
 
 #include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
@@ -11,6 +12,7 @@
 #include "game/levels/LevelModel.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -36,20 +38,20 @@ std::unique_ptr<Movie> movieCopy(const std::string& name,
 Tesk::SceneObject* cornerObject(Tesk::Scene* scene, const char* id) {
     Tesk::SceneObject* object = scene->find(id);
     if (object == nullptr) {
-        Tesk::Environment::instance()->log(
-            "WARNING: LevelLoader: the tower scene has no object '%s' to lay out\n", id);
+        TeskLib::logLine("WARNING: LevelLoader: the tower scene has no object '%s' to lay out\n",
+                         id);
     }
     return object;
 }
 
 } // namespace
 
-LevelLoader::LevelLoader(const std::string& levelName, LevelModel** slot,
+LevelLoader::LevelLoader(const std::string& levelName, Deliver deliver,
                          const std::string& movieName, const MovieSubstitutions* substitutions,
                          bool restart)
     : MoviePlayer(movieName, movieCopy(movieName, substitutions), false, true, false),
-      mLevelName(levelName), mSlot(slot), mRestart(restart) {
-    TESK_ASSERT(slot != nullptr);
+      mLevelName(levelName), mDeliver(std::move(deliver)), mRestart(restart) {
+    TESK_ASSERT(mDeliver != nullptr);
     setLoop(true);
 }
 
@@ -70,7 +72,8 @@ bool LevelLoader::tick() {
             ClockPause pause;
             level = LevelFactory::instance()->loadLevel(mLevelName, mRestart);
         }
-        *mSlot = level;
+        // Delivered first: the tower's set-up reads the level back from its new owner.
+        mDeliver(LevelModelPtr(level));
         setUpLoadedLevel(mLevelName, level, inset);
     }
     // A player without its movie would try to load it by name: it has none to show anyway.

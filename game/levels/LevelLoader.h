@@ -1,19 +1,22 @@
 #pragma once
-// LevelLoader: the script step that loads a level into a level slot of the game model. It is a
-// cut-scene player holding a copy of the middle movie of the surrounding transition from the
-// building of the script until it runs (it never draws it); its first and only tick loads the
-// level with the game clock paused, writes it into the slot and, for the tower levels ("tolv",
-// "tolvd", "tolv3d", "cotm", "cotmd", exact), restores the player's tower, adds the tower nuke
-// ("nukegizmo") and lays out the tower screen's corner objects. It finishes at that tick.
+// LevelLoader: the script step that loads a level and hands it to its new owner (a level slot of
+// the game model). It is a cut-scene player holding a copy of the middle movie of the
+// surrounding transition from the building of the script until it runs (it never draws it); its
+// first and only tick loads the level with the game clock paused, delivers it (empty when the
+// load failed) and, for the tower levels ("tolv", "tolvd", "tolv3d", "cotm", "cotmd", exact),
+// restores the player's tower, adds the tower nuke ("nukegizmo") and lays out the tower screen's
+// corner objects. It finishes at that tick.
 //
 // Rules of use: made with new and run by a script, which deletes it (delete-when-finished). The
-// slot outlives the loader; the loaded level belongs to whoever owns the slot, and the loader
-// deletes nothing: a LevelUnloader ahead of it frees the level being replaced. Cancelled before
-// its tick, it loads nothing. The tower nuke is made by the maker installed with
-// setNukeMaker (none: no nuke). Main thread only.
+// receiver outlives the loader and owns what it is given (LevelModelPtr): a level it replaces
+// goes through the registry like any other. Cancelled before its tick, it loads nothing and
+// delivers nothing. The tower nuke is made by the maker installed with setNukeMaker (none: no
+// nuke). Main thread only.
 #include "game/effects/Actor.h"
 #include "game/effects/MoviePlayer.h"
+#include "game/levels/LevelModelDeleter.h"
 
+#include <functional>
 #include <string>
 
 namespace Tesk {
@@ -30,7 +33,11 @@ public:
 
     // The movie copy comes from the movie factory (none without one); restart drops the camera
     // flights of the level's introduction.
-    LevelLoader(const std::string& levelName, LevelModel** slot, const std::string& movieName,
+    // Takes the loaded level (empty when the load failed); what it replaced is the receiver's to
+    // let go.
+    using Deliver = std::function<void(LevelModelPtr level)>;
+
+    LevelLoader(const std::string& levelName, Deliver deliver, const std::string& movieName,
                 const MovieSubstitutions* substitutions, bool restart);
 
     bool tick() override;
@@ -53,6 +60,6 @@ public:
 
 private:
     std::string mLevelName;
-    LevelModel** mSlot;
+    Deliver mDeliver;
     bool mRestart;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/lib/Function.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/lib/Tickable.h"
@@ -22,8 +23,8 @@
 #include "game/effects/Fire.h"
 #include "game/effects/SuckEffect.h"
 #include "game/levels/CollectedGizmo.h"
-#include "game/levels/ExitPointer.h"
 #include "game/levels/EndCriteria.h"
+#include "game/levels/ExitPointer.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/TextEffect.h"
 #include "physics/RadialForceField.h"
@@ -458,9 +459,9 @@ bool LevelModel::admitToWorld(PhysTesk::World* world, PhysTesk::Body* body,
     if (world->add(body)) {
         return true;
     }
-    if (!mWorldFullWarned && Tesk::Environment::exists()) {
-        Tesk::Environment::instance()->log(
-            "WARNING: %s: the level's world holds no more bodies; left out\n", operation);
+    if (!mWorldFullWarned) {
+        TeskLib::logLine("WARNING: %s: the level's world holds no more bodies; left out\n",
+                         operation);
     }
     mWorldFullWarned = true;
     return false;
@@ -721,15 +722,14 @@ TextEffect* LevelModel::createTextEffect(const std::string& fontId, const Tesk::
     // shows nothing.
     Tesk::Font* font = resources != nullptr ? resources->findUsableFont(fontId) : nullptr;
     if (font == nullptr && Tesk::Environment::exists()) {
-        Tesk::Environment::instance()->log("WARNING: LevelModel::createTextEffect: no font %s\n",
-                                           fontId.c_str());
+        TeskLib::logLine("WARNING: LevelModel::createTextEffect: no font %s\n", fontId.c_str());
     }
     ImageAnimation* player = AnimationFactory::exists()
                                  ? AnimationFactory::instance()->getAnimation(animation)
                                  : nullptr;
     if (player == nullptr && Tesk::Environment::exists()) {
-        Tesk::Environment::instance()->log(
-            "WARNING: LevelModel::createTextEffect: no animation %s\n", animation.c_str());
+        TeskLib::logLine("WARNING: LevelModel::createTextEffect: no animation %s\n",
+                         animation.c_str());
     }
     TextEffect* effect =
         new TextEffect(mScene, font, text, player, loop, x, y, scale, maxWidth, rotation);

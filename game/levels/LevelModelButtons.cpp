@@ -1,5 +1,6 @@
 // The level's heads-up buttons (menu, retry, the tank's continue button), the retry hint, and
 // the texts the level looks up in the string tables.
+#include "engine/lib/LogLine.h"
 #include "game/levels/LevelModel.h"
 
 #include "engine/core/Environment.h"
@@ -29,12 +30,6 @@ constexpr float WORD_ROOM = 0.66f;
 Tesk::ResourceManager* resources() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
                                        : nullptr;
-}
-
-void warn(const char* format, const std::string& id) {
-    if (Tesk::Environment::exists()) {
-        Tesk::Environment::instance()->log(format, id.c_str());
-    }
 }
 
 // The conversions of a printf format, one letter each ("%%" is none); "?" stands for anything
@@ -75,7 +70,8 @@ Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char*
     auto* button = new Tesk::ButtonGizmo(id, upImage, overImage, nullptr, nullptr, depth);
     Tesk::Font* font = manager != nullptr ? manager->findUsableFont("FONT_OUTLINE_18") : nullptr;
     if (font == nullptr) {
-        warn("WARNING: LevelModel: font %s missing; button without text\n", "FONT_OUTLINE_18");
+        TeskLib::logLine("WARNING: LevelModel: font %s missing; button without text\n",
+                         "FONT_OUTLINE_18");
     } else {
         button->setFont(font);
         button->setText(text);
@@ -110,7 +106,7 @@ void screenSize(float* width, float* height, float* inset) {
 Tesk::UString LevelModel::lookUpString(const std::string& id) {
     Tesk::ResourceManager* manager = resources();
     if (manager == nullptr || !manager->hasString(id)) {
-        warn("WARNING: LevelModel: no string %s; the id is shown\n", id);
+        TeskLib::logLine("WARNING: LevelModel: no string %s; the id is shown\n", id.c_str());
         return Tesk::UString(id.c_str());
     }
     return manager->getString(id);
@@ -123,7 +119,9 @@ Tesk::UString LevelModel::formatString(const std::string& id, const char* conver
     if (conversionsOf(utf8) != conversions) {
         // A text from the string tables is data: one with other conversions than the ones
         // passed here would read arguments that were never given.
-        warn("WARNING: LevelModel: string %s is not a format of the value; shown as it is\n", id);
+        TeskLib::logLine(
+            "WARNING: LevelModel: string %s is not a format of the value; shown as it is\n",
+            id.c_str());
         return text;
     }
     return Tesk::UString::format(utf8.c_str(), value);
@@ -269,7 +267,7 @@ void LevelModel::enableContinueButton() {
     if (button != nullptr) {
         button->setEnabled(true);
         if (Tesk::Environment::exists()) {
-            Tesk::Environment::instance()->log("---> continue button ENABLED\n");
+            TeskLib::logLine("---> continue button ENABLED\n");
         }
     }
 }

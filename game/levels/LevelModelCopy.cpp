@@ -2,6 +2,7 @@
 // when it replaces the level, and the level's time bugs.
 #include "engine/core/Environment.h"
 #include "engine/lib/CloneMap.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/ButtonGroup.h"
@@ -250,9 +251,8 @@ void LevelModel::notifyUndo(LevelModel* previous, TimeBug* clickedBug, float bas
     if (mine != nullptr && !mine->isActive() && theirs != nullptr && theirs->isActive()) {
         mine->stopSuckSound();
     }
-    Tesk::Environment::instance()->log("notify undo: prevState=%p clickedBug=%p basezoom=%0.3f\n",
-                                       static_cast<void*>(previous), static_cast<void*>(clickedBug),
-                                       baseZoom);
+    TeskLib::logLine("notify undo: prevState=%p clickedBug=%p basezoom=%0.3f\n",
+                     static_cast<void*>(previous), static_cast<void*>(clickedBug), baseZoom);
     if (mScene != nullptr && mScene->getCamera() != nullptr) {
         mScene->getCamera()->setBaseZoom(baseZoom);
     }

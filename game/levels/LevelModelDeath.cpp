@@ -1,5 +1,6 @@
 // LevelModel: a ball's death, explosions of detonating balls, and splat particles.
 #include "engine/core/Environment.h"
+#include "engine/lib/LogLine.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
 #include "game/balls/BallPart.h"
@@ -95,8 +96,8 @@ void LevelModel::killBall(NolpBall* ball) {
         SimpleParticleEffect* burst =
             EffectsFactory::instance()->createEmitter("", type->explosionparticles, 0.0f);
         if (burst == nullptr) {
-            Tesk::Environment::instance()->log("WARNING: killBall: no particle effect \"%s\"\n",
-                                               type->explosionparticles.c_str());
+            TeskLib::logLine("WARNING: killBall: no particle effect \"%s\"\n",
+                             type->explosionparticles.c_str());
         } else {
             burst->setTransient(true);
             burst->setPosition(position);

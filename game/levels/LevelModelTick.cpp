@@ -1,4 +1,5 @@
 // The level's per-update rules, in their fixed order, and the first-tick work.
+#include "engine/lib/LogLine.h"
 #include "game/levels/LevelModel.h"
 
 #include "engine/core/Environment.h"
@@ -301,7 +302,7 @@ void LevelModel::tickBalls(std::vector<NolpBall*>* loose, float box[4]) {
         const bool outOfReach =
             !(std::fabs(position.x) <= BALL_REACH && std::fabs(position.y) <= BALL_REACH);
         if (outOfReach) {
-            Tesk::Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: tickBalls: a %s ball flew out of the world at (%g, %g); it is lost\n",
                 ball->getType()->name.c_str(), double(position.x), double(position.y));
         }

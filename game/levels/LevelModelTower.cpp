@@ -3,6 +3,7 @@
 // seeded base and the tank's ball list that the end-of-level tank fills from.
 #include "engine/core/Environment.h"
 #include "engine/core/SplitString.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
@@ -32,8 +33,8 @@ constexpr size_t kBallTokens = 6;
 constexpr size_t kStrandTokens = 7;
 
 void warn(const char* what, const std::string& detail) {
-    Tesk::Environment::instance()->log("WARNING: LevelModel::fromString: %s \"%.64s\"; skipped\n",
-                                       what, detail.c_str());
+    TeskLib::logLine("WARNING: LevelModel::fromString: %s \"%.64s\"; skipped\n", what,
+                     detail.c_str());
 }
 
 // The token as a float: false when it does not hold a finite number that fits a float.
@@ -118,15 +119,14 @@ std::string LevelModel::toString() const {
     for (NolpBall* ball : mBalls) {
         const int length = formatBall(ball, record);
         if (length < 0) {
-            Tesk::Environment::instance()->log(
+            TeskLib::logLine(
                 length == kDoesNotFit
                     ? "WARNING: LevelModel::toString: the record of a \"%.64s\" ball does not "
                       "fit %d bytes; the ball and its strands are left out\n"
                     : "WARNING: LevelModel::toString: a \"%.64s\" ball is beyond %d units "
                       "or not finite; the ball and its strands are left out\n",
                 ball->getType()->name.c_str(),
-                length == kDoesNotFit ? int(Limits::RECORD_BYTES)
-                                      : int(Limits::MAX_COORDINATE));
+                length == kDoesNotFit ? int(Limits::RECORD_BYTES) : int(Limits::MAX_COORDINATE));
             continue;
         }
         index[ball] = written++;
@@ -147,12 +147,12 @@ std::string LevelModel::toString() const {
         }
         const int length = formatStrand(strand, first->second, second->second, record);
         if (length == kDoesNotFit) {
-            Tesk::Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: LevelModel::toString: the record of a \"%.64s\" strand does not fit %d "
                 "bytes; left out\n",
                 strand->getDefinition()->name.c_str(), int(Limits::RECORD_BYTES));
         } else if (length == kOutOfRange) {
-            Tesk::Environment::instance()->log(
+            TeskLib::logLine(
                 "WARNING: LevelModel::toString: a \"%.64s\" strand whose length or stiffness "
                 "the reader would refuse; left out\n",
                 strand->getDefinition()->name.c_str());
@@ -338,7 +338,7 @@ bool LevelModel::seedTowerBase(const std::string& type) {
     const BallTemplate* definition = fresh[0] != nullptr ? fresh[0]->getType() : nullptr;
     if (fresh[1] == nullptr || fresh[2] == nullptr || definition == nullptr ||
         !definition->hasStrand()) {
-        Tesk::Environment::instance()->log(
+        TeskLib::logLine(
             "WARNING: LevelModel::seedTowerBase: the type \"%.64s\" makes no ball with a "
             "strand; the tower is left as it is\n",
             type.c_str());

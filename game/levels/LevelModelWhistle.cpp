@@ -3,6 +3,7 @@
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SoundPlayer.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -95,8 +96,7 @@ void LevelModel::startWhistle(int cursor) {
         } else if (EffectsFactory::exists()) {
             effect = EffectsFactory::instance()->createEmitter(id, "whistle", 0.0f);
             if (effect == nullptr) {
-                Tesk::Environment::instance()->log(
-                    "WARNING: startWhistle: no particle effect \"whistle\"\n");
+                TeskLib::logLine("WARNING: startWhistle: no particle effect \"whistle\"\n");
             } else {
                 effect->setTopLayer(true);
                 mScene->addObject(effect);
@@ -162,7 +162,7 @@ void LevelModel::detectEarthquake() {
         startEarthquake(magnitude, 1.0f);
         resetBallExitDistances();
         if (Tesk::Environment::exists()) {
-            Tesk::Environment::instance()->log("earthquake! magnitude=%0.2f\n", magnitude);
+            TeskLib::logLine("earthquake! magnitude=%0.2f\n", magnitude);
         }
     }
 }

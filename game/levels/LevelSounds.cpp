@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SoundPlayer.h"
+#include "engine/lib/LogLine.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ bool LevelSounds::play(const std::string& id, bool loop, float volume, const cha
     Tesk::Sound* sound = find(id);
     if (sound == nullptr) {
         if (Tesk::Environment::exists()) {
-            Tesk::Environment::instance()->log("WARNING: %s: no sound \"%s\"\n", operation,
-                                               id.c_str());
+            TeskLib::logLine("WARNING: %s: no sound \"%s\"\n", operation, id.c_str());
         }
         return false;
     }

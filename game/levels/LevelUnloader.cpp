@@ -1,17 +1,17 @@
 #include "game/levels/LevelUnloader.h"
 
 #include "engine/lib/TeskAssert.h"
-#include "game/levels/LevelFactory.h"
 
-LevelUnloader::LevelUnloader(LevelModel** slot) : mSlot(slot) {
-    TESK_ASSERT(slot != nullptr);
+#include <utility>
+
+LevelUnloader::LevelUnloader(Take take) : mTake(std::move(take)) {
+    TESK_ASSERT(mTake != nullptr);
     setDeleteWhenFinished(true);
 }
 
 bool LevelUnloader::tick() {
-    if (mSlot != nullptr && *mSlot != nullptr) {
-        LevelFactory::instance()->destroyLevel(*mSlot);
-        *mSlot = nullptr;
+    if (mTake) {
+        LevelModelPtr level = mTake(); // let go here, through the registry
     }
     return true;
 }

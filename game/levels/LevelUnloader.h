@@ -1,18 +1,22 @@
 #pragma once
-// LevelUnloader: the script step that destroys the level held in a level slot of the game model
-// (through the level registry, which forgets it and deletes it) and empties the slot. An empty
-// slot only reports finished. Made with new and deleted by the script that runs it; the slot
-// outlives it. Main thread only.
+// LevelUnloader: the script step that takes a level out of its owner (the game model) and lets it
+// go through its owning type (the level registry forgets it and deletes it). An owner with no
+// level only lets the step finish. Made with new and deleted by the script that runs it; the
+// owner outlives it. Main thread only.
 #include "engine/lib/Tickable.h"
+#include "game/levels/LevelModelDeleter.h"
 
-class LevelModel;
+#include <functional>
 
 class LevelUnloader : public TeskLib::Tickable {
 public:
-    explicit LevelUnloader(LevelModel** slot);
+    // Gives up the owner's level (empty when it has none).
+    using Take = std::function<LevelModelPtr()>;
+
+    explicit LevelUnloader(Take take);
     // Finishes at its first tick.
     bool tick() override;
 
 private:
-    LevelModel** mSlot;
+    Take mTake;
 };

@@ -10,8 +10,8 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/core/UString.h"
 #include "engine/core/XmlText.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Rect.h"
-#include "engine/lib/SingletonSlot.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/ButtonGroup.h"
@@ -34,8 +34,6 @@
 
 namespace {
 
-TeskLib::SingletonSlot<SceneFactory> gInstance;
-
 // More than any effect needs to look settled; keeps a huge count from stalling the load.
 const long kMaxPretick = 10000;
 
@@ -49,31 +47,17 @@ bool named(const TiXmlElement* element, const char* name) {
 
 } // namespace
 
-void SceneFactory::init() {
-    gInstance.set(new SceneFactory());
-}
-
-SceneFactory* SceneFactory::instance() {
-    return gInstance.get();
-}
-
-bool SceneFactory::exists() {
-    return gInstance.exists();
-}
-
-void SceneFactory::destroy() {
-    gInstance.reset();
-}
+SceneFactory::SceneFactory() = default;
 
 SceneFactory::~SceneFactory() {
-    env()->log("----- destroying scene factory: -----\n");
+    TeskLib::logLine("----- destroying scene factory: -----\n");
     while (!mEntries.empty()) {
         const std::string name = mEntries.begin()->first;
-        env()->log("scene template '%s' refcount=%d\n", name.c_str(),
-                   mEntries.begin()->second.count);
+        TeskLib::logLine("scene template '%s' refcount=%d\n", name.c_str(),
+                         mEntries.begin()->second.count);
         unloadScene(name);
     }
-    env()->log("-------------------------------------\n");
+    TeskLib::logLine("-------------------------------------\n");
 }
 
 Tesk::Font* SceneFactory::getBlankFont() {
@@ -84,14 +68,16 @@ Tesk::Scene* SceneFactory::getScene(const std::string& name, const char* folder)
     Entry& entry = mEntries[name];
     if (entry.scene == nullptr) {
         if (!Tesk::isSafeDataName(name)) {
-            env()->log("ERROR: SceneFactory::getScene: the scene name \"%.64s\" is not a safe file "
-                       "name; empty scene\n",
-                       name.c_str());
+            TeskLib::logLine(
+                "ERROR: SceneFactory::getScene: the scene name \"%.64s\" is not a safe file "
+                "name; empty scene\n",
+                name.c_str());
             entry.scene.reset(emptyScene(name));
         } else if (folder == nullptr) {
-            env()->log("ERROR: SceneFactory::getScene: scene \"%s\" is not loaded and no folder "
-                       "is given; empty scene\n",
-                       name.c_str());
+            TeskLib::logLine(
+                "ERROR: SceneFactory::getScene: scene \"%s\" is not loaded and no folder "
+                "is given; empty scene\n",
+                name.c_str());
             entry.scene.reset(emptyScene(name));
         } else {
             entry.groupLoaded = loadResources(name, folder);
@@ -178,8 +164,8 @@ Tesk::Scene* SceneFactory::parseScene(const std::string& name, const std::string
     char* data = nullptr;
     size_t size = 0;
     if (!Tesk::readFile(env()->getEncryptionKey(), file.c_str(), &data, &size)) {
-        env()->log("ERROR: SceneFactory: cannot read the scene file %s; empty scene\n",
-                   file.c_str());
+        TeskLib::logLine("ERROR: SceneFactory: cannot read the scene file %s; empty scene\n",
+                         file.c_str());
         return emptyScene(name);
     }
     Tesk::Scene* scene = parseSceneText(name, folder, data, size, path);
@@ -193,13 +179,14 @@ Tesk::Scene* SceneFactory::parseSceneText(const std::string& name, const std::st
     Tesk::Scene* scene = emptyScene(name);
     TiXmlDocument document;
     if (!Tesk::parseXmlText(document, text, length)) {
-        env()->log("ERROR: SceneFactory: %s does not parse (%s, line %d); empty scene\n",
-                   source.c_str(), document.ErrorDesc(), document.ErrorRow());
+        TeskLib::logLine("ERROR: SceneFactory: %s does not parse (%s, line %d); empty scene\n",
+                         source.c_str(), document.ErrorDesc(), document.ErrorRow());
         return scene;
     }
     const TiXmlElement* root = document.FirstChildElement();
     if (root == nullptr) {
-        env()->log("ERROR: SceneFactory: %s has no root element; empty scene\n", source.c_str());
+        TeskLib::logLine("ERROR: SceneFactory: %s has no root element; empty scene\n",
+                         source.c_str());
         return scene;
     }
     ParseContext context{scene, {}, name, folder, source};
@@ -291,8 +278,8 @@ Tesk::UString SceneFactory::lookUpString(const std::string& id, const ParseConte
     if (resources != nullptr && resources->hasString(id)) {
         return resources->getString(id);
     }
-    env()->log("WARNING: SceneFactory: %s: %s: no string \"%.64s\"; the id is shown\n",
-               context.source.c_str(), element, id.c_str());
+    TeskLib::logLine("WARNING: SceneFactory: %s: %s: no string \"%.64s\"; the id is shown\n",
+                     context.source.c_str(), element, id.c_str());
     return Tesk::UString(id.c_str());
 }
 
@@ -304,8 +291,9 @@ Tesk::Font* SceneFactory::lookUpFont(const std::string& id, const ParseContext& 
     if (font != nullptr && font->isLoaded() && font->hasGlyphs()) {
         return font;
     }
-    env()->log("WARNING: SceneFactory: %s: %s: no loaded font \"%.64s\"; its text is not drawn\n",
-               context.source.c_str(), element, id.c_str());
+    TeskLib::logLine(
+        "WARNING: SceneFactory: %s: %s: no loaded font \"%.64s\"; its text is not drawn\n",
+        context.source.c_str(), element, id.c_str());
     return getBlankFont();
 }
 

@@ -7,7 +7,7 @@
 // template and resource group are unloaded; the next getScene reads them again.
 //
 // Rules of use:
-// - init once at the game's system start-up, destroy at shutdown. instance() is null outside
+// - create once at the game's system start-up, destroy at shutdown. instance() is null outside
 //   that (callers that may run without one test it or ask exists()).
 // - Only scenes handed out here go back through releaseScene or cloneScene; a copy is released
 //   exactly once. Copies still held when the factory is destroyed stay valid (the destructor
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/lib/CloneMap.h"
+#include "engine/lib/Singleton.h"
 
 class ImageDrawable;
 class SceneFactoryReader;
@@ -50,13 +51,9 @@ class SceneObject;
 class UString;
 } // namespace Tesk
 
-class SceneFactory {
+class SceneFactory
+    : public TeskLib::Singleton<SceneFactory, TeskLib::SingletonAccess::kNoneOutsideLife> {
 public:
-    static void init();
-    static SceneFactory* instance();
-    static bool exists();
-    static void destroy();
-
     virtual ~SceneFactory();
 
     // A new copy of the scene `name` of `folder` (the folder is used only when the name is not
@@ -87,6 +84,7 @@ public:
     static Tesk::Font* getBlankFont();
 
 private:
+    friend class TeskLib::Singleton<SceneFactory, TeskLib::SingletonAccess::kNoneOutsideLife>;
     // What one read of a scene file shares: the scene being built, the geometry bodies by id
     // (not owned: they belong to the scene's world), and names for log lines.
     struct ParseContext {
@@ -104,7 +102,7 @@ private:
         bool groupLoaded = false;
     };
 
-    SceneFactory() = default;
+    SceneFactory();
     SceneFactory(const SceneFactory&) = delete;
     SceneFactory& operator=(const SceneFactory&) = delete;
 

@@ -4,6 +4,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
+#include "engine/lib/LogLine.h"
 
 #include <cfloat>
 #include <cmath>
@@ -211,8 +212,8 @@ std::string SceneFactoryReader::describe() const {
 }
 
 void SceneFactoryReader::skip() const {
-    Tesk::Environment::instance()->log("WARNING: SceneFactory: %s: %.80s: %s; skipped\n",
-                                       mSource.c_str(), describe().c_str(), mProblem.c_str());
+    TeskLib::logLine("WARNING: SceneFactory: %s: %.80s: %s; skipped\n", mSource.c_str(),
+                     describe().c_str(), mProblem.c_str());
 }
 
 Tesk::Image* SceneFactoryReader::image(const char* name) const {
@@ -229,6 +230,6 @@ Tesk::Image* SceneFactoryReader::image(const char* name) const {
 }
 
 void SceneFactoryReader::warn(const std::string& what) const {
-    Tesk::Environment::instance()->log("WARNING: SceneFactory: %s: %.80s: %s\n", mSource.c_str(),
-                                       describe().c_str(), what.c_str());
+    TeskLib::logLine("WARNING: SceneFactory: %s: %.80s: %s\n", mSource.c_str(), describe().c_str(),
+                     what.c_str());
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Mouse.h"
 #include "engine/lib/Circle.h"
 #include "engine/lib/CloneMap.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/Rect.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -54,8 +55,8 @@ TimeBug* TimeBug::create(float depth) {
     NolpBall* ball =
         BallFactory::exists() ? BallFactory::instance()->createBall(BALL_TYPE) : nullptr;
     if (ball == nullptr) {
-        Tesk::Environment::instance()->log(
-            "WARNING: TimeBug: the ball type \"%s\" is missing; no time bug is made\n", BALL_TYPE);
+        TeskLib::logLine("WARNING: TimeBug: the ball type \"%s\" is missing; no time bug is made\n",
+                         BALL_TYPE);
         return nullptr;
     }
     return new TimeBug(depth, ball);

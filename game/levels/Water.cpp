@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/TriStrip.h"
+#include "engine/lib/LogLine.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
@@ -135,7 +136,7 @@ void Water::handleAdd(Tesk::Scene* scene) {
     field->setCloneable(false);
     field->setEnabled(mEnabled);
     if (!world->addForceField(field, nullptr)) {
-        Tesk::Environment::instance()->log(
+        TeskLib::logLine(
             "WARNING: Water: the physics world has no room for the field of water '%s'; it "
             "pushes nothing\n",
             mId.c_str());

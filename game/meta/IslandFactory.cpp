@@ -16,8 +16,6 @@
 
 namespace {
 
-IslandFactory* gInstance = nullptr;
-
 const char* const LIST_DELIMITERS = ", ";
 
 std::string attribute(const TiXmlElement* element, const char* name) {
@@ -106,37 +104,14 @@ IslandLevelMarker* readMarker(const TiXmlElement* element, int index, const std:
 
 } // namespace
 
-void IslandFactory::create() {
-    createEmpty();
-    for (int i = 0; i < ISLAND_COUNT; ++i) {
-        gInstance->load(i);
-    }
-}
-
-void IslandFactory::createEmpty() {
-    TESK_ASSERT(gInstance == nullptr);
-    if (gInstance == nullptr) {
-        gInstance = new IslandFactory();
-    }
-}
-
-void IslandFactory::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
-}
-
-IslandFactory* IslandFactory::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
-}
-
-bool IslandFactory::exists() {
-    return gInstance != nullptr;
-}
-
-IslandFactory::IslandFactory() {
+IslandFactory::IslandFactory(Fill fill) {
     for (auto& island : mIslands) {
         island.reset(new Island("", "", ""));
+    }
+    if (fill == Fill::kFromData) {
+        for (int i = 0; i < ISLAND_COUNT; ++i) {
+            load(i);
+        }
     }
 }
 

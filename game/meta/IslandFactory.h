@@ -20,6 +20,8 @@
 // - The current island model: the game model registers the IslandModel it shows, so that
 //   progress questions about "the current island" can be answered below the game flow; an
 //   IslandModel that goes away unregisters itself.
+#include "engine/lib/Singleton.h"
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -28,17 +30,13 @@
 class Island;
 class IslandModel;
 
-class IslandFactory {
+class IslandFactory : public TeskLib::Singleton<IslandFactory> {
 public:
     static constexpr int ISLAND_COUNT = 5;
 
-    // Creates the factory and loads islands 1 to 5 in order.
-    static void create();
-    // Creates the factory with five empty islands (tests and tools fill them with readIsland).
-    static void createEmpty();
-    static void destroy();
-    static IslandFactory* instance();
-    static bool exists();
+    // What create(fill) puts in the factory: islands 1 to 5 loaded in order from the game data,
+    // or five empty islands (tests and tools fill them with readIsland).
+    enum class Fill { kFromData, kEmpty };
 
     // Deletes the islands in index order.
     virtual ~IslandFactory();
@@ -62,7 +60,8 @@ public:
     static std::string islandPath(int index);
 
 private:
-    IslandFactory();
+    friend class TeskLib::Singleton<IslandFactory>;
+    explicit IslandFactory(Fill fill = Fill::kFromData);
 
     std::array<std::unique_ptr<Island>, ISLAND_COUNT> mIslands;
     IslandModel* mCurrentModel = nullptr;

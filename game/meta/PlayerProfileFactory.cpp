@@ -9,8 +9,6 @@
 
 namespace {
 
-PlayerProfileFactory* gInstance = nullptr;
-
 Tesk::PersistenceLayer* store() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getPersistenceLayer()
                                             : nullptr;
@@ -28,30 +26,9 @@ void flushStore() {
 
 } // namespace
 
-void PlayerProfileFactory::create() {
-    TESK_ASSERT(gInstance == nullptr);
-    if (gInstance == nullptr) {
-        gInstance = new PlayerProfileFactory();
-        gInstance->load();
-    }
+PlayerProfileFactory::PlayerProfileFactory() {
+    load();
 }
-
-void PlayerProfileFactory::destroy() {
-    // The destructor still calls back into the factory through PlayerProfile::save.
-    delete gInstance;
-    gInstance = nullptr;
-}
-
-PlayerProfileFactory* PlayerProfileFactory::instance() {
-    TESK_ASSERT(gInstance != nullptr);
-    return gInstance;
-}
-
-bool PlayerProfileFactory::exists() {
-    return gInstance != nullptr;
-}
-
-PlayerProfileFactory::PlayerProfileFactory() = default;
 
 PlayerProfileFactory::~PlayerProfileFactory() {
     // Shutdown writes the store once, also when no profile is current (a cleared current slot

@@ -17,22 +17,19 @@
 // - Play time: each interval of the environment's unpaused clock is credited once, to the
 //   profile that was current during it; when the current profile changes or is cleared, the
 //   one that was current stores its record first, so its time is in the store.
+#include "engine/lib/Singleton.h"
+
 #include <array>
 #include <memory>
 #include <string>
 
 class PlayerProfile;
 
-class PlayerProfileFactory {
+class PlayerProfileFactory : public TeskLib::Singleton<PlayerProfileFactory> {
 public:
     static constexpr int SLOT_COUNT = 3;
     static constexpr const char* CURRENT_KEY = "mrpp";
     static constexpr int MAX_DAMAGED_RECORDS = 100;
-
-    static void create();
-    static void destroy();
-    static PlayerProfileFactory* instance();
-    static bool exists();
 
     // Credits and stores the play time, writes the store, deletes the profiles.
     virtual ~PlayerProfileFactory();
@@ -55,6 +52,7 @@ public:
     void updatePlayTime(bool flush);
 
 private:
+    friend class TeskLib::Singleton<PlayerProfileFactory>;
     PlayerProfileFactory();
     PlayerProfileFactory(const PlayerProfileFactory&) = delete;
     PlayerProfileFactory& operator=(const PlayerProfileFactory&) = delete;

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     env.setStorage(&storage);
     storage.addFile(std::string("res/anim/fuzz.anim") + AnimationRecord::nativeSuffix(),
                     std::string(reinterpret_cast<const char*>(data), size));
-    AnimationFactory::init();
+    AnimationFactory::create();
     if (AnimationFactory::instance()->loadAnimation("fuzz", "nowhere", true)) {
         std::unique_ptr<ImageAnimation> animation(
             AnimationFactory::instance()->getAnimation("fuzz"));

@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Tesk::ResourceManager manager(&loader, nullptr, "en", "");
         env.setResourceManager(&manager);
         FakeGameServices game;
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
         BallFactory& factory = *BallFactory::instance();
         for (const char* type : kTypes) {

@@ -2,7 +2,7 @@
 // table reader; every effect the table then holds is made, added to a scene, ticked and drawn
 // for a while, so that whatever a damaged table lets through is exercised too. An input that
 // starts with 'F' goes through the encrypted file instead (the rest encrypted with the data
-// key and read by EffectsFactory::init).
+// key and read by EffectsFactory::create).
 #include "FuzzSupport.h"
 
 #include "engine/core/ResourceManager.h"
@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file) {
         const std::string bytes = encryptWithBuildKey(data + 1, size - 1);
         writeScratchFile("fx.xml.bin", bytes.data(), bytes.size());
-        EffectsFactory::init(scratchFolder() + "/fx.xml");
+        EffectsFactory::create(scratchFolder() + "/fx.xml");
     } else {
-        EffectsFactory::init(scratchFolder() + "/none");
+        EffectsFactory::create(scratchFolder() + "/none");
         const std::string text(reinterpret_cast<const char*>(data), size);
         EffectsFactory::instance()->readTable(text.c_str(), "fuzz input");
     }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FakeEnvironment env;
     FuzzTexts texts;
     env.setResourceManager(&texts);
-    IslandFactory::createEmpty();
+    IslandFactory::create(IslandFactory::Fill::kEmpty);
     IslandFactory* factory = IslandFactory::instance();
     const bool ok = factory->readIsland(0, reinterpret_cast<const char*>(data), size, "fuzz");
     const Island* island = factory->getIsland(0);

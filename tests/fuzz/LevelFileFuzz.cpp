@@ -112,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         env.setGraphics(&graphics);
         env.setTriStripFactory([](int n) { return new Tesk::OSXTriStrip(n); });
         MaterialFactory::create();
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
-        SceneFactory::init();
+        SceneFactory::create();
         LevelFactory::create();
         std::srand(1);
 

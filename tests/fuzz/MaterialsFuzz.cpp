@@ -1,6 +1,6 @@
 // The materials table (properties/materials.xml): the input is the table's text, read by the
 // table reader; an input that starts with 'F' goes through the encrypted file instead (the rest
-// as encryptedFileFromInput makes it, read by MaterialFactory::init). Every material the table
+// as encryptedFileFromInput makes it, read by MaterialFactory::create). Every material the table
 // then holds is used as the game uses it: a box and a ball of that material fall onto ground
 // of each material in a small world (sticking included), which must keep every position finite.
 #include "FuzzSupport.h"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && data[0] == 'F') {
         const std::string bytes = encryptedFileFromInput(data + 1, size - 1);
         writeScratchFile("materials.xml.bin", bytes.data(), bytes.size());
-        MaterialFactory::init(scratchFolder() + "/materials.xml");
+        MaterialFactory::create(scratchFolder() + "/materials.xml");
     } else {
         MaterialFactory::create();
         MaterialFactory::instance()->readTable(reinterpret_cast<const char*>(data), size,

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Tesk::ResourceManager resources(&loader, nullptr, "", "");
         env.setResourceManager(&resources);
         FakeGameServices game;
-        MovieFactory::init();
+        MovieFactory::create();
         {
             MoviePlayer player("fuzz", nullptr, false, false, false);
             play(player, &graphics);

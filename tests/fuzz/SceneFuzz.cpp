@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MaterialFactory::create();
     MaterialFactory::instance()->addMaterial("rock",
                                              new PhysTesk::Material(0.5f, 0.2f, 1.0f, 0.0f));
-    SceneFactory::init();
+    SceneFactory::create();
     SceneFactory* factory = SceneFactory::instance();
 
     const std::string file = encryptedFileFromInput(data, size);

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FakeGameServices game;
         env.setResourceManager(&resources);
         env.setGraphics(&graphics);
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
         std::srand(1);
         {

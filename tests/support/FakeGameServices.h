@@ -1,8 +1,8 @@
 #pragma once
 // A fake of the game flow's services for tests of the layers below it: settable clocks, time
 // scale, controlling mouse, current level and state; it records the steps enqueued and the movie
-// players added. Constructing one installs it (GameServices::setInstance); destroying it uninstalls
-// it and deletes the enqueued steps flagged delete-when-finished, as the script queue would.
+// players added. While one lives it is GameServices::instance() (TeskLib::Singleton); destroying it
+// deletes the enqueued steps flagged delete-when-finished, as the script queue would.
 //
 //   FakeGameServices game;
 //   game.setGameTime(2.5f);
@@ -20,9 +20,8 @@
 
 class FakeGameServices : public GameServices {
 public:
-    FakeGameServices() { GameServices::setInstance(this); }
+    FakeGameServices() = default;
     ~FakeGameServices() override {
-        GameServices::setInstance(nullptr);
         for (TeskLib::Tickable* step : mEnqueued) {
             if (step->getDeleteWhenFinished()) {
                 delete step;

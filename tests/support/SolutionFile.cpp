@@ -3,6 +3,7 @@
 #include "InputDriver.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
+#include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 
 #include <algorithm>
@@ -302,8 +303,7 @@ bool SolutionFile::load(const std::string& path, std::string* error) {
     }
     if (!ok) {
         if (Tesk::Environment::exists()) {
-            Tesk::Environment::instance()->log("WARNING: loading solution '%s': %s\n", path.c_str(),
-                                               reason.c_str());
+            TeskLib::logLine("WARNING: loading solution '%s': %s\n", path.c_str(), reason.c_str());
         }
         if (error != nullptr) {
             *error = reason;

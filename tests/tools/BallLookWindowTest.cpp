@@ -39,7 +39,7 @@ protected:
         graphics->setClearColor(BACKGROUND);
         env.setGraphics(graphics.get());
         openResources();
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
     }
 

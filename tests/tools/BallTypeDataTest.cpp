@@ -44,7 +44,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, "properties/resources.xml.bin"));
         ASSERT_NO_FATAL_FAILURE(openSound());
         openResources();
-        BallFactory::init();
+        BallFactory::create();
     }
 
     void TearDown() override {

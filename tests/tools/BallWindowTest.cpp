@@ -76,9 +76,9 @@ protected:
         MaterialFactory::instance()->addMaterial("ball", new PhysTesk::Material(0.8f, 0.1f, 2, 0));
         MaterialFactory::instance()->addMaterial("rock", new PhysTesk::Material(0.8f, 0.1f, 2, 0));
         MaterialFactory::instance()->addMaterial("strand", new PhysTesk::Material(0.8f, 0, 2, 0));
-        EffectsFactory::init("properties/fx.xml");
+        EffectsFactory::create("properties/fx.xml");
         ASSERT_TRUE(EffectsFactory::instance()->hasTemplate("strandfire")) << env.logText();
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
         // Size variances, walk speeds and glances draw from rand: the same scene every run.
         std::srand(1);

@@ -75,8 +75,8 @@ protected:
         for (const char* m : {"ball", "rock", "strand", "slime", "balloon"}) {
             MaterialFactory::instance()->addMaterial(m, new PhysTesk::Material(0.8f, 0.1f, 2, 0));
         }
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
+        EffectsFactory::create("properties/fx.xml");
+        BallFactory::create();
         RendererFactory::create();
         std::srand(7);
         scene = std::make_unique<Tesk::Scene>("gallery", true);
@@ -331,7 +331,7 @@ TEST_F(GalleryWindow, EyesOpenClosingAndClosed) {
 // 3 s (the ball at rest, the title), and the credits at night six seconds in (the ball rolling
 // on the tinted hill).
 TEST_F(GalleryWindow, CutSceneFrames) {
-    MovieFactory::init();
+    MovieFactory::create();
     const float x = (800.0f - 1095.0f) / 2.0f; // the design area centred on the screen
     auto play = [&](const char* name, float at, const char* picture) {
         MoviePlayer player(name, nullptr, false, false, true);

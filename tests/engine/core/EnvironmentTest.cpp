@@ -2,6 +2,7 @@
 #include "engine/core/Game.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SoundPlayer.h"
+#include "engine/lib/LogLine.h"
 #include "support/FakeEnvironment.h"
 #include "support/RecordingGraphics.h"
 #include "support/TestAssert.h"
@@ -65,7 +66,7 @@ TEST(Environment, FakeInstallsItselfAndRestoresThePrevious) {
 
 TEST(Environment, LogWithoutFileWritesNothingButTheFakeRecords) {
     FakeEnvironment env;
-    env.log("value %d\n", 7);
+    TeskLib::logLine("value %d\n", 7);
     EXPECT_EQ(env.logText(), "value 7\n");
 }
 
@@ -75,9 +76,9 @@ TEST(Environment, LogPrefixesTheUnpausedTimeAndFlushes) {
     ASSERT_NE(file, nullptr);
     env.setLogFile(file);
     env.setTimeMs(1234);
-    env.log("first\n");
+    TeskLib::logLine("first\n");
     env.setTimeMs(20);
-    env.log("%s %d\n", "second", 2);
+    TeskLib::logLine("%s %d\n", "second", 2);
     EXPECT_EQ(readAll(file), "[t=1.23] first\n[t=0.02] second 2\n");
     EXPECT_FLOAT_EQ(env.getTime(), 0.02f);
 }
@@ -85,7 +86,7 @@ TEST(Environment, LogPrefixesTheUnpausedTimeAndFlushes) {
 TEST(Environment, LogLongerThanTheStackBufferIsWhole) {
     FakeEnvironment env;
     std::string longText(5000, 'x');
-    env.log("%s\n", longText.c_str());
+    TeskLib::logLine("%s\n", longText.c_str());
     EXPECT_EQ(env.logText(), longText + "\n");
 }
 
@@ -97,7 +98,7 @@ TEST(Environment, LinesFromSeveralThreadsNeverInterleave) {
     const std::string a(300, 'a'), b(300, 'b');
     auto writer = [&env](const std::string& text) {
         for (int i = 0; i < 200; ++i) {
-            env.log("%s\n", text.c_str());
+            TeskLib::logLine("%s\n", text.c_str());
         }
     };
     std::thread ta(writer, a), tb(writer, b);

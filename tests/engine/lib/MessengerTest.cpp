@@ -35,7 +35,7 @@ private:
 };
 
 struct MessengerFixture : ::testing::Test {
-    void SetUp() override { Messenger::init(); }
+    void SetUp() override { Messenger::create(); }
     void TearDown() override { Messenger::destroy(); }
     Messenger* m() { return Messenger::instance(); }
     Heard heard;
@@ -141,12 +141,12 @@ TEST_F(MessengerFixture, NestedSendDeliversInnerMessageFirst) {
 
 TEST(Messenger, DestroyWithoutInstanceAndReinit) {
     Messenger::destroy();
-    Messenger::init();
+    Messenger::create();
     Heard heard;
     Recorder a(heard, "a");
     Messenger::instance()->addListener(&a);
     Messenger::destroy();
-    Messenger::init();
+    Messenger::create();
     EXPECT_EQ(0, Messenger::instance()->getListenerCount());
     Messenger::destroy();
     EXPECT_FALSE(Messenger::exists());
@@ -156,8 +156,8 @@ TEST(Messenger, DestroyWithoutInstanceAndReinit) {
 TEST(MessengerDeathTest, DoubleInitAndUseBeforeInitAssert) {
     ZV_REQUIRE_ASSERTS();
     Messenger::destroy();
-    EXPECT_DEATH(Messenger::instance(), "gInstance != nullptr");
-    Messenger::init();
-    EXPECT_DEATH(Messenger::init(), "gInstance == nullptr");
+    EXPECT_DEATH(Messenger::instance(), "sObject != nullptr");
+    Messenger::create();
+    EXPECT_DEATH(Messenger::create(), "sObject == nullptr");
     Messenger::destroy();
 }

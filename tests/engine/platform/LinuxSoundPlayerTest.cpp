@@ -386,7 +386,7 @@ TEST(LinuxSoundPlayerNoDriverTest, WithoutAudioDriverItLogsAndKeepsGoing) {
         player.fadeOut(&sound, 1.0f);
         player.update();
     }
-    EXPECT_EQ(LinuxSoundPlayer::getInstance(), nullptr);
+    EXPECT_EQ(LinuxSoundPlayer::instance(), nullptr);
 }
 
 TEST(LinuxSoundPlayerNoDriverTest, ResumeWithoutPauseAndSecondPlayerAreProgrammingErrors) {

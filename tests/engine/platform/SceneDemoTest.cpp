@@ -113,7 +113,7 @@ protected:
         mKeyboard.setConnected(true);
         mMouse.setConnected(true);
         mEnvironment.setTimeMs(1000);
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         buildFont();
         buildScene();
         mRouter.reset(new Router(mScene.get()));

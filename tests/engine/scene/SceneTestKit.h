@@ -96,7 +96,7 @@ protected:
         }
         // Connecting tells the game, of which there is none here.
         mice[0]->setConnected(true);
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         font = makeFont(&loader);
     }
     ~SceneTest() override {

@@ -250,7 +250,7 @@ TEST_F(BallTypeTest, BrokenTypeFilesFailCleanly) {
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
         BallFactory::destroy();
-        BallFactory::init();
+        BallFactory::create();
         std::filesystem::remove_all("res");
         if (!c.xml.empty()) {
             writeType("Bad", c.xml);

@@ -318,7 +318,7 @@ TEST_F(BallTypeTest, SoundEventTableFollowsTheFactory) {
     BallFactory::destroy();
     EXPECT_EQ(BallSoundEvents::find("throw"), -1);
     BallFactory::destroy(); // nothing to do
-    BallFactory::init();
+    BallFactory::create();
     EXPECT_EQ(BallSoundEvents::find("throw"), 0);
 }
 

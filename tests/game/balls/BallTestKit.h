@@ -22,7 +22,7 @@ namespace balltest {
 class FactoryScope {
 public:
     FactoryScope() {
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
     }
     ~FactoryScope() {

@@ -57,7 +57,7 @@ protected:
         ASSERT_EQ(0, chdir(mDir.path().c_str()));
         mManager = std::make_unique<Tesk::ResourceManager>(&loader, nullptr, "", "");
         env.setResourceManager(mManager.get());
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
     }
     void TearDown() override {

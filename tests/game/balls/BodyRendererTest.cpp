@@ -492,16 +492,16 @@ TEST(RendererFactory, BodiesMadeWithoutTheirFactoriesAreProgrammingErrors) {
     FakeEnvironment env;
     FakeGameServices game;
     std::unique_ptr<BallTemplate> t = balltest::springType();
-    BallFactory::init();
+    BallFactory::create();
     RendererFactory::create();
     NolpBall("", t.get()); // both factories: fine
     BallFactory::destroy();
     EXPECT_DEATH(NolpBall("", t.get()), "BallFactory");
     EXPECT_EQ(BallFactory::instance(), nullptr) << "the factory itself answers none";
-    BallFactory::init();
+    BallFactory::create();
     RendererFactory::destroy();
-    EXPECT_DEATH(NolpBall("", t.get()), "RendererFactory::instance");
-    EXPECT_DEATH(Explosion(Vector2(0, 0), 10, 1), "RendererFactory::instance");
+    EXPECT_DEATH(NolpBall("", t.get()), "instance.*T = RendererFactory");
+    EXPECT_DEATH(Explosion(Vector2(0, 0), 10, 1), "instance.*T = RendererFactory");
     BallFactory::destroy();
 }
 

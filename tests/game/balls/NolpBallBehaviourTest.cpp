@@ -591,7 +591,7 @@ class NolpBallEffectsTest : public NolpBallBehaviourTest {
 protected:
     NolpBallEffectsTest() {
         resources.addImage("IMAGE_A");
-        EffectsFactory::init("no/such/table");
+        EffectsFactory::create("no/such/table");
         EffectsFactory::instance()->readTable(EFFECTS, "ball effects");
     }
     ~NolpBallEffectsTest() override {
@@ -1043,7 +1043,7 @@ protected:
         game.setCurrentLevelModel(mLevel.get());
         writeType("Dob", typeXml("Dob"));
         // An empty table: the pops ask for their effect, which it lacks.
-        EffectsFactory::init("no/such/table");
+        EffectsFactory::create("no/such/table");
         env.clearLog();
         game.seedRandom(3);
     }

@@ -23,7 +23,7 @@
 class StrandWorldTest : public particletest::ParticleTest {
 protected:
     StrandWorldTest() {
-        EffectsFactory::init("no/such/table");
+        EffectsFactory::create("no/such/table");
         EffectsFactory::instance()->readTable(R"(<effects>
   <particleeffect name="testfire" maxparticles="10" rate="0.5">
     <particle image="IMAGE_A" speed="1" movedir="90" lifespan="0.2"/>

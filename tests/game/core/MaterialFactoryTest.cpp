@@ -143,7 +143,7 @@ TEST(MaterialsFile, InitReadsTheEncryptedFileAtThePathWithBin) {
     writeFile(dir.file("materials.xml.bin"), std::string(reinterpret_cast<char*>(out), size));
     delete[] out;
 
-    MaterialFactory::init(dir.file("materials.xml"));
+    MaterialFactory::create(dir.file("materials.xml"));
     ASSERT_TRUE(MaterialFactory::exists());
     ASSERT_NE(MaterialFactory::instance()->getMaterial("rock"), nullptr);
     EXPECT_FLOAT_EQ(MaterialFactory::instance()->getMaterial("rock")->getFriction(), 0.7f);
@@ -151,7 +151,7 @@ TEST(MaterialsFile, InitReadsTheEncryptedFileAtThePathWithBin) {
     MaterialFactory::destroy();
 
     // A missing file: an empty table and an ERROR line naming the file read.
-    MaterialFactory::init(dir.file("none.xml"));
+    MaterialFactory::create(dir.file("none.xml"));
     ASSERT_TRUE(MaterialFactory::exists());
     EXPECT_TRUE(MaterialFactory::instance()->getMaterialIds().empty());
     EXPECT_TRUE(env.logContains("ERROR: MaterialFactory: cannot read the materials file " +

@@ -63,7 +63,7 @@ public:
 class MessageSenderTest : public ::testing::Test {
 protected:
     MessageSenderTest() {
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         TeskLib::Messenger::instance()->addListener(&recorder);
     }
     ~MessageSenderTest() override { TeskLib::Messenger::destroy(); }

@@ -14,7 +14,7 @@ namespace {
 
 class MessageWaiterTest : public ::testing::Test {
 protected:
-    MessageWaiterTest() { TeskLib::Messenger::init(); }
+    MessageWaiterTest() { TeskLib::Messenger::create(); }
     ~MessageWaiterTest() override { TeskLib::Messenger::destroy(); }
     static void send(const char* message) { TeskLib::Messenger::instance()->send(message); }
     static int listeners() { return TeskLib::Messenger::instance()->getListenerCount(); }

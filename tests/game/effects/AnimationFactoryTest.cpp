@@ -30,7 +30,7 @@ class AnimationFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env.setStorage(&storage);
-        AnimationFactory::init();
+        AnimationFactory::create();
     }
     void TearDown() override { AnimationFactory::destroy(); }
 

@@ -117,7 +117,7 @@ protected:
             Tesk::LinuxResourceLoader loader("en", "");
             Tesk::ResourceManager resources(&loader, Tesk::getBuildDataKey(), "en", "");
             env.setResourceManager(&resources);
-            MovieFactory::init();
+            MovieFactory::create();
             play();
             MovieFactory::destroy();
             EXPECT_EQ(resources.getGroupLoadCount("movie_" + name), 0);

@@ -32,7 +32,7 @@ protected:
     ~EffectsFactoryTest() override { EffectsFactory::destroy(); }
     // A factory that has read this table text.
     EffectsFactory* load(const std::string& text) {
-        EffectsFactory::init("no/such/table");
+        EffectsFactory::create("no/such/table");
         env.clearLog();
         EffectsFactory::instance()->readTable(text.c_str(), "test table");
         return EffectsFactory::instance();
@@ -59,7 +59,7 @@ TEST_F(EffectsFactoryTest, LoadsTheEncryptedTableFromItsPathWithBin) {
           </particle>
         </ambientparticleeffect>
       </effects>)");
-    EffectsFactory::init(dir.file("fx.xml"));
+    EffectsFactory::create(dir.file("fx.xml"));
     EffectsFactory* factory = EffectsFactory::instance();
     ASSERT_NE(factory, nullptr);
     EXPECT_EQ(factory->getTemplateCount(), 2);
@@ -82,7 +82,7 @@ TEST_F(EffectsFactoryTest, LoadsTheEncryptedTableFromItsPathWithBin) {
 }
 
 TEST_F(EffectsFactoryTest, AnUnreadableOrBrokenTableIsLoggedAndLeavesTheTableEmpty) {
-    EffectsFactory::init("no/such/fx.xml");
+    EffectsFactory::create("no/such/fx.xml");
     EXPECT_TRUE(env.logContains("ERROR: EffectsFactory: cannot read the effects table "
                                 "no/such/fx.xml.bin"));
     EXPECT_EQ(EffectsFactory::instance()->getTemplateCount(), 0);
@@ -252,7 +252,7 @@ TEST_F(EffectsFactoryTest, EffectsOutliveTheFactory) {
 
 } // namespace
 
-// The factories with explicit init and destroy: exists() tells whether there is one. Without
+// The factories with explicit create and destroy: exists() tells whether there is one. Without
 // one, the effects factory's instance() answers none (code that runs during the teardown asks
 // it); for the animation and movie factories it is a programming error.
 TEST(EffectsFactories, InstanceWithoutTheFactoryAndExistsTells) {
@@ -266,12 +266,13 @@ TEST(EffectsFactories, InstanceWithoutTheFactoryAndExistsTells) {
         std::function<const void*()> instance;
         bool noneWithout;
     } cases[] = {
-        {"effects", [] { EffectsFactory::init("no/such/table"); }, EffectsFactory::destroy,
+        {"effects", [] { EffectsFactory::create("no/such/table"); }, EffectsFactory::destroy,
          EffectsFactory::exists,
          [] { return static_cast<const void*>(EffectsFactory::instance()); }, true},
-        {"animations", AnimationFactory::init, AnimationFactory::destroy, AnimationFactory::exists,
+        {"animations", [] { AnimationFactory::create(); }, AnimationFactory::destroy,
+         AnimationFactory::exists,
          [] { return static_cast<const void*>(AnimationFactory::instance()); }, false},
-        {"movies", MovieFactory::init, MovieFactory::destroy, MovieFactory::exists,
+        {"movies", [] { MovieFactory::create(); }, MovieFactory::destroy, MovieFactory::exists,
          [] { return static_cast<const void*>(MovieFactory::instance()); }, false},
     };
     for (const Case& c : cases) {

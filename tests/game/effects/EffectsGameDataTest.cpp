@@ -44,7 +44,7 @@ class EffectsGameData : public GameFolderTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, "properties/fx.xml.bin"));
-        EffectsFactory::init("properties/fx.xml");
+        EffectsFactory::create("properties/fx.xml");
     }
     void TearDown() override {
         EffectsFactory::destroy();

@@ -18,7 +18,7 @@ using namespace animtest;
 
 class MovieFactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { MovieFactory::init(); }
+    void SetUp() override { MovieFactory::create(); }
     void TearDown() override {
         if (MovieFactory::exists()) {
             MovieFactory::destroy();

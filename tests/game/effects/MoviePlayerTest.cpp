@@ -18,7 +18,7 @@ using namespace animtest;
 class MoviePlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MovieFactory::init();
+        MovieFactory::create();
         installMovie(world, "Intro", twoActorMovie("Intro", "HELLO")); // 4 s
         world.game.setControllingMouse(0);
     }

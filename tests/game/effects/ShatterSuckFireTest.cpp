@@ -34,7 +34,7 @@ const char* const DUST_TABLE = R"(<effects>
 class EffectsWithTable : public ParticleTest {
 protected:
     EffectsWithTable() {
-        EffectsFactory::init("no/such/table");
+        EffectsFactory::create("no/such/table");
         EffectsFactory::instance()->readTable(DUST_TABLE, "test table");
         env.clearLog();
     }
@@ -125,7 +125,7 @@ TEST_F(ParticleTest, ShatterWithoutTheDustEntryFliesFragmentsAlone) {
         ShatterParticleEffect effect("", image, TeskLib::Vector2(0, 0), 3, 3, 0.0f, 0.0f);
         EXPECT_EQ(effect.getParticleCount(), 9); // no factory at all
     }
-    EffectsFactory::init("no/such/table");
+    EffectsFactory::create("no/such/table");
     {
         ShatterParticleEffect effect("", image, TeskLib::Vector2(0, 0), 3, 3, 0.0f, 0.0f);
         EXPECT_EQ(effect.getParticleCount(), 9);

@@ -32,7 +32,7 @@ using KL = Tesk::KeyboardListener;
 class Rig {
 public:
     explicit Rig(bool withHandlers = true) : input(env), screen("screen", &log) {
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         if (withHandlers) {
             auto level = std::make_unique<FakeBuddy>("level", &log, true);
             auto island = std::make_unique<FakeBuddy>("island", &log, true);
@@ -183,7 +183,7 @@ public:
 TEST(ControllerHotkeys, CtrlMOnlyWithExactlyCtrlEscapeWithoutModifiersOrOnlyLocks) {
     FakeEnvironment env;
     InputDriver input(env);
-    TeskLib::Messenger::init();
+    TeskLib::Messenger::create();
     Catcher catcher;
     TeskLib::Messenger::instance()->addListener(&catcher);
     Zav::create();

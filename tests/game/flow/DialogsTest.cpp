@@ -74,7 +74,7 @@ private:
 class DialogsTest : public metatest::MetaFixture {
 protected:
     DialogsTest() {
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         env.setResourceManager(&resources);
         env.setSoundPlayer(&sounds);
         env.setGraphics(&graphics);

@@ -207,7 +207,7 @@ private:
 class LevelControllerTest : public ::testing::Test {
 protected:
     LevelControllerTest() {
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         auto owned = std::make_unique<RecordingFlow>(&log);
         flow = owned.get();
         controller = std::make_unique<LevelController>(std::move(owned));

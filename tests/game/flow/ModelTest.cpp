@@ -12,10 +12,12 @@
 #include "game/effects/MoviePlayer.h"
 #include "game/flow/StateAdvancer.h"
 #include "game/flow/Zav.h"
+#include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "support/FakeEnvironment.h"
 #include "support/TestMedia.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -77,7 +79,7 @@ private:
 class ModelTest : public ::testing::Test {
 protected:
     ModelTest() : listener(&log) {
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         TeskLib::Messenger::instance()->addListener(&listener);
         for (int i = 0; i < 4; ++i) {
             mice[i] = std::make_unique<Tesk::Mouse>(i);
@@ -144,6 +146,69 @@ TEST_F(ModelTest, SevenStatesLogTheirTransitionsInScriptOrder) {
         model->update();
         EXPECT_EQ(model->getState(), c.state);
         EXPECT_EQ(transitions(), c.lines) << Model::getName(c.state);
+    }
+}
+
+// Every way the model lets a level go (a slot refilled, the level left for the next, the model's
+// end) takes it out of the level registry and deletes it once: a level left registered or
+// deleted twice fails here, and ASan tells a leak or a double delete.
+TEST_F(ModelTest, LevelsReplacedLeftOrDroppedLeaveTheRegistryOnce) {
+    class CountedLevel : public TestLevel {
+    public:
+        CountedLevel(const std::string& name, std::vector<std::string>* log, int* deleted)
+            : TestLevel(name, log), mDeleted(deleted) {}
+        ~CountedLevel() override { ++*mDeleted; }
+
+    private:
+        int* mDeleted;
+    };
+    const bool ownRegistry = !LevelFactory::exists();
+    if (ownRegistry) {
+        LevelFactory::create();
+    }
+    LevelFactory* registry = LevelFactory::instance();
+    const int before = registry->getLevelCount();
+    int deleted = 0;
+    auto registered = [&](const std::string& name) {
+        auto* level = new CountedLevel(name, &log, &deleted);
+        registry->registerLevel(name, level);
+        return level;
+    };
+    auto enter = [&](const std::string& name) {
+        model->setNextLevel(registered(name));
+        for (int state : {int(Model::LOADING), int(Model::LEVEL)}) {
+            model->enqueueState(state);
+            model->update();
+        }
+        ASSERT_NE(model->getLevel(), nullptr);
+        EXPECT_EQ(model->getLevel()->getLevelName(), name);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int deleted;
+        int registered;
+    } steps[] = {
+        {"a world level", [&] { model->setWorldLevel(registered("world")); }, 0, 1},
+        {"the world level replaced", [&] { model->setWorldLevel(registered("world2")); }, 1, 1},
+        {"an island level", [&] { model->setIslandLevel(registered("island")); }, 1, 2},
+        {"the island level emptied", [&] { model->setIslandLevel(nullptr); }, 2, 1},
+        {"a next level", [&] { model->setNextLevel(registered("Rope")); }, 2, 2},
+        {"the next level replaced and the new one entered", [&] { enter("Hill"); }, 3, 2},
+        {"the level left for another", [&] { enter("Tower"); }, 4, 2},
+        {"the level deleted", [&] { model->deleteLevel(); }, 5, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(deleted, step.deleted);
+        EXPECT_EQ(registry->getLevelCount() - before, step.registered);
+    }
+    Zav::destroy(); // the model's end lets the world level go
+    EXPECT_EQ(deleted, 6);
+    EXPECT_EQ(registry->getLevelCount(), before);
+    if (ownRegistry) {
+        LevelFactory::destroy();
     }
 }
 

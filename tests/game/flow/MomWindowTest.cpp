@@ -44,7 +44,7 @@ protected:
     void beforeGame() override {
         env.setGraphics(window.get());
         env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
-        MovieFactory::init(); // the main game object destroys it
+        MovieFactory::create(); // the main game object destroys it
     }
     void TearDown() override {
         stopGame();

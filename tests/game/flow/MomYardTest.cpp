@@ -95,7 +95,7 @@ protected:
     void beforeGame() override {
         env.setGraphics(window.get());
         env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
-        MovieFactory::init(); // the main game object destroys it
+        MovieFactory::create();         // the main game object destroys it
         PlayerProfileFactory::create(); // so does it this
     }
     void afterGame() override { env.setSoundPlayer(player.get()); }

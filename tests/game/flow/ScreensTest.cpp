@@ -98,7 +98,7 @@ const char* const ISLAND_ONE = "<island name='One' map='IslandMap1' icon='IMAGE_
 class ScreensTest : public metatest::MetaFixture {
 protected:
     ScreensTest() {
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         for (int i = 0; i < 4; ++i) {
             mice[i] = std::make_unique<Tesk::Mouse>(i);
             env.setMouse(i, mice[i].get());

@@ -67,10 +67,10 @@ protected:
         openResources();
         ASSERT_NO_FATAL_FAILURE(loadGroups({"common"}));
         MaterialFactory::create();
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
+        EffectsFactory::create("properties/fx.xml");
+        BallFactory::create();
         RendererFactory::create();
-        SceneFactory::init();
+        SceneFactory::create();
         LevelFactory::create();
         std::srand(1);
     }

@@ -56,7 +56,7 @@ TEST_F(LevelDeathTest, ADyingBallIsLetGoOfLosesItsStrandsAndIsKeptAmongTheDead) 
 }
 
 TEST_F(LevelDeathTest, ABurningDetonatingBallExplodesInsteadOfDyingQuietly) {
-    EffectsFactory::init("no/such/fx.xml"); // an empty table: the particles are missing
+    EffectsFactory::create("no/such/fx.xml"); // an empty table: the particles are missing
     BallTemplate* type = ballType("Bomb");
     type->burntime = 5;
     type->detonateforce = 800;

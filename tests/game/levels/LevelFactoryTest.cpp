@@ -220,7 +220,7 @@ TEST_F(LevelFactoryTest, ExitPositionIsTruncatedAndTheFilterSplit) {
 }
 
 TEST_F(LevelFactoryTest, EndCriteriaKeepDocumentOrder) {
-    TeskLib::Messenger::init();
+    TeskLib::Messenger::create();
     {
         LevelModel* level = load("", "<endonmessage id=\"boom\" delay=\"2\"/>"
                                      "<targetheight y=\"300\"/>"

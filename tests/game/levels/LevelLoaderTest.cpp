@@ -56,24 +56,32 @@ protected:
 };
 
 TEST_F(LevelLoaderTest, FinishesAtItsFirstTickWithTheClockResumedAndNoMovieShown) {
-    LevelModel* slot = reinterpret_cast<LevelModel*>(0x10); // overwritten by the load
-    LevelLoader* loader = new LevelLoader("Hill", &slot, "levelinfotransition_main", nullptr, true);
+    int deliveries = 0;
+    LevelModelPtr delivered;
+    LevelLoader* loader = new LevelLoader(
+        "Hill",
+        [&](LevelModelPtr level) {
+            ++deliveries;
+            delivered = std::move(level);
+        },
+        "levelinfotransition_main", nullptr, true);
     EXPECT_TRUE(loader->getDeleteWhenFinished());
     EXPECT_TRUE(loader->isRestart());
     EXPECT_TRUE(loader->tick());
-    EXPECT_EQ(slot, nullptr); // no scene cache here: the registry gives none
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_EQ(delivered, nullptr); // no scene cache here: the registry gives none
     EXPECT_EQ(world.env.pauseCount(), 0);
     EXPECT_TRUE(world.game.moviePlayers().empty());
     delete loader;
 }
 
 TEST_F(LevelLoaderTest, CancelledBeforeItsTickLoadsNothing) {
-    LevelModel* slot = reinterpret_cast<LevelModel*>(0x10);
-    std::unique_ptr<LevelLoader> loader(
-        new LevelLoader("Hill", &slot, "nolpTransition_loop", nullptr, false));
+    int deliveries = 0;
+    std::unique_ptr<LevelLoader> loader(new LevelLoader(
+        "Hill", [&](LevelModelPtr) { ++deliveries; }, "nolpTransition_loop", nullptr, false));
     loader->cancel();
     EXPECT_TRUE(loader->tick());
-    EXPECT_EQ(slot, reinterpret_cast<LevelModel*>(0x10));
+    EXPECT_EQ(deliveries, 0);
     EXPECT_EQ(world.env.pauseCount(), 0);
 }
 
@@ -127,18 +135,19 @@ TEST_F(LevelLoaderTest, TowerSceneWithoutItsCornersWarnsAndGoesOn) {
     EXPECT_EQ(count(&scene, "nukegizmo"), 1);
 }
 
-TEST_F(LevelLoaderTest, UnloaderDestroysTheSlotsLevelAndAnEmptySlotJustFinishes) {
+TEST_F(LevelLoaderTest, UnloaderLetsTheOwnersLevelGoAndAnEmptyOwnerJustFinishes) {
     Tesk::Scene scene("level", false);
-    LevelModel* slot = new LevelModel();
-    slot->setScene(&scene);
-    LevelFactory::instance()->registerLevel("Hill", slot);
-    std::unique_ptr<LevelUnloader> unloader(new LevelUnloader(&slot));
+    LevelModelPtr owned(new LevelModel());
+    owned->setScene(&scene);
+    LevelFactory::instance()->registerLevel("Hill", owned.get());
+    std::unique_ptr<LevelUnloader> unloader(
+        new LevelUnloader([&owned] { return std::move(owned); }));
     EXPECT_TRUE(unloader->getDeleteWhenFinished());
     EXPECT_TRUE(unloader->tick());
-    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(owned, nullptr);
     EXPECT_EQ(LevelFactory::instance()->getLevelCount(), 0);
     EXPECT_TRUE(unloader->tick());
-    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(owned, nullptr);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ protected:
         writeType("Plain", "");
         writeType("Stringy", "<strand type='spring' image='IMG' inactiveimage='IMG'/>");
         writeType("Ropey", "<strand type='spring' image='IMG' inactiveimage='IMG'/>");
-        BallFactory::init();
+        BallFactory::create();
         RendererFactory::create();
         LevelFactory::create();
     }

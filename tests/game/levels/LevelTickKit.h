@@ -97,13 +97,13 @@ protected:
         env.setSoundPlayer(&sounds);
         openResources();
         ASSERT_NO_FATAL_FAILURE(loadGroups({"init", "common"}));
-        MaterialFactory::init("properties/materials.xml");
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
+        MaterialFactory::create("properties/materials.xml");
+        EffectsFactory::create("properties/fx.xml");
+        BallFactory::create();
         RendererFactory::create();
-        SceneFactory::init();
+        SceneFactory::create();
         LevelFactory::create();
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         game.setState(GameState::LEVEL);
         seed(1);
     }

@@ -65,14 +65,14 @@ protected:
         openResources();
         ASSERT_NO_FATAL_FAILURE(loadGroups(options.groups));
         if (options.materialTable) {
-            MaterialFactory::init("properties/materials.xml");
+            MaterialFactory::create("properties/materials.xml");
         } else {
             MaterialFactory::create();
         }
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
+        EffectsFactory::create("properties/fx.xml");
+        BallFactory::create();
         RendererFactory::create();
-        SceneFactory::init();
+        SceneFactory::create();
         LevelFactory::create();
         std::srand(options.seed);
         if (options.seedOde) {

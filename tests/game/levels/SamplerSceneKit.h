@@ -50,11 +50,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openSound());
         openResources();
         ASSERT_NO_FATAL_FAILURE(loadGroups({"init", "common"}));
-        MaterialFactory::init("properties/materials.xml");
-        EffectsFactory::init("properties/fx.xml");
-        BallFactory::init();
+        MaterialFactory::create("properties/materials.xml");
+        EffectsFactory::create("properties/fx.xml");
+        BallFactory::create();
         RendererFactory::create();
-        SceneFactory::init();
+        SceneFactory::create();
         // Size variances and particles draw from rand: the same run every time.
         std::srand(3);
         dRandSetSeed(3);

@@ -399,7 +399,7 @@ TEST_F(SceneFactoryTest, LayerAnimationFolders) {
     for (const AnimationCase& c : cases) {
         FakeStorage storage;
         env.setStorage(&storage);
-        AnimationFactory::init();
+        AnimationFactory::create();
         if (c.file != nullptr) {
             storage.addFile(c.file + suffix, bytes);
         }
@@ -425,7 +425,7 @@ TEST_F(SceneFactoryTest, LayerAnimationFolders) {
 // --- particles ---
 
 TEST_F(SceneFactoryTest, ParticlesAreMadeByTheEffectsTable) {
-    EffectsFactory::init("nowhere/fx.xml");
+    EffectsFactory::create("nowhere/fx.xml");
     auto scene = parseOne("<particles id='fire' effect='nothing' pos='10,20' depth='0.2' "
                           "enabled='false'/>"
                           "<particles effect='nothing' pretick='1000000000'/>");
@@ -445,7 +445,7 @@ TEST_F(SceneFactoryTest, TheTestSceneBuildsEveryElement) {
     std::ifstream in(std::string(ZV_TEST_DATA_DIR) + "/levels/ElementSampler/ElementSampler.scene");
     const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(xml.empty());
-    EffectsFactory::init("nowhere/fx.xml");
+    EffectsFactory::create("nowhere/fx.xml");
     std::unique_ptr<Tesk::Scene> scene(SceneFactory::instance()->parseSceneText(
         "ElementSampler", "tests/data/levels", xml.data(), xml.size(), "ElementSampler.scene"));
     EffectsFactory::destroy();
@@ -582,7 +582,7 @@ TEST_F(SceneCacheTest, DestructorLogsAndUnloadsWhatIsLeft) {
     delete a1;
     delete a2;
     delete b;
-    SceneFactory::init();
+    SceneFactory::create();
 }
 
 } // namespace

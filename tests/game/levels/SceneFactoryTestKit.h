@@ -103,7 +103,7 @@ protected:
     SceneFactoryFixture() {
         env.setResourceManager(&resources);
         MaterialFactory::create();
-        SceneFactory::init();
+        SceneFactory::create();
     }
     ~SceneFactoryFixture() override {
         SceneFactory::destroy();

@@ -122,9 +122,9 @@ protected:
         resources.addImage("IMAGE_ORANGE", 120, 60, [](int, int) { return 0xFF9000FFu; });
         resources.addFont("FONT_BLOCK");
         resources.addString("TEXT_TITLE", "AAA");
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         TeskLib::Messenger::instance()->addListener(&messages);
-        SceneFactory::init();
+        SceneFactory::create();
         const std::string text = kScene;
         scene.reset(SceneFactory::instance()->parseSceneText("window", "res/scenes", text.data(),
                                                              text.size(), "window.scene"));

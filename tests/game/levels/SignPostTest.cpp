@@ -24,7 +24,7 @@ class SignPostTest : public levelobjtest::LevelObjectTest {
 protected:
     void SetUp() override {
         LevelObjectTest::SetUp();
-        EffectsFactory::init("no/such/table");
+        EffectsFactory::create("no/such/table");
         EffectsFactory::instance()->readTable(
             "<effects><particleeffect name='signpostAlert' maxparticles='10' rate='0.5'>"
             "<particle image='IMAGE_SIGN' speed='1' lifespan='0.1'/></particleeffect></effects>",
@@ -185,7 +185,7 @@ protected:
     };
     void SetUp() override {
         SignPostTest::SetUp();
-        TeskLib::Messenger::init();
+        TeskLib::Messenger::create();
         TeskLib::Messenger::instance()->addListener(&recorder);
     }
     void TearDown() override {

@@ -33,7 +33,7 @@ protected:
     WaterTest() {
         env.setGraphics(&graphics);
         env.setTriStripFactory([](int n) { return new Tesk::OSXTriStrip(n); });
-        EffectsFactory::init("no/such/table");
+        EffectsFactory::create("no/such/table");
         EffectsFactory::instance()->readTable(R"(<effects>
             <particleeffect name="splash" maxparticles="40" rate="0">
               <particle image="IMAGE_FX_DROP" speed="2,4" movedir="90" lifespan="0.5,1"/>

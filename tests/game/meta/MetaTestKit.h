@@ -83,7 +83,7 @@ protected:
         }
         env.setResourceManager(&texts);
         env.setPersistenceLayer(&store);
-        IslandFactory::createEmpty();
+        IslandFactory::create(IslandFactory::Fill::kEmpty);
     }
     ~MetaFixture() override { IslandFactory::destroy(); }
 
