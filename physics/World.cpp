@@ -48,6 +48,17 @@ template <class T> void eraseFirstValue(std::map<std::string, T*>& ids, T* value
     }
 }
 
+// The entry of value under key, if it holds one. Bodies are registered only under their own
+// names (by add, and copied or swallowed key by key), so this is exact for them where
+// eraseFirstValue would walk the whole map for every body a large world removes.
+template <class T>
+void eraseEntry(std::map<std::string, T*>& ids, const std::string& key, T* value) {
+    typename std::map<std::string, T*>::iterator it = ids.find(key);
+    if (it != ids.end() && it->second == value) {
+        ids.erase(it);
+    }
+}
+
 template <class T> T* findById(const std::map<std::string, T*>& ids, const std::string& id) {
     typename std::map<std::string, T*>::const_iterator it = ids.find(id);
     return it != ids.end() ? it->second : nullptr;
@@ -419,7 +430,7 @@ void World::remove(Body* body) {
     mBodies.erase(static_cast<std::size_t>(index));
     std::memmove(&mBodyKinds[index], &mBodyKinds[index + 1], behind * sizeof(mBodyKinds[0]));
     std::memmove(&mInside[index], &mInside[index + 1], behind * sizeof(mInside[0]));
-    eraseFirstValue(mBodyById, body);
+    eraseEntry(mBodyById, body->getName(), body);
     mGeometryManager->removeBody(body);
 }
 
