@@ -12,6 +12,7 @@
 #include "physics/Spring.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace PhysTesk {
@@ -445,13 +446,16 @@ void World::addJoint(Joint* joint, const char* id) {
 
 void World::removeJoint(Joint* joint) {
     TESK_ASSERT(!isColliding());
-    std::vector<Joint*>::iterator it = std::find(mJoints.begin(), mJoints.end(), joint);
-    TESK_ASSERT(it != mJoints.end());
-    if (it == mJoints.end()) {
+    // From the back: a level taken down removes its newest joints (its balls' motors) first, so
+    // the search stays short however many joints the world holds. A joint is listed once.
+    const std::vector<Joint*>::reverse_iterator found =
+        std::find(mJoints.rbegin(), mJoints.rend(), joint);
+    TESK_ASSERT(found != mJoints.rend());
+    if (found == mJoints.rend()) {
         return;
     }
     joint->removedFromWorld();
-    mJoints.erase(it);
+    mJoints.erase(std::next(found).base());
     eraseFirstValue(mJointById, joint);
 }
 
