@@ -1,8 +1,8 @@
 #pragma once
-// GeneratedLevels: what the benchmarks of made-up levels share: the game layer they load into
-// (the kit with the game's data and materials, the fake game services and a game clock), and the
-// texts of a lattice of balls of the game's type Dob with strands between them, read through the
-// level factory as a level file is.
+// GeneratedLevels: what the benchmarks of levels share: the game layer they load into (the kit
+// with the game's data and materials, the fake game services and a game clock), and, for made-up
+// levels, the texts of a lattice of balls of the game's type Dob with strands between them, read
+// through the level factory as a level file is.
 //
 // Rules of use: one GameLayer per process, kept to the end of the process (see GameBenchKit).
 // Lattice positions run left to right, then bottom to top; the lowest row stands just on the
@@ -12,6 +12,8 @@
 #include "tests/support/FakeGameServices.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace GeneratedLevels {
 
@@ -25,11 +27,13 @@ const char* const GRAVITY_SCENE = "<scene minx='-2000' miny='-100' maxx='3000' m
                                   "<linearforcefield id='gravity' force='0,-10'/></scene>";
 
 struct GameLayer {
-    GameLayer() : kit(kitOptions()) {}
+    // The resource groups to load, in order; a generated level needs no more than these.
+    explicit GameLayer(std::vector<std::string> groups = {"init", "common"})
+        : kit(kitOptions(std::move(groups))) {}
 
-    static GameBenchKit::Options kitOptions() {
+    static GameBenchKit::Options kitOptions(std::vector<std::string> groups) {
         GameBenchKit::Options options;
-        options.groups = {"init", "common"};
+        options.groups = std::move(groups);
         options.gameMaterials = true;
         return options;
     }
