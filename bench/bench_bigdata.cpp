@@ -1,18 +1,21 @@
-// What loading large hand-made data costs, at two or three sizes each, so that the growth can
-// be read off: the time per element must stay flat (linear loading). Each size is generated in
-// memory and read through the path the game takes.
+// What loading large hand-made data costs, at a size and three times that size, so that the
+// growth can be read off: the time per element must stay flat (linear loading). Each size is
+// generated in memory and read through the path the game takes.
 //
-// - BM_LoadLevelBalls/N: a level of N balls of the game's type Dob in a lattice, and N - 1
-//   strands along its rows, read by LevelFactory::loadLevelFromText into a fresh scene, then
-//   destroyed.
+// - BM_LoadLevelBalls/N: a level of N balls of the game's type Dob in a lattice of rows of 50,
+//   and a strand between each two neighbours of a row, read by LevelFactory::loadLevelFromText
+//   into a fresh scene, then destroyed with its scene (1,800 balls and their strands stay under
+//   the world's limit of bodies).
 // - BM_ParseSceneBoxes/N: a scene of N static rectangles with images, read by
 //   SceneFactory::parseSceneText, then deleted.
 // - BM_ReadIslandLevels/N: an island of N levels, each depending on the one before, read by
 //   IslandFactory::readIsland.
-// The counter "per_item" gives the time per element; compare it across N (and the fitted
-// complexity rows, which should say N), and
-// read the "_min" rows of --benchmark_repetitions on a shared machine.
-#include "bench/GameBenchKit.h"
+// The counter "per_item" gives the time per element. The closing lines divide the fastest
+// processor time per element at the larger size by that at the smaller, per benchmark; each
+// must stay at most MAX_GROWTH (fails the program). Run with --benchmark_repetitions on a shared
+// machine.
+#include "bench/BenchVerdict.h"
+#include "bench/GeneratedLevels.h"
 #include "engine/scene/Scene.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
@@ -20,36 +23,23 @@
 #include "game/meta/Island.h"
 #include "game/meta/IslandFactory.h"
 
-#include "tests/support/FakeGameServices.h"
-
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char* const SCENE = "<scene minx='-2000' miny='-100' maxx='3000' maxy='2000'>"
-                          "<line id='floor' anchor='0,0' normal='0,1' tag='walkable'/></scene>";
 const int COLUMNS = 50;
-
-std::string ballId(int i) {
-    return "b" + std::to_string(i);
-}
+// The goal: time per element at the largest size over that at the smallest.
+const double MAX_GROWTH = 1.5;
 
 std::string levelOfBalls(int count) {
-    std::string text = "<level ballsrequired='1'>";
-    for (int i = 0; i < count; ++i) {
-        text += "<BallInstance type='Dob' id='" + ballId(i) + "' x='" +
-                std::to_string((i % COLUMNS) * 40) + "' y='" +
-                std::to_string(16 + (i / COLUMNS) * 40) + "'/>";
-    }
-    for (int i = 0; i + 1 < count; ++i) {
-        if ((i + 1) % COLUMNS != 0) {
-            text += "<Strand gb1='" + ballId(i) + "' gb2='" + ballId(i + 1) + "'/>";
-        }
-    }
-    return text + "</level>";
+    const GeneratedLevels::BallLattice lattice(COLUMNS, count, 40.0f);
+    return GeneratedLevels::levelText(lattice.balls() + lattice.rowStrands());
 }
 
 std::string sceneOfBoxes(int count) {
@@ -72,16 +62,10 @@ std::string islandOfLevels(int count) {
     return text + "</island>";
 }
 
-struct BigDataLayer {
-    BigDataLayer() : kit(kitOptions()) { IslandFactory::create(IslandFactory::Fill::kEmpty); }
-    static GameBenchKit::Options kitOptions() {
-        GameBenchKit::Options options;
-        options.groups = {"init", "common"};
-        options.gameMaterials = true;
-        return options;
+struct BigDataLayer : GeneratedLevels::GameLayer {
+    BigDataLayer() {
+        IslandFactory::create(IslandFactory::Fill::kEmpty);
     }
-    GameBenchKit kit;
-    FakeGameServices game;
 };
 
 BigDataLayer& layer() {
@@ -102,7 +86,8 @@ void BM_LoadLevelBalls(benchmark::State& state) {
     const std::string text = levelOfBalls(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::unique_ptr<Tesk::Scene> scene(SceneFactory::instance()->parseSceneText(
-            "bigbench", ".", SCENE, std::strlen(SCENE), "bench"));
+            "bigbench", ".", GeneratedLevels::FLOOR_SCENE,
+            std::strlen(GeneratedLevels::FLOOR_SCENE), "bench"));
         LevelModel* level = LevelFactory::instance()->loadLevelFromText(
             "bigbench", scene.get(), text, false, "bench.level");
         if (level == nullptr || level->getBallCount() != state.range(0)) {
@@ -112,8 +97,8 @@ void BM_LoadLevelBalls(benchmark::State& state) {
     }
     perItem(state);
 }
-BENCHMARK(BM_LoadLevelBalls)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadLevelBalls)->Arg(600)->Arg(1800)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Repetitions(3);
 
 void BM_ParseSceneBoxes(benchmark::State& state) {
     BigDataLayer& l = layer();
@@ -127,8 +112,8 @@ void BM_ParseSceneBoxes(benchmark::State& state) {
     }
     perItem(state);
 }
-BENCHMARK(BM_ParseSceneBoxes)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ParseSceneBoxes)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Repetitions(3);
 
 void BM_ReadIslandLevels(benchmark::State& state) {
     BigDataLayer& l = layer();
@@ -141,9 +126,51 @@ void BM_ReadIslandLevels(benchmark::State& state) {
     }
     perItem(state);
 }
-BENCHMARK(BM_ReadIslandLevels)->Arg(1250)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadIslandLevels)->Arg(2000)->Arg(6000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Repetitions(3);
+
+// The console report, keeping the fastest processor time per element of each benchmark at each
+// size for the closing growth figures.
+class GrowthReporter : public VerdictReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred ||
+                run.complexity_n <= 0) {
+                continue;
+            }
+            const double perItem = run.GetAdjustedCPUTime() / static_cast<double>(run.complexity_n);
+            auto& sizes = fastest[run.run_name.function_name];
+            auto it = sizes.find(run.complexity_n);
+            if (it == sizes.end() || perItem < it->second) {
+                sizes[run.complexity_n] = perItem;
+            }
+        }
+        VerdictReporter::ReportRuns(runs);
+    }
+    // Per benchmark, per size: the fastest time per element.
+    std::map<std::string, std::map<int64_t, double>> fastest;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Linear loading keeps the time per element flat from the smallest size to the largest
+    // (four times as many); anything that grows with the square of the data doubles it at least.
+    for (const auto& entry : reporter.fastest) {
+        const std::map<int64_t, double>& sizes = entry.second;
+        if (sizes.size() < 2 || sizes.begin()->second <= 0.0) {
+            continue;
+        }
+        const std::string what = entry.first + ": time per element at " +
+                                 std::to_string(sizes.rbegin()->first) + " / at " +
+                                 std::to_string(sizes.begin()->first);
+        reporter.goal(what.c_str(), sizes.rbegin()->second / sizes.begin()->second,
+                      MAX_GROWTH);
+    }
+    benchmark::Shutdown();
+    return reporter.verdict();
+}

@@ -11,13 +11,11 @@
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine; the worst tick
 // is a single sample and follows the machine's load.
 #include "bench/BenchVerdict.h"
-#include "bench/GameBenchKit.h"
+#include "bench/GeneratedLevels.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameState.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
-
-#include "tests/support/FakeGameServices.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -34,8 +32,8 @@ namespace {
 const char* const FIRST_LEVEL = "Brookside";
 const int TICKS = 750;
 
-struct LevelsLayer {
-    LevelsLayer() : kit(kitOptions()) {
+struct LevelsLayer : GeneratedLevels::GameLayer {
+    LevelsLayer() : GameLayer({"bootstrap", "init", "common"}) {
         game.setState(GameState::LEVEL);
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("res/levels", error)) {
@@ -50,23 +48,7 @@ struct LevelsLayer {
         }
     }
 
-    static GameBenchKit::Options kitOptions() {
-        GameBenchKit::Options options;
-        options.groups = {"bootstrap", "init", "common"};
-        options.gameMaterials = true;
-        return options;
-    }
-
-    void advance() {
-        clock += 0.02f;
-        game.setGameTime(clock);
-        game.setRealTime(clock);
-    }
-
-    GameBenchKit kit;
-    FakeGameServices game;
     std::vector<std::string> names;
-    float clock = 0.0f;
 };
 
 LevelsLayer& layer() {

@@ -8,15 +8,13 @@
 // The closing line prints the ratio of the two (the goal is at most 1.3). Run with
 // --benchmark_repetitions and read the "_min" rows on a shared machine.
 #include "bench/BenchVerdict.h"
-#include "bench/GameBenchKit.h"
+#include "bench/GeneratedLevels.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameState.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
 #include "physics/World.h"
-
-#include "tests/support/FakeGameServices.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -32,55 +30,34 @@ namespace {
 const int COLUMNS = 20;
 const int ROWS = 15;
 const int DIAGONALS = 600 - (COLUMNS - 1) * ROWS - COLUMNS * (ROWS - 1);
-const float SPACING = 60.0f;
 
-const char* const SCENE = "<scene minx='-2000' miny='-100' maxx='3000' maxy='2000'>"
-                          "<line id='floor' anchor='0,0' normal='0,1' tag='walkable'/>"
-                          "<linearforcefield id='gravity' force='0,-10'/></scene>";
-
-std::string ballId(int column, int row) {
-    return "b" + std::to_string(column) + "_" + std::to_string(row);
-}
-
-std::string strand(int c1, int r1, int c2, int r2) {
-    return "<Strand gb1='" + ballId(c1, r1) + "' gb2='" + ballId(c2, r2) + "'/>";
-}
+using GeneratedLevels::BallLattice;
 
 std::string generatedLevel() {
-    std::string text = "<level ballsrequired='1'>";
-    for (int row = 0; row < ROWS; ++row) {
-        for (int column = 0; column < COLUMNS; ++column) {
-            text += "<BallInstance type='Dob' id='" + ballId(column, row) + "' x='" +
-                    std::to_string(column * SPACING) + "' y='" +
-                    std::to_string(16.0f + row * SPACING) + "'/>";
-        }
-    }
-    for (int row = 0; row < ROWS; ++row) {
-        for (int column = 0; column + 1 < COLUMNS; ++column) {
-            text += strand(column, row, column + 1, row);
-        }
-    }
+    const BallLattice lattice(COLUMNS, COLUMNS * ROWS, 60.0f);
+    std::string text = lattice.balls() + lattice.rowStrands();
     for (int row = 0; row + 1 < ROWS; ++row) {
         for (int column = 0; column < COLUMNS; ++column) {
-            text += strand(column, row, column, row + 1);
+            text += BallLattice::strand(column, row, column, row + 1);
         }
     }
     for (int i = 0; i < DIAGONALS; ++i) {
         const int row = i % (ROWS - 1);
         const int column = (i * 7) % (COLUMNS - 1);
-        text += strand(column, row, column + 1, row + 1);
+        text += BallLattice::strand(column, row, column + 1, row + 1);
     }
-    return text + "</level>";
+    return GeneratedLevels::levelText(text);
 }
 
-struct TickLayer {
-    TickLayer() : kit(kitOptions()) {
+struct TickLayer : GeneratedLevels::GameLayer {
+    TickLayer() {
         game.setState(GameState::LEVEL);
         std::srand(1);
         const std::string text = generatedLevel();
         for (int i = 0; i < 2; ++i) {
-            scenes[i].reset(SceneFactory::instance()->parseSceneText("tickbench", ".", SCENE,
-                                                                     std::strlen(SCENE), "bench"));
+            scenes[i].reset(SceneFactory::instance()->parseSceneText(
+                "tickbench", ".", GeneratedLevels::GRAVITY_SCENE,
+                std::strlen(GeneratedLevels::GRAVITY_SCENE), "bench"));
             levels[i] = scenes[i] == nullptr
                             ? nullptr
                             : LevelFactory::instance()->loadLevelFromText(
@@ -99,24 +76,8 @@ struct TickLayer {
         game.setCurrentLevelModel(levels[0]);
     }
 
-    void advance() {
-        clock += 0.02f;
-        game.setGameTime(clock);
-        game.setRealTime(clock);
-    }
-
-    static GameBenchKit::Options kitOptions() {
-        GameBenchKit::Options options;
-        options.groups = {"init", "common"};
-        options.gameMaterials = true;
-        return options;
-    }
-
-    GameBenchKit kit;
-    FakeGameServices game;
     std::unique_ptr<Tesk::Scene> scenes[2];
     LevelModel* levels[2] = {nullptr, nullptr};
-    float clock = 0.0f;
 };
 
 TickLayer& layer() {

@@ -12,6 +12,7 @@
 #include "physics/Spring.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace PhysTesk {
@@ -45,6 +46,17 @@ template <class T> void eraseFirstValue(std::map<std::string, T*>& ids, T* value
             ids.erase(it);
             return;
         }
+    }
+}
+
+// The entry of value under key, if it holds one. Bodies are registered only under their own
+// names (by add, and copied or swallowed key by key), so this is exact for them where
+// eraseFirstValue would walk the whole map for every body a large world removes.
+template <class T>
+void eraseEntry(std::map<std::string, T*>& ids, const std::string& key, T* value) {
+    typename std::map<std::string, T*>::iterator it = ids.find(key);
+    if (it != ids.end() && it->second == value) {
+        ids.erase(it);
     }
 }
 
@@ -421,7 +433,7 @@ void World::remove(Body* body) {
     mBodies.erase(static_cast<std::size_t>(index));
     std::memmove(&mBodyKinds[index], &mBodyKinds[index + 1], behind * sizeof(mBodyKinds[0]));
     std::memmove(&mInside[index], &mInside[index + 1], behind * sizeof(mInside[0]));
-    eraseFirstValue(mBodyById, body);
+    eraseEntry(mBodyById, body->getName(), body);
     mGeometryManager->removeBody(body);
 }
 
@@ -436,13 +448,16 @@ void World::addJoint(Joint* joint, const char* id) {
 
 void World::removeJoint(Joint* joint) {
     TESK_ASSERT(!isColliding());
-    std::vector<Joint*>::iterator it = std::find(mJoints.begin(), mJoints.end(), joint);
-    TESK_ASSERT(it != mJoints.end());
-    if (it == mJoints.end()) {
+    // From the back: a level taken down removes its newest joints (its balls' motors) first, so
+    // the search stays short however many joints the world holds. A joint is listed once.
+    const std::vector<Joint*>::reverse_iterator found =
+        std::find(mJoints.rbegin(), mJoints.rend(), joint);
+    TESK_ASSERT(found != mJoints.rend());
+    if (found == mJoints.rend()) {
         return;
     }
     joint->removedFromWorld();
-    mJoints.erase(it);
+    mJoints.erase(std::next(found).base());
     eraseFirstValue(mJointById, joint);
 }
 

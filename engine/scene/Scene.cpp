@@ -115,12 +115,11 @@ void Scene::removeObject(SceneObject* object) {
     }
     mMembers.erase(object);
     object->handleRemove(this);
-    for (std::map<std::string, SceneObject*>::iterator it = mIdMap.begin(); it != mIdMap.end();
-         ++it) {
-        if (it->second == object) {
-            mIdMap.erase(it);
-            break;
-        }
+    // An object is listed under its own id or not at all (a later object of the same id took the
+    // entry): looking the id up keeps tearing down a large scene linear.
+    const std::map<std::string, SceneObject*>::iterator it = mIdMap.find(object->getId());
+    if (it != mIdMap.end() && it->second == object) {
+        mIdMap.erase(it);
     }
     if (mListener != nullptr) {
         mListener->objectRemoved(object);

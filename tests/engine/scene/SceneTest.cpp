@@ -275,6 +275,17 @@ TEST_F(SceneTest, DuplicateIdsGoToTheLaterObject) {
     EXPECT_TRUE(scene.hasObject(earlier));
 }
 
+TEST_F(SceneTest, RemovingTheEarlierOfTwoSameIdsKeepsTheLatersEntry) {
+    Tesk::Scene scene("s", false);
+    Probe* earlier = new Probe("dup", 0.0f);
+    Probe* later = new Probe("dup", 1.0f);
+    scene.addObject(earlier);
+    scene.addObject(later);
+    scene.removeObject(earlier);
+    delete earlier;
+    EXPECT_EQ(scene.find("dup"), later);
+}
+
 TEST_F(SceneTest, TellsItsListener) {
     Listener listener;
     Tesk::Scene scene("s", false);
