@@ -113,13 +113,13 @@ protected:
         closeStore();
     }
 
-    // One fixed update of 20 ms and its frame update; a frame drawn every tenth (the intro's
-    // cut-scenes play as they are drawn).
+    // One fixed update of 20 ms and its frame update (given `frameStep`); a frame drawn every
+    // tenth (the intro's cut-scenes play as they are drawn).
     void update(int count = 1) {
         for (int i = 0; i < count; ++i) {
             env.advanceTimeMs(20);
             zav->update();
-            zav->frameUpdate(0.02f);
+            zav->frameUpdate(frameStep);
             if (++updates % 10 == 0) {
                 frame();
             }
@@ -276,6 +276,13 @@ protected:
     bool running = false;
     int updates = 0;
     std::string shotPrefix;
+    // What the program's loop gives the frame update of a frame one tick long: twice the ticks
+    // elapsed. The view's edge panning moves by it.
+    static constexpr float PROGRAM_FRAME_STEP = 2.0f;
+    // What each update gives the frame update. The runs default to a hundredth of the
+    // program's, the pace the journeys' recorded moves were played at, under which the view
+    // hardly pans; a test of the view's panning sets PROGRAM_FRAME_STEP.
+    float frameStep = 0.02f;
     // The level the program is started on, as from its command line; empty for the world map.
     std::string startLevel;
     // The frames between the saved ones only keep the screens' clocks going; a test for which

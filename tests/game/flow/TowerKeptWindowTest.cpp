@@ -23,6 +23,7 @@
 
 #include "support/StatsService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -48,6 +49,14 @@ int strandsIn(const std::string& text) {
         count += at == 0 || text[at - 1] == ':';
     }
     return count;
+}
+
+// "800x600": a window size as the tests' names and saved frames show it.
+std::string sizeText(const std::pair<int, int>& size) {
+    return std::to_string(size.first) + "x" + std::to_string(size.second);
+}
+std::string sizeName(const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+    return sizeText(info.param);
 }
 
 // What the tower screen counts of the tower standing in the level.
@@ -76,14 +85,15 @@ protected:
         network.reset();
     }
 
-    // A profile with the corporation open whose tower is its base (as a first visit leaves it).
-    void seedProfile() {
+    // A profile with the corporation open whose tower is `tower` (by default its base, as a first
+    // visit leaves it).
+    void seedProfile(const std::string& towerText = BASE) {
         openStore();
         PlayerProfileFactory::create();
         PlayerProfile* profile = PlayerProfileFactory::instance()->createProfile(0, "Wren");
         ASSERT_NE(profile, nullptr) << env.logText();
         profile->setCorporationUnlocked();
-        ASSERT_TRUE(profile->setTowerText(BASE));
+        ASSERT_TRUE(profile->setTowerText(towerText));
         PlayerProfileFactory::destroy();
         closeStore();
     }
@@ -299,8 +309,7 @@ TEST_P(TowerConnectWindowTest, ConnectGetsAKeyShowsItAndTheTowersHeightGoesUp) {
     EXPECT_TRUE(towerShows("linetext_connected"));
     EXPECT_FALSE(towerShows("connect"));
     EXPECT_TRUE(env.logContains("--- connection established ---"));
-    frame("connected-" + std::to_string(GetParam().first) + "x" +
-          std::to_string(GetParam().second));
+    frame("connected-" + sizeText(GetParam()));
 
     // The tower's height goes to the service when the player leaves.
     ASSERT_NO_FATAL_FAILURE(leaveTower());
@@ -318,10 +327,81 @@ TEST_P(TowerConnectWindowTest, ConnectGetsAKeyShowsItAndTheTowersHeightGoesUp) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TowerConnectWindowTest,
                          ::testing::Values(std::make_pair(800, 600), std::make_pair(1280, 720)),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
-                             return std::to_string(info.param.first) + "x" +
-                                    std::to_string(info.param.second);
-                         });
+                         sizeName);
+
+// The tower's foot at each window size: a free ball lying on the ground beside the base.
+class TowerFootWindowTest : public TowerKeptWindowTest,
+                            public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    std::pair<int, int> windowSize() const override { return GetParam(); }
+};
+
+// A player's hand moves in screen pixels: the ball is pressed where it shows, carried to where
+// the spot beside the foot showed at the press and held there. A view that slid under the
+// hand would carry the ball elsewhere in the world.
+TEST_P(TowerFootWindowTest, ABallPressedAndDraggedAtTheFootAttachesWhileTheViewStaysStill) {
+    const std::string loose = ":b:Drained:170.00:15.00:0.00:0.00";
+    const std::string base(BASE);
+    const size_t strands = base.find(":s:");
+    ASSERT_NE(strands, std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(
+        seedProfile(base.substr(0, strands) + loose + base.substr(strands)));
+    frameStep = PROGRAM_FRAME_STEP; // the view pans as fast as the player sees it pan
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterTower());
+    LevelModel* level = model->getLevel();
+    ASSERT_EQ(tower().inTower, BASE_BALLS);
+
+    NolpBall* ball = nullptr;
+    NolpBall* rightFoot = nullptr;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        NolpBall* b = level->getBall(i);
+        if (!b->hasStrands()) {
+            ball = b;
+        } else if (b->getPosition().y < 60.0f &&
+                   (rightFoot == nullptr || b->getPosition().x > rightFoot->getPosition().x)) {
+            rightFoot = b;
+        }
+    }
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(rightFoot, nullptr) << "the base stands on the ground";
+    ASSERT_LT(ball->getPosition().y, 40.0f) << "the free ball lies at the foot";
+
+    Tesk::Camera* camera = towerScene()->getCamera();
+    const Vector2 view = camera->getPosition();
+    const Vector2 from = camera->worldToScreen(ball->getPosition(), 0.0f);
+    const Vector2 spot = rightFoot->getPosition() + Vector2(75.0f, 45.0f);
+    const Vector2 to = camera->worldToScreen(spot, 0.0f);
+    input->move(0, from.x, from.y);
+    update(2);
+    input->press(0);
+    update();
+    ASSERT_EQ(level->getHeldBall(0), ball) << "the press takes the ball under the hand";
+
+    const int steps = 40;
+    float drift = 0.0f;
+    for (int i = 1; i <= steps + 30; ++i) {
+        const float t = float(std::min(i, steps)) / float(steps);
+        input->move(0, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+        update();
+        drift = std::max(drift, (camera->getPosition() - view).length());
+    }
+    EXPECT_LT(drift, 0.5f) << "the view panned under the hand";
+    const Vector2 hand = camera->screenToWorld(input->mouse(0)->getPosition(), 0.0f);
+    EXPECT_LT((hand - spot).length(), 1.0f);
+    EXPECT_LT((ball->getPosition() - hand).length(), 10.0f) << "the ball is under the hand";
+    frame("foot-held-" + sizeText(GetParam()));
+
+    input->release(0);
+    update(60);
+    EXPECT_EQ(level->getHeldBall(0), nullptr);
+    EXPECT_EQ(tower().inTower, BASE_BALLS + 1) << "the let-go ball joins the tower";
+    EXPECT_LT((camera->getPosition() - view).length(), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TowerFootWindowTest,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1280, 720)),
+                         sizeName);
 
 } // namespace
 

@@ -125,6 +125,14 @@ protected:
             zav->update();
         }
     }
+    // The view raised until `height` is at its middle. Set, not panned: a player without tower
+    // balls (as here) cannot pan the tower's view.
+    void lookUpTo(float height) {
+        Tesk::Camera* camera = scene()->getCamera();
+        camera->setPosition(camera->getPositionWithoutOffset().x, height);
+        scene()->updateCamera(false);
+        ASSERT_EQ(camera->getPosition().y, height);
+    }
     Vector2 screenOf(CloudGizmo* cloud) {
         return scene()->getCamera()->worldToScreen(cloud->getPosition(), cloud->getDepth());
     }
@@ -206,7 +214,9 @@ TEST_F(TowerWindowTest, OtherTowersFloatInGrowOnHoverFollowADragAndFlyOffWhenDro
     EXPECT_EQ(bo->getName(), Tesk::UString("Bo"));
     EXPECT_EQ(bo->getTargetHeight(), 510.0f);
 
-    // They swim in from beyond the edges of the view.
+    // They swim in from beyond the edges of the view, at their heights: the view starts low,
+    // with the ground clear of the bottom edge, below the 5 m towers.
+    ASSERT_NO_FATAL_FAILURE(lookUpTo(bo->getTargetHeight()));
     input->move(0, 400, 300);
     EXPECT_FALSE(onScreen(bo));
     int ticks = 0;
