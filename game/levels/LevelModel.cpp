@@ -1,15 +1,12 @@
 #include "game/levels/LevelModel.h"
 
 #include "engine/core/Environment.h"
-#include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/lib/Function.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/SmoothTransitionFunction.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/lib/Tickable.h"
-#include "engine/scene/ButtonGizmo.h"
-#include "engine/scene/ButtonGroup.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/DetachmentStrand.h"
@@ -49,37 +46,21 @@ void removeAndDelete(Tesk::SceneObject* object) {
     delete object;
 }
 
-void screenSize(float* width, float* height) {
-    *width = 800.0f;
-    *height = 600.0f;
-    if (Tesk::Environment::exists() &&
-        Tesk::Environment::instance()->getGraphics() != nullptr) {
-        *width = float(Tesk::Environment::getScreenWidth());
-        *height = float(Tesk::Environment::getScreenHeight());
-    }
-}
-
 } // namespace
 
 LevelModel::LevelModel()
-    : mLetterboxFactor(0.0f), mLetterboxShown(false), mLetterboxLocked(false),
-      mLetterboxCurve(new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f)),
-      mTextEffectsEnabled(true), mExitSuction(new ExitSuction()),
+    : mTextEffectsEnabled(true), mExitSuction(new ExitSuction()), mHud(new LevelHud()),
       mPipe(nullptr), mExitPointer(nullptr), mBallsRequired(0), mBallsCollected(0),
       mTankScene(nullptr), mTankGizmo(nullptr), mStartTime(-1.0f), mRetryTime(-1.0f),
-      mScene(nullptr), mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(false), mLoopSound(nullptr),
+      mScene(nullptr), mSceneFromCache(false), mOwnsScene(false), mLoopSound(nullptr),
       mHeldBall{}, mHoveredBall{}, mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{},
       mMarkerCounter{}, mPickingEnabled(true), mPanningEnabled(true), mWhistling{},
       mIntroCamera(nullptr), mViewZoom(1.0f), mCameraEndZoom(1.0f),
       mDragZoom(1.0f), mZoomControl(false), mQuakeStart(-1.0f), mEnergy{}, mTextColor(0xFFFFFFFFu),
       mWakeIndex(0), mTimeBugProbability(0.3f), mSnap(0.0f), mTrialPass(false),
       mTopBallY(-FLT_MAX), mStopped(false), mAllowSkip(true), mWhistleSoundInUse{},
-      mBallSpeedTarget(1.0f), mBallSpeed(1.0f), mRetryButton(nullptr), mRestartGroup(nullptr),
-      mCollectedGizmo(nullptr), mMenuButton(nullptr), mGoalReached(false), mLevelEnding(false),
-      mStrandGeom(false), mButtonsEnabled(true), mVisualDebug(false), mTeardownLog(nullptr) {
-    float width, height;
-    screenSize(&width, &height);
-    mLetterboxRect = TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+      mBallSpeedTarget(1.0f), mBallSpeed(1.0f), mGoalReached(false), mLevelEnding(false),
+      mStrandGeom(false), mVisualDebug(false), mTeardownLog(nullptr) {
     for (uint64_t& color : mCursorColor) {
         color = 0xFFFFFFFFu;
     }
@@ -168,7 +149,6 @@ LevelModel::~LevelModel() {
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         removeDetachmentStrand(cursor);
     }
-    mLetterboxCurve.reset();
     step("suction field");
     mExitSuction->deleteSuctionField(mScene != nullptr ? mScene->getWorld() : nullptr);
     step("listeners and tank");
@@ -190,15 +170,7 @@ LevelModel::~LevelModel() {
         mTankScene = nullptr;
     }
     step("collected counter, menu button, camera end");
-    removeAndDelete(mCollectedGizmo);
-    mCollectedGizmo = nullptr;
-    // The group lists the buttons: it goes first.
-    removeAndDelete(mRestartGroup);
-    mRestartGroup = nullptr;
-    removeAndDelete(mRetryButton);
-    mRetryButton = nullptr;
-    removeAndDelete(mMenuButton);
-    mMenuButton = nullptr;
+    mHud->deleteObjects();
     mCameraEnd.reset();
     step("scene");
     mTimeBugs.clear();
@@ -541,7 +513,7 @@ void LevelModel::setScene(Tesk::Scene* scene, bool withMenuButton) {
         return;
     }
     mScene = scene;
-    mWantsMenuButton = withMenuButton;
+    mHud->setWantsMenuButton(withMenuButton);
     if (scene->getWorld() != nullptr) {
         scene->getWorld()->addCollisionListener(this);
     }
@@ -567,7 +539,7 @@ void LevelModel::setExit(LevelExit* exit, bool suckActive) {
     }
     mExitSuction->makeSuckEffect(mScene, suckActive);
     mExitSuction->ensureSuctionField(mScene->getWorld());
-    setCollectedGizmo(new CollectedGizmo(mBallsRequired));
+    mHud->setCollectedGizmo(mScene, new CollectedGizmo(mBallsRequired));
 }
 
 void LevelModel::setPipe(Pipe* pipe) {
@@ -600,28 +572,6 @@ void LevelModel::addEndCriteria(EndCriteria* criteria) {
     }
 }
 
-void LevelModel::setCollectedGizmo(CollectedGizmo* gizmo) {
-    if (gizmo == mCollectedGizmo) {
-        return;
-    }
-    removeAndDelete(mCollectedGizmo);
-    mCollectedGizmo = gizmo;
-    if (gizmo != nullptr && mScene != nullptr && gizmo->getScene() == nullptr) {
-        mScene->addObject(gizmo);
-    }
-}
-
-void LevelModel::setMenuButton(Tesk::ButtonGizmo* button) {
-    if (button == mMenuButton) {
-        return;
-    }
-    removeAndDelete(mMenuButton);
-    mMenuButton = button;
-    if (button != nullptr && mScene != nullptr && button->getScene() == nullptr) {
-        mScene->addObject(button);
-    }
-}
-
 void LevelModel::addTimeBugObject(Tesk::SceneObject* bug) {
     if (bug != nullptr && canAddTimeBug()) {
         mTimeBugs.push_back(bug);
@@ -637,56 +587,6 @@ void LevelModel::setPickingEnabled(bool on) {
     for (NolpBall*& hovered : mHoveredBall) {
         hovered = nullptr;
     }
-}
-
-// --- letterbox ---
-
-void LevelModel::setLetterboxLocked(bool locked) {
-    mLetterboxLocked = locked;
-    setLetterboxed(true, true);
-}
-
-void LevelModel::setLetterboxed(bool shown, bool immediately) {
-    if (shown == mLetterboxShown || (mLetterboxLocked && !shown)) {
-        return;
-    }
-    mLetterboxShown = shown;
-    setButtonsEnabled(!shown);
-    if (immediately) {
-        mLetterboxFactor = shown ? 1.0f : 0.0f;
-        updateLetterboxRect();
-    }
-}
-
-void LevelModel::updateLetterbox(bool force) {
-    const float before = mLetterboxFactor;
-    if (mLetterboxShown && mLetterboxFactor < 1.0f) {
-        mLetterboxFactor = std::min(1.0f, mLetterboxFactor + 0.04f);
-    } else if (!mLetterboxShown && mLetterboxFactor > 0.0f) {
-        mLetterboxFactor = std::max(0.0f, mLetterboxFactor - 0.04f);
-    }
-    if (force || mLetterboxFactor != before) {
-        updateLetterboxRect();
-    }
-}
-
-TeskLib::Rect LevelModel::getLetterboxRect() const {
-    const int state = GameServices::exists() ? GameServices::instance()->getState() : -1;
-    if (state == GameState::WORLD || state == GameState::ISLAND_MAP ||
-        state == GameState::ISLAND_MAP_UNLOCKING) {
-        float width, height;
-        screenSize(&width, &height);
-        return TeskLib::Rect(false, 0.0f, 0.0f, width, height);
-    }
-    return mLetterboxRect;
-}
-
-void LevelModel::updateLetterboxRect() {
-    float width, height;
-    screenSize(&width, &height);
-    const float covered =
-        mLetterboxCurve != nullptr ? mLetterboxCurve->evaluate(mLetterboxFactor) * height : 0.0f;
-    mLetterboxRect = TeskLib::Rect(false, 0.0f, covered / 2.0f, width, height - covered);
 }
 
 // --- camera ---
@@ -753,24 +653,5 @@ void LevelModel::tickTextEffects() {
                 delete effect;
             }
         }
-    }
-}
-
-void LevelModel::setButtonsEnabled(bool enabled) {
-    mButtonsEnabled = enabled;
-    if (mRetryButton != nullptr) {
-        mRetryButton->setEnabled(enabled);
-    }
-    if (mMenuButton != nullptr) {
-        mMenuButton->setEnabled(enabled);
-    }
-    if (mScene != nullptr) {
-        auto* terminal = dynamic_cast<Tesk::ButtonGizmo*>(mScene->find("pterminalbutton"));
-        if (terminal != nullptr) {
-            terminal->setEnabled(enabled);
-        }
-    }
-    if (mRestartGroup != nullptr) {
-        mRestartGroup->setEnabled(enabled);
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
-// LevelModel: one level being played. It owns the level's balls, strands, fires, exit, suction
-// field, end criteria, text effects and heads-up objects, borrows its scene from the scene cache
-// (the physics world of that scene holds the bodies) and keeps the per-cursor state of up to four
-// players. The level loader (LevelFactory) makes and fills one; undo points are copies.
+// LevelModel: one level being played. It owns the level's balls, strands, fires, exit and suction
+// field (ExitSuction), end criteria, text effects and heads-up display (LevelHud), borrows its
+// scene from the scene cache (the physics world of that scene holds the bodies) and keeps the
+// per-cursor state of up to four players. The level loader (LevelFactory) makes and fills one; undo points are copies.
 //
 // Rules of use:
 // - Main thread only; cursor indexes 0 to NUM_CURSORS - 1 (another index is a programming error).
@@ -19,6 +19,7 @@
 #include "engine/scene/SceneListener.h"
 #include "game/core/LevelServices.h"
 #include "game/levels/ExitSuction.h"
+#include "game/levels/LevelHud.h"
 #include "physics/CollisionListener.h"
 
 #include <cstdint>
@@ -28,7 +29,6 @@
 
 namespace TeskLib {
 class Function;
-class SmoothTransitionFunction;
 class Tickable;
 } // namespace TeskLib
 namespace Tesk {
@@ -106,7 +106,7 @@ public:
     // Stores the scene, listens to its world's contacts and to its objects, and adds the exit
     // pointer. withMenuButton is kept for the heads-up layout (getWantsMenuButton).
     void setScene(Tesk::Scene* scene, bool withMenuButton = false);
-    bool getWantsMenuButton() const { return mWantsMenuButton; }
+    bool getWantsMenuButton() const { return mHud->getWantsMenuButton(); }
     // The scene is given back to the scene cache by the destructor (set by the level loader for a
     // scene it borrowed from the cache; a scene set without it belongs to the caller).
     void setSceneFromCache(bool fromCache) { mSceneFromCache = fromCache; }
@@ -177,10 +177,10 @@ public:
     int getEndCriteriaCount() const { return static_cast<int>(mEndCriteria.size()); }
     EndCriteria* getEndCriteria(int index) const { return mEndCriteria[index]; }
     // The collected-ball counter, made by setExit for the balls required at that moment.
-    CollectedGizmo* getCollectedGizmo() const { return mCollectedGizmo; }
+    CollectedGizmo* getCollectedGizmo() const { return mHud->getCollectedGizmo(); }
     // Keeps the menu button (added to the scene).
-    void setMenuButton(Tesk::ButtonGizmo* button);
-    Tesk::ButtonGizmo* getMenuButton() const { return mMenuButton; }
+    void setMenuButton(Tesk::ButtonGizmo* button) { mHud->setMenuButton(mScene, button); }
+    Tesk::ButtonGizmo* getMenuButton() const { return mHud->getMenuButton(); }
     // Made by the constructor, added to the scene by setScene.
     ExitPointer* getExitPointer() const { return mExitPointer; }
 
@@ -222,7 +222,7 @@ public:
     bool isPanningEnabled() const { return mPanningEnabled; }
     void setStopped(bool stopped) { mStopped = stopped; }
     bool isStopped() const { return mStopped; }
-    bool getButtonsEnabled() const { return mButtonsEnabled; }
+    bool getButtonsEnabled() const { return mHud->getButtonsEnabled(); }
     float getExitSearchDistance() const { return mExitSuction->getSearchDistance(); }
     // The level file's visualdebug: the game's debug drawing follows it when the level loads.
     void setVisualDebug(bool on) { mVisualDebug = on; }
@@ -231,17 +231,17 @@ public:
     // --- letterbox ---
     // Stores the lock and shows the bars at once, whatever the value.
     void setLetterboxLocked(bool locked);
-    bool isLetterboxLocked() const { return mLetterboxLocked; }
+    bool isLetterboxLocked() const { return mHud->isLetterboxLocked(); }
     // Nothing when unchanged or when hiding a locked letterbox; at once jumps the factor.
     void setLetterboxed(bool shown, bool immediately) override;
     // One update of the bars' slide (0.04 a step); force recomputes the rectangle regardless.
     void updateLetterbox(bool force) override;
-    bool isLetterboxShown() const { return mLetterboxShown; }
-    float getLetterboxFactor() const { return mLetterboxFactor; }
+    bool isLetterboxShown() const { return mHud->isLetterboxShown(); }
+    float getLetterboxFactor() const { return mHud->getLetterboxFactor(); }
     // The visible area between the bars. On the world map and the island maps it is the whole
     // viewport: their level files show the bars at load like every level, and only a level's
     // camera introduction takes them off again, which the map screens never run.
-    TeskLib::Rect getLetterboxRect() const;
+    TeskLib::Rect getLetterboxRect() const { return mHud->getLetterboxRect(); }
 
     // --- camera ---
     // Takes ownership of the intro script; takeIntroCamera hands it on (the level forgets it).
@@ -406,15 +406,15 @@ public:
 
     // --- level buttons and retry hint ---
     void updateRetryHint();
-    void highlightRetryButton();
-    void createMenuButton();
+    void highlightRetryButton() { mHud->highlightRetryButton(); }
+    void createMenuButton() { mHud->createMenuButton(mScene); }
     void createRetryButton() override;
-    Tesk::ButtonGizmo* getRetryButton() const { return mRetryButton; }
+    Tesk::ButtonGizmo* getRetryButton() const { return mHud->getRetryButton(); }
     // Made on first use and added to the scene.
-    Tesk::ButtonGroup* getRestartGroup();
-    void positionMenuButton();
-    void positionRetryButton();
-    void layoutHud();
+    Tesk::ButtonGroup* getRestartGroup() { return mHud->getRestartGroup(mScene); }
+    void positionMenuButton() { mHud->positionMenuButton(); }
+    void positionRetryButton() { mHud->positionRetryButton(); }
+    void layoutHud() { mHud->layout(mScene); }
     void enableContinueButton() override;
     void disableContinueButton() override;
     // The retry hint's rule on its counts: A balls with an enabled strand, S sleeping suckable
@@ -528,15 +528,8 @@ private:
     // in none); a ball the full world refuses is parked with the dead balls: false.
     bool placeBall(Tesk::Scene* scene, NolpBall* ball, const char* operation);
     bool mWorldFullWarned = false;
-    void setCollectedGizmo(CollectedGizmo* gizmo);
-    void updateLetterboxRect();
     void step(const char* name);
 
-    TeskLib::Rect mLetterboxRect;
-    float mLetterboxFactor;
-    bool mLetterboxShown;
-    bool mLetterboxLocked;
-    std::unique_ptr<TeskLib::SmoothTransitionFunction> mLetterboxCurve;
     std::vector<NolpBall*> mBalls;
     std::vector<NolpBall*> mDeadBalls;
     std::vector<NolpBall*> mTankBalls;
@@ -546,6 +539,8 @@ private:
     bool mTextEffectsEnabled;
     // The exit, its suck effect and suction field, open or not (never null).
     std::unique_ptr<ExitSuction> mExitSuction;
+    // The letterbox, the buttons and the collected counter (never null).
+    std::unique_ptr<LevelHud> mHud;
     Pipe* mPipe;
     ExitPointer* mExitPointer;
     int mBallsRequired;
@@ -559,7 +554,6 @@ private:
     bool mSceneFromCache;
     // An undo copy of a level whose scene the caller keeps owns its cloned scene.
     bool mOwnsScene;
-    bool mWantsMenuButton;
     std::string mMusicId;
     Tesk::Sound* mLoopSound;
     NolpBall* mHeldBall[NUM_CURSORS];
@@ -595,14 +589,9 @@ private:
     bool mWhistleSoundInUse[NUM_CURSORS];
     float mBallSpeedTarget;
     float mBallSpeed;
-    Tesk::ButtonGizmo* mRetryButton;
-    Tesk::ButtonGroup* mRestartGroup;
-    CollectedGizmo* mCollectedGizmo;
-    Tesk::ButtonGizmo* mMenuButton;
     bool mGoalReached;
     bool mLevelEnding;
     bool mStrandGeom;
-    bool mButtonsEnabled;
     bool mVisualDebug;
     std::vector<std::string>* mTeardownLog;
 

@@ -16,7 +16,6 @@
 #include "game/core/Pipe.h"
 #include "game/effects/Fire.h"
 #include "game/effects/SuckEffect.h"
-#include "game/levels/CollectedGizmo.h"
 #include "game/levels/EndCriteria.h"
 #include "game/levels/ExitPointer.h"
 #include "game/levels/LevelFactory.h"
@@ -49,13 +48,10 @@ NolpBall* cloneLoose(NolpBall* ball, TeskLib::CloneMap* map) {
 
 LevelModel::LevelModel(const LevelModel& source)
     : PhysTesk::CollisionListener(), Tesk::SceneListener(), TeskLib::Cloneable(), LevelServices(),
-      mLetterboxRect(source.mLetterboxRect), mLetterboxFactor(source.mLetterboxFactor),
-      mLetterboxShown(source.mLetterboxShown), mLetterboxLocked(source.mLetterboxLocked),
-      mLetterboxCurve(new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f)),
       mTextEffectsEnabled(source.mTextEffectsEnabled), mPipe(nullptr), mExitPointer(nullptr), mBallsRequired(source.mBallsRequired),
       mBallsCollected(source.mBallsCollected), mTankScene(nullptr), mTankGizmo(nullptr),
       mStartTime(source.mStartTime), mRetryTime(source.mRetryTime), mScene(nullptr),
-      mSceneFromCache(false), mOwnsScene(false), mWantsMenuButton(source.mWantsMenuButton),
+      mSceneFromCache(false), mOwnsScene(false),
       mMusicId(source.mMusicId), mLoopSound(source.mLoopSound), mHeldBall{}, mHoveredBall{},
       mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{}, mMarkerCounter{},
       mPickingEnabled(source.mPickingEnabled),
@@ -67,9 +63,8 @@ LevelModel::LevelModel(const LevelModel& source)
       mTextColor(source.mTextColor), mWakeIndex(0), mTimeBugProbability(source.mTimeBugProbability),
       mSnap(source.mSnap), mTrialPass(false), mTopBallY(-FLT_MAX), mStopped(source.mStopped),
       mAllowSkip(source.mAllowSkip), mWhistleSoundInUse{}, mBallSpeedTarget(1.0f), mBallSpeed(1.0f),
-      mRetryButton(nullptr), mRestartGroup(nullptr), mCollectedGizmo(nullptr), mMenuButton(nullptr),
       mGoalReached(source.mGoalReached), mLevelEnding(source.mLevelEnding),
-      mStrandGeom(source.mStrandGeom), mButtonsEnabled(source.mButtonsEnabled),
+      mStrandGeom(source.mStrandGeom),
       mVisualDebug(source.mVisualDebug), mTeardownLog(nullptr) {
     for (int i = 0; i < 3; ++i) {
         mEnergy[i] = source.mEnergy[i];
@@ -157,22 +152,8 @@ LevelModel::LevelModel(const LevelModel& source)
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         removeDetachmentStrand(cursor);
     }
-    if (source.mCollectedGizmo != nullptr) {
-        CollectedGizmo* counter = source.mCollectedGizmo->clone(&map);
-        counter->remap(map);
-        setCollectedGizmo(counter);
-    }
-    if (source.mMenuButton != nullptr) {
-        mMenuButton = copyOf(map, source.mMenuButton);
-        // The source's group is transient, so the copied scene has none: without a group of its
-        // own the copy's button would neither magnify nor follow setButtonsEnabled's group.
-        if (mMenuButton != nullptr) {
-            getRestartGroup()->addButton(mMenuButton);
-        }
-    }
-    if (source.mRetryButton != nullptr) {
-        createRetryButton();
-    }
+    // The counter and the buttons go into the scene copy, the menu button found in the map.
+    mHud.reset(new LevelHud(*source.mHud, &map, mScene));
     for (Fire* fire : source.mFires) {
         mFires.push_back(copyOf(map, fire));
     }

@@ -575,7 +575,7 @@ void LevelModel::updateEdgePanning(float dt) {
     }
     const int state = services->getState();
     if ((state != GameState::LEVEL && state != GameState::ISLAND_MAP) ||
-        (state == GameState::LEVEL && mLetterboxShown)) {
+        (state == GameState::LEVEL && mHud->isLetterboxShown())) {
         return;
     }
     const float w = float(Tesk::Environment::getScreenWidth());

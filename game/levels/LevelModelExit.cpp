@@ -122,8 +122,8 @@ bool LevelModel::suckBall(NolpBall* ball) {
     mExitSuction->countPipeHit();
     ball->setState(NolpBall::PIPE);
     ++mBallsCollected;
-    if (mCollectedGizmo != nullptr) {
-        mCollectedGizmo->ballCollected();
+    if (CollectedGizmo* counter = mHud->getCollectedGizmo()) {
+        counter->ballCollected();
     }
 
     const TeskLib::Vector2 at = exit->getPosition();
@@ -217,13 +217,8 @@ void LevelModel::checkGoal() {
     if (getExit() != nullptr && mBallsRequired > 0 && mBallsCollected >= mBallsRequired) {
         game->buildEolTank();
         mGoalReached = true;
-        if (mRetryButton != nullptr && mRetryButton->isVisible()) {
-            mRetryButton->setEnabled(false);
-            mRetryButton->setVisible(false);
-            if (mMenuButton != nullptr) {
-                mMenuButton->setVisible(false);
-                mMenuButton->setEnabled(false);
-            }
+        if (mHud->hideRetryButton()) {
+            mHud->hideMenuButton();
         }
     }
     const std::string name = LevelFactory::exists() && LevelFactory::instance()->isRegistered(this)

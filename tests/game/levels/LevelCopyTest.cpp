@@ -1,11 +1,15 @@
 // Undo copies of our first level (Brookside, from the game directory): a copy runs on its own,
 // side by side with its source and after the source is gone, carries a ball through the pipe,
-// lets go of held balls, drops preview and detachment strands, and copies its time bugs.
+// lets go of held balls, drops preview and detachment strands, copies its time bugs, and has a
+// heads-up display of its own.
 #include "BrooksideKit.h"
 
 #include "engine/core/Mouse.h"
 #include "game/balls/DetachmentStrand.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/ButtonGroup.h"
 #include "game/core/Pipe.h"
+#include "game/levels/CollectedGizmo.h"
 #include "game/levels/TimeBug.h"
 #include "physics/World.h"
 
@@ -175,6 +179,40 @@ TEST_F(LevelCopyTest, TheCopyKeepsTheGoalTheCountsAndItsOwnTimeBugs) {
     game.setCurrentLevelModel(copy);
     step(copy);
     EXPECT_FALSE(copied->isActive()); // the goal: it flies off
+}
+
+TEST_F(LevelCopyTest, TheCopyHasItsOwnHeadsUpDisplayInItsScene) {
+    level->createMenuButton();
+    level->createRetryButton();
+    level->setLetterboxed(true, true);
+    ASSERT_NE(level->getCollectedGizmo(), nullptr);
+    LevelModel* copy = copyOf(level);
+    EXPECT_TRUE(copy->isLetterboxShown());
+    EXPECT_EQ(copy->getLetterboxFactor(), 1.0f);
+    EXPECT_EQ(copy->getLetterboxRect().getHeight(), level->getLetterboxRect().getHeight());
+    EXPECT_FALSE(copy->getButtonsEnabled());
+    const struct {
+        const char* name;
+        Tesk::SceneObject* mine;
+        Tesk::SceneObject* theirs;
+    } objects[] = {
+        {"counter", copy->getCollectedGizmo(), level->getCollectedGizmo()},
+        {"menu button", copy->getMenuButton(), level->getMenuButton()},
+        {"retry button", copy->getRetryButton(), level->getRetryButton()},
+        {"restart group", copy->getRestartGroup(), level->getRestartGroup()},
+    };
+    for (const auto& object : objects) {
+        ASSERT_NE(object.mine, nullptr) << object.name;
+        EXPECT_NE(object.mine, object.theirs) << object.name;
+        EXPECT_EQ(object.mine->getScene(), copy->getScene()) << object.name;
+    }
+    // The copy's switch reaches its own buttons, also once the source is gone.
+    LevelFactory::instance()->destroyLevel(level);
+    game.setCurrentLevelModel(copy);
+    copy->setLetterboxed(false, true);
+    EXPECT_TRUE(copy->getMenuButton()->isEnabled());
+    EXPECT_TRUE(copy->getRetryButton()->isEnabled());
+    step(copy);
 }
 
 } // namespace

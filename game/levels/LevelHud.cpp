@@ -1,0 +1,378 @@
+#include "game/levels/LevelHud.h"
+
+#include "engine/core/Environment.h"
+#include "engine/core/Graphics.h"
+#include "engine/core/ResourceManager.h"
+#include "engine/lib/CloneMap.h"
+#include "engine/lib/Cloneable.h"
+#include "engine/lib/LogLine.h"
+#include "engine/lib/SmoothTransitionFunction.h"
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/ButtonGroup.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/LabelGizmo.h"
+#include "engine/scene/Scene.h"
+#include "game/core/GameServices.h"
+#include "game/core/GameState.h"
+#include "game/levels/CollectedGizmo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The share of a button's width its word may take: the round retry art is a disc a little
+// narrower than its picture, with a rim the word must not cover.
+constexpr float WORD_ROOM = 0.66f;
+
+Tesk::ResourceManager* resources() {
+    return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
+                                       : nullptr;
+}
+
+// The conversions of a printf format, one letter each ("%%" is none); "?" stands for anything
+// the caller cannot have meant: '*' widths, length modifiers, positional arguments, %n.
+std::string conversionsOf(const std::string& text) {
+    std::string found;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            continue;
+        }
+        ++i;
+        if (i < text.size() && text[i] == '%') {
+            continue;
+        }
+        while (i < text.size() && std::strchr("-+ #0", text[i]) != nullptr) {
+            ++i;
+        }
+        while (i < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
+            ++i;
+        }
+        if (i >= text.size()) {
+            found += '?';
+            break;
+        }
+        const char c = text[i];
+        found += std::strchr("diouxXeEfFgGaAcs", c) != nullptr ? c : '?';
+    }
+    return found;
+}
+
+Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char* over, float depth,
+                              const Tesk::UString& text) {
+    Tesk::ResourceManager* manager = resources();
+    Tesk::Image* upImage = manager != nullptr ? manager->getImage(up) : nullptr;
+    Tesk::Image* overImage =
+        (manager != nullptr && over != nullptr) ? manager->getImage(over) : nullptr;
+    auto* button = new Tesk::ButtonGizmo(id, upImage, overImage, nullptr, nullptr, depth);
+    Tesk::Font* font = manager != nullptr ? manager->findUsableFont("FONT_OUTLINE_18") : nullptr;
+    if (font == nullptr) {
+        TeskLib::logLine("WARNING: LevelModel: font %s missing; button without text\n",
+                         "FONT_OUTLINE_18");
+    } else {
+        button->setFont(font);
+        button->setText(text);
+        // The word is written over the art: a longer one (a translation, or "retry" on the round
+        // retry button) is drawn smaller rather than past the art's rim.
+        const Tesk::LabelGizmo* label = button->getLabel();
+        const float room = WORD_ROOM * float(button->getWidth());
+        if (label != nullptr && float(label->getWidth()) > room && label->getWidth() > 0) {
+            button->setTextScale(room / float(label->getWidth()));
+        }
+    }
+    button->setUseCamera(0);
+    button->setTopLayer(true);
+    return button;
+}
+
+void screenSize(float* width, float* height, float* inset) {
+    *width = float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
+    *height = float(Tesk::Graphics::VIRTUAL_HEIGHT);
+    *inset = 0.0f;
+    if (Tesk::Environment::exists() && Tesk::Environment::instance()->getGraphics() != nullptr) {
+        *width = float(Tesk::Environment::getScreenWidth());
+        *height = float(Tesk::Environment::getScreenHeight());
+        *inset = float(Tesk::Environment::instance()->getUiInset());
+    }
+}
+
+// Takes a scene object out of its scene, when it is in one, and deletes it.
+void removeAndDelete(Tesk::SceneObject* object) {
+    if (object == nullptr) {
+        return;
+    }
+    if (object->getScene() != nullptr) {
+        object->getScene()->removeObject(object);
+    }
+    delete object;
+}
+
+// The bars slide along this curve of their factor.
+TeskLib::SmoothTransitionFunction* makeLetterboxCurve() {
+    return new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f);
+}
+
+} // namespace
+
+LevelHud::LevelHud() : mLetterboxCurve(makeLetterboxCurve()) {
+    float width, height, inset;
+    screenSize(&width, &height, &inset);
+    mLetterboxRect = TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+}
+
+LevelHud::LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* scene)
+    : mLetterboxRect(source.mLetterboxRect), mLetterboxFactor(source.mLetterboxFactor),
+      mLetterboxShown(source.mLetterboxShown), mLetterboxLocked(source.mLetterboxLocked),
+      mLetterboxCurve(makeLetterboxCurve()), mWantsMenuButton(source.mWantsMenuButton),
+      mButtonsEnabled(source.mButtonsEnabled) {
+    if (source.mCollectedGizmo != nullptr) {
+        CollectedGizmo* counter = source.mCollectedGizmo->clone(map);
+        counter->remap(*map);
+        setCollectedGizmo(scene, counter);
+    }
+    if (source.mMenuButton != nullptr) {
+        mMenuButton = TeskLib::Cloneable::remapped(*map, source.mMenuButton);
+        // The source's group is transient, so the copied scene has none: without a group of its
+        // own the copy's button would neither magnify nor follow setButtonsEnabled's group.
+        if (mMenuButton != nullptr) {
+            getRestartGroup(scene)->addButton(mMenuButton);
+        }
+    }
+    if (source.mRetryButton != nullptr) {
+        createRetryButton(scene);
+    }
+}
+
+LevelHud::~LevelHud() = default;
+
+void LevelHud::deleteObjects() {
+    removeAndDelete(mCollectedGizmo);
+    mCollectedGizmo = nullptr;
+    // The group lists the buttons: it goes first.
+    removeAndDelete(mRestartGroup);
+    mRestartGroup = nullptr;
+    removeAndDelete(mRetryButton);
+    mRetryButton = nullptr;
+    removeAndDelete(mMenuButton);
+    mMenuButton = nullptr;
+}
+
+// --- texts ---
+
+Tesk::UString LevelHud::lookUpString(const std::string& id) {
+    Tesk::ResourceManager* manager = resources();
+    if (manager == nullptr || !manager->hasString(id)) {
+        TeskLib::logLine("WARNING: LevelModel: no string %s; the id is shown\n", id.c_str());
+        return Tesk::UString(id.c_str());
+    }
+    return manager->getString(id);
+}
+
+Tesk::UString LevelHud::formatString(const std::string& id, const char* conversions,
+                                     double value) {
+    const Tesk::UString text = lookUpString(id);
+    const std::string utf8 = text.toUtf8();
+    if (conversionsOf(utf8) != conversions) {
+        // A text from the string tables is data: one with other conversions than the ones
+        // passed here would read arguments that were never given.
+        TeskLib::logLine(
+            "WARNING: LevelModel: string %s is not a format of the value; shown as it is\n",
+            id.c_str());
+        return text;
+    }
+    return Tesk::UString::format(utf8.c_str(), value);
+}
+
+// --- buttons ---
+
+Tesk::ButtonGroup* LevelHud::getRestartGroup(Tesk::Scene* scene) {
+    if (mRestartGroup == nullptr) {
+        mRestartGroup = new Tesk::ButtonGroup("restartlevelgroup");
+        mRestartGroup->setTransient(true);
+        mRestartGroup->setOsxParams(100.0f, 1.1f);
+        if (scene != nullptr) {
+            scene->addObject(mRestartGroup);
+        }
+    }
+    return mRestartGroup;
+}
+
+void LevelHud::createMenuButton(Tesk::Scene* scene) {
+    // The restart group lists the button: a second one would leave it pointing at a deleted one.
+    if (mMenuButton != nullptr) {
+        return;
+    }
+    Tesk::ButtonGizmo* button = makeButton("menuButton", "IMAGE_GLOBAL_MENU_BUTTON_UP", nullptr,
+                                           0.0f, lookUpString("MENU_BUTTON_TEXT"));
+    button->setClickMessage("toggle_game_menu");
+    setMenuButton(scene, button);
+    positionMenuButton();
+    getRestartGroup(scene)->addButton(button);
+}
+
+void LevelHud::createRetryButton(Tesk::Scene* scene) {
+    if (mRetryButton != nullptr) {
+        return;
+    }
+    Tesk::ButtonGizmo* button =
+        makeButton("", "IMAGE_GLOBAL_UI_RETRY_UP_TRANSPARENT", "IMAGE_GLOBAL_UI_RETRY_OVER", 1.0f,
+                   lookUpString("RETRY_BUTTON_TEXT"));
+    button->setTextColors(0x40FFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x40FFFFFFu, 0xFFFFFFFFu,
+                          0xFFFFFFFFu, 0xFFFFFFFFu, 0x40FFFFFFu);
+    button->setClickMessage("restartlevel");
+    button->setTransient(true);
+    mRetryButton = button;
+    positionRetryButton();
+    if (scene != nullptr) {
+        scene->addObject(button);
+    }
+    getRestartGroup(scene)->addButton(button);
+}
+
+void LevelHud::positionMenuButton() {
+    if (mMenuButton == nullptr) {
+        return;
+    }
+    float w, h, inset;
+    screenSize(&w, &h, &inset);
+    mMenuButton->setPosition(w - 40.0f - inset, h - 19.0f - inset);
+}
+
+void LevelHud::positionRetryButton() {
+    if (mRetryButton == nullptr) {
+        return;
+    }
+    float w, h, inset;
+    screenSize(&w, &h, &inset);
+    mRetryButton->setPosition(inset + float(mRetryButton->getWidth()) / 2.0f,
+                              h - inset - float(mRetryButton->getHeight()) / 2.0f);
+}
+
+void LevelHud::layout(Tesk::Scene* scene) {
+    if (mCollectedGizmo != nullptr) {
+        mCollectedGizmo->layout();
+    }
+    positionMenuButton();
+    positionRetryButton();
+    if (scene != nullptr && scene->getCamera() != nullptr && GameServices::exists()) {
+        scene->getCamera()->setBaseZoom(GameServices::instance()->getBaseZoom());
+    }
+}
+
+void LevelHud::highlightRetryButton() {
+    if (mRetryButton != nullptr) {
+        mRetryButton->setTextColors(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                    0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    }
+}
+
+bool LevelHud::hideRetryButton() {
+    if (mRetryButton == nullptr || !mRetryButton->isVisible()) {
+        return false;
+    }
+    mRetryButton->setEnabled(false);
+    mRetryButton->setVisible(false);
+    return true;
+}
+
+void LevelHud::hideMenuButton() {
+    if (mMenuButton != nullptr) {
+        mMenuButton->setVisible(false);
+        mMenuButton->setEnabled(false);
+    }
+}
+
+void LevelHud::setMenuButton(Tesk::Scene* scene, Tesk::ButtonGizmo* button) {
+    if (button == mMenuButton) {
+        return;
+    }
+    removeAndDelete(mMenuButton);
+    mMenuButton = button;
+    if (button != nullptr && scene != nullptr && button->getScene() == nullptr) {
+        scene->addObject(button);
+    }
+}
+
+void LevelHud::setButtonsEnabled(Tesk::Scene* scene, bool enabled) {
+    mButtonsEnabled = enabled;
+    if (mRetryButton != nullptr) {
+        mRetryButton->setEnabled(enabled);
+    }
+    if (mMenuButton != nullptr) {
+        mMenuButton->setEnabled(enabled);
+    }
+    if (scene != nullptr) {
+        auto* terminal = dynamic_cast<Tesk::ButtonGizmo*>(scene->find("pterminalbutton"));
+        if (terminal != nullptr) {
+            terminal->setEnabled(enabled);
+        }
+    }
+    if (mRestartGroup != nullptr) {
+        mRestartGroup->setEnabled(enabled);
+    }
+}
+
+// --- counter ---
+
+void LevelHud::setCollectedGizmo(Tesk::Scene* scene, CollectedGizmo* gizmo) {
+    if (gizmo == mCollectedGizmo) {
+        return;
+    }
+    removeAndDelete(mCollectedGizmo);
+    mCollectedGizmo = gizmo;
+    if (gizmo != nullptr && scene != nullptr && gizmo->getScene() == nullptr) {
+        scene->addObject(gizmo);
+    }
+}
+
+// --- letterbox ---
+
+void LevelHud::setLetterboxLocked(Tesk::Scene* scene, bool locked) {
+    mLetterboxLocked = locked;
+    setLetterboxed(scene, true, true);
+}
+
+void LevelHud::setLetterboxed(Tesk::Scene* scene, bool shown, bool immediately) {
+    if (shown == mLetterboxShown || (mLetterboxLocked && !shown)) {
+        return;
+    }
+    mLetterboxShown = shown;
+    setButtonsEnabled(scene, !shown);
+    if (immediately) {
+        mLetterboxFactor = shown ? 1.0f : 0.0f;
+        updateLetterboxRect();
+    }
+}
+
+void LevelHud::updateLetterbox(bool force) {
+    const float before = mLetterboxFactor;
+    if (mLetterboxShown && mLetterboxFactor < 1.0f) {
+        mLetterboxFactor = std::min(1.0f, mLetterboxFactor + 0.04f);
+    } else if (!mLetterboxShown && mLetterboxFactor > 0.0f) {
+        mLetterboxFactor = std::max(0.0f, mLetterboxFactor - 0.04f);
+    }
+    if (force || mLetterboxFactor != before) {
+        updateLetterboxRect();
+    }
+}
+
+TeskLib::Rect LevelHud::getLetterboxRect() const {
+    const int state = GameServices::exists() ? GameServices::instance()->getState() : -1;
+    if (state == GameState::WORLD || state == GameState::ISLAND_MAP ||
+        state == GameState::ISLAND_MAP_UNLOCKING) {
+        float width, height, inset;
+        screenSize(&width, &height, &inset);
+        return TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+    }
+    return mLetterboxRect;
+}
+
+void LevelHud::updateLetterboxRect() {
+    float width, height, inset;
+    screenSize(&width, &height, &inset);
+    const float covered = mLetterboxCurve->evaluate(mLetterboxFactor) * height;
+    mLetterboxRect = TeskLib::Rect(false, 0.0f, covered / 2.0f, width, height - covered);
+}
