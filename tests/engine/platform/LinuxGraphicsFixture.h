@@ -31,13 +31,18 @@ inline bool initTestVideo() {
     return false;
 }
 
-// The i386 programs run under qemu-user here, where llvmpipe's generated rasteriser code crashes
-// in its raster threads when some game frames are flushed at the buffer swap (natively, and in
-// the x86-64 build, it draws them). Mesa's softpipe draws the same frames without generated code
-// but several times slower: tests that draw such frames ask for it before initTestVideo.
-inline void useSoftpipeInTheI386Build() {
+// The i386 programs run under qemu-user here, where llvmpipe's generated code crashes on some
+// game frames: with its raster threads, and also without them (LP_NUM_THREADS=0) as soon as it
+// may use SSE (a depth-tested frame of LinuxGraphicsTest is enough). With SSE kept out of its
+// generated code (GALLIUM_NOSSE) and no raster threads it draws every window test's frames,
+// several times faster than Mesa's softpipe, which used to stand in here (about a minute per
+// 1920x1080 frame). Tests that draw game frames ask for it before initTestVideo; a driver chosen
+// in the environment stays.
+inline void useSerialLlvmpipeInTheI386Build() {
 #if defined(ZV_32BIT)
-    setenv("GALLIUM_DRIVER", "softpipe", 0);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("GALLIUM_NOSSE", "1", 0);
 #endif
 }
 

@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(ZV_GAME_DIR) / marker))
             << "the gamedata target has not made " << ZV_GAME_DIR << "/" << marker;
         env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
-        useSoftpipeInTheI386Build();
+        useSerialLlvmpipeInTheI386Build();
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         graphics = std::make_unique<Tesk::LinuxGraphics>(width, height, true, 0);
         env.setGraphics(graphics.get());

@@ -102,17 +102,15 @@ protected:
         return meter->measure([object] { object->setVisible(false); },
                               [object] { object->setVisible(true); });
     }
-    // The button's word, and its art without the word; the reference frame is kept.
-    std::pair<Box, Box> wordAndArt(Tesk::ButtonGizmo* button) {
+    // The button's word, and its art without the word, from the reference frame, the frame
+    // without the button (`without`) and one more frame drawn without its word.
+    std::pair<Box, Box> wordAndArt(Tesk::ButtonGizmo* button,
+                                   const std::vector<uint32_t>& without) {
         const Tesk::UString text = button->getText();
-        const Box word = meter->measure([button] { button->setText(Tesk::UString("")); },
-                                        [button, text] { button->setText(text); });
-        button->setText(Tesk::UString(""));
-        meter->capture();
-        const Box art = inkOf(button);
-        button->setText(text);
-        meter->capture();
-        return {word, art};
+        const std::vector<uint32_t> wordless =
+            meter->frameWithout([button] { button->setText(Tesk::UString("")); },
+                                [button, text] { button->setText(text); });
+        return {meter->changed(meter->frame(), wordless), meter->changed(wordless, without)};
     }
     // Every element wholly on screen, and no two of them overlapping.
     void expectApart(const std::vector<std::pair<std::string, Box>>& parts) {
@@ -150,14 +148,22 @@ TEST_P(HudWindowTest, TheButtonsAndTheCounterFitTheScreenApart) {
     meter->capture();
     save("level");
     const Box viewport = screenink::viewportOf(*graphics);
-    const Box menuInk = inkOf(menu);
+    // Frames are what this test costs (the emulated i386 build draws a large one slowly): the
+    // frames without each button serve both the layout and the word-in-its-art checks.
+    auto hide = [](Tesk::SceneObject* object) { return [object] { object->setVisible(false); }; };
+    auto show = [](Tesk::SceneObject* object) { return [object] { object->setVisible(true); }; };
+    const std::vector<uint32_t> withoutMenu = meter->frameWithout(hide(menu), show(menu));
+    const std::vector<uint32_t> withoutRetry = meter->frameWithout(hide(retry), show(retry));
+    const Box menuInk = meter->changed(meter->frame(), withoutMenu);
     // The menu button's corner: the bottom right.
     EXPECT_GT(menuInk.l, (viewport.l + viewport.r) / 2) << menuInk;
     EXPECT_GT(menuInk.t, (viewport.t + viewport.b) / 2) << menuInk;
-    expectApart({{"menu button", menuInk}, {"retry button", inkOf(retry)},
+    expectApart({{"menu button", menuInk},
+                 {"retry button", meter->changed(meter->frame(), withoutRetry)},
                  {"collected counter", inkOf(counter)}});
-    for (Tesk::ButtonGizmo* button : {menu, retry}) {
-        const std::pair<Box, Box> parts = wordAndArt(button);
+    for (const auto& [button, without] :
+         {std::make_pair(menu, &withoutMenu), std::make_pair(retry, &withoutRetry)}) {
+        const std::pair<Box, Box> parts = wordAndArt(button, *without);
         EXPECT_FALSE(parts.first.empty()) << button->getText().toUtf8() << " is not drawn";
         EXPECT_TRUE(parts.first.inside(parts.second))
             << "\"" << button->getText().toUtf8() << "\" " << parts.first

@@ -39,7 +39,7 @@ using Slots = std::array<std::string, PlayerProfileFactory::SLOT_COUNT>;
 class ProfileWindowTest : public gameflow::ProgramRunTest {
 protected:
     void SetUp() override {
-        useSoftpipeInTheI386Build();
+        useSerialLlvmpipeInTheI386Build();
 #if defined(ZV_32BIT)
         // Emulated, a softpipe frame takes seconds and this test runs thousands of updates:
         // only the saved frame is drawn in the window (the screens are checked by their state).

@@ -55,17 +55,31 @@ public:
 
     // The box of the pixels that change while `hide` is in force; `show` undoes it.
     Box measure(const std::function<void()>& hide, const std::function<void()>& show) {
+        return changed(mFull, frameWithout(hide, show));
+    }
+
+    // The frame drawn while `hide` is in force; `show` undoes it. Keeping it lets a test compare
+    // two altered frames with each other (changed) without drawing either again, frames being
+    // what window tests cost in the emulated i386 build.
+    std::vector<uint32_t> frameWithout(const std::function<void()>& hide,
+                                       const std::function<void()>& show) {
         hide();
         mDraw();
+        std::vector<uint32_t> without =
+            readFrame(mGraphics, mGraphics.getSurfaceWidth(), mGraphics.getSurfaceHeight());
+        show();
+        return without;
+    }
+
+    // The box of the pixels in which two frames of this window differ.
+    Box changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) const {
         const int w = mGraphics.getSurfaceWidth();
         const int h = mGraphics.getSurfaceHeight();
-        const std::vector<uint32_t> without = readFrame(mGraphics, w, h);
-        show();
         Box box{w, h, 0, 0};
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const size_t at = size_t(y) * size_t(w) + size_t(x);
-                if (distance(mFull[at], without[at]) > 48) {
+                if (distance(a[at], b[at]) > 48) {
                     box.l = std::min(box.l, x);
                     box.t = std::min(box.t, y);
                     box.r = std::max(box.r, x + 1);

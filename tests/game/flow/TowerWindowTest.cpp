@@ -51,7 +51,7 @@ protected:
         ASSERT_EQ("", service.start());
         ASSERT_TRUE(fs::exists(fs::path(ZV_GAME_DIR) / "res/levels/tolv/tolv.level.bin"))
             << "the gamedata target has not made " << ZV_GAME_DIR;
-        useSoftpipeInTheI386Build();
+        useSerialLlvmpipeInTheI386Build();
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         graphics = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
         env.setGraphics(graphics.get());
