@@ -42,7 +42,7 @@ protected:
             LevelModel* level = model->getLevel();
             trace << player.getTick() << ":";
             for (int b = 0; b < level->getBallCount(); ++b) {
-                const NolpBall* ball = level->getBall(b);
+                NolpBall* ball = level->getBall(b);
                 trace << " " << ball->getState() << "@" << ball->getPosition().x << ","
                       << ball->getPosition().y;
             }
