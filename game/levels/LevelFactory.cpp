@@ -28,6 +28,7 @@
 #include "game/levels/LevelFileReader.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
+#include "physics/World.h"
 
 #include <cfloat>
 #include <memory>
@@ -170,6 +171,7 @@ void LevelFactory::parseLevelText(const std::string& name, const std::string& fi
     if (GameServices::exists()) {
         GameServices::instance()->getRandom().seed(GameRandom::LEVEL_SEED);
     }
+    PhysTesk::World::seedSolver(GameRandom::LEVEL_SEED);
     TiXmlDocument document;
     Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();

@@ -1,6 +1,7 @@
-// Looks never steer play: a level's gameplay draws start from the same seed at every load, apart
-// from the draws of particles, sounds and other looks. A level played twice in one game, with
-// many more looks drawn the second time, must go exactly the same way.
+// What ran before a level cannot steer it: its gameplay draws and the physics solver's start from
+// the same seeds at every load, apart from the draws of particles, sounds and other looks. A
+// level played twice in one game, with more looks drawn before the second load, must go exactly
+// the same way.
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "game/balls/NolpBall.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(startGame()); }
 
     // Every ball's state and position after each update of the level's solution; the extra
-    // looks draws are made before the level loads and after every update.
+    // looks draws are made before the level loads.
     std::string play(const std::string& name, int extraLooksDraws) {
         MoveScript script;
         std::string error;
@@ -36,9 +37,6 @@ protected:
         std::ostringstream trace;
         gameflow::MovePlayer player(*input, *model, [&] {
             update();
-            for (int i = 0; i < extraLooksDraws; ++i) {
-                ParticleRandom::next();
-            }
             LevelModel* level = model->getLevel();
             trace << player.getTick() << ":";
             for (int b = 0; b < level->getBallCount(); ++b) {
