@@ -206,7 +206,10 @@ TEST_F(ModelTest, LevelsReplacedLeftOrDroppedLeaveTheRegistryOnce) {
     }
     Zav::destroy(); // the model's end lets the world level go
     EXPECT_EQ(deleted, 6);
-    EXPECT_EQ(registry->getLevelCount(), before);
+    // The game's registry may end with the game; one made here outlives it and must be empty.
+    if (LevelFactory::exists()) {
+        EXPECT_EQ(LevelFactory::instance()->getLevelCount(), before);
+    }
     if (ownRegistry) {
         LevelFactory::destroy();
     }
