@@ -96,7 +96,7 @@ TEST(Environment, LinesFromSeveralThreadsNeverInterleave) {
     ASSERT_NE(file, nullptr);
     env.setLogFile(file);
     const std::string a(300, 'a'), b(300, 'b');
-    auto writer = [&env](const std::string& text) {
+    auto writer = [](const std::string& text) {
         for (int i = 0; i < 200; ++i) {
             TeskLib::logLine("%s\n", text.c_str());
         }
