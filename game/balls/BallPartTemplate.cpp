@@ -1,5 +1,4 @@
 #include "game/balls/BallPartTemplate.h"
-#include "game/effects/ParticleRandom.h"
 
 #include <cstdlib>
 
@@ -20,5 +19,5 @@ std::string BallPartTemplate::getRandomPupil() const {
     if (pupils.empty()) {
         return std::string();
     }
-    return pupils[static_cast<size_t>(ParticleRandom::next()) % pupils.size()];
+    return pupils[static_cast<size_t>(std::rand()) % pupils.size()];
 }

@@ -15,7 +15,6 @@
 #include "engine/core/UString.h"
 #include "engine/lib/Singleton.h"
 #include "engine/lib/Tickable.h"
-#include "game/core/GameRandom.h"
 
 #include <map>
 #include <string>
@@ -36,16 +35,8 @@ class TimeBug;
 
 class GameServices : public TeskLib::Singleton<GameServices> {
 public:
-    GameServices() = default;
-    GameServices(const GameServices&) = delete;
-    GameServices& operator=(const GameServices&) = delete;
     virtual ~GameServices() = default;
 
-    // The generator of the gameplay draws, reseeded at every level load (LevelFactory). Looks
-    // (particles, sounds, eyes, clouds) draw from ParticleRandom instead.
-    GameRandom& getRandom() { return mRandom; }
-    // The installed services' generator (instance()->getRandom()).
-    static GameRandom& random() { return instance()->getRandom(); }
 
     // Game seconds: the stored game time plus the ticks pending since it was stored, divided by
     // the updates per second, times the time scale. Stands still at time scale 0.
@@ -161,7 +152,4 @@ public:
                                   bool /*loop*/, TeskLib::Tickable* step, bool /*realClock*/) {
         delete step;
     }
-
-private:
-    GameRandom mRandom;
 };

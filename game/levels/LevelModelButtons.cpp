@@ -77,8 +77,7 @@ void LevelModel::updateRetryHint() {
         }
     }
     if (isTowerLevel()) {
-        if (GameServices::random().next() % 20 == 0 && attached == 0 &&
-            TeskLib::Messenger::exists()) {
+        if (std::rand() % 20 == 0 && attached == 0 && TeskLib::Messenger::exists()) {
             TeskLib::Messenger::instance()->send("open_nuke_cover");
         }
         return;

@@ -272,7 +272,7 @@ protected:
 } // namespace
 
 TEST_F(BallSceneTest, TriangleOfAttachedBallsStandsTenSeconds) {
-    game.seedRandom(11);
+    srand(11);
     dRandSetSeed(11);
     Stage stage(game);
     std::vector<NolpBall*> t = stage.triangle(0);
@@ -305,7 +305,7 @@ TEST_F(BallSceneTest, TriangleOfAttachedBallsStandsTenSeconds) {
 }
 
 TEST_F(BallSceneTest, DroppedBallAttachesToItsNearestBallsWithItsTypesStrandCount) {
-    game.seedRandom(7);
+    srand(7);
     dRandSetSeed(7);
     Stage stage(game);
     std::vector<NolpBall*> t = stage.triangle(0);
@@ -345,7 +345,7 @@ TEST_F(BallSceneTest, DroppedBallAttachesToItsNearestBallsWithItsTypesStrandCoun
 }
 
 TEST_F(BallSceneTest, BallClimbsAStrandFromOneEndToTheOther) {
-    game.seedRandom(9);
+    srand(9);
     dRandSetSeed(9);
     Stage stage(game);
     std::vector<NolpBall*> t = stage.triangle(0);
@@ -392,7 +392,7 @@ namespace {
 // The whole scripted scene from a seed (the ball factory and ODE's solver both draw random
 // numbers), run for `ticks`: what the bodies of the world hold at the end.
 std::vector<float> runScript(FakeGameServices& game, unsigned seed, int ticks) {
-    game.seedRandom(seed);
+    srand(seed);
     dRandSetSeed(seed);
     Stage stage(game);
     buildUndoScene(stage);
@@ -422,7 +422,7 @@ float tickSideBySide(FakeGameServices& game, PhysTesk::World* source, PhysTesk::
     float worst = 0.0f;
     for (int i = 0; i < ticks; ++i) {
         for (PhysTesk::World* w : {source, copy}) {
-            game.seedRandom(seed + i);
+            srand(seed + i);
             dRandSetSeed(seed + i);
             w->tick(true, 1.0f);
         }
@@ -439,7 +439,7 @@ float tickSideBySide(FakeGameServices& game, PhysTesk::World* source, PhysTesk::
 } // namespace
 
 TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
-    game.seedRandom(5);
+    srand(5);
     dRandSetSeed(5);
     auto stage = std::make_unique<Stage>(game);
     UndoScene scene = buildUndoScene(*stage);
@@ -619,7 +619,7 @@ void expectStrandsConsistent(PhysTesk::World* world) {
 // pointing at the deleted ball, and none is left in a climber or a neighbour. (Run under ASan, a
 // strand or climber left pointing at the deleted ball fails at the next tick.)
 TEST_F(BallSceneTest, NoSpringLeftPointingAtABallThatDiedMidTick) {
-    game.seedRandom(3);
+    srand(3);
     dRandSetSeed(3);
     Stage stage(game);
     Rhombus r = buildRhombus(stage);
@@ -661,7 +661,7 @@ TEST_F(BallSceneTest, NoSpringLeftPointingAtABallThatDiedMidTick) {
 // tick. A ball is never taken out that way: its strands and its level would be left pointing at
 // it. It stays until the level takes it out with its strands.
 TEST_F(BallSceneTest, NoBallTakenOutFromUnderItsStrandsWhenMarkedForRemoval) {
-    game.seedRandom(4);
+    srand(4);
     dRandSetSeed(4);
     Stage stage(game);
     Rhombus r = buildRhombus(stage);
@@ -721,7 +721,7 @@ PhysTesk::Body* wall(float x) {
 // Contacts change balls only after the collision pass: a walker turning at walls, a ball landing
 // and a sticky ball sticking to a crate, watched through every pass of five seconds.
 TEST_F(BallSceneTest, CollisionPassLeavesEveryBallAsItFoundIt) {
-    game.seedRandom(13);
+    srand(13);
     dRandSetSeed(13);
     PhysTesk::Material rubber(0.8f, 0.1f, 10.0f, 0.0f);
     Stage stage(game);

@@ -268,8 +268,9 @@ TEST_F(ZavTest, RemovingAPlayerNotInTheListIsAProgrammingError) {
 // The program builds the main game object before any environment exists.
 TEST(ZavWithoutEnvironment, BuildsAndDestroysWithoutReachingTheEnvironment) {
     ASSERT_FALSE(Tesk::Environment::exists());
-    Zav* zav = Zav::instance(); // built on first use
-    EXPECT_EQ(Zav::instance(), zav);
+    Zav::create();
+    Zav* zav = Zav::instance();
+    ASSERT_NE(zav, nullptr);
     EXPECT_EQ(GameServices::instance(), zav);
     EXPECT_TRUE(TeskLib::Messenger::exists());
     EXPECT_NE(zav->getModel(), nullptr);
