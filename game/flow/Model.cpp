@@ -535,9 +535,6 @@ void Model::setMiceActive(bool active) {
 // --- undo points ---
 
 void Model::clearUndoPoints() {
-    for (LevelModel* point : mUndoPoints) {
-        destroyLevelModel(point);
-    }
     mUndoPoints.clear();
     if (Zav::exists()) {
         Zav::instance()->clearGameTimes();
@@ -560,13 +557,9 @@ bool Model::isTowerLevelNow() const {
     return mLevel != nullptr && mHooks.isTowerLevel && mHooks.isTowerLevel(mLevel->getLevelName());
 }
 
-void Model::destroyLevelModel(LevelModel* level) {
-    LevelModelDeleter()(level);
-}
-
 LevelModel* Model::getUndoPoint(int index) const {
     TESK_ASSERT(index >= 0 && index < getUndoPointCount());
-    return index >= 0 && index < getUndoPointCount() ? mUndoPoints[size_t(index)] : nullptr;
+    return index >= 0 && index < getUndoPointCount() ? mUndoPoints[size_t(index)].get() : nullptr;
 }
 
 void Model::captureUndoPoint(int mouse) {
@@ -606,7 +599,6 @@ void Model::keepUndoPoint(int mouse, NolpBall* ball) {
     }
     TeskLib::logLine(">>>>>>>> keeping undo point\n");
     if (getUndoPointCount() >= MAX_UNDO_POINTS) {
-        destroyLevelModel(mUndoPoints.front());
         mUndoPoints.erase(mUndoPoints.begin());
     }
     if (ball != nullptr && ball->getTimeBugAllowance() > 0 && mLevel != nullptr &&
@@ -622,7 +614,7 @@ void Model::keepUndoPoint(int mouse, NolpBall* ball) {
             ball->setTimeBugAllowance(ball->getTimeBugAllowance() - 1);
         }
     }
-    mUndoPoints.push_back(mCapturedCopy.release());
+    mUndoPoints.push_back(std::move(mCapturedCopy));
 }
 
 bool Model::canUndo() const {
@@ -642,7 +634,7 @@ void Model::undo(TimeBug* clickedBug) {
     if (old != nullptr) {
         old->stopAllWhistles();
     }
-    mLevel.reset(mUndoPoints.back());
+    mLevel = std::move(mUndoPoints.back());
     mUndoPoints.pop_back();
     Tesk::Camera* oldCamera = cameraOf(old.get());
     Tesk::Camera* newCamera = cameraOf(mLevel.get());

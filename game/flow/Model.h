@@ -302,8 +302,6 @@ private:
     static void placeCamera(LevelModel* level, const TeskLib::Vector2& position);
     static void playMusic(const std::string& id);
     static void fadeInLoop(LevelModel* level);
-    // A level of the level registry goes through it, so that its name is forgotten with it.
-    static void destroyLevelModel(LevelModel* level);
     bool isTowerLevelNow() const;
 
     Hooks mHooks;
@@ -329,7 +327,8 @@ private:
     std::vector<MoviePlayer*> mMoviePlayers;
     TeskLib::TickableSet* mIslandNameLoop;
     TeskLib::TickableQueue* mIslandNameScript;
-    std::vector<LevelModel*> mUndoPoints;
+    // Oldest first; each owns its copy like the slots above.
+    std::vector<LevelModelPtr> mUndoPoints;
     LevelModelPtr mCapturedCopy;
     int mCapturingMouse = -1;
     int mUndoEffectCounter;
