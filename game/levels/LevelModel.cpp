@@ -32,9 +32,6 @@
 
 namespace {
 
-const float kMarkerScales[LevelModel::MARKER_STEPS] = {0.0f, 0.35f, 0.7f, 0.9f,  1.1f, 1.2f, 1.25f,
-                                                      1.35f, 1.25f, 1.2f, 1.1f, 1.05f, 1.0f};
-
 // Takes a scene object out of its scene, when it is in one, and deletes it.
 void removeAndDelete(Tesk::SceneObject* object) {
     if (object == nullptr) {
@@ -53,10 +50,9 @@ LevelModel::LevelModel()
       mPipe(nullptr), mExitPointer(nullptr), mBallsRequired(0), mBallsCollected(0),
       mTankScene(nullptr), mTankGizmo(nullptr), mStartTime(-1.0f), mRetryTime(-1.0f),
       mScene(nullptr), mSceneFromCache(false), mOwnsScene(false), mLoopSound(nullptr),
-      mHeldBall{}, mHoveredBall{}, mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{},
-      mMarkerCounter{}, mPickingEnabled(true), mPanningEnabled(true), mWhistling{},
-      mIntroCamera(nullptr), mViewZoom(1.0f), mCameraEndZoom(1.0f),
-      mDragZoom(1.0f), mZoomControl(false), mQuakeStart(-1.0f), mEnergy{}, mTextColor(0xFFFFFFFFu),
+      mHand(new LevelHand(*this)), mPickingEnabled(true), mPanningEnabled(true), mWhistling{},
+      mIntroCamera(nullptr), mViewZoom(1.0f), mCameraEndZoom(1.0f), mZoomControl(false),
+      mQuakeStart(-1.0f), mEnergy{}, mTextColor(0xFFFFFFFFu),
       mWakeIndex(0), mTimeBugProbability(0.3f), mSnap(0.0f), mTrialPass(false),
       mTopBallY(-FLT_MAX), mStopped(false), mAllowSkip(true), mWhistleSoundInUse{},
       mBallSpeedTarget(1.0f), mBallSpeed(1.0f), mGoalReached(false), mLevelEnding(false),
@@ -107,12 +103,7 @@ LevelModel::~LevelModel() {
         delete strand;
     }
     mStrands.clear();
-    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        mPreviewCount[cursor] = 0;
-        std::fill(std::begin(mPreviewStrands[cursor]), std::end(mPreviewStrands[cursor]), nullptr);
-        mHeldBall[cursor] = nullptr;
-        mHoveredBall[cursor] = nullptr;
-    }
+    mHand->clearSlots();
     step("balls");
     for (auto it = mBalls.rbegin(); it != mBalls.rend(); ++it) {
         NolpBall* ball = *it;
@@ -147,7 +138,7 @@ LevelModel::~LevelModel() {
     step("quake curve, detachment strands, letterbox curve");
     mQuakeCurve.reset();
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        removeDetachmentStrand(cursor);
+        mHand->removeDetachmentStrand(cursor);
     }
     step("suction field");
     mExitSuction->deleteSuctionField(mScene != nullptr ? mScene->getWorld() : nullptr);
@@ -206,81 +197,6 @@ void LevelModel::remap(const TeskLib::CloneMap&) {
 
 // --- cursors ---
 
-bool LevelModel::validCursor(int cursor) const {
-    TESK_ASSERT(cursor >= 0 && cursor < NUM_CURSORS);
-    return cursor >= 0 && cursor < NUM_CURSORS;
-}
-
-NolpBall* LevelModel::getHeldBall(int cursor) const {
-    return validCursor(cursor) ? mHeldBall[cursor] : nullptr;
-}
-
-NolpBall* LevelModel::getHoveredBall(int cursor) const {
-    return validCursor(cursor) ? mHoveredBall[cursor] : nullptr;
-}
-
-void LevelModel::setHeldBall(int cursor, NolpBall* ball) {
-    if (validCursor(cursor)) {
-        mHeldBall[cursor] = ball;
-    }
-}
-
-void LevelModel::setHoveredBall(int cursor, NolpBall* ball) {
-    if (validCursor(cursor)) {
-        mHoveredBall[cursor] = ball;
-    }
-}
-
-int LevelModel::getPreviewCount(int cursor) const {
-    return validCursor(cursor) ? mPreviewCount[cursor] : 0;
-}
-
-NolpStrand* LevelModel::getPreviewStrand(int cursor, int index) const {
-    if (!validCursor(cursor) || index < 0 || index >= mPreviewCount[cursor]) {
-        return nullptr;
-    }
-    return mPreviewStrands[cursor][index];
-}
-
-bool LevelModel::addPreviewStrand(int cursor, NolpStrand* strand) {
-    if (!validCursor(cursor) || strand == nullptr || mPreviewCount[cursor] >= MAX_PREVIEW_STRANDS) {
-        return false;
-    }
-    mPreviewStrands[cursor][mPreviewCount[cursor]++] = strand;
-    return true;
-}
-
-DetachmentStrand* LevelModel::createDetachmentStrand(int cursor, NolpBall* ball) {
-    if (!validCursor(cursor) || ball == nullptr) {
-        return nullptr;
-    }
-    removeDetachmentStrand(cursor);
-    DetachmentStrand* strand = new DetachmentStrand(ball);
-    if (mScene != nullptr && mScene->getWorld() != nullptr &&
-        !admitToWorld(mScene->getWorld(), strand, "pull a ball off")) {
-        delete strand;
-        return nullptr;
-    }
-    mDetachmentStrand[cursor] = strand;
-    return strand;
-}
-
-DetachmentStrand* LevelModel::getDetachmentStrand(int cursor) const {
-    return validCursor(cursor) ? mDetachmentStrand[cursor] : nullptr;
-}
-
-void LevelModel::removeDetachmentStrand(int cursor) {
-    if (!validCursor(cursor) || mDetachmentStrand[cursor] == nullptr) {
-        return;
-    }
-    DetachmentStrand* strand = mDetachmentStrand[cursor];
-    mDetachmentStrand[cursor] = nullptr;
-    if (strand->isInWorld()) {
-        strand->getWorld()->remove(strand);
-    }
-    delete strand;
-}
-
 void LevelModel::setCursorColor(int cursor, uint32_t argb) {
     if (validCursor(cursor)) {
         mCursorColor[cursor] = argb;
@@ -303,61 +219,6 @@ bool LevelModel::isWhistling(int cursor) const {
 
 bool LevelModel::isAnyCursorWhistling() const {
     return std::any_of(std::begin(mWhistling), std::end(mWhistling), [](bool w) { return w; });
-}
-
-float LevelModel::getCursorMarkerScale(int cursor) const {
-    if (!validCursor(cursor)) {
-        return 0.0f;
-    }
-    const int step = std::min(std::max(mMarkerCounter[cursor], 0), MARKER_STEPS - 1);
-    return kMarkerScales[step];
-}
-
-int LevelModel::getMarkerCounter(int cursor) const {
-    return validCursor(cursor) ? mMarkerCounter[cursor] : 0;
-}
-
-void LevelModel::updateCursorMarker(int cursor) {
-    if (!validCursor(cursor)) {
-        return;
-    }
-    int& counter = mMarkerCounter[cursor];
-    if (mHoveredBall[cursor] != nullptr) {
-        counter = std::min(counter + 1, MARKER_STEPS - 1);
-    } else if (counter == 1) {
-        counter = 0;
-    } else if (counter > 1) {
-        counter -= 2;
-    }
-}
-
-void LevelModel::forgetBall(NolpBall* ball) {
-    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        if (mHeldBall[cursor] == ball) {
-            mHeldBall[cursor] = nullptr;
-        }
-        if (mHoveredBall[cursor] == ball) {
-            mHoveredBall[cursor] = nullptr;
-        }
-        if (mDetachmentStrand[cursor] != nullptr && mDetachmentStrand[cursor]->getBall() == ball) {
-            removeDetachmentStrand(cursor);
-        }
-    }
-}
-
-void LevelModel::forgetStrand(NolpStrand* strand) {
-    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        int kept = 0;
-        for (int i = 0; i < mPreviewCount[cursor]; ++i) {
-            if (mPreviewStrands[cursor][i] != strand) {
-                mPreviewStrands[cursor][kept++] = mPreviewStrands[cursor][i];
-            }
-        }
-        for (int i = kept; i < mPreviewCount[cursor]; ++i) {
-            mPreviewStrands[cursor][i] = nullptr;
-        }
-        mPreviewCount[cursor] = kept;
-    }
 }
 
 // --- balls and strands ---
@@ -445,7 +306,7 @@ void LevelModel::removeBall(NolpBall* ball) {
         return;
     }
     mBalls.erase(it);
-    forgetBall(ball);
+    mHand->forgetBall(ball);
     if (ball->isInWorld()) {
         ball->getWorld()->remove(ball);
     }
@@ -458,7 +319,7 @@ void LevelModel::addDeadBall(NolpBall* ball) {
         return;
     }
     removeBall(ball);
-    forgetBall(ball);
+    mHand->forgetBall(ball);
     if (std::find(mDeadBalls.begin(), mDeadBalls.end(), ball) == mDeadBalls.end()) {
         mDeadBalls.push_back(ball);
     }
@@ -584,9 +445,7 @@ void LevelModel::startRetryTimer() {
 
 void LevelModel::setPickingEnabled(bool on) {
     mPickingEnabled = on;
-    for (NolpBall*& hovered : mHoveredBall) {
-        hovered = nullptr;
-    }
+    mHand->clearHovered();
 }
 
 // --- camera ---

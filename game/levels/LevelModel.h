@@ -1,8 +1,9 @@
 #pragma once
 // LevelModel: one level being played. It owns the level's balls, strands, fires, exit and suction
-// field (ExitSuction), end criteria, text effects and heads-up display (LevelHud), borrows its
-// scene from the scene cache (the physics world of that scene holds the bodies) and keeps the
-// per-cursor state of up to four players. The level loader (LevelFactory) makes and fills one; undo points are copies.
+// field (ExitSuction), end criteria, text effects, heads-up display (LevelHud) and the hands of
+// up to four players (LevelHand), borrows its scene from the scene cache (the physics world of
+// that scene holds the bodies) and keeps the order of the tick. The level loader (LevelFactory)
+// makes and fills one; undo points are copies.
 //
 // Rules of use:
 // - Main thread only; cursor indexes 0 to NUM_CURSORS - 1 (another index is a programming error).
@@ -19,6 +20,7 @@
 #include "engine/scene/SceneListener.h"
 #include "game/core/LevelServices.h"
 #include "game/levels/ExitSuction.h"
+#include "game/levels/LevelHand.h"
 #include "game/levels/LevelHud.h"
 #include "physics/CollisionListener.h"
 
@@ -41,6 +43,7 @@ class RadialForceField;
 class World;
 } // namespace PhysTesk
 
+class BallTemplate;
 class CollectedGizmo;
 class DetachmentStrand;
 class EndCriteria;
@@ -57,9 +60,8 @@ class LevelModel : public PhysTesk::CollisionListener,
                    public TeskLib::Cloneable,
                    public LevelServices {
 public:
-    static const int MAX_PREVIEW_STRANDS = 4;
+    static const int MAX_PREVIEW_STRANDS = LevelHand::MAX_PREVIEW_STRANDS;
     static const int MAX_TIME_BUGS = 5;
-    static const int MARKER_STEPS = 13;
 
     LevelModel();
     ~LevelModel() override;
@@ -84,8 +86,8 @@ public:
     Tesk::Scene* getTankScene() const override { return mTankScene; }
     LevelExit* getExit() const override { return mExitSuction->getExit(); }
     Pipe* getPipe() const override { return mPipe; }
-    NolpBall* getHeldBall(int cursor) const override;
-    NolpBall* getHoveredBall(int cursor) const override;
+    NolpBall* getHeldBall(int cursor) const override { return mHand->getHeldBall(cursor); }
+    NolpBall* getHoveredBall(int cursor) const override { return mHand->getHoveredBall(cursor); }
     bool getStrandGeometry() const override { return mStrandGeom; }
     float getBallSpeedFactor() const override { return mBallSpeed; }
     std::string getLevelName() const override;
@@ -137,16 +139,42 @@ public:
     void tickTankBalls();
 
     // --- per cursor ---
-    void setHeldBall(int cursor, NolpBall* ball);
-    void setHoveredBall(int cursor, NolpBall* ball);
-    int getPreviewCount(int cursor) const;
-    NolpStrand* getPreviewStrand(int cursor, int index) const;
-    // Appends a strand (already added with addStrand) to the cursor's previews; false when full.
-    bool addPreviewStrand(int cursor, NolpStrand* strand);
-    // A pull-back spring for the ball, in the scene's world; replaces an earlier one.
-    DetachmentStrand* createDetachmentStrand(int cursor, NolpBall* ball);
-    DetachmentStrand* getDetachmentStrand(int cursor) const;
-    void removeDetachmentStrand(int cursor);
+    // The players' hands (never null); the operations the game calls on the level follow.
+    LevelHand& getHand() { return *mHand; }
+    const LevelHand& getHand() const { return *mHand; }
+    void setHeldBall(int cursor, NolpBall* ball) { mHand->setHeldBall(cursor, ball); }
+    void setHoveredBall(int cursor, NolpBall* ball) { mHand->setHoveredBall(cursor, ball); }
+    int getPreviewCount(int cursor) const { return mHand->getPreviewCount(cursor); }
+    NolpStrand* getPreviewStrand(int cursor, int index) const {
+        return mHand->getPreviewStrand(cursor, index);
+    }
+    bool addPreviewStrand(int cursor, NolpStrand* strand) {
+        return mHand->addPreviewStrand(cursor, strand);
+    }
+    DetachmentStrand* createDetachmentStrand(int cursor, NolpBall* ball) {
+        return mHand->createDetachmentStrand(cursor, ball);
+    }
+    DetachmentStrand* getDetachmentStrand(int cursor) const {
+        return mHand->getDetachmentStrand(cursor);
+    }
+    void removeDetachmentStrand(int cursor) { mHand->removeDetachmentStrand(cursor); }
+    float getCursorMarkerScale(int cursor) const { return mHand->getCursorMarkerScale(cursor); }
+    void updateCursorMarker(int cursor) { mHand->updateCursorMarker(cursor); }
+    bool getCursorWorldPosition(int cursor, TeskLib::Vector2* point) const {
+        return mHand->getCursorWorldPosition(cursor, point);
+    }
+    void updateHover(int cursor, NolpBall* forced) { mHand->updateHover(cursor, forced); }
+    NolpBall* findBallAt(bool wantStrands, bool wantNoStrands, bool includeUndraggable,
+                         bool burningOnly, bool ignoreShape, const TeskLib::Vector2& point) const {
+        return mHand->findBallAt(wantStrands, wantNoStrands, includeUndraggable, burningOnly,
+                                 ignoreShape, point);
+    }
+    bool mouseDown(int cursor) { return mHand->mouseDown(cursor); }
+    void updateDrag(int cursor) { mHand->updateDrag(cursor); }
+    void releaseBall(int cursor, const TeskLib::Vector2& point, bool attach) override {
+        mHand->releaseBall(cursor, point, attach);
+    }
+    void updateEdgePanning(float dt) override { mHand->updateEdgePanning(dt); }
     void setCursorColor(int cursor, uint32_t argb);
     // White for cursor 0 while the game says the first cursor is shared (the first island with
     // more than one mouse connected, asked at every call since mice come and go during a
@@ -154,11 +182,6 @@ public:
     uint32_t getCursorColor(int cursor) const;
     bool isWhistling(int cursor) const;
     bool isAnyCursorWhistling() const;
-    // Grab-marker scale looked up by the cursor's marker step (0 to 12).
-    float getCursorMarkerScale(int cursor) const;
-    int getMarkerCounter(int cursor) const;
-    // Once per drawn frame: up by 1 to 12 while hovering; else 1 drops to 0, more drops by 2.
-    void updateCursorMarker(int cursor);
 
     // --- exit, pipe, fires, criteria ---
     // Keeps the exit (a previous one is deleted), makes its suck effect, once the disabled
@@ -327,47 +350,16 @@ public:
     // The names of the tick's steps are appended here as they run, when set (tests).
     void setTickLog(std::vector<std::string>* log) { mTickLog = log; }
 
-    // --- picking up and dragging ---
-    // The hand of each cursor: which ball lies under it, the press that picks it up, the drag
-    // step every tick, tearing off, the slingshot, and letting go. Positions come from the
-    // environment's mouse of the same index (Tesk::Environment::getMouse), screen pixels
-    // converted through the level camera at depth 0.
-    void updateDrag(int cursor);
-    // forced: a ball to hover regardless of the mouse (a spawned ball), usually null.
-    void updateHover(int cursor, NolpBall* forced);
-    void updateFlingLaunch(int cursor);
-    // The best ball at a world point: discovered, in a world, not held by a slingshot and not
-    // detaching; strands as asked; a draggable one beats an undraggable one, then the nearest.
-    NolpBall* findBallAt(bool wantStrands, bool wantNoStrands, bool includeUndraggable,
-                         bool burningOnly, bool ignoreShape, const TeskLib::Vector2& point);
-    // The press of a cursor's button; true when the press was not used for a ball.
-    bool mouseDown(int cursor);
-    void pickUpBall(int cursor, NolpBall* ball, bool retrieved);
-    // Lets go of the cursor's ball at a world point; attach builds strands from the previews.
-    void releaseBall(int cursor, const TeskLib::Vector2& point, bool attach) override;
-    // The hold of a torn-off ball snaps back into the structure (its pull strand stays).
-    void reattachBall(int cursor);
+    // --- the end of the level, bodies made during play ---
+    // Records the flag; every cursor with a mouse lets go, the pipe closes and the zoom
+    // control ends.
+    void setLevelEnding(bool on);
     // Removes every strand of the ball; with releaseOthers the cursors holding a neighbour that
     // would lose its last enabled strand let go of it first.
     void detachFromStructure(NolpBall* ball, bool releaseOthers);
-    void setLevelEnding(bool on);
-    // Once per drawn frame: the controlling cursor near a screen edge pans the camera.
-    void updateEdgePanning(float dt) override;
-    // The camera push of a screen point on a w by h screen: within 0.2 h of an edge it grows
-    // linearly to the speed at the edge; the whole push is at most the speed long.
-    static TeskLib::Vector2 edgePanPush(const TeskLib::Vector2& point, float w, float h,
-                                        float speed);
-    // The drag force towards a world point for a held ball (spring, capped, damped).
-    void applyDragForce(NolpBall* ball, const TeskLib::Vector2& target);
-    float getDragZoom() const { return mDragZoom; }
-    // The cursor's mouse position in world coordinates; false without a usable mouse.
-    bool getCursorWorldPosition(int cursor, TeskLib::Vector2* point) const;
-    // Undo captures asked for while the physics world could not be copied (inside its step or
-    // with a sweep body in it) are made now when it can; the tick calls this after its step.
-    void captureDeferredUndoPoints();
-    bool hasDeferredUndoCapture(int cursor) const;
-    // The tick brackets the physics step with these: no undo copy is taken in between.
-    void setPhysicsStepRunning(bool running) { mPhysicsStepRunning = running; }
+    // Adds a body made during play to the world; a full world refuses it, which the first time
+    // in a level is logged as a WARNING naming the operation. False when refused.
+    bool admitToWorld(PhysTesk::World* world, PhysTesk::Body* body, const char* operation);
 
     // --- strand building ---
     // A falling ball that is ready to attach builds its strands (no move, no undo point).
@@ -381,21 +373,17 @@ public:
     bool canJoinPair(NolpBall* ball, NolpBall* first, NolpBall* other);
     // Keeps the candidates whose trial strand crosses no level geometry; answers the count.
     int testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall** list);
-    void updatePreview(int cursor, const TeskLib::Vector2& target, bool noForce,
-                       bool withoutGeometry, bool force, float maxSpeed);
-    void updatePreviewStrength(NolpStrand** previews, int count);
-    float getPreviewStrength(NolpStrand* strand);
-    void removePreviewStrands(int cursor);
-    void dropBall(int cursor, const TeskLib::Vector2& point, bool attach);
     NolpStrand* findWalkableStrandAt(const TeskLib::Vector2& point);
     void placeOnStrand(NolpBall* ball, NolpStrand* strand);
     void passMomentumToStrand(NolpBall* ball, NolpStrand* strand);
     NolpBall* findGoalBall();
-    void showGhost(int cursor, const TeskLib::Vector2& point);
     bool hasDiscoveredStructure();
     void dropClimbers(NolpBall* a, NolpBall* b);
     // A ball turns into the strand between two others: out of the level, carried by it.
     void turnIntoStrand(NolpBall* ball, NolpStrand* strand);
+    // A new strand of the type between two balls, in no world yet.
+    static NolpStrand* makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b, bool enabled,
+                                  bool solid, float ramp);
     // Whether the level is one of the tower levels (by its registered name).
     bool isTowerLevel() const;
     // The game's text of an id as a printf format: when it holds exactly the conversions
@@ -516,14 +504,7 @@ public:
     void setTeardownLog(std::vector<std::string>* log) { mTeardownLog = log; }
 
 private:
-    bool validCursor(int cursor) const;
-    // Clears every cursor slot that names the ball or a strand of it: held, hovered, previews,
-    // detachment strand.
-    void forgetBall(NolpBall* ball);
-    void forgetStrand(NolpStrand* strand);
-    // Adds a body made during play to the world; a full world refuses it, which the first time
-    // in a level is logged as a WARNING naming the operation. False when refused.
-    bool admitToWorld(PhysTesk::World* world, PhysTesk::Body* body, const char* operation);
+    bool validCursor(int cursor) const { return LevelHand::validCursor(cursor); }
     // Puts a ball the level takes into the scene's world (when the scene has one and the ball is
     // in none); a ball the full world refuses is parked with the dead balls: false.
     bool placeBall(Tesk::Scene* scene, NolpBall* ball, const char* operation);
@@ -556,12 +537,8 @@ private:
     bool mOwnsScene;
     std::string mMusicId;
     Tesk::Sound* mLoopSound;
-    NolpBall* mHeldBall[NUM_CURSORS];
-    NolpBall* mHoveredBall[NUM_CURSORS];
-    NolpStrand* mPreviewStrands[NUM_CURSORS][MAX_PREVIEW_STRANDS];
-    int mPreviewCount[NUM_CURSORS];
-    DetachmentStrand* mDetachmentStrand[NUM_CURSORS];
-    int mMarkerCounter[NUM_CURSORS];
+    // Held, hovered, previews, detachment strands, grab markers (never null).
+    std::unique_ptr<LevelHand> mHand;
     bool mPickingEnabled;
     bool mPanningEnabled;
     bool mWhistling[NUM_CURSORS];
@@ -571,7 +548,6 @@ private:
     TeskLib::Vector2 mCameraStart;
     float mViewZoom;
     float mCameraEndZoom;
-    float mDragZoom;
     bool mZoomControl;
     std::unique_ptr<TeskLib::Function> mQuakeCurve;
     float mQuakeStart;
@@ -600,23 +576,11 @@ private:
     void tickBalls(std::vector<NolpBall*>* loose, float box[4]);
     void seekLooseBalls(const std::vector<NolpBall*>& loose, bool ballsLeft);
     void playGlobalSound(const char* id);
-    bool isBallHeld(const NolpBall* ball) const;
     std::vector<std::string>* mTickLog = nullptr;
     // A ball left mBalls during this tick's ball loop.
     bool mBallsLeftThisTick = false;
     // Capacity only: the tick's list of loose balls between ticks.
     std::vector<NolpBall*> mLooseBallBuffer;
-
-    // --- state of the hand ---
-    bool physicsBusy() const;
-    void requestUndoCapture(int cursor);
-    void flingBall(int cursor, NolpBall* ball);
-    void pullOffStructure(int cursor, NolpBall* ball, const TeskLib::Vector2& target);
-    void pullSlingshot(int cursor, NolpBall* ball, const TeskLib::Vector2& target);
-    void attachDroppedBall(NolpBall* ball, float oldBest);
-    bool mUndoCaptureDeferred[NUM_CURSORS] = {false, false, false, false};
-    bool mPhysicsStepRunning = false;
-    bool mGhostShown[NUM_CURSORS] = {false, false, false, false};
 
     // --- state of collisions and death ---
     std::vector<CollisionEvent> mCollisionEvents;

@@ -115,8 +115,8 @@ void LevelModel::disableContinueButton() {
         }
     }
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        if (mHeldBall[cursor] != nullptr) {
-            releaseBall(cursor, mHeldBall[cursor]->getPosition(), false);
+        if (mHand->getHeldBall(cursor) != nullptr) {
+            releaseBall(cursor, mHand->getHeldBall(cursor)->getPosition(), false);
         }
     }
     stopAllWhistles();

@@ -182,7 +182,7 @@ void LevelModel::postCollision(PhysTesk::World*) {
     }
     if (!mTrialPass) {
         for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-            NolpBall* ball = mHeldBall[cursor];
+            NolpBall* ball = mHand->getHeldBall(cursor);
             if (sweepHit[cursor] == nullptr || ball == nullptr) {
                 continue;
             }
@@ -241,9 +241,9 @@ void LevelModel::ballTouchedGeometry(NolpBall* ball, PhysTesk::Body* geometry) {
     }
     if (ball->getState() == NolpBall::DETACHED) {
         for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-            if (mHeldBall[cursor] == ball) {
+            if (mHand->getHeldBall(cursor) == ball) {
                 removeDetachmentStrand(cursor);
-                pickUpBall(cursor, ball, true);
+                mHand->pickUpBall(cursor, ball, true);
             }
         }
     }
@@ -260,7 +260,7 @@ void LevelModel::ballTouchedGeometry(NolpBall* ball, PhysTesk::Body* geometry) {
     }
     bool held = false;
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        held = held || mHeldBall[cursor] == ball || mHeldBall[cursor] == geometry;
+        held = held || mHand->getHeldBall(cursor) == ball || mHand->getHeldBall(cursor) == geometry;
     }
     if (isBall(geometry) || held || ball->isStatic()) {
         return;

@@ -52,13 +52,12 @@ LevelModel::LevelModel(const LevelModel& source)
       mBallsCollected(source.mBallsCollected), mTankScene(nullptr), mTankGizmo(nullptr),
       mStartTime(source.mStartTime), mRetryTime(source.mRetryTime), mScene(nullptr),
       mSceneFromCache(false), mOwnsScene(false),
-      mMusicId(source.mMusicId), mLoopSound(source.mLoopSound), mHeldBall{}, mHoveredBall{},
-      mPreviewStrands{}, mPreviewCount{}, mDetachmentStrand{}, mMarkerCounter{},
+      mMusicId(source.mMusicId), mLoopSound(source.mLoopSound),
       mPickingEnabled(source.mPickingEnabled),
       mPanningEnabled(source.mPanningEnabled), mWhistling{},
       mIntroCamera(nullptr),
       mCameraStart(source.mCameraStart), mViewZoom(source.mViewZoom),
-      mCameraEndZoom(source.mCameraEndZoom), mDragZoom(source.mDragZoom),
+      mCameraEndZoom(source.mCameraEndZoom),
       mZoomControl(source.mZoomControl), mQuakeStart(-1.0f), mEnergy{},
       mTextColor(source.mTextColor), mWakeIndex(0), mTimeBugProbability(source.mTimeBugProbability),
       mSnap(source.mSnap), mTrialPass(false), mTopBallY(-FLT_MAX), mStopped(source.mStopped),
@@ -108,11 +107,8 @@ LevelModel::LevelModel(const LevelModel& source)
     for (NolpBall* ball : source.mTankBalls) {
         mTankBalls.push_back(cloneLoose(ball, &map));
     }
-    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        mHeldBall[cursor] = copyOf(map, source.mHeldBall[cursor]);
-        mHoveredBall[cursor] = copyOf(map, source.mHoveredBall[cursor]);
-        mDetachmentStrand[cursor] = copyOf(map, source.mDetachmentStrand[cursor]);
-    }
+    // The copy's hand holds nothing: its held balls are let go and its pull strands removed.
+    mHand.reset(new LevelHand(*source.mHand, map, *this));
     for (NolpStrand* strand : source.mStrands) {
         mStrands.push_back(copyOf(map, strand));
     }
@@ -120,37 +116,11 @@ LevelModel::LevelModel(const LevelModel& source)
     for (Tesk::SceneObject* bug : source.mTimeBugs) {
         mTimeBugs.push_back(copyOf(map, bug));
     }
-    // Held balls are let go.
-    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        NolpBall* held = mHeldBall[cursor];
-        if (held == nullptr) {
-            continue;
-        }
-        mHeldBall[cursor] = nullptr;
-        switch (held->getState()) {
-        case NolpBall::DRAGGING:
-        case NolpBall::DETACHED:
-            held->setState(NolpBall::FALLING);
-            break;
-        case NolpBall::DETACHING:
-            held->setState(NolpBall::ATTACHED);
-            break;
-        case NolpBall::STUCK_DETACHING:
-            held->setState(NolpBall::STUCK);
-            break;
-        default:
-            break;
-        }
-        held->startAttenuation(held->getType()->attenuationDrop.get());
-    }
     // Preview (disabled) strands do not survive the copy.
     for (int i = int(mStrands.size()) - 1; i >= 0; --i) {
         if (!mStrands[i]->isEnabled()) {
             removeStrand(mStrands[i], false, false);
         }
-    }
-    for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        removeDetachmentStrand(cursor);
     }
     // The counter and the buttons go into the scene copy, the menu button found in the map.
     mHud.reset(new LevelHud(*source.mHud, &map, mScene));

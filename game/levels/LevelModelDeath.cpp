@@ -32,19 +32,19 @@ void LevelModel::killBall(NolpBall* ball) {
         return;
     }
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        if (mHeldBall[cursor] == ball) {
+        if (mHand->getHeldBall(cursor) == ball) {
             if (ball->hasEnabledStrand()) {
                 removeDetachmentStrand(cursor);
             }
             releaseBall(cursor, ball->getPosition(), false);
         }
-        if (mHoveredBall[cursor] == ball) {
-            mHoveredBall[cursor] = nullptr;
+        if (mHand->getHoveredBall(cursor) == ball) {
+            mHand->setHoveredBall(cursor, nullptr);
         }
     }
     if (ball->hasEnabledStrand()) {
         for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-            removePreviewStrands(cursor);
+            mHand->removePreviewStrands(cursor);
         }
     }
     while (ball->getStrandCount() > 0) {

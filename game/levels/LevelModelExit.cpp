@@ -77,7 +77,7 @@ void LevelModel::updateExit() {
         if (!ball->getType()->suckable || !exit->isInRange(ball->getPosition())) {
             continue;
         }
-        const bool held = isBallHeld(ball);
+        const bool held = mHand->isHeld(ball);
         if (!held && ball->hasStrands()) {
             open = true;
         } else if (ball->getState() == NolpBall::CLIMBING &&
@@ -94,19 +94,10 @@ void LevelModel::updateExit() {
     setExitOpen(open && !mLevelEnding, false);
 }
 
-bool LevelModel::isBallHeld(const NolpBall* ball) const {
-    for (NolpBall* held : mHeldBall) {
-        if (held == ball) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool LevelModel::suckBall(NolpBall* ball) {
     LevelExit* exit = getExit();
     if (!isExitOpen() || exit == nullptr || !exit->accepts(ball->getType()->name) ||
-        isBallHeld(ball) || !ball->getType()->suckable || !suckableState(ball->getState())) {
+        mHand->isHeld(ball) || !ball->getType()->suckable || !suckableState(ball->getState())) {
         return false;
     }
     float distance = 0.0f;
@@ -240,4 +231,13 @@ bool LevelModel::exitVetoesBallContact(PhysTesk::World* world, NolpBall* a, Nolp
         return false;
     }
     return exit->isInRange(a->getPosition()) || exit->isInRange(b->getPosition());
+}
+
+void LevelModel::setLevelEnding(bool on) {
+    mLevelEnding = on;
+    mZoomControl = false;
+    if (mPipe != nullptr) {
+        mPipe->setOpen(false);
+    }
+    mHand->letGoAtCursors();
 }

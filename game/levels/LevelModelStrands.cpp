@@ -1,5 +1,6 @@
-// How a held or falling ball becomes structure: candidates, the pair rule, previews, the drop,
-// auto-attach, walking onto strands, waking, and the distances to the exit.
+// How a ball becomes structure and leaves it: candidates, the pair rule, strands entering and
+// leaving, auto-attach, walking onto strands, waking, and the distances to the exit. A held
+// ball's previews and its drop are the hand's (LevelHandPreview.cpp).
 #include "game/levels/LevelModel.h"
 #include "game/levels/LevelLoader.h"
 
@@ -10,7 +11,6 @@
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
-#include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/levels/LevelFactory.h"
 #include "physics/Joint.h"
@@ -23,10 +23,6 @@
 
 namespace {
 
-GameServices* game() {
-    return GameServices::exists() ? GameServices::instance() : nullptr;
-}
-
 // Distance from p to the infinite line through a and b (the distance to a when they coincide).
 float distanceToLine(const TeskLib::Vector2& p, const TeskLib::Vector2& a,
                      const TeskLib::Vector2& b) {
@@ -38,16 +34,6 @@ float distanceToLine(const TeskLib::Vector2& p, const TeskLib::Vector2& a,
     return std::fabs(ab.x * (p.y - a.y) - ab.y * (p.x - a.x)) / len;
 }
 
-TeskLib::Vector2 nearestOnLine(const TeskLib::Vector2& p, const TeskLib::Vector2& a,
-                               const TeskLib::Vector2& b) {
-    const TeskLib::Vector2 ab = b - a;
-    const float l2 = ab.lengthSquared();
-    if (l2 <= 0.0f) {
-        return a;
-    }
-    return a + ab * ((p - a).dot(ab) / l2);
-}
-
 // The angle at the corner between the two sides, in degrees; NaN for a zero side.
 float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
                   const TeskLib::Vector2& q) {
@@ -56,16 +42,16 @@ float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
     return std::acos(u.dot(v) / (u.length() * v.length())) * 180.0f / float(M_PI);
 }
 
-NolpStrand* makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b, bool enabled, bool solid,
-                       float ramp) {
+} // namespace
+
+NolpStrand* LevelModel::makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b,
+                                   bool enabled, bool solid, float ramp) {
     NolpStrand* strand = new NolpStrand(type, a, b);
     strand->setEnabled(enabled);
     strand->setSolid(solid);
     strand->setStrengthRamp(ramp);
     return strand;
 }
-
-} // namespace
 
 bool LevelModel::isTowerLevel() const {
     if (!LevelFactory::exists() || !LevelFactory::instance()->isRegistered(this)) {
@@ -192,272 +178,40 @@ int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall**
     return kept;
 }
 
-// --- previews ---
-
-void LevelModel::updatePreview(int cursor, const TeskLib::Vector2& target, bool noForce,
-                               bool withoutGeometry, bool force, float maxSpeed) {
-    NolpBall* b = validCursor(cursor) ? mHeldBall[cursor] : nullptr;
-    if (b == nullptr) {
-        return;
-    }
-    NolpStrand* w = findWalkableStrandAt(b->getPosition());
-    const float v = b->getLinearVelocity().length();
-    GameServices* services = game();
-    const int tick = services != nullptr ? services->getUpdateCount() : 0;
-    if (!force && ((tick % 4) + 4) % 4 != cursor) {
-        applyDragForce(b, target);
-        if (mPreviewCount[cursor] > 1) {
-            updatePreviewStrength(mPreviewStrands[cursor], mPreviewCount[cursor]);
-        }
-        return;
-    }
-    NolpBall* list[MAX_PREVIEW_STRANDS] = {};
-    const int c = (w != nullptr || v > maxSpeed) ? 0 : findStrandCandidates(b, list);
-    const int n = mPreviewCount[cursor];
-    bool ghost = false;
-    bool pull = true;
-    bool remove = false;
-    bool create = false;
-    if (n == 0) {
-        create = c > 0;
-        ghost = c == 0 && w != nullptr;
-    } else if (n == 1) {
-        remove = true;
-        create = c > 0;
-    } else {
-        remove = true;
-        create = c > 0;
-        if (c == 0 && w != nullptr) {
-            ghost = true;
-            pull = false;
-        }
-    }
-    bool placed = false;
-    if (ghost && w != nullptr && mSnap != 0.0f) {
-        showGhost(cursor, nearestOnLine(b->getPosition(), w->getBall1()->getPosition(),
-                                        w->getBall2()->getPosition()));
-        placed = true;
-    }
-    if (pull && !noForce) {
-        applyDragForce(b, target);
-    }
-    if (!placed && mGhostShown[cursor]) {
-        b->setShowGhost(false);
-        mGhostShown[cursor] = false;
-    }
-    if (remove) {
-        removePreviewStrands(cursor);
-    }
-    if (!remove && n > 1) {
-        updatePreviewStrength(mPreviewStrands[cursor], n);
-    }
-    if (!create) {
-        return;
-    }
-    const bool solid = !withoutGeometry;
-    if (c == 2 && !list[0]->hasStrandTo(list[1])) {
-        NolpStrand* strand = makeStrand(b->getType(), list[0], list[1], false, solid, 1.0f);
-        if (addStrand(strand)) {
-            addPreviewStrand(cursor, strand);
-        }
-        return;
-    }
-    for (int k = 0; k < c; ++k) {
-        NolpStrand* strand = makeStrand(b->getType(), b, list[k], false, solid, 0.0f);
-        if (addStrand(strand)) {
-            addPreviewStrand(cursor, strand);
-        }
-    }
-    updatePreviewStrength(mPreviewStrands[cursor], mPreviewCount[cursor]);
-}
-
-void LevelModel::updatePreviewStrength(NolpStrand** previews, int count) {
-    if (count <= 0) {
-        return;
-    }
-    if (count == 1 && previews[0]->getBall1()->hasEnabledStrand() &&
-        previews[0]->getBall2()->hasEnabledStrand()) {
-        previews[0]->setStrengthRamp(1.0f);
-        return;
-    }
-    float f = 1.0f;
-    if (count <= 2) {
-        for (int i = 0; i < count; ++i) {
-            if (!previews[i]->isEnabled()) {
-                f = std::min(f, getPreviewStrength(previews[i]));
-            }
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!previews[i]->isEnabled()) {
-            previews[i]->setStrengthRamp(f);
-        }
-    }
-}
-
-float LevelModel::getPreviewStrength(NolpStrand* strand) {
-    const float d =
-        (strand->getBall1()->getPosition() - strand->getBall2()->getPosition()).length();
-    const float m = float(strand->getDefinition()->strandMaxLen2);
-    if (m > d) {
-        return 1.0f;
-    }
-    return std::max(0.0f, 1.0f - (d - m) / 20.0f);
-}
-
-void LevelModel::removePreviewStrands(int cursor) {
-    if (!validCursor(cursor)) {
-        return;
-    }
-    // Copied first: removeStrand clears the cursor's slots as it goes.
-    NolpStrand* previews[MAX_PREVIEW_STRANDS];
-    const int n = mPreviewCount[cursor];
-    std::copy(mPreviewStrands[cursor], mPreviewStrands[cursor] + MAX_PREVIEW_STRANDS, previews);
-    for (int i = 0; i < n; ++i) {
-        if (previews[i] != nullptr) {
-            removeStrand(previews[i], false, false);
-        }
-    }
-    std::fill(std::begin(mPreviewStrands[cursor]), std::end(mPreviewStrands[cursor]), nullptr);
-    mPreviewCount[cursor] = 0;
-}
-
-void LevelModel::showGhost(int cursor, const TeskLib::Vector2& point) {
-    NolpBall* b = validCursor(cursor) ? mHeldBall[cursor] : nullptr;
-    if (b == nullptr) {
-        return;
-    }
-    b->setGhostPosition(point);
-    if (b->canShowGhost()) {
-        b->setShowGhost(true);
-        mGhostShown[cursor] = true;
-    }
-}
-
-// --- the drop ---
-
-void LevelModel::dropBall(int cursor, const TeskLib::Vector2& point, bool attach) {
-    NolpBall* b = validCursor(cursor) ? mHeldBall[cursor] : nullptr;
-    if (b == nullptr) {
-        return;
-    }
-    const BallTemplate* type = b->getType();
-    GameServices* services = game();
-    const float oldBest = getExitSearchDistance();
-    if (attach) {
-        updatePreview(cursor, point, true, !mStrandGeom, true, type->maxattachspeed);
-    }
-    removeDetachmentStrand(cursor);
-    const int n = mPreviewCount[cursor];
-    if (type->thrust != 0.0f && n == 2) {
-        TeskLib::Vector2 sum;
-        for (int i = 0; i < 2; ++i) {
-            NolpBall* other = mPreviewStrands[cursor][i]->getOtherBall(b);
-            if (other != nullptr) {
-                sum += (other->getPosition() - b->getPosition()).normalized();
-            }
-        }
-        b->setThrustDirection(sum);
-    }
-    int attached = 0;
-    NolpStrand* lastAttached = nullptr;
-    NolpStrand* previews[MAX_PREVIEW_STRANDS];
-    std::copy(mPreviewStrands[cursor], mPreviewStrands[cursor] + MAX_PREVIEW_STRANDS, previews);
-    for (int i = n - 1; i >= 0; --i) {
-        NolpStrand* strand = previews[i];
-        if (attach) {
-            if (services != nullptr) {
-                services->keepUndoPoint(cursor, b);
-            }
-            strand->setEnabled(true);
-            strand->setStrengthRamp(0.0f);
-            strand->setSolid(mStrandGeom);
-            strand->setLength(strand->getLength());
-            ++attached;
-            lastAttached = strand;
-        } else {
-            removeStrand(strand, true, false);
-        }
-    }
-    // The previews that became real are the ball's strands now, no longer the cursor's.
-    std::fill(std::begin(mPreviewStrands[cursor]), std::end(mPreviewStrands[cursor]), nullptr);
-    mPreviewCount[cursor] = 0;
-    if (attached > 0) {
-        if (services != nullptr) {
-            services->countMove();
-        }
-        updateExitDistances();
-        for (NolpBall*& hovered : mHoveredBall) {
-            if (hovered == b) {
-                hovered = nullptr;
-            }
-        }
-    } else if (type->stacking && services != nullptr) {
-        services->keepUndoPoint(cursor, b);
-        services->countMove();
-    }
-    const bool tower = isTowerLevel();
-    if (attached >= 2 || (attached == 1 && type->strands == 1)) {
-        attachDroppedBall(b, oldBest);
-    } else if (attached == 1) {
-        if (tower && !hasDiscoveredStructure()) {
-            attachDroppedBall(b, oldBest);
-        } else {
-            b->playSound(BallSoundEvents::ATTACH, false, 1.0f);
-            b->setState(NolpBall::FALLING);
-            turnIntoStrand(b, lastAttached);
-        }
-    } else {
-        NolpStrand* w = findWalkableStrandAt(b->getPosition());
-        if (w != nullptr && b->canShowGhost()) {
-            placeOnStrand(b, w);
-        } else {
-            b->setState(NolpBall::FALLING);
-            const float speed = b->getLinearVelocity().length();
-            b->playSound(!(speed < 5.0f) ? BallSoundEvents::THROW : BallSoundEvents::DROP, false,
-                         1.0f);
-            b->blockIgnition();
-        }
-    }
-}
-
-void LevelModel::attachDroppedBall(NolpBall* b, float oldBest) {
-    const BallTemplate* type = b->getType();
-    b->setState(NolpBall::ATTACHED);
-    b->propagateStrandDistance(1);
-    b->setLinearVelocity(0.0f, 0.0f);
-    b->setAngularVelocity(0.0f);
-    LevelExit* exit = getExit();
-    const float d = exit != nullptr ? (b->getPosition() - exit->getPosition()).length() : oldBest;
-    if ((oldBest > d || b->getPosition().y > mTopBallY) && type->strandWalkable &&
-        mTextEffectsEnabled) {
-        b->playSound(BallSoundEvents::ATTACHCLOSER, false, 1.0f);
-        Tesk::UString text;
-        if (exit != nullptr && d > exit->getRadius()) {
-            text = formatString("X_METERS_TO_GO", "f", d / 100.0);
-        } else if (exit != nullptr) {
-            text = lookUpString("MADE_IT");
-        } else {
-            text = formatString("X_METERS", "f", b->getPosition().y / 100.0);
-        }
-        addTextEffect("FONT_INGAME36", text, "closer", b->getPosition().x, b->getPosition().y,
-                      -1.0f, 0.0f);
-    } else {
-        b->playSound(BallSoundEvents::ATTACH, false, 1.0f);
-    }
-    if (isTowerLevel()) {
-        if (GameServices* services = game()) {
-            services->updateTowerHud();
-        }
-    }
-}
-
 void LevelModel::turnIntoStrand(NolpBall* ball, NolpStrand* strand) {
     removeBall(ball);
     strand->setCarriedBall(ball);
 }
 
 // --- strands entering and leaving ---
+
+void LevelModel::detachFromStructure(NolpBall* ball, bool releaseOthers) {
+    if (ball == nullptr) {
+        return;
+    }
+    while (ball->hasStrands()) {
+        NolpStrand* strand = ball->getStrand(0);
+        NolpBall* other = strand->getOtherBall(ball);
+        if (releaseOthers && other != nullptr) {
+            for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
+                if (mHand->getHeldBall(cursor) == other && other->hasEnabledStrand()) {
+                    releaseBall(cursor, other->getPosition(), false);
+                }
+            }
+        }
+        const size_t before = mStrands.size();
+        removeStrand(strand, true, false);
+        if (mStrands.size() == before) {
+            // Not one of the level's strands: take it off the balls all the same, or the loop
+            // would never end.
+            strand->detachBalls();
+        }
+    }
+    if (ball->hasHostBody() && !ball->getType()->stickyunattached) {
+        ball->stickTo(nullptr, nullptr);
+    }
+}
+
 
 void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releaseHolders) {
     auto it = std::find(mStrands.begin(), mStrands.end(), strand);
@@ -480,10 +234,10 @@ void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releas
     }
     // No cursor may keep naming the strand once it goes (the release below may drop previews).
     (void)fromPreviews;
-    forgetStrand(strand);
+    mHand->forgetStrand(strand);
     if (releaseHolders) {
         for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-            NolpBall* held = mHeldBall[cursor];
+            NolpBall* held = mHand->getHeldBall(cursor);
             if (held != nullptr && (held == a || held == b)) {
                 releaseBall(cursor, held->getPosition(), false);
                 break;

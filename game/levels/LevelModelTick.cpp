@@ -121,7 +121,7 @@ void LevelModel::tick() {
 
     tickStep("cursors");
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        if (mHeldBall[cursor] != nullptr) {
+        if (mHand->getHeldBall(cursor) != nullptr) {
             updateDrag(cursor);
             if (mWhistling[cursor]) {
                 stopWhistle(cursor);
@@ -160,7 +160,7 @@ void LevelModel::tick() {
 
     tickStep("fling launch");
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-        updateFlingLaunch(cursor);
+        mHand->updateFlingLaunch(cursor);
     }
 
     tickStep("exit");
@@ -259,7 +259,7 @@ void LevelModel::tick() {
         Tesk::Camera* camera = mScene->getCamera();
         if (camera->getBaseZoom() != 0.0f) {
             const float current = camera->getScale() / camera->getBaseZoom();
-            camera->setZoom(easeZoom(current, mDragZoom * mViewZoom));
+            camera->setZoom(easeZoom(current, mHand->getDragZoom() * mViewZoom));
         }
     }
 

@@ -168,7 +168,7 @@ std::string LevelModel::toString() const {
 void LevelModel::fromString(const std::string& text, const std::string& typeOverride) {
     for (auto it = mStrands.rbegin(); it != mStrands.rend(); ++it) {
         NolpStrand* strand = *it;
-        forgetStrand(strand);
+        mHand->forgetStrand(strand);
         if (strand->isInWorld()) {
             strand->getWorld()->remove(strand);
         }
@@ -181,7 +181,7 @@ void LevelModel::fromString(const std::string& text, const std::string& typeOver
     mStrands.clear();
     for (auto it = mBalls.rbegin(); it != mBalls.rend(); ++it) {
         NolpBall* ball = *it;
-        forgetBall(ball);
+        mHand->forgetBall(ball);
         if (ball->isInWorld()) {
             ball->getWorld()->remove(ball);
         }

@@ -214,7 +214,7 @@ void LevelModel::setSweepGeometry(bool on) {
             world->remove(old);
             delete old;
         }
-        NolpBall* ball = mHeldBall[cursor];
+        NolpBall* ball = mHand->getHeldBall(cursor);
         if (!on || ball == nullptr) {
             continue;
         }

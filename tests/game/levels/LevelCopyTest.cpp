@@ -1,7 +1,7 @@
 // Undo copies of our first level (Brookside, from the game directory): a copy runs on its own,
 // side by side with its source and after the source is gone, carries a ball through the pipe,
 // lets go of held balls, drops preview and detachment strands, copies its time bugs, and has a
-// heads-up display of its own.
+// heads-up display and hands of its own.
 #include "BrooksideKit.h"
 
 #include "engine/core/Mouse.h"
@@ -212,6 +212,47 @@ TEST_F(LevelCopyTest, TheCopyHasItsOwnHeadsUpDisplayInItsScene) {
     copy->setLetterboxed(false, true);
     EXPECT_TRUE(copy->getMenuButton()->isEnabled());
     EXPECT_TRUE(copy->getRetryButton()->isEnabled());
+    step(copy);
+}
+
+TEST_F(LevelCopyTest, TheCopysHandPointsIntoTheCopyAndWorksOnIt) {
+    int loose = -1;
+    int attached = -1;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        NolpBall* ball = level->getBall(i);
+        if (loose < 0 && !ball->hasStrands() && ball->isDraggable()) {
+            loose = i;
+        }
+        if (attached < 0 && ball->hasEnabledStrand()) {
+            attached = i;
+        }
+    }
+    ASSERT_GE(loose, 0);
+    ASSERT_GE(attached, 0);
+    NolpBall* held = level->getBall(loose);
+    level->setHoveredBall(0, level->getBall(attached));
+    level->getHand().pickUpBall(1, held, false);
+    level->setHoveredBall(1, held);
+    ASSERT_EQ(held->getState(), NolpBall::DRAGGING);
+    LevelModel* copy = copyOf(level);
+    NolpBall* mine = copy->getBall(loose);
+    ASSERT_NE(mine, held);
+    EXPECT_EQ(copy->getHoveredBall(0), copy->getBall(attached));
+    EXPECT_EQ(copy->getHoveredBall(1), mine);
+    EXPECT_EQ(copy->getHeldBall(1), nullptr);
+    EXPECT_EQ(mine->getState(), NolpBall::FALLING);
+    EXPECT_EQ(level->getHeldBall(1), held); // the source's hand is its own
+    EXPECT_EQ(held->getState(), NolpBall::DRAGGING);
+    // Without its source the copy's hand picks up, drags and lets go of the copy's balls.
+    LevelFactory::instance()->destroyLevel(level);
+    game.setCurrentLevelModel(copy);
+    copy->getHand().pickUpBall(2, mine, false);
+    EXPECT_EQ(copy->getHeldBall(2), mine);
+    EXPECT_EQ(mine->getState(), NolpBall::DRAGGING);
+    step(copy);
+    copy->releaseBall(2, mine->getPosition(), false);
+    EXPECT_EQ(copy->getHeldBall(2), nullptr);
+    EXPECT_NE(mine->getState(), NolpBall::DRAGGING);
     step(copy);
 }
 

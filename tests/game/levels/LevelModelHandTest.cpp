@@ -99,7 +99,7 @@ protected:
     }
     // A held ball, as a press would leave it.
     NolpBall* hold(int cursor, NolpBall* b) {
-        level.pickUpBall(cursor, b, false);
+        level.getHand().pickUpBall(cursor, b, false);
         return b;
     }
 
@@ -221,7 +221,7 @@ TEST_F(HandTest, DragForcePullsByAFifthOfMassTimesDistanceCappedAndDamped) {
         ASSERT_EQ(NolpBall::DRAGGING, b->getState());
         b->setLinearVelocity(c.velocity);
         b->resetAccumulatedForce();
-        level.applyDragForce(b, c.delta);
+        level.getHand().applyDragForce(b, c.delta);
         EXPECT_NEAR(c.expected.x, b->getAccumulatedForce().x, 0.01f) << c.delta.x;
         EXPECT_NEAR(c.expected.y, b->getAccumulatedForce().y, 0.01f) << c.delta.x;
         level.releaseBall(0, b->getPosition(), false);
@@ -299,7 +299,7 @@ TEST_F(HandTest, LettingGoBeforeTearingOffSnapsBackAndTheBandRetractsByThirds) {
     // 40 from the ball: the first third brings it to 26.7, within 30: the kick away from the
     // pull point follows at once.
     top->setLinearVelocity(0, 0);
-    level.updateFlingLaunch(0);
+    level.getHand().updateFlingLaunch(0);
     EXPECT_EQ(nullptr, level.getDetachmentStrand(0));
     EXPECT_NEAR(0, top->getLinearVelocity().x, 1e-4f);
     EXPECT_NEAR(-2, top->getLinearVelocity().y, 1e-4f);
@@ -323,9 +323,9 @@ TEST_F(HandTest, TheSlingshotPullsRetractsAndLaunchesWithinFortyFive) {
         pointAt(0, {p.x, 0});
         level.updateDrag(0);
         EXPECT_FLOAT_EQ(p.pullX, band->getPullPoint().x);
-        EXPECT_FLOAT_EQ(p.zoom, level.getDragZoom());
+        EXPECT_FLOAT_EQ(p.zoom, level.getHand().getDragZoom());
     }
-    level.updateFlingLaunch(0); // held: nothing happens
+    level.getHand().updateFlingLaunch(0); // held: nothing happens
     EXPECT_FLOAT_EQ(-100, band->getPullPoint().x);
     level.releaseBall(0, cursorWorld(0), true);
     EXPECT_EQ(NolpBall::FALLING, b->getState());
@@ -336,13 +336,13 @@ TEST_F(HandTest, TheSlingshotPullsRetractsAndLaunchesWithinFortyFive) {
     const float distances[] = {-66.67f, -44.44f};
     for (float d : distances) {
         b->resetAccumulatedForce();
-        level.updateFlingLaunch(0);
+        level.getHand().updateFlingLaunch(0);
         ASSERT_NE(nullptr, level.getDetachmentStrand(0));
         EXPECT_NEAR(d, band->getPullPoint().x, 0.01f);
         EXPECT_EQ(0, b->getAccumulatedForce().x);
     }
     world.game.setGameTime(10.0f);
-    level.updateFlingLaunch(0);
+    level.getHand().updateFlingLaunch(0);
     EXPECT_EQ(nullptr, level.getDetachmentStrand(0));
     // The launch force is the stored velocity reversed: towards the side the player pulled to.
     EXPECT_FLOAT_EQ(-200, b->getAccumulatedForce().x);
@@ -373,7 +373,7 @@ TEST_F(HandTest, EdgePanningPushesWithinAFifthOfTheHeight) {
         {{0, 0}, 10, {-7.0711f, 7.0711f}}, // the corner is capped at the speed
     };
     for (const Case& c : cases) {
-        const Vector2 v = LevelModel::edgePanPush(c.at, 800, 600, c.speed);
+        const Vector2 v = LevelHand::edgePanPush(c.at, 800, 600, c.speed);
         EXPECT_NEAR(c.push.x, v.x, 1e-3f) << c.at.x << "," << c.at.y;
         EXPECT_NEAR(c.push.y, v.y, 1e-3f) << c.at.x << "," << c.at.y;
     }
@@ -491,10 +491,10 @@ TEST_F(BuildTest, PreviewsFollowTheTableOfCountsCandidatesAndWalkableStrands) {
         NolpBall* b = ball(c.from.x, c.from.y);
         pointAt(0, c.from);
         hold(0, b);
-        level.updatePreview(0, c.from, false, false, true, 1e9f);
+        level.getHand().updatePreview(0, c.from, false, false, true, 1e9f);
         b->setPosition(c.to);
         b->resetAccumulatedForce();
-        level.updatePreview(0, c.to + Vector2(10, 0), false, false, true, 1e9f);
+        level.getHand().updatePreview(0, c.to + Vector2(10, 0), false, false, true, 1e9f);
         EXPECT_EQ(c.count, previews()) << c.from.x << " -> " << c.to.x;
         EXPECT_EQ(c.ghost, b->getShowGhost()) << c.from.x << " -> " << c.to.x;
         EXPECT_EQ(c.pulled, b->getAccumulatedForce().x != 0) << c.from.x << " -> " << c.to.x;
@@ -511,9 +511,9 @@ TEST_F(BuildTest, EachCursorRecomputesItsPreviewsEveryFourthUpdate) {
     pointAt(2, kCand);
     hold(2, b);
     for (int tick = 0; tick < 8; ++tick) {
-        level.removePreviewStrands(2);
+        level.getHand().removePreviewStrands(2);
         world.game.setUpdateCount(tick);
-        level.updatePreview(2, kCand, false, false, false, 1e9f);
+        level.getHand().updatePreview(2, kCand, false, false, false, 1e9f);
         EXPECT_EQ(tick % 4 == 2 ? 2 : 0, previews(2)) << tick;
     }
 }
@@ -528,7 +528,7 @@ TEST_F(BuildTest, PreviewStrengthFadesOverTwentyBeyondMaxlen2) {
         NolpBall* far = ball(c.d, 700);
         NolpBall* near = ball(0, 700);
         NolpStrand s(type.get(), near, far);
-        EXPECT_FLOAT_EQ(c.strength, level.getPreviewStrength(&s)) << c.d;
+        EXPECT_FLOAT_EQ(c.strength, level.getHand().getPreviewStrength(&s)) << c.d;
         s.detachBalls();
     }
 }
@@ -581,7 +581,7 @@ TEST_F(BuildTest, DroppingWithoutCandidatesOrTooFastBuildsNothing) {
         NolpBall* b = ball(c.at.x, c.at.y);
         pointAt(0, c.at);
         hold(0, b);
-        level.updatePreview(0, c.at, false, false, true, 1e9f);
+        level.getHand().updatePreview(0, c.at, false, false, true, 1e9f);
         b->setLinearVelocity(c.velocity); // over maxattachspeed 10 in the second case
         const int strands = level.getStrandCount() - previews();
         level.releaseBall(0, c.at, c.attach);
@@ -656,21 +656,21 @@ TEST_F(HandTest, UndoCaptureWaitsUntilThePhysicsWorldCanBeCopied) {
     ASSERT_TRUE(scene.getWorld()->add(sweep));
     hold(0, b);
     EXPECT_EQ(0, world.game.countCalls("capture 0"));
-    EXPECT_TRUE(level.hasDeferredUndoCapture(0));
-    level.captureDeferredUndoPoints();
+    EXPECT_TRUE(level.getHand().hasDeferredUndoCapture(0));
+    level.getHand().captureDeferredUndoPoints();
     EXPECT_EQ(0, world.game.countCalls("capture 0"));
     scene.getWorld()->remove(sweep);
     delete sweep;
-    level.captureDeferredUndoPoints();
+    level.getHand().captureDeferredUndoPoints();
     EXPECT_EQ(1, world.game.countCalls("capture 0"));
-    EXPECT_FALSE(level.hasDeferredUndoCapture(0));
+    EXPECT_FALSE(level.getHand().hasDeferredUndoCapture(0));
     // Inside the step the same.
     level.releaseBall(0, {0, 0}, false);
     world.game.clearCalls();
-    level.setPhysicsStepRunning(true);
+    level.getHand().setPhysicsStepRunning(true);
     hold(0, b);
     EXPECT_EQ(0, world.game.countCalls("capture 0"));
-    level.setPhysicsStepRunning(false);
+    level.getHand().setPhysicsStepRunning(false);
     level.updateDrag(0);
     EXPECT_EQ(1, world.game.countCalls("capture 0"));
     // Outside both, at once.

@@ -191,7 +191,7 @@ TEST_F(LevelModelLifecycleTest, CursorMarkerRunsDownByTwoAndTheSharedFirstCursor
     level.setHoveredBall(0, nullptr);
     std::vector<int> seen;
     for (int i = 0; i < 7; ++i) {
-        seen.push_back(level.getMarkerCounter(0));
+        seen.push_back(level.getHand().getMarkerCounter(0));
         level.updateCursorMarker(0);
     }
     EXPECT_EQ((std::vector<int>{12, 10, 8, 6, 4, 2, 0}), seen);
@@ -201,9 +201,9 @@ TEST_F(LevelModelLifecycleTest, CursorMarkerRunsDownByTwoAndTheSharedFirstCursor
     }
     level.setHoveredBall(1, nullptr);
     level.updateCursorMarker(1);
-    EXPECT_EQ(1, level.getMarkerCounter(1));
+    EXPECT_EQ(1, level.getHand().getMarkerCounter(1));
     level.updateCursorMarker(1);
-    EXPECT_EQ(0, level.getMarkerCounter(1));
+    EXPECT_EQ(0, level.getHand().getMarkerCounter(1));
 
     level.setCursorColor(0, 0xFF123456u);
     EXPECT_EQ(0xFF123456u, level.getCursorColor(0));

@@ -1,6 +1,6 @@
-// The player's hand on the level: hovering, picking up, dragging, tearing off, the slingshot,
-// letting go and the camera's edge panning.
-#include "game/levels/LevelModel.h"
+// LevelHand's moves: hovering, picking up, dragging, tearing off, the slingshot, letting go and
+// the camera's edge panning.
+#include "game/levels/LevelHand.h"
 
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
@@ -14,7 +14,7 @@
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
 #include "game/core/GameState.h"
-#include "game/core/Pipe.h"
+#include "game/levels/LevelModel.h"
 #include "physics/CollisionManager.h"
 #include "physics/World.h"
 
@@ -53,18 +53,19 @@ void playEvent(NolpBall* ball, int event) {
 
 } // namespace
 
-bool LevelModel::getCursorWorldPosition(int cursor, TeskLib::Vector2* point) const {
+bool LevelHand::getCursorWorldPosition(int cursor, TeskLib::Vector2* point) const {
     Tesk::Mouse* mouse = validCursor(cursor) ? cursorMouse(cursor) : nullptr;
-    if (!usable(mouse) || mScene == nullptr || mScene->getCamera() == nullptr) {
+    Tesk::Scene* scene = mLevel.getScene();
+    if (!usable(mouse) || scene == nullptr || scene->getCamera() == nullptr) {
         return false;
     }
-    *point = mScene->getCamera()->screenToWorld(mouse->getPosition(), 0.0f);
+    *point = scene->getCamera()->screenToWorld(mouse->getPosition(), 0.0f);
     return true;
 }
 
 // --- hover ---
 
-void LevelModel::updateHover(int cursor, NolpBall* forced) {
+void LevelHand::updateHover(int cursor, NolpBall* forced) {
     if (!validCursor(cursor)) {
         return;
     }
@@ -86,11 +87,11 @@ void LevelModel::updateHover(int cursor, NolpBall* forced) {
         return;
     }
     NolpBall* found = nullptr;
-    if (!mLevelEnding) {
+    if (!mLevel.isLevelEnding()) {
         if (forced != nullptr) {
             found = forced;
         } else {
-            const bool tower = isTowerLevel();
+            const bool tower = mLevel.isTowerLevel();
             found = findBallAt(false, true, tower, false, false, p);
             if (found == nullptr) {
                 found = findBallAt(true, false, tower, false, false, p);
@@ -110,7 +111,7 @@ void LevelModel::updateHover(int cursor, NolpBall* forced) {
             old->resumeWalking();
         }
         if (old->hasEnabledStrand()) {
-            setStrandsHighlighted(old, false);
+            mLevel.setStrandsHighlighted(old, false);
         }
         old->startAttenuation(old->getType()->attenuationDeselect.get());
     }
@@ -125,18 +126,19 @@ void LevelModel::updateHover(int cursor, NolpBall* forced) {
         playEvent(found, BallSoundEvents::MARKER);
         found->startAttenuation(found->getType()->attenuationSelect.get());
         if (found->hasEnabledStrand()) {
-            setStrandsHighlighted(found, true);
+            mLevel.setStrandsHighlighted(found, true);
         }
     }
 }
 
-NolpBall* LevelModel::findBallAt(bool wantStrands, bool wantNoStrands, bool includeUndraggable,
-                                 bool burningOnly, bool ignoreShape,
-                                 const TeskLib::Vector2& point) {
+NolpBall* LevelHand::findBallAt(bool wantStrands, bool wantNoStrands, bool includeUndraggable,
+                                bool burningOnly, bool ignoreShape,
+                                const TeskLib::Vector2& point) const {
     NolpBall* best = nullptr;
     bool bestDraggable = false;
     float bestDistance = FLT_MAX;
-    for (NolpBall* ball : mBalls) {
+    for (int i = 0; i < mLevel.getBallCount(); ++i) {
+        NolpBall* ball = mLevel.getBall(i);
         if (!ball->isDiscovered() || !ball->isInWorld()) {
             continue;
         }
@@ -168,12 +170,12 @@ NolpBall* LevelModel::findBallAt(bool wantStrands, bool wantNoStrands, bool incl
 
 // --- press and pick-up ---
 
-bool LevelModel::mouseDown(int cursor) {
+bool LevelHand::mouseDown(int cursor) {
     if (!validCursor(cursor)) {
         return true;
     }
     GameServices* services = game();
-    if (isTowerLevel() && !mStrands.empty() && TeskLib::Messenger::exists()) {
+    if (mLevel.isTowerLevel() && mLevel.getStrandCount() > 0 && TeskLib::Messenger::exists()) {
         TeskLib::Messenger::instance()->send("close_nuke_cover");
     }
     Tesk::Mouse* mouse = cursorMouse(cursor);
@@ -189,8 +191,9 @@ bool LevelModel::mouseDown(int cursor) {
             return true;
         }
         spawned->setPosition(h->getPosition());
-        addBall(spawned);
-        if (mBalls.empty() || mBalls.back() != spawned) {
+        mLevel.addBall(spawned);
+        const int count = mLevel.getBallCount();
+        if (count == 0 || mLevel.getBall(count - 1) != spawned) {
             return true;
         }
         updateHover(cursor, spawned);
@@ -209,18 +212,19 @@ bool LevelModel::mouseDown(int cursor) {
         pickUpBall(cursor, h, false);
         return false;
     }
-    if (h->isDetachable() || isTowerLevel()) {
+    if (h->isDetachable() || mLevel.isTowerLevel()) {
         pickUpBall(cursor, h, false);
         return false;
     }
     return true;
 }
 
-bool LevelModel::physicsBusy() const {
+bool LevelHand::physicsBusy() const {
     if (mPhysicsStepRunning) {
         return true;
     }
-    PhysTesk::World* world = mScene != nullptr ? mScene->getWorld() : nullptr;
+    Tesk::Scene* scene = mLevel.getScene();
+    PhysTesk::World* world = scene != nullptr ? scene->getWorld() : nullptr;
     if (world == nullptr) {
         return false;
     }
@@ -237,7 +241,7 @@ bool LevelModel::physicsBusy() const {
     return false;
 }
 
-void LevelModel::requestUndoCapture(int cursor) {
+void LevelHand::requestUndoCapture(int cursor) {
     // A copy of the level copies its physics world, which may not be touched inside its step
     // (contacts pending) nor while a sweep body of the step is in it.
     if (physicsBusy()) {
@@ -250,7 +254,7 @@ void LevelModel::requestUndoCapture(int cursor) {
     }
 }
 
-void LevelModel::captureDeferredUndoPoints() {
+void LevelHand::captureDeferredUndoPoints() {
     if (physicsBusy()) {
         return;
     }
@@ -267,16 +271,17 @@ void LevelModel::captureDeferredUndoPoints() {
     }
 }
 
-bool LevelModel::hasDeferredUndoCapture(int cursor) const {
+bool LevelHand::hasDeferredUndoCapture(int cursor) const {
     return validCursor(cursor) && mUndoCaptureDeferred[cursor];
 }
 
-void LevelModel::pickUpBall(int cursor, NolpBall* ball, bool /*retrieved*/) {
+void LevelHand::pickUpBall(int cursor, NolpBall* ball, bool /*retrieved*/) {
     if (!validCursor(cursor) || ball == nullptr) {
         return;
     }
-    if (!ball->isInWorld() && mScene != nullptr && mScene->getWorld() != nullptr &&
-        !admitToWorld(mScene->getWorld(), ball, "pick up a ball")) {
+    Tesk::Scene* scene = mLevel.getScene();
+    if (!ball->isInWorld() && scene != nullptr && scene->getWorld() != nullptr &&
+        !mLevel.admitToWorld(scene->getWorld(), ball, "pick up a ball")) {
         return;
     }
     GameServices* services = game();
@@ -325,12 +330,12 @@ void LevelModel::pickUpBall(int cursor, NolpBall* ball, bool /*retrieved*/) {
         ball->setState(NolpBall::DRAGGING);
         playEvent(ball, BallSoundEvents::PICKUP);
     }
-    splatAt(ball->getType()->name, ball->getPosition(), ball->getLinearVelocity(), 5);
+    mLevel.splatAt(ball->getType()->name, ball->getPosition(), ball->getLinearVelocity(), 5);
 }
 
 // --- the drag step ---
 
-void LevelModel::updateDrag(int cursor) {
+void LevelHand::updateDrag(int cursor) {
     if (!validCursor(cursor)) {
         return;
     }
@@ -359,13 +364,13 @@ void LevelModel::updateDrag(int cursor) {
         return;
     }
     if (ball->isHeldForFling()) {
-        pullSlingshot(cursor, ball, t);
+        pullSlingshot(cursor, t);
         return;
     }
     updatePreview(cursor, t, false, false, false, FLT_MAX);
 }
 
-void LevelModel::applyDragForce(NolpBall* ball, const TeskLib::Vector2& target) {
+void LevelHand::applyDragForce(NolpBall* ball, const TeskLib::Vector2& target) {
     if (ball == nullptr) {
         return;
     }
@@ -396,7 +401,7 @@ void LevelModel::applyDragForce(NolpBall* ball, const TeskLib::Vector2& target) 
     ball->addForceAtRelPos(0.0f, 30.0f, offset.x, offset.y);
 }
 
-void LevelModel::pullOffStructure(int cursor, NolpBall* ball, const TeskLib::Vector2& t) {
+void LevelHand::pullOffStructure(int cursor, NolpBall* ball, const TeskLib::Vector2& t) {
     DetachmentStrand* strand = mDetachmentStrand[cursor];
     if (strand == nullptr) {
         return;
@@ -411,7 +416,7 @@ void LevelModel::pullOffStructure(int cursor, NolpBall* ball, const TeskLib::Vec
     if (GameServices* services = game()) {
         services->countMove();
     }
-    detachFromStructure(ball, true);
+    mLevel.detachFromStructure(ball, true);
     if (ball->hasHostBody()) {
         ball->stickTo(nullptr, nullptr);
     }
@@ -419,7 +424,7 @@ void LevelModel::pullOffStructure(int cursor, NolpBall* ball, const TeskLib::Vec
     playEvent(ball, BallSoundEvents::DETACHED);
 }
 
-void LevelModel::pullSlingshot(int cursor, NolpBall* /*held*/, const TeskLib::Vector2& t) {
+void LevelHand::pullSlingshot(int cursor, const TeskLib::Vector2& t) {
     DetachmentStrand* strand = mDetachmentStrand[cursor];
     if (strand == nullptr || strand->getBall() == nullptr) {
         return;
@@ -437,36 +442,9 @@ void LevelModel::pullSlingshot(int cursor, NolpBall* /*held*/, const TeskLib::Ve
     }
 }
 
-void LevelModel::detachFromStructure(NolpBall* ball, bool releaseOthers) {
-    if (ball == nullptr) {
-        return;
-    }
-    while (ball->hasStrands()) {
-        NolpStrand* strand = ball->getStrand(0);
-        NolpBall* other = strand->getOtherBall(ball);
-        if (releaseOthers && other != nullptr) {
-            for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-                if (mHeldBall[cursor] == other && other->hasEnabledStrand()) {
-                    releaseBall(cursor, other->getPosition(), false);
-                }
-            }
-        }
-        const size_t before = mStrands.size();
-        removeStrand(strand, true, false);
-        if (mStrands.size() == before) {
-            // Not one of the level's strands: take it off the balls all the same, or the loop
-            // would never end.
-            strand->detachBalls();
-        }
-    }
-    if (ball->hasHostBody() && !ball->getType()->stickyunattached) {
-        ball->stickTo(nullptr, nullptr);
-    }
-}
-
 // --- letting go ---
 
-void LevelModel::releaseBall(int cursor, const TeskLib::Vector2& point, bool attach) {
+void LevelHand::releaseBall(int cursor, const TeskLib::Vector2& point, bool attach) {
     if (!validCursor(cursor)) {
         return;
     }
@@ -484,13 +462,10 @@ void LevelModel::releaseBall(int cursor, const TeskLib::Vector2& point, bool att
     ball->setHeldForFling(false);
     ball->setShowGhost(false);
     mGhostShown[cursor] = false;
-    splatAt(ball->getType()->name, ball->getPosition(), ball->getLinearVelocity(), 5);
+    mLevel.splatAt(ball->getType()->name, ball->getPosition(), ball->getLinearVelocity(), 5);
     ball->startAttenuation(ball->getType()->attenuationDrop.get());
     mHeldBall[cursor] = nullptr;
-    mPreviewCount[cursor] = 0;
-    for (NolpStrand*& slot : mPreviewStrands[cursor]) {
-        slot = nullptr;
-    }
+    clearPreviews(cursor);
     mHoveredBall[cursor] = nullptr;
     mUndoCaptureDeferred[cursor] = false;
     if (GameServices* services = game()) {
@@ -498,7 +473,7 @@ void LevelModel::releaseBall(int cursor, const TeskLib::Vector2& point, bool att
     }
 }
 
-void LevelModel::reattachBall(int cursor) {
+void LevelHand::reattachBall(int cursor) {
     NolpBall* ball = validCursor(cursor) ? mHeldBall[cursor] : nullptr;
     if (ball == nullptr) {
         return;
@@ -507,7 +482,7 @@ void LevelModel::reattachBall(int cursor) {
     playEvent(ball, BallSoundEvents::SNAP);
 }
 
-void LevelModel::flingBall(int cursor, NolpBall* ball) {
+void LevelHand::flingBall(int cursor, NolpBall* ball) {
     playEvent(ball, BallSoundEvents::SNAP);
     TeskLib::Vector2 v;
     if (DetachmentStrand* strand = mDetachmentStrand[cursor]) {
@@ -521,7 +496,7 @@ void LevelModel::flingBall(int cursor, NolpBall* ball) {
     }
 }
 
-void LevelModel::updateFlingLaunch(int cursor) {
+void LevelHand::updateFlingLaunch(int cursor) {
     if (!validCursor(cursor)) {
         return;
     }
@@ -550,12 +525,7 @@ void LevelModel::updateFlingLaunch(int cursor) {
     removeDetachmentStrand(cursor);
 }
 
-void LevelModel::setLevelEnding(bool on) {
-    mLevelEnding = on;
-    mZoomControl = false;
-    if (mPipe != nullptr) {
-        mPipe->setOpen(false);
-    }
+void LevelHand::letGoAtCursors() {
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         if (cursorMouse(cursor) != nullptr && mHeldBall[cursor] != nullptr) {
             TeskLib::Vector2 at = mHeldBall[cursor]->getPosition();
@@ -567,15 +537,16 @@ void LevelModel::setLevelEnding(bool on) {
 
 // --- edge panning ---
 
-void LevelModel::updateEdgePanning(float dt) {
+void LevelHand::updateEdgePanning(float dt) {
     GameServices* services = game();
-    if (services == nullptr || services->isInputDisabled() || !mPanningEnabled ||
-        mScene == nullptr || mScene->getCamera() == nullptr) {
+    Tesk::Scene* scene = mLevel.getScene();
+    if (services == nullptr || services->isInputDisabled() || !mLevel.isPanningEnabled() ||
+        scene == nullptr || scene->getCamera() == nullptr) {
         return;
     }
     const int state = services->getState();
     if ((state != GameState::LEVEL && state != GameState::ISLAND_MAP) ||
-        (state == GameState::LEVEL && mHud->isLetterboxShown())) {
+        (state == GameState::LEVEL && mLevel.isLetterboxShown())) {
         return;
     }
     const float w = float(Tesk::Environment::getScreenWidth());
@@ -596,7 +567,7 @@ void LevelModel::updateEdgePanning(float dt) {
     if (mouse == nullptr || !mouse->isActive()) {
         return;
     }
-    Tesk::Camera* camera = mScene->getCamera();
+    Tesk::Camera* camera = scene->getCamera();
     TeskLib::Vector2 q = mouse->getPosition();
     NolpBall* held = mHeldBall[c];
     if (held != nullptr && !held->isHeldForFling()) {
@@ -619,10 +590,10 @@ void LevelModel::updateEdgePanning(float dt) {
     if (target != TeskLib::Vector2(0.0f, 0.0f)) {
         camera->setPosition(camera->getPositionWithoutOffset() + target * dt);
     }
-    mScene->updateCamera(false);
+    scene->updateCamera(false);
 }
 
-TeskLib::Vector2 LevelModel::edgePanPush(const TeskLib::Vector2& q, float w, float h, float s) {
+TeskLib::Vector2 LevelHand::edgePanPush(const TeskLib::Vector2& q, float w, float h, float s) {
     const float g = 0.2f * h;
     TeskLib::Vector2 v(0.0f, 0.0f);
     if (q.x < g) {
