@@ -1,6 +1,9 @@
 #pragma once
 // The platform's resource loader: LinuxImage and LinuxSound objects, PNG files decoded into
-// RGBA buffers and Ogg files loaded as SDL_mixer chunks.
+// RGBA buffers and Ogg files loaded as SDL_mixer chunks. With a sound player whose mixer is
+// open, sounds are not decoded here: effects go to the player's effects decoder at once, music
+// waits for its first use (LinuxSound); a file whose content then fails to decode warns when its
+// decode ends and stays silent.
 //
 // For a resource path p the files p.<primary>.ext, p.<secondary>.ext and p.ext are tried in
 // that order (a language code is skipped when empty), the first that loads winning. A missing

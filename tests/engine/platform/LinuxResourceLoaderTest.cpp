@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +76,11 @@ const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Resources id="music">
     <SetDefaults path="res/music" idprefix="SOUND_MUSIC_"/>
     <Sound id="THEME" path="theme"/>
+    <Sound id="BROKEN" path="broken"/>
+  </Resources>
+  <Resources id="effects">
+    <SetDefaults path="res/sounds" idprefix="SOUND_"/>
+    <Sound id="CLACK" path="clack"/>
     <Sound id="BROKEN" path="broken"/>
   </Resources>
   <Resources id="brokenfonts">
@@ -155,6 +161,9 @@ protected:
         fs::create_directories(sounds);
         fs::copy_file(kSounds / "short.ogg", sounds / "click.en.ogg");
         fs::copy_file(kSounds / "begin.ogg", sounds / "click.ogg");
+        writeText(sounds / "clack.de.ogg", "RIFF, not an Ogg stream");
+        fs::copy_file(kSounds / "short.ogg", sounds / "clack.ogg");
+        writeText(sounds / "broken.ogg", std::string("OggS") + std::string(200, 'x'));
         fs::create_directories(plain / "res" / "music");
         fs::copy_file(kSounds / "loop.ogg", plain / "res" / "music" / "theme.ogg");
         // An Ogg container header in front of nothing that decodes.
@@ -227,6 +236,7 @@ TEST_F(LinuxResourceLoaderTest, GroupsOfTheEncryptedFolderLoadAndUnloadAsWholes)
     EXPECT_EQ(plain->getTextureHeight(), 64);
     Tesk::Sound* click = manager->getSound("SOUND_CLICK");
     ASSERT_NE(click, nullptr);
+    player->play(click, false, 1.0f);
     EXPECT_NE(static_cast<LinuxSound*>(click)->getChunk(), nullptr);
 
     manager->unloadResourceGroup("common");
@@ -344,6 +354,50 @@ TEST_F(LinuxResourceLoaderTest, MusicThatDoesNotDecodeWarnsOnceAndStaysSilent) {
     EXPECT_EQ(env.countLogLines("WARNING: decoding the sound file"), 1);
 }
 
+// Effects load on the game's loading thread, which only finds their files: the effects decoder
+// decodes them. A start right after loading sounds at once, with the very samples SDL_mixer
+// makes of the file; a variant that is no Ogg stream gives way to the next one; a file that
+// does not decode warns once and stays silent, and no start is left waiting for it.
+TEST_F(LinuxResourceLoaderTest, EffectsAreDecodedOffTheLoadingThreadAndStartAtOnce) {
+    makeManager("de", "en");
+    bool loaded = false;
+    std::thread loading([&] { loaded = manager->loadResourceGroup("effects"); });
+    loading.join();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(env.countLogLines("WARNING: bad sound file \"res/sounds/clack.de.ogg\""), 1);
+    auto* clack = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_CLACK"));
+    auto* broken = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_BROKEN"));
+    ASSERT_NE(clack, nullptr);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_TRUE(clack->isBackgroundEffect());
+    EXPECT_EQ(clack->getChunk(), nullptr);
+
+    player->play(clack, false, 0.5f);
+    EXPECT_FALSE(player->isWaitingToStart(clack));
+    ASSERT_GE(player->getChannel(clack), 0);
+    EXPECT_FLOAT_EQ(player->getChannelVolume(player->getChannel(clack)), 0.5f);
+    Mix_Chunk* reference = Mix_LoadWAV((kSounds / "short.ogg").c_str());
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(clack->getChunk(), nullptr);
+    ASSERT_EQ(clack->getChunk()->alen, reference->alen);
+    EXPECT_EQ(std::memcmp(clack->getChunk()->abuf, reference->abuf, reference->alen), 0);
+    Mix_FreeChunk(reference);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        player->play(broken, false, 1.0f);
+        player->update();
+        EXPECT_FALSE(player->isPlaying(broken));
+        EXPECT_FALSE(player->isWaitingToStart(broken));
+        EXPECT_EQ(broken->getChunk(), nullptr);
+    }
+    EXPECT_EQ(env.countLogLines("WARNING: decoding the sound file res/sounds/broken.ogg"), 1);
+
+    manager->unloadResourceGroup("effects");
+    EXPECT_FALSE(player->isPlaying(clack));
+    EXPECT_EQ(clack->getChunk(), nullptr);
+    EXPECT_FALSE(clack->isBackgroundEffect());
+}
+
 TEST_F(LinuxResourceLoaderTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast) {
     makeManager("de", "en");
     manager->loadResourceGroup("common");
@@ -380,6 +434,7 @@ TEST_F(LinuxResourceLoaderTest, LanguageVariantsArePreferredInOrder) {
         EXPECT_EQ(widthOf("IMAGE_LOGO"), c.logoWidth) << c.primary << "," << c.secondary;
         EXPECT_EQ(widthOf("IMAGE_FLAG"), c.flagWidth) << c.primary << "," << c.secondary;
         auto* click = static_cast<LinuxSound*>(manager->getSound("SOUND_CLICK"));
+        player->play(click, false, 1.0f);
         ASSERT_NE(click->getChunk(), nullptr);
         EXPECT_EQ(click->getChunk()->alen, c.clickLength) << c.primary << "," << c.secondary;
         manager->unloadResourceGroup("common");
