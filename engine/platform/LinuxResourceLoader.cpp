@@ -8,6 +8,7 @@
 #include "engine/platform/LinuxSound.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 #include "engine/platform/MusicDecoder.h"
+#include "engine/platform/PngPrefetch.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -19,6 +20,8 @@ LinuxResourceLoader::LinuxResourceLoader(const std::string& primaryLanguage,
                                          const std::string& secondaryLanguage)
     : ResourceLoader(primaryLanguage, secondaryLanguage) {
 }
+
+LinuxResourceLoader::~LinuxResourceLoader() = default;
 
 std::vector<std::string> LinuxResourceLoader::candidates(const std::string& path,
                                                          const std::string& extension) const {
@@ -62,6 +65,21 @@ bool LinuxResourceLoader::loadImage(Image* image) {
     if (linuxImage == nullptr) {
         return false;
     }
+    auto prefetched = mPrefetched.find(image);
+    if (prefetched != mPrefetched.end()) {
+        PngPrefetch::Outcome outcome = mPrefetch->take(prefetched->second);
+        mPrefetched.erase(prefetched);
+        for (const auto& bad : outcome.badFiles) {
+            warnBadFile("image", bad.first, bad.second.c_str());
+        }
+        if (outcome.decoded) {
+            const PngDecoder::Picture& picture = outcome.picture;
+            linuxImage->setImage(picture.width, picture.height, picture.texWidth, picture.texHeight,
+                                 picture.pixels);
+            return true;
+        }
+        return notLoaded(mFailedImagePaths, "image", image->getPath());
+    }
     for (const std::string& file : candidates(image->getPath(), ".png")) {
         PngDecoder::Picture picture;
         std::string error;
@@ -76,6 +94,33 @@ bool LinuxResourceLoader::loadImage(Image* image) {
         }
     }
     return notLoaded(mFailedImagePaths, "image", image->getPath());
+}
+
+void LinuxResourceLoader::beginGroup(const std::vector<Image*>& images) {
+    if (mGroupDepth++ > 0) {
+        return;
+    }
+    std::vector<std::vector<std::string>> lists;
+    for (Image* image : images) {
+        if (dynamic_cast<LinuxImage*>(image) != nullptr &&
+            mPrefetched.emplace(image, lists.size()).second) {
+            lists.push_back(candidates(image->getPath(), ".png"));
+        }
+    }
+    if (lists.size() < 2) {
+        mPrefetched.clear();
+        return;
+    }
+    mPrefetch =
+        std::make_unique<PngPrefetch>(std::move(lists), PngPrefetch::workersForThisMachine());
+}
+
+void LinuxResourceLoader::endGroup() {
+    TESK_ASSERT(mGroupDepth > 0);
+    if (mGroupDepth > 0 && --mGroupDepth == 0) {
+        mPrefetched.clear();
+        mPrefetch.reset(); // frees what was decoded but never taken
+    }
 }
 
 bool LinuxResourceLoader::isMusicPath(const std::string& path) {

@@ -4,6 +4,7 @@
 #include "engine/platform/LinuxResourceLoader.h"
 #include "engine/core/DataKey.h"
 #include "engine/core/Font.h"
+#include "engine/core/PngDecoder.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxImage.h"
 #include "engine/platform/LinuxSound.h"
@@ -43,11 +44,17 @@ void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// An opaque picture of one colour; the size tells the variants apart.
+// An opaque picture whose colours vary with the position; the size tells the variants apart.
 void writePng(const fs::path& path, int width, int height) {
     fs::create_directories(path.parent_path());
-    ASSERT_TRUE(PngWriter::writeRgba(path.string(), width, height,
-                                     std::vector<uint32_t>(size_t(width) * height, 0xffffffffu)));
+    std::vector<uint32_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rgba.push_back(uint32_t(x * 37 % 256) << 24 | uint32_t(y * 11 % 256) << 16 |
+                           uint32_t((x + y) % 256) << 8 | 0xffu);
+        }
+    }
+    ASSERT_TRUE(PngWriter::writeRgba(path.string(), width, height, rgba));
 }
 
 const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -396,6 +403,39 @@ TEST_F(LinuxResourceLoaderTest, EffectsAreDecodedOffTheLoadingThreadAndStartAtOn
     EXPECT_FALSE(player->isPlaying(clack));
     EXPECT_EQ(clack->getChunk(), nullptr);
     EXPECT_FALSE(clack->isBackgroundEffect());
+}
+
+// A group's pictures are decoded ahead on workers: each image gets the very pixels a direct
+// decode of its winning file gives, and a group loaded inside another's load (here from an
+// image's load, as a font's or a scene's would) still loads.
+TEST_F(LinuxResourceLoaderTest, PicturesDecodedAheadEqualDirectDecodes) {
+    makeManager("de", "en");
+    ASSERT_TRUE(manager->loadResourceGroup("common"));
+    const struct {
+        const char* id;
+        const char* file;
+    } cases[] = {{"IMAGE_LOGO", "res/images/logo.de.png"},
+                 {"IMAGE_FLAG", "res/images/flag.en.png"},
+                 {"IMAGE_PLAIN", "res/images/plain.png"},
+                 {"IMAGE_DAMAGED_VARIANT", "res/images/damaged.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* image = dynamic_cast<LinuxImage*>(manager->getImage(c.id));
+        ASSERT_NE(image, nullptr);
+        Tesk::PngDecoder::Picture direct;
+        std::string error;
+        ASSERT_EQ(Tesk::PngDecoder::decodeFile(c.file, direct, error), Tesk::PngDecoder::PNG_OK);
+        EXPECT_EQ(image->getWidth(), direct.width);
+        ASSERT_EQ(image->getTextureWidth(), direct.texWidth);
+        ASSERT_EQ(image->getTextureHeight(), direct.texHeight);
+        // The image fills its margin from the picture's edge; the picture's own rows compare.
+        for (int y = 0; y < direct.height; ++y) {
+            const size_t row = size_t(y) * size_t(direct.texWidth) * 4;
+            const size_t bytes = size_t(direct.width) * 4;
+            EXPECT_EQ(std::memcmp(image->getPixels() + row, direct.pixels + row, bytes), 0);
+        }
+        std::free(direct.pixels);
+    }
 }
 
 TEST_F(LinuxResourceLoaderTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast) {
