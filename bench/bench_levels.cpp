@@ -4,7 +4,8 @@
 // - BM_LoadLevel/<level>: from the level file to the end of the first tick, with nothing of the
 //   level cached (scene template, resource group and textures are loaded and released each
 //   time): LevelFactory::loadLevel, one LevelModel::tick, LevelFactory::destroyLevel. For our
-//   first level, Brookside, and for the largest level (most balls and strands).
+//   first level, Brookside, and for the largest level (most balls and strands). Its CPU column
+//   is the whole process's: pictures are decoded on worker threads.
 // - BM_LevelTick/<level>: one LevelModel::tick of every level with balls, left alone from its
 //   start for 15 s of play (750 fixed updates of 20 ms). The counter "worst_us" is the slowest
 //   single tick. The closing lines name the slowest level by its mean tick and by its worst.
@@ -168,7 +169,9 @@ int main(int argc, char** argv) {
         unload(l, level);
     }
     for (const std::string& name : {std::string(FIRST_LEVEL), largest}) {
+        // The level's pictures are decoded on workers (PngPrefetch): its CPU is the process's.
         benchmark::RegisterBenchmark(("BM_LoadLevel/" + name).c_str(), BM_LoadLevel, name)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond);
         if (largest == FIRST_LEVEL) {
             break;

@@ -11,7 +11,8 @@
 //   Counters, read from /proc: "cpu_ms", the process's processor time (all threads) up to the
 //   world map; "loader_cpu_ms", the most processor time any one thread of the game's own (the
 //   main thread and Mesa's llvmpipe threads left out) had used when loading completed: the loader
-//   thread's; "rss_mb", the resident memory at the world map.
+//   thread's, or a decoding worker's should one have used more; "rss_mb", the resident memory at
+//   the world map.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
 #include "bench/BenchVerdict.h"
 #include <benchmark/benchmark.h>

@@ -8,6 +8,7 @@
 // paths, so only two or three lowercase ASCII letters are kept; anything else counts as no code.
 // The loader takes no locks: resource loads must not run on two threads at once.
 #include <string>
+#include <vector>
 
 namespace Tesk {
 
@@ -28,6 +29,12 @@ public:
     virtual bool loadSound(Sound* sound) = 0;
     virtual Image* createImage(const std::string& path) = 0;
     virtual Sound* createSound(const std::string& path) = 0;
+
+    // A group is about to load these images (not loaded yet), in this order: a loader may start
+    // decoding their files ahead of the loads. Every beginGroup is followed by one endGroup once
+    // the group's loads are done; a group loaded inside another's load nests inside its pair.
+    virtual void beginGroup(const std::vector<Image*>& images) { (void)images; }
+    virtual void endGroup() {}
 
     // Two or three lowercase ASCII letters.
     static bool isValidLanguageCode(const std::string& code) {

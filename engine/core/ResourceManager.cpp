@@ -319,6 +319,25 @@ void ResourceManager::addExistingResource(const std::string& id, const std::stri
 }
 
 bool ResourceManager::loadPaths(ResourceGroup* group) {
+    std::vector<Image*> images;
+    for (const std::string& path : group->getPaths()) {
+        Image* image = dynamic_cast<Image*>(findByPath(path));
+        if (image != nullptr && !image->isLoaded()) {
+            images.push_back(image);
+        }
+    }
+    // Every way out of the loop below ends the group at the loader.
+    struct GroupAtLoader {
+        ResourceLoader* loader;
+        ~GroupAtLoader() {
+            if (loader != nullptr) {
+                loader->endGroup();
+            }
+        }
+    } groupAtLoader{mLoader};
+    if (mLoader != nullptr) {
+        mLoader->beginGroup(images);
+    }
     bool result = true;
     for (const std::string& path : group->getPaths()) {
         Resource* resource = findByPath(path);

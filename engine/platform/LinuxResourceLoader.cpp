@@ -6,6 +6,9 @@
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxImage.h"
 #include "engine/platform/LinuxSound.h"
+#include "engine/platform/LinuxSoundPlayer.h"
+#include "engine/platform/MusicDecoder.h"
+#include "engine/platform/PngPrefetch.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -17,6 +20,8 @@ LinuxResourceLoader::LinuxResourceLoader(const std::string& primaryLanguage,
                                          const std::string& secondaryLanguage)
     : ResourceLoader(primaryLanguage, secondaryLanguage) {
 }
+
+LinuxResourceLoader::~LinuxResourceLoader() = default;
 
 std::vector<std::string> LinuxResourceLoader::candidates(const std::string& path,
                                                          const std::string& extension) const {
@@ -60,6 +65,21 @@ bool LinuxResourceLoader::loadImage(Image* image) {
     if (linuxImage == nullptr) {
         return false;
     }
+    auto prefetched = mPrefetched.find(image);
+    if (prefetched != mPrefetched.end()) {
+        PngPrefetch::Outcome outcome = mPrefetch->take(prefetched->second);
+        mPrefetched.erase(prefetched);
+        for (const auto& bad : outcome.badFiles) {
+            warnBadFile("image", bad.first, bad.second.c_str());
+        }
+        if (outcome.decoded) {
+            const PngDecoder::Picture& picture = outcome.picture;
+            linuxImage->setImage(picture.width, picture.height, picture.texWidth, picture.texHeight,
+                                 picture.pixels);
+            return true;
+        }
+        return notLoaded(mFailedImagePaths, "image", image->getPath());
+    }
     for (const std::string& file : candidates(image->getPath(), ".png")) {
         PngDecoder::Picture picture;
         std::string error;
@@ -76,9 +96,49 @@ bool LinuxResourceLoader::loadImage(Image* image) {
     return notLoaded(mFailedImagePaths, "image", image->getPath());
 }
 
+void LinuxResourceLoader::beginGroup(const std::vector<Image*>& images) {
+    if (mGroupDepth++ > 0) {
+        return;
+    }
+    std::vector<std::vector<std::string>> lists;
+    for (Image* image : images) {
+        if (dynamic_cast<LinuxImage*>(image) != nullptr &&
+            mPrefetched.emplace(image, lists.size()).second) {
+            lists.push_back(candidates(image->getPath(), ".png"));
+        }
+    }
+    if (lists.size() < 2) {
+        mPrefetched.clear();
+        return;
+    }
+    mPrefetch =
+        std::make_unique<PngPrefetch>(std::move(lists), PngPrefetch::workersForThisMachine());
+}
+
+void LinuxResourceLoader::endGroup() {
+    TESK_ASSERT(mGroupDepth > 0);
+    if (mGroupDepth > 0 && --mGroupDepth == 0) {
+        mPrefetched.clear();
+        mPrefetch.reset(); // frees what was decoded but never taken
+    }
+}
+
 bool LinuxResourceLoader::isMusicPath(const std::string& path) {
     return path.find("res/music/") != std::string::npos;
 }
+
+namespace {
+
+// Reads the first bytes of the file and closes the reader: whether it is an Ogg stream.
+bool readsAsOgg(SDL_RWops* reader) {
+    char magic[4] = {};
+    const bool ogg = SDL_RWread(reader, magic, 1, sizeof magic) == sizeof magic &&
+                     std::memcmp(magic, "OggS", sizeof magic) == 0;
+    SDL_RWclose(reader);
+    return ogg;
+}
+
+} // namespace
 
 bool LinuxResourceLoader::loadSound(Sound* sound) {
     LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound);
@@ -88,6 +148,9 @@ bool LinuxResourceLoader::loadSound(Sound* sound) {
     }
     // Chunks are converted to the open device's format: without an open mixer none can be made.
     if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
+        const bool music = isMusicPath(sound->getPath());
+        LinuxSoundPlayer* player = LinuxSoundPlayer::instance();
+        MusicDecoder* effects = player != nullptr ? player->getEffectsDecoder() : nullptr;
         for (const std::string& file : candidates(sound->getPath(), ".ogg")) {
             // A file that cannot be opened is a normal miss; only one that does not decode is
             // worth a line.
@@ -95,19 +158,21 @@ bool LinuxResourceLoader::loadSound(Sound* sound) {
             if (reader == nullptr) {
                 continue;
             }
-            if (isMusicPath(sound->getPath())) {
-                // Music is decoded when it first plays (LinuxSound::decodeDeferred); here only
-                // its file is found and its container checked.
-                char magic[4] = {};
-                const bool ogg = SDL_RWread(reader, magic, 1, sizeof magic) == sizeof magic &&
-                                 std::memcmp(magic, "OggS", sizeof magic) == 0;
-                SDL_RWclose(reader);
-                if (ogg) {
-                    linuxSound->deferDecoding(file);
-                    return true;
+            if (music || effects != nullptr) {
+                // Here only the file is found and its container checked. Music is decoded when
+                // it first plays (LinuxSound::startDecoding), an effect on the effects decoder's
+                // worker from now on: Vorbis set-up and decoding of a hundred small files would
+                // otherwise be most of a start-up's loading.
+                if (!readsAsOgg(reader)) {
+                    warnBadFile("sound", file, "not an Ogg stream");
+                    continue;
                 }
-                warnBadFile("sound", file, "not an Ogg stream");
-                continue;
+                if (music) {
+                    linuxSound->deferDecoding(file);
+                } else {
+                    linuxSound->decodeInBackground(file, effects);
+                }
+                return true;
             }
             Mix_Chunk* chunk = Mix_LoadWAV_RW(reader, 1); // frees the reader
             if (chunk != nullptr) {

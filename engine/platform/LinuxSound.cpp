@@ -38,6 +38,7 @@ void LinuxSound::destroy(bool full) {
         abandonJob();
         freeChunk();
         mDeferredFile.clear();
+        mBackgroundEffect = false;
     }
 }
 
@@ -48,12 +49,20 @@ void LinuxSound::setChunk(Mix_Chunk* chunk) {
     }
     mChunk = chunk;
     mDeferredFile.clear();
+    mBackgroundEffect = false;
 }
 
 void LinuxSound::deferDecoding(const std::string& file) {
     abandonJob();
     freeChunk();
     mDeferredFile = file;
+    mBackgroundEffect = false;
+}
+
+void LinuxSound::decodeInBackground(const std::string& file, MusicDecoder* decoder) {
+    deferDecoding(file);
+    startDecoding(decoder);
+    mBackgroundEffect = true;
 }
 
 void LinuxSound::startDecoding(MusicDecoder* decoder) {

@@ -62,6 +62,7 @@ LinuxSoundPlayer::LinuxSoundPlayer(int wantedChannels, int bufferSize)
             mChannelCount = granted > 0 ? granted : 0;
             Mix_ChannelFinished(&LinuxSoundPlayer::channelFinishedCallback);
             mDecoder.reset(new MusicDecoder());
+            mEffectsDecoder.reset(new MusicDecoder());
         }
     }
     mChannelSounds.assign(static_cast<size_t>(mChannelCount), nullptr);
@@ -70,7 +71,9 @@ LinuxSoundPlayer::LinuxSoundPlayer(int wantedChannels, int bufferSize)
 
 LinuxSoundPlayer::~LinuxSoundPlayer() {
     stopAll();
-    mDecoder.reset(); // ends the worker before the mixer closes
+    // Ends the workers before the mixer closes.
+    mDecoder.reset();
+    mEffectsDecoder.reset();
     if (mChannelCount > 0) {
         Mix_ChannelFinished(nullptr);
         Mix_CloseAudio();
@@ -96,7 +99,9 @@ void LinuxSoundPlayer::startOrWait(Sound* sound, float volume, bool loop, float 
     LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound);
     // Collected before a decode is started, never right after: a start that sets a decode going
     // always waits for an update, however fast the worker is.
-    if (linuxSound != nullptr) {
+    if (linuxSound != nullptr && linuxSound->isBackgroundEffect()) {
+        linuxSound->finishDecoding(mEffectsDecoder.get());
+    } else if (linuxSound != nullptr) {
         linuxSound->collectDecoded();
         linuxSound->startDecoding(mDecoder.get());
     }
@@ -185,7 +190,8 @@ void LinuxSoundPlayer::playSound(Sound* sound, float volume, bool loop, float fa
 void LinuxSoundPlayer::playSequence(const std::vector<Sound*>& sounds, bool loop) {
     for (Sound* sound : sounds) {
         if (LinuxSound* linuxSound = dynamic_cast<LinuxSound*>(sound)) {
-            linuxSound->finishDecoding(mDecoder.get());
+            linuxSound->finishDecoding(linuxSound->isBackgroundEffect() ? mEffectsDecoder.get()
+                                                                        : mDecoder.get());
         }
     }
     AudioLock lock;

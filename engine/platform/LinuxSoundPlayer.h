@@ -18,6 +18,10 @@
 //   and update starts it when its samples have arrived. Meanwhile it counts as playing; stop,
 //   fade-out and volume act on the waiting start. Chains wait for their sounds' decoding, since
 //   their later sounds start from the mixer's callback. Main thread only, like the rest.
+// - Sound effects are decoded on a second worker of their own (the effects decoder), handed to
+//   it by the resource loader. A start of an effect still being decoded blocks until its
+//   samples are there: effects are short and only queue behind other effects, never behind a
+//   music loop, so the wait is brief, and a click sounds with the click, not a frame later.
 #include "engine/core/SoundPlayer.h"
 #include "engine/lib/Singleton.h"
 
@@ -84,6 +88,9 @@ public:
     bool isWaitingToStart(Sound* sound);
     // The decoder of music loops; null without an open mixer.
     MusicDecoder* getMusicDecoder() { return mDecoder.get(); }
+    // The decoder of sound effects; null without an open mixer. Its submit may be called from
+    // the thread that loads resources.
+    MusicDecoder* getEffectsDecoder() { return mEffectsDecoder.get(); }
 
 private:
     struct Successor {
@@ -112,6 +119,7 @@ private:
     std::map<Sound*, Successor> mSuccessors;
     std::map<Sound*, WaitingStart> mWaitingStarts;
     std::unique_ptr<MusicDecoder> mDecoder;
+    std::unique_ptr<MusicDecoder> mEffectsDecoder;
     int mPauseCount;
     // The channel a start is being issued on: SDL_mixer reports a busy channel as finished
     // synchronously from inside the start, which must not end the restarted sound's chain.

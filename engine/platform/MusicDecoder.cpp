@@ -196,7 +196,7 @@ bool MusicDecoder::decode(const Uint8* data, size_t size, const Format& format,
     const vorbis_info* info = ov_info(file.get(), -1);
     if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate < 1 ||
         info->rate > MAX_SOURCE_RATE) {
-        return fail(error, "a music loop must be mono or stereo at a usable rate");
+        return fail(error, "a sound must be mono or stereo at a usable rate");
     }
     const int channels = info->channels;
     const long rate = info->rate;
@@ -240,7 +240,7 @@ bool MusicDecoder::decode(const Uint8* data, size_t size, const Format& format,
         }
         if (pcm.size() + size_t(got) > limit) {
             pcm.clear();
-            return fail(error, "the loop is too long");
+            return fail(error, "the sound is too long");
         }
         pcm.insert(pcm.end(), buffer, buffer + got);
     }

@@ -1,10 +1,12 @@
 #pragma once
-// Decodes music loops (Ogg Vorbis files) into PCM in the mixer's format on one worker thread, so
-// that no decoding runs on the main thread and the mixer keeps playing meanwhile.
+// Decodes Ogg Vorbis files (music loops, or sound effects on a second decoder) into PCM in the
+// mixer's format on one worker thread, so that no decoding runs on the main or loading thread
+// and the mixer keeps playing meanwhile.
 //
 // Rules of use:
-// - submit, wait and the destructor are for one thread (the main thread); the worker only
-//   reads files and runs libvorbis and SDL's format conversion, never SDL_mixer.
+// - submit and wait may be called from any thread (the loading thread submits effects), the
+//   destructor once no other thread uses the decoder; the worker only reads files and runs
+//   libvorbis and SDL's format conversion, never SDL_mixer.
 // - A job's pcm and error belong to the worker until its state leaves QUEUED (stored with release
 //   order after the worker's last write); from then on only to the job's holder. A job whose holder
 //   no longer wants it is marked abandoned and is skipped or its result dropped.

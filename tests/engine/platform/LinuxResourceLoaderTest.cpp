@@ -4,6 +4,7 @@
 #include "engine/platform/LinuxResourceLoader.h"
 #include "engine/core/DataKey.h"
 #include "engine/core/Font.h"
+#include "engine/core/PngDecoder.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxImage.h"
 #include "engine/platform/LinuxSound.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,11 +44,17 @@ void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// An opaque picture of one colour; the size tells the variants apart.
+// An opaque picture whose colours vary with the position; the size tells the variants apart.
 void writePng(const fs::path& path, int width, int height) {
     fs::create_directories(path.parent_path());
-    ASSERT_TRUE(PngWriter::writeRgba(path.string(), width, height,
-                                     std::vector<uint32_t>(size_t(width) * height, 0xffffffffu)));
+    std::vector<uint32_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rgba.push_back(uint32_t(x * 37 % 256) << 24 | uint32_t(y * 11 % 256) << 16 |
+                           uint32_t((x + y) % 256) << 8 | 0xffu);
+        }
+    }
+    ASSERT_TRUE(PngWriter::writeRgba(path.string(), width, height, rgba));
 }
 
 const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -75,6 +83,11 @@ const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Resources id="music">
     <SetDefaults path="res/music" idprefix="SOUND_MUSIC_"/>
     <Sound id="THEME" path="theme"/>
+    <Sound id="BROKEN" path="broken"/>
+  </Resources>
+  <Resources id="effects">
+    <SetDefaults path="res/sounds" idprefix="SOUND_"/>
+    <Sound id="CLACK" path="clack"/>
     <Sound id="BROKEN" path="broken"/>
   </Resources>
   <Resources id="brokenfonts">
@@ -155,6 +168,9 @@ protected:
         fs::create_directories(sounds);
         fs::copy_file(kSounds / "short.ogg", sounds / "click.en.ogg");
         fs::copy_file(kSounds / "begin.ogg", sounds / "click.ogg");
+        writeText(sounds / "clack.de.ogg", "RIFF, not an Ogg stream");
+        fs::copy_file(kSounds / "short.ogg", sounds / "clack.ogg");
+        writeText(sounds / "broken.ogg", std::string("OggS") + std::string(200, 'x'));
         fs::create_directories(plain / "res" / "music");
         fs::copy_file(kSounds / "loop.ogg", plain / "res" / "music" / "theme.ogg");
         // An Ogg container header in front of nothing that decodes.
@@ -227,6 +243,7 @@ TEST_F(LinuxResourceLoaderTest, GroupsOfTheEncryptedFolderLoadAndUnloadAsWholes)
     EXPECT_EQ(plain->getTextureHeight(), 64);
     Tesk::Sound* click = manager->getSound("SOUND_CLICK");
     ASSERT_NE(click, nullptr);
+    player->play(click, false, 1.0f);
     EXPECT_NE(static_cast<LinuxSound*>(click)->getChunk(), nullptr);
 
     manager->unloadResourceGroup("common");
@@ -344,6 +361,83 @@ TEST_F(LinuxResourceLoaderTest, MusicThatDoesNotDecodeWarnsOnceAndStaysSilent) {
     EXPECT_EQ(env.countLogLines("WARNING: decoding the sound file"), 1);
 }
 
+// Effects load on the game's loading thread, which only finds their files: the effects decoder
+// decodes them. A start right after loading sounds at once, with the very samples SDL_mixer
+// makes of the file; a variant that is no Ogg stream gives way to the next one; a file that
+// does not decode warns once and stays silent, and no start is left waiting for it.
+TEST_F(LinuxResourceLoaderTest, EffectsAreDecodedOffTheLoadingThreadAndStartAtOnce) {
+    makeManager("de", "en");
+    bool loaded = false;
+    std::thread loading([&] { loaded = manager->loadResourceGroup("effects"); });
+    loading.join();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(env.countLogLines("WARNING: bad sound file \"res/sounds/clack.de.ogg\""), 1);
+    auto* clack = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_CLACK"));
+    auto* broken = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_BROKEN"));
+    ASSERT_NE(clack, nullptr);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_TRUE(clack->isBackgroundEffect());
+    EXPECT_EQ(clack->getChunk(), nullptr);
+
+    player->play(clack, false, 0.5f);
+    EXPECT_FALSE(player->isWaitingToStart(clack));
+    ASSERT_GE(player->getChannel(clack), 0);
+    EXPECT_FLOAT_EQ(player->getChannelVolume(player->getChannel(clack)), 0.5f);
+    Mix_Chunk* reference = Mix_LoadWAV((kSounds / "short.ogg").c_str());
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(clack->getChunk(), nullptr);
+    ASSERT_EQ(clack->getChunk()->alen, reference->alen);
+    EXPECT_EQ(std::memcmp(clack->getChunk()->abuf, reference->abuf, reference->alen), 0);
+    Mix_FreeChunk(reference);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        player->play(broken, false, 1.0f);
+        player->update();
+        EXPECT_FALSE(player->isPlaying(broken));
+        EXPECT_FALSE(player->isWaitingToStart(broken));
+        EXPECT_EQ(broken->getChunk(), nullptr);
+    }
+    EXPECT_EQ(env.countLogLines("WARNING: decoding the sound file res/sounds/broken.ogg"), 1);
+
+    manager->unloadResourceGroup("effects");
+    EXPECT_FALSE(player->isPlaying(clack));
+    EXPECT_EQ(clack->getChunk(), nullptr);
+    EXPECT_FALSE(clack->isBackgroundEffect());
+}
+
+// A group's pictures are decoded ahead on workers: each image gets the very pixels a direct
+// decode of its winning file gives, and a group loaded inside another's load (here from an
+// image's load, as a font's or a scene's would) still loads.
+TEST_F(LinuxResourceLoaderTest, PicturesDecodedAheadEqualDirectDecodes) {
+    makeManager("de", "en");
+    ASSERT_TRUE(manager->loadResourceGroup("common"));
+    const struct {
+        const char* id;
+        const char* file;
+    } cases[] = {{"IMAGE_LOGO", "res/images/logo.de.png"},
+                 {"IMAGE_FLAG", "res/images/flag.en.png"},
+                 {"IMAGE_PLAIN", "res/images/plain.png"},
+                 {"IMAGE_DAMAGED_VARIANT", "res/images/damaged.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* image = dynamic_cast<LinuxImage*>(manager->getImage(c.id));
+        ASSERT_NE(image, nullptr);
+        Tesk::PngDecoder::Picture direct;
+        std::string error;
+        ASSERT_EQ(Tesk::PngDecoder::decodeFile(c.file, direct, error), Tesk::PngDecoder::PNG_OK);
+        EXPECT_EQ(image->getWidth(), direct.width);
+        ASSERT_EQ(image->getTextureWidth(), direct.texWidth);
+        ASSERT_EQ(image->getTextureHeight(), direct.texHeight);
+        // The image fills its margin from the picture's edge; the picture's own rows compare.
+        for (int y = 0; y < direct.height; ++y) {
+            const size_t row = size_t(y) * size_t(direct.texWidth) * 4;
+            const size_t bytes = size_t(direct.width) * 4;
+            EXPECT_EQ(std::memcmp(image->getPixels() + row, direct.pixels + row, bytes), 0);
+        }
+        std::free(direct.pixels);
+    }
+}
+
 TEST_F(LinuxResourceLoaderTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast) {
     makeManager("de", "en");
     manager->loadResourceGroup("common");
@@ -380,6 +474,7 @@ TEST_F(LinuxResourceLoaderTest, LanguageVariantsArePreferredInOrder) {
         EXPECT_EQ(widthOf("IMAGE_LOGO"), c.logoWidth) << c.primary << "," << c.secondary;
         EXPECT_EQ(widthOf("IMAGE_FLAG"), c.flagWidth) << c.primary << "," << c.secondary;
         auto* click = static_cast<LinuxSound*>(manager->getSound("SOUND_CLICK"));
+        player->play(click, false, 1.0f);
         ASSERT_NE(click->getChunk(), nullptr);
         EXPECT_EQ(click->getChunk()->alen, c.clickLength) << c.primary << "," << c.secondary;
         manager->unloadResourceGroup("common");
