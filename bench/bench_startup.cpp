@@ -14,6 +14,8 @@
 //   thread's, or a decoding worker's should one have used more; "rss_mb", the resident memory at
 //   the world map.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+// Goals, checked on the lowest figure of all runs (processor time and memory, which a loaded
+// machine inflates less than wall time): the loader under 400 ms, the world map under 160 MB.
 #include "bench/BenchVerdict.h"
 #include <benchmark/benchmark.h>
 
@@ -177,6 +179,18 @@ private:
     double mHelperCpu = 0.0;
 };
 
+const double LOADER_CPU_GOAL_MS = 400.0;
+const double RESIDENT_GOAL_MB = 160.0;
+// The lowest figures of any run, for the goals; negative until a run has measured.
+double gBestLoaderCpuMs = -1.0;
+double gBestResidentMb = -1.0;
+
+void keepLowest(double& best, double value) {
+    if (best < 0.0 || value < best) {
+        best = value;
+    }
+}
+
 void BM_StartToWorldMap(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("no X display: run under xvfb-run -a");
@@ -215,9 +229,23 @@ void BM_StartToWorldMap(benchmark::State& state) {
     state.counters["cpu_ms"] = cpu * 1e3 / n;
     state.counters["loader_cpu_ms"] = loaderCpu * 1e3 / n;
     state.counters["rss_mb"] = resident / n;
+    keepLowest(gBestLoaderCpuMs, loaderCpu * 1e3 / n);
+    keepLowest(gBestResidentMb, resident / n);
 }
 BENCHMARK(BM_StartToWorldMap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-ZV_BENCHMARK_MAIN()
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    VerdictReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (gBestLoaderCpuMs >= 0.0) {
+        reporter.goal("loader thread CPU to \"loading game complete.\" (ms, lowest run)",
+                      gBestLoaderCpuMs, LOADER_CPU_GOAL_MS);
+        reporter.goal("resident memory at the world map (MB, lowest run)", gBestResidentMb,
+                      RESIDENT_GOAL_MB);
+    }
+    benchmark::Shutdown();
+    return reporter.verdict();
+}
