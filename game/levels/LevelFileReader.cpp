@@ -177,7 +177,8 @@ void LevelFileReader::readChildren(const TiXmlElement* root) {
         const std::string name = element->Value();
         if (name == "camera") {
             Camera camera = readCamera(element);
-            float width = 800.0f, height = 600.0f;
+            float width = float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
+            float height = float(Tesk::Graphics::VIRTUAL_HEIGHT);
             if (env()->getGraphics() != nullptr) {
                 width = float(env()->getGraphics()->getWidth());
                 height = float(env()->getGraphics()->getHeight());
