@@ -35,17 +35,6 @@ namespace {
 const float kMarkerScales[LevelModel::MARKER_STEPS] = {0.0f, 0.35f, 0.7f, 0.9f,  1.1f, 1.2f, 1.25f,
                                                       1.35f, 1.25f, 1.2f, 1.1f, 1.05f, 1.0f};
 
-// Takes a scene object out of its scene, when it is in one, and deletes it.
-void removeAndDelete(Tesk::SceneObject* object) {
-    if (object == nullptr) {
-        return;
-    }
-    if (object->getScene() != nullptr) {
-        object->getScene()->removeObject(object);
-    }
-    delete object;
-}
-
 } // namespace
 
 LevelModel::LevelModel()
@@ -90,9 +79,9 @@ LevelModel::~LevelModel() {
     mIntroCamera = nullptr;
     mExitSuction->deleteExit();
     step("exit pointer and pipe");
-    removeAndDelete(mExitPointer);
+    Tesk::Scene::removeAndDelete(mExitPointer);
     mExitPointer = nullptr;
-    removeAndDelete(mPipe);
+    Tesk::Scene::removeAndDelete(mPipe);
     mPipe = nullptr;
     step("strands");
     for (int i = int(mStrands.size()) - 1; i >= 0; --i) {
@@ -140,7 +129,7 @@ LevelModel::~LevelModel() {
     mDeadBalls.clear();
     step("fires and suck effect");
     for (auto it = mFires.rbegin(); it != mFires.rend(); ++it) {
-        removeAndDelete(*it);
+        Tesk::Scene::removeAndDelete(*it);
     }
     mFires.clear();
     mExitSuction->deleteSuckEffect();
@@ -164,7 +153,7 @@ LevelModel::~LevelModel() {
         if (mTankScene->getWorld() != nullptr) {
             mTankScene->getWorld()->removeCollisionListener(this);
         }
-        removeAndDelete(mTankGizmo);
+        Tesk::Scene::removeAndDelete(mTankGizmo);
         mTankGizmo = nullptr;
         delete mTankScene;
         mTankScene = nullptr;
@@ -547,7 +536,7 @@ void LevelModel::setPipe(Pipe* pipe) {
     if (pipe == mPipe) {
         return;
     }
-    removeAndDelete(mPipe);
+    Tesk::Scene::removeAndDelete(mPipe);
     mPipe = pipe;
     if (mPipe != nullptr && mScene != nullptr) {
         mScene->addObject(mPipe);
