@@ -115,8 +115,7 @@ LevelHud::LevelHud() : mLetterboxCurve(makeLetterboxCurve()) {
 LevelHud::LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* scene)
     : mLetterboxRect(source.mLetterboxRect), mLetterboxFactor(source.mLetterboxFactor),
       mLetterboxShown(source.mLetterboxShown), mLetterboxLocked(source.mLetterboxLocked),
-      mLetterboxCurve(makeLetterboxCurve()), mWantsMenuButton(source.mWantsMenuButton),
-      mButtonsEnabled(source.mButtonsEnabled) {
+      mLetterboxCurve(makeLetterboxCurve()), mButtonsEnabled(source.mButtonsEnabled) {
     if (source.mCollectedGizmo != nullptr) {
         CollectedGizmo* counter = source.mCollectedGizmo->clone(map);
         counter->remap(*map);

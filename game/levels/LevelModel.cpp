@@ -502,7 +502,6 @@ void LevelModel::setScene(Tesk::Scene* scene, bool withMenuButton) {
         return;
     }
     mScene = scene;
-    mHud->setWantsMenuButton(withMenuButton);
     if (scene->getWorld() != nullptr) {
         scene->getWorld()->addCollisionListener(this);
     }
@@ -558,12 +557,6 @@ void LevelModel::addEndCriteria(EndCriteria* criteria) {
     TESK_ASSERT(criteria != nullptr);
     if (criteria != nullptr) {
         mEndCriteria.push_back(criteria);
-    }
-}
-
-void LevelModel::addTimeBugObject(Tesk::SceneObject* bug) {
-    if (bug != nullptr && canAddTimeBug()) {
-        mTimeBugs.push_back(bug);
     }
 }
 

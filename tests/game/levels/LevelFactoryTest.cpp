@@ -236,6 +236,7 @@ TEST_F(LevelFactoryTest, EndCriteriaKeepDocumentOrder) {
         EXPECT_EQ("boom", message->getId());
         EXPECT_FLOAT_EQ(2.0f, message->getDelay());
         EXPECT_FLOAT_EQ(300.0f, height->getHeight());
+        EXPECT_EQ("a", collision->getId1());
         EXPECT_EQ("b", collision->getId2());
         EXPECT_FLOAT_EQ(1.5f, collision->getDelay());
         EXPECT_EQ(3, env.countLogLines("WARNING: level file"));
