@@ -82,8 +82,6 @@ public:
     Sound* getSuccessor(Sound* sound);
     // Whether the sound's start waits for its decoding.
     bool isWaitingToStart(Sound* sound);
-    // The decoder of music loops; null without an open mixer.
-    MusicDecoder* getMusicDecoder() { return mDecoder.get(); }
 
 private:
     struct Successor {
