@@ -14,6 +14,7 @@
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
 #include "game/core/CameraMover.h"
+#include "game/core/GameServices.h"
 #include "game/core/LetterboxEnabler.h"
 #include "game/core/LevelExit.h"
 #include "game/core/MouseButtonEnabler.h"
@@ -166,6 +167,9 @@ void LevelFileReader::readRootAttributes(const TiXmlElement* root) {
         scene->getCamera()->setZoomLimits(readNumber(root, "zoomoutlimit", 0.0f), FLT_MAX);
     }
     mLevel->setVisualDebug(readBool(root, "visualdebug", false));
+    if (GameServices::exists()) {
+        GameServices::instance()->setDebugDrawLevel(mLevel->getVisualDebug() ? 1 : 0);
+    }
     mLevel->setBallsRequired(readInteger(root, "ballsrequired", 1));
     mLevel->setSnap(readNumber(root, "snap", 75.0f));
 }

@@ -132,6 +132,9 @@ public:
     int undoEffectCounter = 0;
     int getChapter() const override { return chapter; }
     int chapter = 1;
+    // The last level the level loads set; -1 before any.
+    void setDebugDrawLevel(int level) override { debugDrawLevel = level; }
+    int debugDrawLevel = -1;
 
 private:
     int mUpdateCount = 0;

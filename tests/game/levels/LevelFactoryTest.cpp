@@ -136,6 +136,21 @@ TEST_F(LevelFactoryTest, RootAttributesReadTheirKinds) {
     }
 }
 
+TEST_F(LevelFactoryTest, EveryLoadSetsTheGamesDebugDrawingFromItsFile) {
+    // In order: each load rewrites what the one before set.
+    const struct {
+        const char* attributes;
+        int level;
+    } loads[] = {{"visualdebug=\"true\"", 1},
+                 {"", 0},
+                 {"visualdebug=\"true\"", 1},
+                 {"visualdebug=\"TRUE\"", 0}};
+    for (const auto& l : loads) {
+        load(l.attributes);
+        EXPECT_EQ(l.level, world.game.debugDrawLevel) << l.attributes;
+    }
+}
+
 TEST_F(LevelFactoryTest, BallsTakeTheirPlaceAngleAndSleep) {
     LevelModel* level = load("", "<BallInstance type=\"Plain\" id=\"a\" x=\"10\" y=\"-20.5\"/>"
                                  "<BallInstance type=\"Plain\" id=\"b\" angle=\"90\" "
