@@ -211,6 +211,8 @@ public:
     void setPickingEnabled(bool on) override;
     void setPanningEnabled(bool on) override { mPanningEnabled = on; }
     void setZoomControl(bool on) override { mZoomControl = on; }
+    // Read by the per-cursor hand, which pans the camera only while panning is on.
+    bool isPanningEnabled() const { return mPanningEnabled; }
     void setStopped(bool stopped) { mStopped = stopped; }
     bool isStopped() const { return mStopped; }
     bool getButtonsEnabled() const { return mHud->getButtonsEnabled(); }
