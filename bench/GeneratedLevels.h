@@ -87,10 +87,6 @@ public:
         return text;
     }
 
-    int rowStrandCount() const {
-        return mCount - 1 - (mCount - 1) / mColumns;
-    }
-
 private:
     int mColumns;
     int mCount;

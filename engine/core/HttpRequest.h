@@ -37,7 +37,6 @@ public:
     std::string getParam(const std::string& name) const;
     const std::map<std::string, std::string>& getParams() const { return mParams; }
 
-    const std::string& getHost() const { return mHost; }
     const std::string& getPath() const { return mPath; }
     HttpResponseHandler* getHandler() const { return mHandler; }
     bool isHttps() const { return mHttps; }

@@ -86,8 +86,6 @@ public:
     Sound* getSuccessor(Sound* sound);
     // Whether the sound's start waits for its decoding.
     bool isWaitingToStart(Sound* sound);
-    // The decoder of music loops; null without an open mixer.
-    MusicDecoder* getMusicDecoder() { return mDecoder.get(); }
     // The decoder of sound effects; null without an open mixer. Its submit may be called from
     // the thread that loads resources.
     MusicDecoder* getEffectsDecoder() { return mEffectsDecoder.get(); }

@@ -58,10 +58,7 @@ DroplistItem* DroplistGizmo::addItem(const std::string& id, const UString& text,
 
 void DroplistGizmo::clearItems() {
     for (DroplistItem* item : mItems) {
-        if (item->getScene() != nullptr) {
-            item->getScene()->removeObject(item);
-        }
-        delete item;
+        Scene::removeAndDelete(item);
     }
     mItems.clear();
     mSelectedIndex = -1;

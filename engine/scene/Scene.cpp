@@ -78,6 +78,16 @@ void Scene::release(SceneObject* object,
     }
 }
 
+void Scene::removeAndDelete(SceneObject* object) {
+    if (object == nullptr) {
+        return;
+    }
+    if (object->getScene() != nullptr) {
+        object->getScene()->removeObject(object);
+    }
+    delete object;
+}
+
 void Scene::addObject(SceneObject* object) {
     TESK_ASSERT(object != nullptr);
     TESK_ASSERT(mMembers.count(object) == 0);

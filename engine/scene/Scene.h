@@ -54,6 +54,9 @@ public:
 
     void addObject(SceneObject* object);
     void removeObject(SceneObject* object);
+    // Takes an object that its owner holds out of its scene, when it is in one, and deletes it;
+    // null does nothing.
+    static void removeAndDelete(SceneObject* object);
     SceneObject* find(const std::string& id) const;
     // The object of that id when it is of kind T, else null: ids come from data files, so an
     // object found by id is never assumed to be of the kind its id suggests.

@@ -985,14 +985,3 @@ void BallFactory::linkAnimations(BallTemplate& type) {
         }
     }
 }
-
-void BallFactory::commitPendingVariances() {
-    for (auto& v : mPendingVariances) {
-        mVariances.push_back(std::move(v));
-    }
-    mPendingVariances.clear();
-}
-
-void BallFactory::dropPendingVariances() {
-    mPendingVariances.clear();
-}

@@ -67,8 +67,8 @@ public:
     // `reason` when the manifest cannot be read or does not define the group.
     bool loadResources(const std::string& name, std::string* reason);
     // A new type from the root element; null with `reason` set when the content is refused.
-    // Warnings name the type. Variances it reads wait in the pending list until the type is
-    // committed (commitPendingVariances) or dropped (dropPendingVariances).
+    // Warnings name the type. Variances it reads wait in the pending list until the visit of
+    // the type takes them.
     std::unique_ptr<BallTemplate> parseBall(const TiXmlElement* root, std::string* reason);
     // False with `reason` for a strand the type cannot use.
     bool parseStrand(const TiXmlElement* element, BallTemplate& type, std::string* reason);
@@ -85,8 +85,6 @@ public:
     // Duration first, then the values; null when fewer than two values follow, the duration is
     // not above 0 or a value is not above 0 or above MAX_ATTENUATION.
     static std::unique_ptr<AttenuationFunc> parseAttenuation(const std::string& text);
-    void commitPendingVariances();
-    void dropPendingVariances();
 
     virtual ~BallFactory();
 

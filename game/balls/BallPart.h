@@ -26,7 +26,6 @@ public:
     virtual ~BallPart();
 
     void setLookDirection(const TeskLib::Vector2& direction);
-    const TeskLib::Vector2& getLookDirection() const { return lookDirection; }
     const TeskLib::Vector2& getLookTarget() const { return lookTarget; }
     // pupilOffset = pupilRadius * direction.
     void setPupilDirection(const TeskLib::Vector2& direction);

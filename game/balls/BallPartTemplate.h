@@ -21,7 +21,6 @@ public:
     void addState(int state);
     // True when the part shows in `state` while the ball is awake.
     bool showsInState(int state) const;
-    bool hasStates() const { return mHasStates; }
     void setPupils(const std::vector<std::string>& pupilIds) { pupils = pupilIds; }
     void setPupilInset(float inset) { pupilinset = inset; }
     // One of the pupils chosen with rand() modulo their count, or "" when there are none.

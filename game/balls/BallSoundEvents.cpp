@@ -27,10 +27,6 @@ void BallSoundEvents::clear() {
     table().clear();
 }
 
-bool BallSoundEvents::isFilled() {
-    return !table().empty();
-}
-
 int BallSoundEvents::find(const std::string& name) {
     auto it = table().find(name);
     return it == table().end() ? -1 : it->second;

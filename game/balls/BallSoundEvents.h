@@ -33,7 +33,6 @@ public:
 
     static void fill();
     static void clear();
-    static bool isFilled();
     // The event number of a name, or -1 when the table does not hold it.
     static int find(const std::string& name);
     // The name of an event number, or "" outside 0..NUM_EVENTS-1.

@@ -176,10 +176,7 @@ NolpBall::~NolpBall() {
     }
     // The listed effects are the ball's; one may still run in the level scene.
     for (SimpleParticleEffect* effect : mEffects) {
-        if (effect->getScene() != nullptr) {
-            effect->getScene()->removeObject(effect);
-        }
-        delete effect;
+        Tesk::Scene::removeAndDelete(effect);
     }
 }
 

@@ -50,6 +50,9 @@ public:
 
     // The level of the current screen (world map, level, island map), or null.
     virtual LevelServices* getCurrentLevelModel() const = 0;
+    // The game's debug drawing (the exit marker and the physics overlay) at 1, none at 0. Every
+    // level load sets it from its level file, on the loader thread too.
+    virtual void setDebugDrawLevel(int /*level*/) {}
     // Index 0 to 3 of the mouse that controls menus, undo and skipping; -1 when none.
     virtual int getControllingMouse() const = 0;
     // Appends a step to the script queue, which deletes steps flagged delete-when-finished.

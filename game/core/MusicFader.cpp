@@ -20,22 +20,35 @@ std::string MusicFader::alternateOf(const std::string& musicId) {
     return std::string();
 }
 
-void MusicFader::apply() {
-    LevelServices* level = currentLevel();
+MusicFader::LevelSounds MusicFader::soundsOf(const LevelServices* level) {
+    LevelSounds sounds;
     if (level == nullptr || !Tesk::Environment::exists()) {
-        return;
+        return sounds;
     }
     Tesk::Environment* env = Tesk::Environment::instance();
     Tesk::ResourceManager* resources = env->getResourceManager();
     Tesk::SoundPlayer* player = env->getSoundPlayer();
     if (resources == nullptr || player == nullptr) {
-        return;
+        return sounds;
     }
     const std::string musicId = level->getMusicId();
     const std::string alternateId = alternateOf(musicId);
-    Tesk::Sound* music = musicId.empty() ? nullptr : resources->getSound(musicId);
-    Tesk::Sound* alternate = alternateId.empty() ? nullptr : resources->getSound(alternateId);
-    Tesk::Sound* loop = mAlsoLoopSound ? level->getLoopSound() : nullptr;
+    sounds.player = player;
+    sounds.music = musicId.empty() ? nullptr : resources->getSound(musicId);
+    sounds.alternate = alternateId.empty() ? nullptr : resources->getSound(alternateId);
+    sounds.loop = level->getLoopSound();
+    return sounds;
+}
+
+void MusicFader::apply() {
+    const LevelSounds sounds = soundsOf(currentLevel());
+    Tesk::SoundPlayer* player = sounds.player;
+    if (player == nullptr) {
+        return;
+    }
+    Tesk::Sound* music = sounds.music;
+    Tesk::Sound* alternate = sounds.alternate;
+    Tesk::Sound* loop = mAlsoLoopSound ? sounds.loop : nullptr;
     if (mFadeIn) {
         for (Tesk::Sound* sound : {music, loop}) {
             if (sound == nullptr) {

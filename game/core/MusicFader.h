@@ -11,6 +11,13 @@
 
 #include <string>
 
+namespace Tesk {
+class Sound;
+class SoundPlayer;
+} // namespace Tesk
+
+class LevelServices;
+
 class MusicFader : public OneShotStep {
 public:
     // seconds <= 0 starts (fade in) or stops (fade out) the sounds at once.
@@ -18,6 +25,18 @@ public:
 
     // The alternate track of a level music id; empty when it has none.
     static std::string alternateOf(const std::string& musicId);
+
+    // A level's music, that music's alternate track and its loop sound, each null where the
+    // level has none or the resource manager does not know it, with the sound player that
+    // plays them. Without a level, an environment, a resource manager or a sound player, the
+    // player is null and so are the sounds.
+    struct LevelSounds {
+        Tesk::SoundPlayer* player = nullptr;
+        Tesk::Sound* music = nullptr;
+        Tesk::Sound* alternate = nullptr;
+        Tesk::Sound* loop = nullptr;
+    };
+    static LevelSounds soundsOf(const LevelServices* level);
 
 protected:
     void apply() override;

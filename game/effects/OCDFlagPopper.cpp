@@ -1,7 +1,6 @@
 #include "game/effects/OCDFlagPopper.h"
 
 #include "engine/core/Environment.h"
-#include "engine/lib/TeskAssert.h"
 #include "game/effects/ImageDrawable.h"
 
 namespace {
@@ -11,11 +10,6 @@ const float kScales[OCDFlagPopper::NUM_FRAMES] = {0.15f, 0.3f,  0.45f, 0.6f,  0.
 
 OCDFlagPopper::OCDFlagPopper(ImageDrawable* flag)
     : TeskLib::Tickable(true), mFlag(flag), mFrame(0) {
-}
-
-float OCDFlagPopper::getFrameScale(int frame) {
-    TESK_ASSERT(frame >= 0 && frame < NUM_FRAMES);
-    return kScales[frame < 0 ? 0 : frame >= NUM_FRAMES ? NUM_FRAMES - 1 : frame];
 }
 
 bool OCDFlagPopper::tick() {

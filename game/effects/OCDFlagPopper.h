@@ -20,8 +20,6 @@ public:
     void cancel() override;
 
     int getFrameIndex() const { return mFrame; }
-    // The scale of a frame, 0 to NUM_FRAMES - 1.
-    static float getFrameScale(int frame);
 
 private:
     ImageDrawable* mFlag;

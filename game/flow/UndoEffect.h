@@ -34,9 +34,6 @@ public:
     void draw(Tesk::Graphics* graphics, Tesk::Camera* camera) override;
     void cancel() override;
 
-    // Between the first tick and the end of the overlay (its share of the counter).
-    bool isCounted() const { return mCounted; }
-
 private:
     UndoEffect(const UndoEffect&) = delete;
     UndoEffect& operator=(const UndoEffect&) = delete;
@@ -46,6 +43,7 @@ private:
 
     bool mPending;
     TimeBug* mBug;
+    // Between the first tick and the end of the overlay (its share of the counter).
     bool mCounted;
     Model* mModel;
     Tesk::Image* mImage;

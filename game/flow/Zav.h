@@ -28,6 +28,7 @@
 #include "engine/lib/Singleton.h"
 #include "game/core/GameServices.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,8 +141,12 @@ public:
     bool hasMom() const { return mMom != nullptr; }
     Controller* getController() const { return mController; }
     ZavRenderer* getRenderer() const { return mRenderer; }
-    int getDebugDrawLevel() const { return mDebugDrawLevel; }
-    void setDebugDrawLevel(int level) { mDebugDrawLevel = level; }
+    int getDebugDrawLevel() const {
+        return mDebugDrawLevel.load();
+    }
+    void setDebugDrawLevel(int level) override {
+        mDebugDrawLevel.store(level);
+    }
 
     // --- the level named on the command line ---
     // The pointer is kept, not copied: the program's argument lives as long as the process.
@@ -282,7 +287,8 @@ private:
     // Declaration order is the order of the data the game flow documents.
     Model* mModel;
     Controller* mController;
-    int mDebugDrawLevel;
+    // Set by level loads, which may run on the loader thread; read by the renderer.
+    std::atomic<int> mDebugDrawLevel;
     float mGameClock;
     std::vector<float> mSavedClocks;
     float mTimeScale;

@@ -16,7 +16,6 @@ public:
                        void* data) override;
     const std::string& getId() const { return mId; }
     float getDelay() const { return mDelay; }
-    float getEndTime() const { return mEndTime; }
 
 private:
     std::string mId;

@@ -38,13 +38,7 @@ void ExitSuction::makeSuckEffect(Tesk::Scene* scene, bool active) {
 }
 
 void ExitSuction::deleteSuckEffect() {
-    if (mSuckEffect == nullptr) {
-        return;
-    }
-    if (mSuckEffect->getScene() != nullptr) {
-        mSuckEffect->getScene()->removeObject(mSuckEffect);
-    }
-    delete mSuckEffect;
+    Tesk::Scene::removeAndDelete(mSuckEffect);
     mSuckEffect = nullptr;
 }
 

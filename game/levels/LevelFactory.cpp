@@ -187,7 +187,8 @@ Tesk::Scene* LevelFactory::borrowSceneFromCache(const std::string& name,
 void LevelFactory::prepareScene(Tesk::Scene* scene) {
     if (scene->getCamera() != nullptr && Tesk::Environment::exists() &&
         Tesk::Environment::instance()->getGraphics() != nullptr) {
-        scene->getCamera()->setBaseZoom(float(Tesk::Environment::getScreenHeight()) / 600.0f);
+        scene->getCamera()->setBaseZoom(float(Tesk::Environment::getScreenHeight()) /
+                                        float(Tesk::Graphics::VIRTUAL_HEIGHT));
     }
 }
 

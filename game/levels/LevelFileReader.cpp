@@ -14,6 +14,7 @@
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
 #include "game/core/CameraMover.h"
+#include "game/core/GameServices.h"
 #include "game/core/LetterboxEnabler.h"
 #include "game/core/LevelExit.h"
 #include "game/core/MouseButtonEnabler.h"
@@ -166,6 +167,9 @@ void LevelFileReader::readRootAttributes(const TiXmlElement* root) {
         scene->getCamera()->setZoomLimits(readNumber(root, "zoomoutlimit", 0.0f), FLT_MAX);
     }
     mLevel->setVisualDebug(readBool(root, "visualdebug", false));
+    if (GameServices::exists()) {
+        GameServices::instance()->setDebugDrawLevel(mLevel->getVisualDebug() ? 1 : 0);
+    }
     mLevel->setBallsRequired(readInteger(root, "ballsrequired", 1));
     mLevel->setSnap(readNumber(root, "snap", 75.0f));
 }
@@ -177,7 +181,8 @@ void LevelFileReader::readChildren(const TiXmlElement* root) {
         const std::string name = element->Value();
         if (name == "camera") {
             Camera camera = readCamera(element);
-            float width = 800.0f, height = 600.0f;
+            float width = float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
+            float height = float(Tesk::Graphics::VIRTUAL_HEIGHT);
             if (env()->getGraphics() != nullptr) {
                 width = float(env()->getGraphics()->getWidth());
                 height = float(env()->getGraphics()->getHeight());

@@ -99,17 +99,6 @@ void screenSize(float* width, float* height, float* inset) {
     }
 }
 
-// Takes a scene object out of its scene, when it is in one, and deletes it.
-void removeAndDelete(Tesk::SceneObject* object) {
-    if (object == nullptr) {
-        return;
-    }
-    if (object->getScene() != nullptr) {
-        object->getScene()->removeObject(object);
-    }
-    delete object;
-}
-
 // The bars slide along this curve of their factor.
 TeskLib::SmoothTransitionFunction* makeLetterboxCurve() {
     return new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f);
@@ -126,8 +115,7 @@ LevelHud::LevelHud() : mLetterboxCurve(makeLetterboxCurve()) {
 LevelHud::LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* scene)
     : mLetterboxRect(source.mLetterboxRect), mLetterboxFactor(source.mLetterboxFactor),
       mLetterboxShown(source.mLetterboxShown), mLetterboxLocked(source.mLetterboxLocked),
-      mLetterboxCurve(makeLetterboxCurve()), mWantsMenuButton(source.mWantsMenuButton),
-      mButtonsEnabled(source.mButtonsEnabled) {
+      mLetterboxCurve(makeLetterboxCurve()), mButtonsEnabled(source.mButtonsEnabled) {
     if (source.mCollectedGizmo != nullptr) {
         CollectedGizmo* counter = source.mCollectedGizmo->clone(map);
         counter->remap(*map);
@@ -149,14 +137,14 @@ LevelHud::LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* 
 LevelHud::~LevelHud() = default;
 
 void LevelHud::deleteObjects() {
-    removeAndDelete(mCollectedGizmo);
+    Tesk::Scene::removeAndDelete(mCollectedGizmo);
     mCollectedGizmo = nullptr;
     // The group lists the buttons: it goes first.
-    removeAndDelete(mRestartGroup);
+    Tesk::Scene::removeAndDelete(mRestartGroup);
     mRestartGroup = nullptr;
-    removeAndDelete(mRetryButton);
+    Tesk::Scene::removeAndDelete(mRetryButton);
     mRetryButton = nullptr;
-    removeAndDelete(mMenuButton);
+    Tesk::Scene::removeAndDelete(mMenuButton);
     mMenuButton = nullptr;
 }
 
@@ -289,7 +277,7 @@ void LevelHud::setMenuButton(Tesk::Scene* scene, Tesk::ButtonGizmo* button) {
     if (button == mMenuButton) {
         return;
     }
-    removeAndDelete(mMenuButton);
+    Tesk::Scene::removeAndDelete(mMenuButton);
     mMenuButton = button;
     if (button != nullptr && scene != nullptr && button->getScene() == nullptr) {
         scene->addObject(button);
@@ -321,7 +309,7 @@ void LevelHud::setCollectedGizmo(Tesk::Scene* scene, CollectedGizmo* gizmo) {
     if (gizmo == mCollectedGizmo) {
         return;
     }
-    removeAndDelete(mCollectedGizmo);
+    Tesk::Scene::removeAndDelete(mCollectedGizmo);
     mCollectedGizmo = gizmo;
     if (gizmo != nullptr && scene != nullptr && gizmo->getScene() == nullptr) {
         scene->addObject(gizmo);

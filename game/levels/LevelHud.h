@@ -56,8 +56,6 @@ public:
     TeskLib::Rect getLetterboxRect() const;
 
     // --- buttons ---
-    bool getWantsMenuButton() const { return mWantsMenuButton; }
-    void setWantsMenuButton(bool wanted) { mWantsMenuButton = wanted; }
     Tesk::ButtonGroup* getRestartGroup(Tesk::Scene* scene);
     void createMenuButton(Tesk::Scene* scene);
     void createRetryButton(Tesk::Scene* scene);
@@ -93,7 +91,6 @@ private:
     bool mLetterboxShown = false;
     bool mLetterboxLocked = false;
     std::unique_ptr<TeskLib::SmoothTransitionFunction> mLetterboxCurve;
-    bool mWantsMenuButton = false;
     bool mButtonsEnabled = true;
     Tesk::ButtonGizmo* mRetryButton = nullptr;
     Tesk::ButtonGroup* mRestartGroup = nullptr;

@@ -30,21 +30,6 @@
 #include <algorithm>
 #include <cfloat>
 
-namespace {
-
-// Takes a scene object out of its scene, when it is in one, and deletes it.
-void removeAndDelete(Tesk::SceneObject* object) {
-    if (object == nullptr) {
-        return;
-    }
-    if (object->getScene() != nullptr) {
-        object->getScene()->removeObject(object);
-    }
-    delete object;
-}
-
-} // namespace
-
 LevelModel::LevelModel()
     : mTextEffectsEnabled(true), mExitSuction(new ExitSuction()), mHud(new LevelHud()),
       mPipe(nullptr), mExitPointer(nullptr), mBallsRequired(0), mBallsCollected(0),
@@ -86,9 +71,9 @@ LevelModel::~LevelModel() {
     mIntroCamera = nullptr;
     mExitSuction->deleteExit();
     step("exit pointer and pipe");
-    removeAndDelete(mExitPointer);
+    Tesk::Scene::removeAndDelete(mExitPointer);
     mExitPointer = nullptr;
-    removeAndDelete(mPipe);
+    Tesk::Scene::removeAndDelete(mPipe);
     mPipe = nullptr;
     step("strands");
     for (int i = int(mStrands.size()) - 1; i >= 0; --i) {
@@ -131,7 +116,7 @@ LevelModel::~LevelModel() {
     mDeadBalls.clear();
     step("fires and suck effect");
     for (auto it = mFires.rbegin(); it != mFires.rend(); ++it) {
-        removeAndDelete(*it);
+        Tesk::Scene::removeAndDelete(*it);
     }
     mFires.clear();
     mExitSuction->deleteSuckEffect();
@@ -155,7 +140,7 @@ LevelModel::~LevelModel() {
         if (mTankScene->getWorld() != nullptr) {
             mTankScene->getWorld()->removeCollisionListener(this);
         }
-        removeAndDelete(mTankGizmo);
+        Tesk::Scene::removeAndDelete(mTankGizmo);
         mTankGizmo = nullptr;
         delete mTankScene;
         mTankScene = nullptr;
@@ -374,7 +359,6 @@ void LevelModel::setScene(Tesk::Scene* scene, bool withMenuButton) {
         return;
     }
     mScene = scene;
-    mHud->setWantsMenuButton(withMenuButton);
     if (scene->getWorld() != nullptr) {
         scene->getWorld()->addCollisionListener(this);
     }
@@ -408,7 +392,7 @@ void LevelModel::setPipe(Pipe* pipe) {
     if (pipe == mPipe) {
         return;
     }
-    removeAndDelete(mPipe);
+    Tesk::Scene::removeAndDelete(mPipe);
     mPipe = pipe;
     if (mPipe != nullptr && mScene != nullptr) {
         mScene->addObject(mPipe);
@@ -430,12 +414,6 @@ void LevelModel::addEndCriteria(EndCriteria* criteria) {
     TESK_ASSERT(criteria != nullptr);
     if (criteria != nullptr) {
         mEndCriteria.push_back(criteria);
-    }
-}
-
-void LevelModel::addTimeBugObject(Tesk::SceneObject* bug) {
-    if (bug != nullptr && canAddTimeBug()) {
-        mTimeBugs.push_back(bug);
     }
 }
 

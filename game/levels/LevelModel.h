@@ -106,9 +106,8 @@ public:
 
     // --- scene binding ---
     // Stores the scene, listens to its world's contacts and to its objects, and adds the exit
-    // pointer. withMenuButton is kept for the heads-up layout (getWantsMenuButton).
+    // pointer; withMenuButton makes the menu button.
     void setScene(Tesk::Scene* scene, bool withMenuButton = false);
-    bool getWantsMenuButton() const { return mHud->getWantsMenuButton(); }
     // The scene is given back to the scene cache by the destructor (set by the level loader for a
     // scene it borrowed from the cache; a scene set without it belongs to the caller).
     void setSceneFromCache(bool fromCache) { mSceneFromCache = fromCache; }
@@ -204,14 +203,9 @@ public:
     // Keeps the menu button (added to the scene).
     void setMenuButton(Tesk::ButtonGizmo* button) { mHud->setMenuButton(mScene, button); }
     Tesk::ButtonGizmo* getMenuButton() const { return mHud->getMenuButton(); }
-    // Made by the constructor, added to the scene by setScene.
-    ExitPointer* getExitPointer() const { return mExitPointer; }
-
     // --- time bugs ---
     bool canAddTimeBug() const { return mTimeBugs.size() < size_t(MAX_TIME_BUGS); }
     int getTimeBugCount() const { return static_cast<int>(mTimeBugs.size()); }
-    // Keeps a time bug of the scene (the scene owns it) in the list.
-    void addTimeBugObject(Tesk::SceneObject* bug);
     void setTimeBugProbability(float p) { mTimeBugProbability = p; }
     float getTimeBugProbability() const { return mTimeBugProbability; }
 
@@ -238,10 +232,9 @@ public:
     void setSnap(float snap) { mSnap = snap; }
     float getSnap() const { return mSnap; }
     void setPickingEnabled(bool on) override;
-    bool isPickingEnabled() const { return mPickingEnabled; }
     void setPanningEnabled(bool on) override { mPanningEnabled = on; }
     void setZoomControl(bool on) override { mZoomControl = on; }
-    bool getZoomControl() const { return mZoomControl; }
+    // Read by the per-cursor hand, which pans the camera only while panning is on.
     bool isPanningEnabled() const { return mPanningEnabled; }
     void setStopped(bool stopped) { mStopped = stopped; }
     bool isStopped() const { return mStopped; }
@@ -444,7 +437,6 @@ public:
     };
     const std::vector<CollisionEvent>& getCollisionEvents() const { return mCollisionEvents; }
     void setTrialPass(bool on) { mTrialPass = on; }
-    bool isTrialPass() const { return mTrialPass; }
     void strandTouchedGeometry(const CollisionEvent& event);
     void ballTouchedGeometry(NolpBall* ball, PhysTesk::Body* geometry);
     void checkGeomKiller(const CollisionEvent& event);

@@ -222,9 +222,7 @@ void LevelModel::postCollision(PhysTesk::World*) {
 
 void LevelModel::strandTouchedGeometry(const CollisionEvent& event) {
     NolpStrand* strand = static_cast<NolpStrand*>(event.b);
-    if (event.a->isContactsEnabled()) {
-        strand->setTouched(true);
-    }
+    strand->touchedBy(event.a);
     if (mTrialPass || !strand->isEnabled()) {
         return;
     }

@@ -45,7 +45,6 @@ public:
     virtual void update();
 
     void setAdding(bool adding) { mAdding.store(adding); }
-    bool isAdding() const { return mAdding.load(); }
     // No line was left after the fading of the last update.
     bool isEmpty() const { return mEmpty.load(); }
 
@@ -54,7 +53,6 @@ public:
     LabelGizmo* getLine(int index) const { return mLines[index].get(); }
     float getAlpha(int index) const { return mAlphas[index]; }
     int getUpdateCount() const { return mUpdateCount; }
-    int getNextLineCount() const { return mNextLineCount; }
 
 private:
     void addLine();

@@ -29,7 +29,6 @@ public:
     void cancel() override {}
 
     float getStartTime() const { return mStartTime; }
-    bool isCounting() const { return mCounting; }
     // The grey level of the flash at `now` (0 to 127).
     int flashGrey(float now) const;
 

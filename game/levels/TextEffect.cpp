@@ -61,10 +61,7 @@ void TextEffect::cancel() {
         return;
     }
     mDone = true;
-    if (mLabel->getScene() != nullptr) {
-        mLabel->getScene()->removeObject(mLabel);
-    }
-    delete mLabel;
+    Tesk::Scene::removeAndDelete(mLabel);
     mLabel = nullptr;
 }
 

@@ -33,8 +33,8 @@ float nowReal() {
 }
 
 void screenSize(float* width, float* height) {
-    *width = 800.0f;
-    *height = 600.0f;
+    *width = float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
+    *height = float(Tesk::Graphics::VIRTUAL_HEIGHT);
     if (Tesk::Environment::exists() && Tesk::Environment::instance()->getGraphics() != nullptr) {
         *width = float(Tesk::Environment::getScreenWidth());
         *height = float(Tesk::Environment::getScreenHeight());

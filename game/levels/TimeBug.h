@@ -55,7 +55,6 @@ public:
     void setTarget(const TeskLib::Vector2& target) { mTarget = target; }
     const TeskLib::Vector2& getVelocity() const { return mVelocity; }
     void setVelocity(const TeskLib::Vector2& velocity) { mVelocity = velocity; }
-    float getCreationTime() const { return mCreationTime; }
     NolpBall* getBall() const { return mBall.get(); }
     Effect* getFizz() const { return mFizz.get(); }
 

@@ -40,7 +40,6 @@ public:
 
     OnlineStatsClient(const std::string& host, const std::string& version);
 
-    const std::string& getHost() const { return mHost; }
     void setHost(const std::string& host) { mHost = host; }
 
     // Nothing when the current profile has a key, a connection is pending or the profile does

@@ -78,6 +78,22 @@ TEST(BodyTest, RotationRoundTripsOverTheWholeCircle) {
     }
 }
 
+TEST(BodyTest, AutoDisableIsOnOutsideAWorldAndTheOdeFlagInOne) {
+    Body* body = makeBall("b", 0, 0);
+    EXPECT_TRUE(body->getAutoDisable());
+    {
+        World world;
+        world.add(body);
+        body->setAutoDisable(false);
+        EXPECT_FALSE(body->getAutoDisable());
+        body->setAutoDisable(true);
+        EXPECT_TRUE(body->getAutoDisable());
+        world.remove(body);
+    }
+    EXPECT_TRUE(body->getAutoDisable());
+    delete body;
+}
+
 TEST(BodyTest, PropertyWithNullValueKeepsItsKey) {
     Body body("b", 1);
     body.setProperty("tag", nullptr);

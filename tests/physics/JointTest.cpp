@@ -140,6 +140,56 @@ TEST(JointTest, FeedbackEnabledBeforeAddingIsAttachedAndReadsTheJointForce) {
     EXPECT_EQ(dJointGetFeedback(hinge->getOdeId()), nullptr);
 }
 
+TEST(JointTest, FeedbackGettersEachReadTheirOwnPartOfTheRecord) {
+    World world;
+    Body* a = makeBall("a", 0, 0);
+    Body* b = makeBall("b", 50, 0);
+    world.add(a);
+    world.add(b);
+    Hinge* hinge = new Hinge(Vector2(25, 0), a, b);
+    hinge->setFeedbackEnabled(true);
+    world.addJoint(hinge, nullptr);
+    PhysTestSupport::step(world, 1);
+    dJointFeedback* record = dJointGetFeedback(hinge->getOdeId());
+    ASSERT_NE(record, nullptr);
+    // Distinct values in every slot, so that a getter reading a neighbour's slot shows.
+    dReal* slots[] = {record->f1, record->t1, record->f2, record->t2};
+    for (int i = 0; i < 4; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            slots[i][c] = 10 * (i + 1) + c;
+        }
+    }
+    const struct {
+        const char* what;
+        Vector2 read;
+        float x;
+    } cases[] = {{"body 1 force", hinge->getBody1Force(), 10},
+                 {"body 1 torque", hinge->getBody1Torque(), 20},
+                 {"body 2 force", hinge->getBody2Force(), 30},
+                 {"body 2 torque", hinge->getBody2Torque(), 40}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(c.read.x, c.x) << c.what;
+        EXPECT_FLOAT_EQ(c.read.y, c.x + 1) << c.what;
+    }
+}
+
+TEST(JointTest, HingeTorqueTurnsItsBodyItsWayOnlyOnceTheJointIsInAWorld) {
+    for (float torque : {50.0f, -50.0f}) {
+        World world;
+        Body* wheel = makeBall("wheel", 0, 0);
+        world.add(wheel);
+        Hinge* hinge = new Hinge(Vector2(0, 0), wheel, nullptr);
+        hinge->addTorque(torque); // no ODE joint yet: nothing to turn
+        world.addJoint(hinge, nullptr);
+        PhysTestSupport::step(world, 1);
+        EXPECT_FLOAT_EQ(wheel->getAngularVelocity(), 0.0f) << torque;
+        hinge->addTorque(torque);
+        PhysTestSupport::step(world, 1);
+        EXPECT_GT(wheel->getAngularVelocity() * torque, 0.0f) << torque;
+        EXPECT_NEAR(wheel->getPosition().x, 0.0f, 0.01f) << torque;
+    }
+}
+
 TEST(JointTest, RemovingADynamicBodyDeletesItsJointsButNotOthers) {
     World world;
     Body* a = makeBall("a", 0, 0);

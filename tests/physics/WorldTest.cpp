@@ -62,6 +62,23 @@ TEST(WorldTest, FullTablesRefuseWithALogLineInsteadOfOverrunning) {
     world.tick(true, 1.0f);
 }
 
+TEST(WorldTest, TotalKineticEnergiesSumTheirKindOverTheBodies) {
+    World world;
+    Body* a = makeBall("a", 0, 0);
+    Body* b = makeBall("b", 100, 0);
+    world.add(a);
+    world.add(b);
+    a->setLinearVelocity(3, 4);
+    b->setLinearVelocity(0, -1);
+    b->setAngularVelocity(2.0f);
+    const float linear = a->getMass() / 2 * 25 + b->getMass() / 2;
+    const float rotational = b->getRotationalKineticEnergy();
+    EXPECT_GT(rotational, 0.0f);
+    EXPECT_FLOAT_EQ(world.getTotalLinearKineticEnergy(), linear);
+    EXPECT_FLOAT_EQ(world.getTotalRotationalKineticEnergy(), rotational);
+    EXPECT_FLOAT_EQ(world.getTotalKineticEnergy(), linear + rotational);
+}
+
 TEST(WorldTest, DynamicBodyWithoutMassIsRefusedWithALogLine) {
     FakeEnvironment env;
     World world;

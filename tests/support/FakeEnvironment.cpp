@@ -98,7 +98,6 @@ void FakeEnvironment::toggleFullScreen() {
         return;
     }
     mFullScreen = !mFullScreen;
-    ++mFullScreenToggles;
     if (mGame != nullptr) {
         // Same notice the platform gives: true when the window is now windowed.
         mGame->fullScreenToggled(!mFullScreen);

@@ -56,14 +56,9 @@ public:
     void setEncryptionKey(const unsigned char* key) { mKey = key; }
     void setHardwareId(const std::string& id) { mHardwareId = id; }
     void setUiInset(int inset) { mUiInset = inset; }
-    void setFullScreen(bool fullScreen) { mFullScreen = fullScreen; }
-    void setQuitting(bool quitting) { mQuitting = quitting; }
 
     // --- what was asked of it ---
-    unsigned int sleptMs() const { return mSleptMs; }
-    int fullScreenToggles() const { return mFullScreenToggles; }
     int fullScreenToggleDisableCount() const { return mToggleDisableCount; }
-    bool cursorVisible() const { return mCursorVisible; }
 
     // --- Tesk::Environment ---
     void run() override {}
@@ -75,13 +70,13 @@ public:
     void resumeTime() override;
     int getUpdatesPerSecond() override { return mUpdatesPerSecond; }
     void setUpdatesPerSecond(int updatesPerSecond) override;
-    void sleep(unsigned int milliseconds) override { mSleptMs += milliseconds; }
+    void sleep(unsigned int) override {}
     Tesk::Graphics* getGraphics() override { return mGraphics; }
     Tesk::TriStrip* createTriStrip(int vertexCount) override;
     Tesk::Mouse* getMouse(int mouseId) override;
     Tesk::Mouse* getPrimaryMouse() override { return mMice[0]; }
     Tesk::Keyboard* getKeyboard(int i) override;
-    void setCursorVisible(bool visible) override { mCursorVisible = visible; }
+    void setCursorVisible(bool) override {}
     Tesk::ResourceManager* getResourceManager() override { return mResourceManager; }
     Tesk::PersistenceLayer* getPersistenceLayer() override { return mPersistenceLayer; }
     Tesk::NetworkInterface* getNetworkInterface() override { return mNetworkInterface; }
@@ -123,10 +118,7 @@ private:
     bool mFreeCamera = false;
     bool mMuted = false;
     bool mFullScreen = false;
-    bool mCursorVisible = true;
     int mPauseCount = 0;
     int mUpdatesPerSecond = 50;
-    unsigned int mSleptMs = 0;
-    int mFullScreenToggles = 0;
     int mToggleDisableCount = 0;
 };

@@ -98,7 +98,6 @@ public:
     // "keep 0", "discard 0", "move", "towerhud").
     void setUpdateCount(int count) { mUpdateCount = count; }
     void setInputDisabled(bool disabled) { mInputDisabled = disabled; }
-    void setHoverBlockedByDialog(bool blocked) { mHoverBlocked = blocked; }
     void setBaseZoom(float zoom) { mBaseZoom = zoom; }
     const std::vector<std::string>& calls() const { return mCalls; }
     void clearCalls() { mCalls.clear(); }
@@ -107,7 +106,7 @@ public:
     }
     int getUpdateCount() const override { return mUpdateCount; }
     bool isInputDisabled() const override { return mInputDisabled; }
-    bool isHoverBlockedByDialog() const override { return mHoverBlocked; }
+    bool isHoverBlockedByDialog() const override { return false; }
     void countMove() override { mCalls.push_back("move"); }
     void captureUndoPoint(int cursor) override {
         mCalls.push_back("capture " + std::to_string(cursor));
@@ -133,11 +132,13 @@ public:
     int undoEffectCounter = 0;
     int getChapter() const override { return chapter; }
     int chapter = 1;
+    // The last level the level loads set; -1 before any.
+    void setDebugDrawLevel(int level) override { debugDrawLevel = level; }
+    int debugDrawLevel = -1;
 
 private:
     int mUpdateCount = 0;
     bool mInputDisabled = false;
-    bool mHoverBlocked = false;
     float mBaseZoom = 1.0f;
     std::vector<std::string> mCalls;
     static std::string signText(const std::map<std::string, Tesk::UString>* substitutions) {

@@ -53,7 +53,6 @@ int32_t FakeStorage::FileWrite(int32_t handle, const void* data, int32_t length)
 }
 
 int32_t FakeStorage::FileClose(int32_t handle) {
-    ++mCloses;
     return mOpen.erase(handle) == 1 ? STORAGE_OK : STORAGE_ERROR;
 }
 

@@ -25,7 +25,6 @@ public:
 
     int openCount() const { return mOpens; }
     int readCount() const { return mReads; }
-    int closeCount() const { return mCloses; }
     int openHandles() const { return static_cast<int>(mOpen.size()); }
 
     int32_t FileOpen(const char* path, int32_t flags, int32_t* handle) override;
@@ -44,5 +43,5 @@ private:
     int32_t mNextHandle = 0;
     bool mFailReads = false;
     int32_t mReportedSize = -1;
-    int mOpens = 0, mReads = 0, mCloses = 0;
+    int mOpens = 0, mReads = 0;
 };

@@ -184,7 +184,6 @@ void RecordingGraphics::setZWriteEnabled(bool enabled) {
 }
 
 void RecordingGraphics::setZFunction(CompareFunc func) {
-    mZFunction = func;
     record("setZFunction", {double(func)});
 }
 
@@ -207,12 +206,10 @@ void RecordingGraphics::setAlphaTestEnabled(bool enabled) {
 }
 
 void RecordingGraphics::setAlphaTestReference(int reference) {
-    mAlphaReference = reference;
     record("setAlphaTestReference", {double(reference)});
 }
 
 void RecordingGraphics::setAlphaFunction(CompareFunc func) {
-    mAlphaFunction = func;
     record("setAlphaFunction", {double(func)});
 }
 

@@ -52,9 +52,6 @@ public:
     uint32_t getColor() const { return mColor; }
     bool isColorizationEnabled() const { return mColorization; }
     DrawMode getDrawMode() const { return mDrawMode; }
-    CompareFunc getZFunction() const { return mZFunction; }
-    CompareFunc getAlphaFunction() const { return mAlphaFunction; }
-    int getAlphaTestReference() const { return mAlphaReference; }
 
     using Graphics::drawImage;
     void drawImage(Tesk::Image* image) override;
@@ -113,10 +110,7 @@ private:
     bool mColorization = false;
     bool mZEnabled = true;
     bool mZWriteEnabled = false;
-    CompareFunc mZFunction = COMPARE_ALWAYS;
     float mZ = 0;
     bool mAlphaTestEnabled = false;
-    int mAlphaReference = 0;
-    CompareFunc mAlphaFunction = COMPARE_ALWAYS;
     DrawMode mDrawMode = DRAW_MODE_NORMAL;
 };

@@ -70,7 +70,6 @@ public:
 
     // What the game directory holds, for tests.
     bool hasResource(const std::string& id) const { return mResources.count(id) != 0; }
-    const std::vector<std::string>& readProblems() const { return mReadProblems; }
 
 private:
     struct Resource {

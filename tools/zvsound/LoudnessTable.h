@@ -31,7 +31,6 @@ public:
     // The role of the sound at `relative` (under data/, without ".snd"); nullptr with `error`
     // saying why when no line or more than one matches.
     const Role* roleOf(const std::string& relative, std::string& error) const;
-    const std::vector<Role>& roles() const { return mRoles; }
 
     static bool matches(const std::string& pattern, const std::string& path);
 

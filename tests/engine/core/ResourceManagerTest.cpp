@@ -146,6 +146,30 @@ TEST_F(ResourceManagerTest, GroupsLoadAndUnloadAsWholes) {
     EXPECT_EQ(env.fullScreenToggleDisableCount(), 0);
 }
 
+TEST_F(ResourceManagerTest, DestroyAndInitAllReachEveryResourceAndKeepTheCounts) {
+    storage.addFile("m.xml", kManifest);
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    ASSERT_TRUE(manager->loadResourceGroup("level"));
+    manager->destroyAll(true);
+    manager->initAll(true);
+    // Loaded or not, every resource once more each way; the group's loads stand.
+    const struct {
+        const char* path;
+        int inits;
+        int refs;
+    } cases[] = {{"res/images/button", 2, 1},
+                 {"res/images/ground", 2, 1},
+                 {"res/images/logo", 1, 0},
+                 {"res/sounds/click", 1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(loads.inits[c.path], c.inits) << c.path;
+        EXPECT_EQ(loads.destroys[c.path], 1) << c.path;
+        EXPECT_EQ(manager->findByPath(c.path)->getRefCount(), c.refs) << c.path;
+    }
+    EXPECT_EQ(env.fullScreenToggleDisableCount(), 0);
+}
+
 TEST_F(ResourceManagerTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast) {
     storage.addFile("m.xml", kManifest);
     auto manager = makeManager();

@@ -700,6 +700,16 @@ TEST_F(LinuxEnvironmentTest, PauseOnTheLoaderThreadKeepsTheMainLoopDrawing) {
     EXPECT_EQ(0, countLog("Game resumed after"));
 }
 
+TEST_F(LinuxEnvironmentTest, InputIsFourMiceWithTheFirstPrimaryAndOneKeyboardOnly) {
+    init();
+    Environment& env = environment();
+    EXPECT_EQ(4, env.getNumMice());
+    EXPECT_EQ(env.getMouse(0), env.getPrimaryMouse());
+    EXPECT_EQ(1, env.getNumKeyboards());
+    EXPECT_EQ(0, env.getNumExtraInputDevices());
+    EXPECT_EQ(nullptr, env.getExtraInputDevice(0));
+}
+
 TEST_F(LinuxEnvironmentTest, UnbalancedResumeAsserts) {
     ZV_REQUIRE_ASSERTS();
     init();

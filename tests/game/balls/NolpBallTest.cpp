@@ -91,6 +91,10 @@ TEST_F(NolpBallTest, NewBallFallsWithItsTypeSettings) {
     EXPECT_NE(nullptr, b->getMotor());
     EXPECT_FLOAT_EQ(15.0f, b->getNominalRadius());
     EXPECT_FLOAT_EQ(0.1f, b->getDrag());
+    b->setDampingEnabled(false);
+    EXPECT_FLOAT_EQ(0.0f, b->getDrag());
+    b->setDampingEnabled(true);
+    EXPECT_FLOAT_EQ(0.1f, b->getDrag()) << "the type's dampening comes back";
     EXPECT_EQ(1, b->getEyeMode());
 
     t->decay = 0.0f;
@@ -441,6 +445,7 @@ TEST_F(NolpBallTest, ClimbingSplitsForcesAndCountsClimbers) {
     EXPECT_EQ(NolpBall::CLIMBING, c->getState());
     EXPECT_FLOAT_EQ(0.25f, c->getClimbProgress());
     EXPECT_EQ(1, s->getClimberCount());
+    EXPECT_TRUE(c->isClimbing());
     EXPECT_TRUE(c->isClimbingBetween(b, a));
     EXPECT_FLOAT_EQ(100.0f, c->getClimbDirection().x);
     c->addForce(Vector2(0, 100));
@@ -448,6 +453,7 @@ TEST_F(NolpBallTest, ClimbingSplitsForcesAndCountsClimbers) {
     EXPECT_FLOAT_EQ(25.0f, b->getAccumulatedForce().y);
     EXPECT_FLOAT_EQ(0.0f, c->getAccumulatedForce().y);
     c->setState(NolpBall::FALLING);
+    EXPECT_FALSE(c->isClimbing());
     EXPECT_EQ(0, s->getClimberCount());
     EXPECT_EQ(nullptr, c->getClimbedStrand());
 

@@ -242,6 +242,7 @@ TEST_F(ImageDrawableTest, CloneContinuesTheAnimation) {
     d.setAnimation(animation("<animation><track type='scale'><key time='0'/></track></animation>"));
     draw(d);
     std::unique_ptr<ImageDrawable> copy(d.clone());
+    EXPECT_TRUE(static_cast<Tesk::Drawable*>(copy.get())->isImageDrawable());
     EXPECT_EQ(copy->getColor(), d.getColor());
     EXPECT_TRUE(copy->isTiledX());
     ASSERT_NE(copy->getAnimation(), nullptr);

@@ -196,6 +196,13 @@ TEST_F(ZavTest, CtrlMTogglesTheMuteOnTheNextUpdateAndOtherModifiersDoNot) {
     }
 }
 
+TEST_F(ZavTest, MuteAndUnmuteSetTheEnvironmentsMute) {
+    Zav::instance()->mute();
+    EXPECT_TRUE(env.isMuted());
+    Zav::instance()->unmute();
+    EXPECT_FALSE(env.isMuted());
+}
+
 TEST_F(ZavTest, RealTimeIsTheEnvironmentsUnscaledClock) {
     env.setTimeMs(2500);
     Zav::instance()->setTimeScale(0.0f);

@@ -136,6 +136,21 @@ TEST_F(LevelFactoryTest, RootAttributesReadTheirKinds) {
     }
 }
 
+TEST_F(LevelFactoryTest, EveryLoadSetsTheGamesDebugDrawingFromItsFile) {
+    // In order: each load rewrites what the one before set.
+    const struct {
+        const char* attributes;
+        int level;
+    } loads[] = {{"visualdebug=\"true\"", 1},
+                 {"", 0},
+                 {"visualdebug=\"true\"", 1},
+                 {"visualdebug=\"TRUE\"", 0}};
+    for (const auto& l : loads) {
+        load(l.attributes);
+        EXPECT_EQ(l.level, world.game.debugDrawLevel) << l.attributes;
+    }
+}
+
 TEST_F(LevelFactoryTest, BallsTakeTheirPlaceAngleAndSleep) {
     LevelModel* level = load("", "<BallInstance type=\"Plain\" id=\"a\" x=\"10\" y=\"-20.5\"/>"
                                  "<BallInstance type=\"Plain\" id=\"b\" angle=\"90\" "
@@ -236,6 +251,7 @@ TEST_F(LevelFactoryTest, EndCriteriaKeepDocumentOrder) {
         EXPECT_EQ("boom", message->getId());
         EXPECT_FLOAT_EQ(2.0f, message->getDelay());
         EXPECT_FLOAT_EQ(300.0f, height->getHeight());
+        EXPECT_EQ("a", collision->getId1());
         EXPECT_EQ("b", collision->getId2());
         EXPECT_FLOAT_EQ(1.5f, collision->getDelay());
         EXPECT_EQ(3, env.countLogLines("WARNING: level file"));
