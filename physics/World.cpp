@@ -97,6 +97,10 @@ void copyEntries(const std::map<std::string, T*>& from, std::map<std::string, T*
 
 } // namespace
 
+void World::seedSolver(unsigned long seed) {
+    dRandSetSeed(seed);
+}
+
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true),

@@ -44,6 +44,10 @@ public:
     static constexpr int MAX_BODIES = 4096;
     static constexpr int MAX_FORCE_FIELDS = 32;
 
+    // The quick step reorders its constraints by ODE's own random generator, which is one for
+    // the process: reseeding it where a level starts keeps what ran before from steering play.
+    static void seedSolver(unsigned long seed);
+
     World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;

@@ -8,6 +8,7 @@
 #include "game/balls/Animation.h"
 #include "game/balls/BallArt.h"
 #include "game/balls/BallPartTemplate.h"
+#include "game/effects/ParticleRandom.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,7 +19,7 @@ namespace {
 // The reader guarantees minimum <= maximum.
 int drawInRange(const int range[2]) {
     const long long span = static_cast<long long>(range[1]) - range[0] + 1;
-    const int r = std::rand();
+    const int r = ParticleRandom::next();
     if (span <= 0) {
         return range[0];
     }
@@ -46,7 +47,8 @@ Tesk::Image* partImage(const std::string& id) {
 
 BallPart::BallPart(const BallPartTemplate* t) : partTemplate(t) {
     if (!t->images.empty()) {
-        image = partImage(t->images[static_cast<size_t>(std::rand()) % t->images.size()]);
+        image =
+            partImage(t->images[static_cast<size_t>(ParticleRandom::next()) % t->images.size()]);
     }
     offset.y = static_cast<float>(drawInRange(t->y));
     offset.x = static_cast<float>(drawInRange(t->x));

@@ -15,9 +15,9 @@ class BallPartTemplate;
 
 class BallPart {
 public:
-    // Draws, with rand(): the image, then y, then x of the offset; looks up images through the
-    // environment; makes one animation per template that names the part. Callers randomise the
-    // type's variances first.
+    // Draws from the looks stream (ParticleRandom): the image, then y, then x of the offset; looks
+    // up images through the environment; makes one animation per template that names the part.
+    // Callers randomise the type's variances first.
     explicit BallPart(const BallPartTemplate* partTemplate);
     // Copies every field but the animations, which are made anew from the templates (with the
     // variance offsets current now).

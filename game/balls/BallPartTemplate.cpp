@@ -1,4 +1,5 @@
 #include "game/balls/BallPartTemplate.h"
+#include "game/effects/ParticleRandom.h"
 
 #include <cstdlib>
 
@@ -19,5 +20,5 @@ std::string BallPartTemplate::getRandomPupil() const {
     if (pupils.empty()) {
         return std::string();
     }
-    return pupils[static_cast<size_t>(std::rand()) % pupils.size()];
+    return pupils[static_cast<size_t>(ParticleRandom::next()) % pupils.size()];
 }

@@ -23,7 +23,8 @@ public:
     bool showsInState(int state) const;
     void setPupils(const std::vector<std::string>& pupilIds) { pupils = pupilIds; }
     void setPupilInset(float inset) { pupilinset = inset; }
-    // One of the pupils chosen with rand() modulo their count, or "" when there are none.
+    // One of the pupils chosen with a looks draw (ParticleRandom) modulo their count, or "" when
+    // there are none.
     std::string getRandomPupil() const;
 
     std::string name;

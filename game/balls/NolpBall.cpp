@@ -31,7 +31,8 @@ float gameTime() {
 }
 
 float uniform() {
-    return static_cast<float>(rand()) / (static_cast<float>(RAND_MAX) + 1.0f);
+    return static_cast<float>(GameServices::random().next()) /
+           (static_cast<float>(RAND_MAX) + 1.0f);
 }
 
 Tesk::Image* imageOrNull(const std::string& id) {
@@ -424,7 +425,7 @@ void NolpBall::setState(int state) {
     }
     if (state == DRAGGING) {
         float spin = getMass() * 20.0f;
-        setAngularVelocity(rand() % 2 == 1 ? spin : -spin);
+        setAngularVelocity(GameServices::random().next() % 2 == 1 ? spin : -spin);
     }
     for (BallPart* part : mParts) {
         for (Animation* animation : part->getAnimations()) {
@@ -679,7 +680,7 @@ NolpStrand* NolpBall::chooseNextStrand() {
     }
     for (std::vector<NolpStrand*>* list : {&closer, &normal, &lastResort}) {
         if (!list->empty()) {
-            return (*list)[rand() % list->size()];
+            return (*list)[size_t(GameServices::random().next()) % list->size()];
         }
     }
     return nullptr;

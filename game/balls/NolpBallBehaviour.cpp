@@ -17,6 +17,7 @@
 #include "game/core/Pause.h"
 #include "game/core/Pipe.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "physics/World.h"
 
@@ -49,7 +50,8 @@ float ballSpeedFactor() {
 }
 
 float uniform() {
-    return static_cast<float>(rand()) / (static_cast<float>(RAND_MAX) + 1.0f);
+    return static_cast<float>(GameServices::random().next()) /
+           (static_cast<float>(RAND_MAX) + 1.0f);
 }
 
 // Plays a sound by id, once at full volume; nothing without an environment or resources.
@@ -154,7 +156,7 @@ bool NolpBall::tick() {
     if (mLevelScene != nullptr && mPopping) {
         updatePop();
     }
-    if (mDiscovered && rand() % 30 == 0 && hasEnabledStrand()) {
+    if (mDiscovered && GameServices::random().next() % 30 == 0 && hasEnabledStrand()) {
         for (auto it = mStrands.rbegin(); it != mStrands.rend(); ++it) {
             NolpBall* other = (*it)->getOtherBall(this);
             if (other != nullptr && !other->mDiscovered) {
@@ -186,7 +188,8 @@ void NolpBall::climbStep() {
         return;
     }
     if (!mDiscovered) {
-        if (rand() % 30 == 0 && mState == CLIMBING && start->mDiscovered && end->mDiscovered) {
+        if (GameServices::random().next() % 30 == 0 && mState == CLIMBING && start->mDiscovered &&
+            end->mDiscovered) {
             setDiscovered(true);
         }
         return;
@@ -290,7 +293,7 @@ void NolpBall::updateWalkMotor() {
 }
 
 void NolpBall::checkDirection() {
-    if (rand() % 300 != 0) {
+    if (GameServices::random().next() % 300 != 0) {
         return;
     }
     const TeskLib::Vector2 position = getPosition();
@@ -370,11 +373,11 @@ void NolpBall::setDiscovered(bool on) {
     if (level != nullptr) {
         TeskLib::Vector2 p = getPosition();
         level->addTextEffect("FONT_INGAME36", Tesk::UString("!"), "discovery", p.x, p.y, -1.0f,
-                             static_cast<float>(rand() % 20 - 10));
+                             static_cast<float>(ParticleRandom::next() % 20 - 10));
     }
     static const char* const sounds[] = {"SOUND_GLOBAL_DISCOVERY1", "SOUND_GLOBAL_DISCOVERY2",
                                          "SOUND_GLOBAL_DISCOVERY3", "SOUND_GLOBAL_DISCOVERY4"};
-    playById(sounds[rand() % 4]);
+    playById(sounds[ParticleRandom::next() % 4]);
     for (int i = 0; i < mType->getParticleCount(); ++i) {
         if (mType->isParticleSleeping(i)) {
             stopParticle(i);
@@ -518,7 +521,7 @@ void NolpBall::releaseContainedBall() {
     NolpBall* ball = mContained.front();
     mContained.erase(mContained.begin());
     const int radius = static_cast<int>(std::max(mType->shapeWidth, mType->shapeHeight) * 0.5f);
-    const float r = static_cast<float>(-radius + rand() % (2 * radius + 1));
+    const float r = static_cast<float>(-radius + GameServices::random().next() % (2 * radius + 1));
     const float a = uniform() * 2.0f * PI;
     ball->setPosition(getPosition() + TeskLib::Vector2(r * std::cos(a), r * std::sin(a)));
     ball->setLinearVelocity(getLinearVelocity());

@@ -9,6 +9,7 @@
 #include "game/balls/BallTemplate.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelServices.h"
+#include "game/effects/ParticleRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@
 namespace {
 
 float uniform() {
-    return static_cast<float>(rand()) / (static_cast<float>(RAND_MAX) + 1.0f);
+    return static_cast<float>(ParticleRandom::next()) / (static_cast<float>(RAND_MAX) + 1.0f);
 }
 
 } // namespace
@@ -145,7 +146,7 @@ void NolpBall::updateLook() {
 }
 
 void NolpBall::updateBlink() {
-    if (mType->blinkcolor == 0 || rand() % 200 != 0) {
+    if (mType->blinkcolor == 0 || ParticleRandom::next() % 200 != 0) {
         return;
     }
     const float now = GameServices::instance()->getGameTime();

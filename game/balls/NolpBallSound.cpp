@@ -8,6 +8,7 @@
 #include "game/balls/BallTemplate.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelServices.h"
+#include "game/effects/ParticleRandom.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,7 +40,8 @@ void NolpBall::playSound(int event, bool throttle, float volume) {
     }
     // The table holds at most MAX_SOUNDS_PER_EVENT places; a type never lists more ids.
     const size_t count = std::min(ids.size(), static_cast<size_t>(MAX_SOUNDS_PER_EVENT));
-    Tesk::Sound* sound = getSound(event, static_cast<int>(static_cast<size_t>(rand()) % count));
+    Tesk::Sound* sound =
+        getSound(event, static_cast<int>(static_cast<size_t>(ParticleRandom::next()) % count));
     if (sound == nullptr) {
         TeskLib::logLine("sound not found for event id %d\n", event);
         return;

@@ -1,12 +1,13 @@
 #include "game/balls/SinVarianceTemplate.h"
+#include "game/effects/ParticleRandom.h"
 
 #include <cstdlib>
 
 namespace {
 
-// r / 2^31 * (2 * spread) - spread, one rand() per draw.
+// r / 2^31 * (2 * spread) - spread, one looks draw (ParticleRandom) each.
 float draw(float spread) {
-    const double r = static_cast<double>(std::rand()) / 2147483648.0;
+    const double r = static_cast<double>(ParticleRandom::next()) / 2147483648.0;
     return static_cast<float>(r * (2.0 * spread) - spread);
 }
 

@@ -7,7 +7,8 @@ public:
     SinVarianceTemplate(float freqSpread, float ampSpread, float shiftSpread);
     virtual ~SinVarianceTemplate() = default;
 
-    // Three rand() draws in the order freq, amp, shift; each offset lies in [-spread, spread).
+    // Three looks draws (ParticleRandom) in the order freq, amp, shift; each offset lies in
+    // [-spread, spread).
     void randomize();
 
     float freqSpread;

@@ -15,6 +15,7 @@
 #include "engine/core/UString.h"
 #include "engine/lib/Singleton.h"
 #include "engine/lib/Tickable.h"
+#include "game/core/GameRandom.h"
 
 #include <map>
 #include <string>
@@ -35,8 +36,24 @@ class TimeBug;
 
 class GameServices : public TeskLib::Singleton<GameServices> {
 public:
+    GameServices() = default;
+    GameServices(const GameServices&) = delete;
+    GameServices& operator=(const GameServices&) = delete;
     virtual ~GameServices() = default;
 
+    // The generator of the gameplay draws, reseeded at every level load (LevelFactory). Looks
+    // (particles, sounds, eyes, clouds) draw from ParticleRandom instead.
+    GameRandom& getRandom() { return mRandom; }
+    // The installed services' generator. Without services (a scene read by a tool or a test
+    // that has no game) the draws come from a spare generator that no level reseeds: such a
+    // scene is never played, and drawing must not depend on services being there.
+    static GameRandom& random() {
+        if (exists()) {
+            return instance()->getRandom();
+        }
+        static GameRandom spare;
+        return spare;
+    }
 
     // Game seconds: the stored game time plus the ticks pending since it was stored, divided by
     // the updates per second, times the time scale. Stands still at time scale 0.
@@ -155,4 +172,7 @@ public:
                                   bool /*loop*/, TeskLib::Tickable* step, bool /*realClock*/) {
         delete step;
     }
+
+private:
+    GameRandom mRandom;
 };

@@ -1,7 +1,10 @@
 #pragma once
-// The random draws of particles and effects. Every draw is one call of the system's rand()
-// (seeded by the game at start-up), so seeded runs repeat exactly; the order of the calls is
-// part of each effect's behaviour. Tests may put another source in place of rand().
+// The random draws of the looks: particles and effects, sounds, eyes and ball parts, clouds,
+// the tank and the loading screen. Every draw is one call of the system's rand() (seeded by the
+// game at start-up), so seeded runs repeat exactly; the order of the calls is part of each
+// effect's behaviour. Tests may put another source in place of rand(). Draws that change how a
+// level plays come from the gameplay generator instead (GameServices::getRandom), so that no
+// look steers play.
 namespace ParticleRandom {
 
 // One call of the source: a value in [0, RAND_MAX].

@@ -5,6 +5,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/NolpBall.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
@@ -94,7 +95,7 @@ bool EolTankFiller::tick() {
             ball->setPosition(tank->getCamera()->screenToWorld(
                 TeskLib::Vector2(float(env->getGraphics()->getWidth() / 2), 110.0f * displayScale),
                 0.0f));
-            const float r = float(double(std::rand()) / 2147483648.0);
+            const float r = float(double(ParticleRandom::next()) / 2147483648.0);
             ball->setLinearVelocity(2.0f * r - 1.0f, -4.0f);
             ++mNextBall;
         }

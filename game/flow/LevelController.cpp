@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/CameraMover.h"
+#include "game/core/GameServices.h"
 #include "game/core/GameState.h"
 #include "game/core/MessageSender.h"
 #include "game/core/MessageWaiter.h"
@@ -261,7 +262,7 @@ int LevelController::awardExtraBalls() {
     const int beyondBest = collected - profile->getLevelBalls(levelName(level));
     const int count = std::max(0, std::min(beyondGoal, beyondBest));
     for (int i = 0; i < count; ++i) {
-        profile->addRandomTowerBall("Drained");
+        profile->addRandomTowerBall("Drained", GameServices::random());
     }
     profile->setNewBallCount(profile->getNewBallCount() + count);
     return count;

@@ -13,7 +13,9 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "game/balls/NolpBall.h"
 #include "game/core/GameMenuEnabler.h"
+#include "game/core/GameServices.h"
 #include "game/core/MessageSender.h"
 #include "game/core/PanningEnabler.h"
 #include "game/core/TickableCanceller.h"
@@ -21,16 +23,16 @@
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/effects/MoviePlayer.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/flow/NolpCursor.h"
+#include "game/flow/ScreenDialogs.h"
 #include "game/flow/StateAdvancer.h"
 #include "game/flow/Zav.h"
-#include "game/balls/NolpBall.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
 #include "game/meta/IslandModel.h"
 #include "game/meta/PlayerProfile.h"
-#include "game/flow/ScreenDialogs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -603,11 +605,11 @@ void Model::keepUndoPoint(int mouse, NolpBall* ball) {
     }
     if (ball != nullptr && ball->getTimeBugAllowance() > 0 && mLevel != nullptr &&
         mLevel->canAddTimeBug()) {
-        const float r = float(std::rand()) / 2147483648.0f;
+        const float r = float(GameServices::random().next()) / 2147483648.0f;
         if (mLevel->getTimeBugProbability() > r) {
             mLevel->addTimeBug(ball->getPosition());
-            const char* sound = (std::rand() & 1) != 0 ? "SOUND_GLOBAL_TIMEBUG_SPAWN2"
-                                                       : "SOUND_GLOBAL_TIMEBUG_SPAWN1";
+            const char* sound = (ParticleRandom::next() & 1) != 0 ? "SOUND_GLOBAL_TIMEBUG_SPAWN2"
+                                                                  : "SOUND_GLOBAL_TIMEBUG_SPAWN1";
             if (hasResources()) {
                 Tesk::Environment::playSound(sound, false, 1.0f);
             }

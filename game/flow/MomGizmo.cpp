@@ -18,6 +18,7 @@
 #include "game/core/MusicFader.h"
 #include "game/effects/ImageDrawable.h"
 #include "game/effects/LensFlare.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/flow/Model.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/LevelSounds.h"
@@ -46,7 +47,7 @@ float now() {
 
 // A uniform number in [0, 1).
 float random01() {
-    return static_cast<float>(std::rand()) / 2147483648.0f;
+    return static_cast<float>(ParticleRandom::next()) / 2147483648.0f;
 }
 
 Tesk::Image* image(const char* id) {

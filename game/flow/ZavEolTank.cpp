@@ -10,6 +10,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/effects/LensFlare.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
@@ -90,7 +91,7 @@ void Zav::buildEolTank() {
         }
         rope->setPosition(anchor);
         const float side = i % 2 == 0 ? -1.0f : 1.0f;
-        const float r = float(double(std::rand()) / 2147483648.0);
+        const float r = float(double(ParticleRandom::next()) / 2147483648.0);
         replaceHinge(world, hinge, id, TeskLib::Vector2(anchor.x + side * (15.0f + r), anchor.y));
     }
     replaceHinge(world, world->getJointById("chainTopJoint"), "chainTopJoint",

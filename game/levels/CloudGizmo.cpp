@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelServices.h"
+#include "game/effects/ParticleRandom.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,7 +33,7 @@ Tesk::UString bounded(const Tesk::UString& text) {
 }
 
 float randomUnit() {
-    return static_cast<float>(std::rand()) / 2147483648.0f;
+    return static_cast<float>(ParticleRandom::next()) / 2147483648.0f;
 }
 
 // The world height a cloud aims at for its height text: 0 for no usable height.
@@ -58,9 +59,9 @@ CloudGizmo::CloudGizmo(const std::string& id, const std::string& playerId,
       mBallCount(bounded(ballCount)), mBallsInTower(bounded(ballsInTower)), mTime(bounded(time)) {
     Tesk::ResourceManager* res = resources();
     const bool ish = GameServices::exists() && GameServices::instance()->getChapter() == kIshChapter;
-    mCloudImage = res->getImage(ish                     ? "IMAGE_GLOBAL_CLOUD_ISH"
-                                : (std::rand() & 1) != 0 ? "IMAGE_GLOBAL_CLOUD2"
-                                                         : "IMAGE_GLOBAL_CLOUD1");
+    mCloudImage = res->getImage(ish                                 ? "IMAGE_GLOBAL_CLOUD_ISH"
+                                : (ParticleRandom::next() & 1) != 0 ? "IMAGE_GLOBAL_CLOUD2"
+                                                                    : "IMAGE_GLOBAL_CLOUD1");
     for (const char* prefix : kFlagPrefixes) {
         const std::string flag = flagId(prefix, countryCode);
         if (!flag.empty() && (mFlagImage = res->findLoadedImage(flag)) != nullptr) {
@@ -190,7 +191,7 @@ void CloudGizmo::handleAdd(Tesk::Scene* scene) {
     // The constructor and setTexts keep mTargetHeight in step with the height text.
     if (mTargetHeight > 0.0f) {
         const float x = cam->getPosition().x;
-        setPosition((std::rand() & 1) != 0 ? x + offset : x - offset, mTargetHeight);
+        setPosition((ParticleRandom::next() & 1) != 0 ? x + offset : x - offset, mTargetHeight);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/core/Pipe.h"
 #include "game/effects/Effect.h"
@@ -27,6 +28,7 @@
 #include "game/levels/LevelFileReader.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
+#include "physics/World.h"
 
 #include <cfloat>
 #include <memory>
@@ -164,6 +166,12 @@ LevelModel* LevelFactory::loadLevelFromText(const std::string& name, Tesk::Scene
 void LevelFactory::parseLevelText(const std::string& name, const std::string& fileName,
                                   const char* text, size_t length, LevelModel* level,
                                   bool restarting) {
+    // Every level starts its gameplay draws from the same seed, its balls' sizes and speeds
+    // included: what ran before it in the process cannot change how it plays.
+    if (GameServices::exists()) {
+        GameServices::instance()->getRandom().seed(GameRandom::LEVEL_SEED);
+    }
+    PhysTesk::World::seedSolver(GameRandom::LEVEL_SEED);
     TiXmlDocument document;
     Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();

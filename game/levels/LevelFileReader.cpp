@@ -24,6 +24,7 @@
 #include "game/effects/Effect.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/Fire.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/levels/EndCriteriaCollision.h"
 #include "game/levels/EndCriteriaHeight.h"
 #include "game/levels/EndCriteriaMessage.h"
@@ -518,7 +519,7 @@ Tesk::SceneObject* LevelFileReader::readSignPost(const TiXmlElement* element) {
     readColour(element, "colorize", &colour);
     const char* particles = text(element, "particles");
     char id[32];
-    env()->sprintf(id, sizeof(id), "signpost%d", std::rand());
+    env()->sprintf(id, sizeof(id), "signpost%d", ParticleRandom::next());
     Tesk::Image* image = resources->findLoadedImage(imageId);
     if (image == nullptr) {
         const std::string what = "no loaded image \"" + Tesk::nameForLog(imageId) +

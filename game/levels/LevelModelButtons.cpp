@@ -77,7 +77,8 @@ void LevelModel::updateRetryHint() {
         }
     }
     if (isTowerLevel()) {
-        if (std::rand() % 20 == 0 && attached == 0 && TeskLib::Messenger::exists()) {
+        if (GameServices::random().next() % 20 == 0 && attached == 0 &&
+            TeskLib::Messenger::exists()) {
             TeskLib::Messenger::instance()->send("open_nuke_cover");
         }
         return;

@@ -52,9 +52,9 @@ float gameTime() {
     return GameServices::exists() ? GameServices::instance()->getGameTime() : 0.0f;
 }
 
-// rand() / 2^31: uniform in [0, 1).
+// A gameplay draw / 2^31: uniform in [0, 1).
 float uniform() {
-    return float(double(std::rand()) / 2147483648.0);
+    return float(double(GameServices::random().next()) / 2147483648.0);
 }
 
 // A ball that is asleep and static: not discovered yet, of a staticwhensleeping type.

@@ -12,6 +12,7 @@
 #include "game/core/GameState.h"
 #include "game/core/LevelExit.h"
 #include "game/core/Pipe.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/effects/SuckEffect.h"
 #include "game/levels/CollectedGizmo.h"
 #include "game/levels/EndCriteria.h"
@@ -31,9 +32,9 @@ bool suckableState(int state) {
            state == NolpBall::FALLING || state == NolpBall::STANDING;
 }
 
-// rand() / 2^31: [0, 1).
+// A looks draw / 2^31: [0, 1) (the tank is shown once the level is won).
 float unitRandom() {
-    return float(double(std::rand()) / 2147483648.0);
+    return float(double(ParticleRandom::next()) / 2147483648.0);
 }
 
 } // namespace
@@ -117,7 +118,7 @@ bool LevelModel::suckBall(NolpBall* ball) {
     }
 
     const TeskLib::Vector2 at = exit->getPosition();
-    const float rotation = float(std::rand() % 20 - 10);
+    const float rotation = float(ParticleRandom::next() % 20 - 10);
     const std::string name = LevelFactory::exists() && LevelFactory::instance()->isRegistered(this)
                                  ? getLevelName()
                                  : std::string();

@@ -400,7 +400,7 @@ void LevelModel::seekStrand(NolpBall* ball, bool eager, float reach, float range
         if (!mayJump) {
             continue;
         }
-        if (target != nullptr && (std::rand() & 1) != 0) {
+        if (target != nullptr && (GameServices::random().next() & 1) != 0) {
             continue;
         }
         const TeskLib::Vector2 mid = (a->getPosition() + b->getPosition()) * 0.5f;
@@ -481,7 +481,8 @@ void LevelModel::updateExitDistances() {
     }
     if (!mBalls.empty()) {
         for (int i = 0; i < 2; ++i) {
-            mBalls[size_t(std::rand()) % mBalls.size()]->propagateStrandDistance(0);
+            mBalls[size_t(GameServices::random().next()) % mBalls.size()]->propagateStrandDistance(
+                0);
         }
     }
 }

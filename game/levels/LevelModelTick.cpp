@@ -167,12 +167,12 @@ void LevelModel::tick() {
     updateExit();
 
     tickStep("goal");
-    if (std::rand() % 10 == 0 && inLevelState()) {
+    if (GameServices::random().next() % 10 == 0 && inLevelState()) {
         checkGoal();
     }
 
     tickStep("retry hint");
-    if (std::rand() % 50 == 0 && inLevelState()) {
+    if (GameServices::random().next() % 50 == 0 && inLevelState()) {
         updateRetryHint();
     }
 
@@ -184,7 +184,7 @@ void LevelModel::tick() {
     }
 
     tickStep("exit distances");
-    if (std::rand() % 20 == 0) {
+    if (GameServices::random().next() % 20 == 0) {
         updateExitDistances();
     }
 
@@ -249,7 +249,7 @@ void LevelModel::tick() {
                 mScene->getCamera()->screenToWorld(mouse->getPosition(), 0.0f);
             effect->setPosition(world.x, world.y);
         }
-        if (std::rand() % 50 == 0) {
+        if (GameServices::random().next() % 50 == 0) {
             startWhistle(cursor);
         }
     }
@@ -287,14 +287,14 @@ void LevelModel::tickBalls(std::vector<NolpBall*>* loose, float box[4]) {
             return true;
         };
 
-        if (ball->isInWorld() && (std::rand() & 1) == 0 && ball->getState() == NolpBall::FALLING &&
-            ball->isReadyToAutoAttach()) {
+        if (ball->isInWorld() && (GameServices::random().next() & 1) == 0 &&
+            ball->getState() == NolpBall::FALLING && ball->isReadyToAutoAttach()) {
             autoAttachBall(ball);
             if (!stillHere()) {
                 continue;
             }
         }
-        if (!mGoalReached && std::rand() % 20 == 0) {
+        if (!mGoalReached && GameServices::random().next() % 20 == 0) {
             fleeTimeBugsNear(ball->getPosition(), 100.0f);
         }
         const TeskLib::Vector2 position = ball->getPosition();

@@ -10,6 +10,7 @@
 #include "game/balls/NolpBall.h"
 #include "game/core/GameServices.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/LevelSounds.h"
@@ -55,7 +56,7 @@ std::string LevelModel::pickWhistleSound(int cursor, bool on) {
         mWhistleSoundInUse[cursor] = false;
         return mWhistleSound[cursor];
     }
-    const int r = std::rand();
+    const int r = ParticleRandom::next();
     for (int k = 0; k < NUM_CURSORS; ++k) {
         char id[40];
         std::snprintf(id, sizeof id, "SOUND_GLOBAL_WHISTLE_%d", (r % 4 + k) % 4);

@@ -7,6 +7,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SplitString.h"
 #include "game/effects/LabelGizmo.h"
+#include "game/effects/ParticleRandom.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,7 @@ LoadingScreenRenderer::LoadingScreenRenderer()
     }
     mFont = resources->getFont("FONT_LOADING");
     for (int k = static_cast<int>(mPhrases.size()) - 1; k >= 1; --k) {
-        int j = std::rand() % (k + 1);
+        int j = ParticleRandom::next() % (k + 1);
         if (j != k) {
             std::swap(mPhrases[k], mPhrases[j]);
         }
@@ -47,7 +48,7 @@ void LoadingScreenRenderer::update() {
     const bool empty = mLines.empty();
     if (mUpdateCount >= mNextLineCount && mAdding.load()) {
         addLine();
-        mNextLineCount = mUpdateCount + LINE_GAP_CALLS + std::rand() % LINE_GAP_SPREAD;
+        mNextLineCount = mUpdateCount + LINE_GAP_CALLS + ParticleRandom::next() % LINE_GAP_SPREAD;
     }
     mEmpty.store(empty);
 }

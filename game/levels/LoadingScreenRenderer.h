@@ -5,10 +5,10 @@
 // bottom left, push the older ones up by 40 pixels and fade out.
 //
 // Counts are in calls of update, which the game renderer makes twice per fixed update: the first
-// call adds a line, every later line follows 20 + rand() % 26 calls after the one before; a line
-// fades by 0.7 % of its alpha per call, at least by 0.0025, and goes in the 288th call after the
-// one that added it. The phrases repeat in their shuffled order; without phrases no line is
-// ever added.
+// call adds a line, every later line follows 20 + ParticleRandom::next() % 26 calls after the one
+// before; a line fades by 0.7 % of its alpha per call, at least by 0.0025, and goes in the 288th
+// call after the one that added it. The phrases repeat in their shuffled order; without phrases no
+// line is ever added.
 //
 // Threads: update and draw run on the main thread. The two flags are atomics: the adding flag
 // is cleared from the loader thread when start-up loading ends (no new line after that, the

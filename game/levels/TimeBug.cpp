@@ -41,7 +41,8 @@ void screenSize(float* width, float* height) {
     }
 }
 
-// A point drawn uniformly in the rectangle: one rand() per axis, each times 2^-31.
+// A point drawn uniformly in the rectangle: one looks draw per axis (the flight is shown, the level
+// is untouched), each times 2^-31.
 TeskLib::Vector2 pointIn(const TeskLib::Rect& r) {
     const float r1 = ParticleRandom::unit();
     const float r2 = ParticleRandom::unit();

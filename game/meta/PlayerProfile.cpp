@@ -5,6 +5,7 @@
 #include "engine/core/PersistenceLayer.h"
 #include "engine/core/SplitString.h"
 #include "engine/lib/LogLine.h"
+#include "game/core/GameRandom.h"
 #include "game/meta/DecimalText.h"
 #include "game/meta/Island.h"
 #include "game/meta/IslandFactory.h"
@@ -478,10 +479,10 @@ bool PlayerProfile::addTowerBall(const std::string& type, float x, float y, floa
     return true;
 }
 
-bool PlayerProfile::addRandomTowerBall(const std::string& type) {
+bool PlayerProfile::addRandomTowerBall(const std::string& type, GameRandom& random) {
     const float scale = 1.0f / 2147483648.0f;
-    const float r1 = static_cast<float>(std::rand()) * scale;
-    const float r2 = static_cast<float>(std::rand()) * scale;
+    const float r1 = static_cast<float>(random.next()) * scale;
+    const float r2 = static_cast<float>(random.next()) * scale;
     return addTowerBall(type, -100.0f + 200.0f * r2, 600.0f + 300.0f * r1, 0.0f, 0.0f);
 }
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class GameRandom;
 class IslandLevelMarker;
 
 class PlayerProfile {
@@ -122,7 +123,9 @@ public:
     // or ',', a value that is not finite or beyond TowerTextLimits (coordinate, speed), or a text
     // that would grow past its limit.
     bool addTowerBall(const std::string& type, float x, float y, float vx, float vy);
-    bool addRandomTowerBall(const std::string& type);
+    // A ball dropped from a random point of the box over the tower's base, with two draws of
+    // the gameplay generator (the balls settle into the tower the player builds on).
+    bool addRandomTowerBall(const std::string& type, GameRandom& random);
 
     // The marker's level is playable: completed, without prerequisites, or each prerequisite
     // completed, skipped or equal to `justCompleted` (may be null).

@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "engine/platform/LinuxPersistenceLayer.h"
+#include "game/core/GameRandom.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "support/FakeEnvironment.h"
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             profile->updateLevelStats("Brookside", 5, 6, 7);
             profile->completeLevel("Brookside");
             profile->skipLevel("Reedbank");
-            profile->addRandomTowerBall("Drained");
+            GameRandom random;
+            profile->addRandomTowerBall("Drained", random);
             profile->setCorporationUnlocked();
             env.advanceTimeMs(1000);
         }

@@ -13,6 +13,7 @@
 #include "game/core/GameServices.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     FakeGameServices(const FakeGameServices&) = delete;
     FakeGameServices& operator=(const FakeGameServices&) = delete;
 
+    // Both random streams from one seed: the gameplay generator and the looks' rand().
+    void seedRandom(unsigned int seed) {
+        getRandom().seed(seed);
+        std::srand(seed);
+    }
     void setGameTime(float seconds) { mGameTime = seconds; }
     void setRealTime(float seconds) { mRealTime = seconds; }
     void setTimeScale(float scale) override { mTimeScale = scale; }

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -272,7 +273,7 @@ protected:
 } // namespace
 
 TEST_F(BallSceneTest, TriangleOfAttachedBallsStandsTenSeconds) {
-    srand(11);
+    game.seedRandom(11);
     dRandSetSeed(11);
     Stage stage(game);
     std::vector<NolpBall*> t = stage.triangle(0);
@@ -305,7 +306,7 @@ TEST_F(BallSceneTest, TriangleOfAttachedBallsStandsTenSeconds) {
 }
 
 TEST_F(BallSceneTest, DroppedBallAttachesToItsNearestBallsWithItsTypesStrandCount) {
-    srand(7);
+    game.seedRandom(7);
     dRandSetSeed(7);
     Stage stage(game);
     std::vector<NolpBall*> t = stage.triangle(0);
@@ -345,7 +346,7 @@ TEST_F(BallSceneTest, DroppedBallAttachesToItsNearestBallsWithItsTypesStrandCoun
 }
 
 TEST_F(BallSceneTest, BallClimbsAStrandFromOneEndToTheOther) {
-    srand(9);
+    game.seedRandom(9);
     dRandSetSeed(9);
     Stage stage(game);
     std::vector<NolpBall*> t = stage.triangle(0);
@@ -392,7 +393,7 @@ namespace {
 // The whole scripted scene from a seed (the ball factory and ODE's solver both draw random
 // numbers), run for `ticks`: what the bodies of the world hold at the end.
 std::vector<float> runScript(FakeGameServices& game, unsigned seed, int ticks) {
-    srand(seed);
+    game.seedRandom(seed);
     dRandSetSeed(seed);
     Stage stage(game);
     buildUndoScene(stage);
@@ -416,17 +417,21 @@ TEST_F(BallSceneTest, TwoRunsFromOneSeedAreBitIdentical) {
 
 namespace {
 
-// Ticks source and copy side by side with the same random numbers and game time.
+// Ticks source and copy side by side with the same random numbers and game time; `watch` runs
+// after each tick.
 float tickSideBySide(FakeGameServices& game, PhysTesk::World* source, PhysTesk::World* copy,
-                     int ticks, unsigned seed) {
+                     int ticks, unsigned seed, const std::function<void()>& watch = {}) {
     float worst = 0.0f;
     for (int i = 0; i < ticks; ++i) {
         for (PhysTesk::World* w : {source, copy}) {
-            srand(seed + i);
+            game.seedRandom(seed + i);
             dRandSetSeed(seed + i);
             w->tick(true, 1.0f);
         }
         game.setGameTime(game.getGameTime() + TICK_SECONDS);
+        if (watch) {
+            watch();
+        }
         for (int b = 0; b < source->getBodyCount(); ++b) {
             worst = std::max(
                 worst,
@@ -439,7 +444,7 @@ float tickSideBySide(FakeGameServices& game, PhysTesk::World* source, PhysTesk::
 } // namespace
 
 TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
-    srand(5);
+    game.seedRandom(5);
     dRandSetSeed(5);
     auto stage = std::make_unique<Stage>(game);
     UndoScene scene = buildUndoScene(*stage);
@@ -508,12 +513,20 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
     EXPECT_EQ(map.at(scene.crate), stuckCopy->getHostBody());
     EXPECT_EQ(NolpBall::CLIMBING, climberCopy->getState());
 
-    const Vector2 climberAtCopy = climberCopy->getPosition();
-    float worst = tickSideBySide(game, source, copy, 300, 100);
+    // Counted by the strand ends it reaches: where it stands after the run says nothing, as a
+    // climber going to and fro on one strand can be back where it started.
+    NolpBall* climbingFrom = climberCopy->getClimbStartBall();
+    int strandEndsReached = 0;
+    float worst = tickSideBySide(game, source, copy, 300, 100, [&] {
+        if (climberCopy->getClimbStartBall() != climbingFrom) {
+            climbingFrom = climberCopy->getClimbStartBall();
+            ++strandEndsReached;
+        }
+    });
     std::printf("largest deviation of the copy from its source over 300 ticks: %g\n", worst);
     EXPECT_LT(worst, 1e-3f);
     EXPECT_EQ(NolpBall::CLIMBING, climberCopy->getState()) << "it climbs on from strand to strand";
-    EXPECT_GT((climberCopy->getPosition() - climberAtCopy).length(), 10.0f);
+    EXPECT_GE(strandEndsReached, 2);
 
     // The source goes (as an undo point outlives the scene it was taken from); the copy keeps
     // stepping on its own, and its structure still stands.
@@ -619,7 +632,7 @@ void expectStrandsConsistent(PhysTesk::World* world) {
 // pointing at the deleted ball, and none is left in a climber or a neighbour. (Run under ASan, a
 // strand or climber left pointing at the deleted ball fails at the next tick.)
 TEST_F(BallSceneTest, NoSpringLeftPointingAtABallThatDiedMidTick) {
-    srand(3);
+    game.seedRandom(3);
     dRandSetSeed(3);
     Stage stage(game);
     Rhombus r = buildRhombus(stage);
@@ -661,7 +674,7 @@ TEST_F(BallSceneTest, NoSpringLeftPointingAtABallThatDiedMidTick) {
 // tick. A ball is never taken out that way: its strands and its level would be left pointing at
 // it. It stays until the level takes it out with its strands.
 TEST_F(BallSceneTest, NoBallTakenOutFromUnderItsStrandsWhenMarkedForRemoval) {
-    srand(4);
+    game.seedRandom(4);
     dRandSetSeed(4);
     Stage stage(game);
     Rhombus r = buildRhombus(stage);
@@ -721,7 +734,7 @@ PhysTesk::Body* wall(float x) {
 // Contacts change balls only after the collision pass: a walker turning at walls, a ball landing
 // and a sticky ball sticking to a crate, watched through every pass of five seconds.
 TEST_F(BallSceneTest, CollisionPassLeavesEveryBallAsItFoundIt) {
-    srand(13);
+    game.seedRandom(13);
     dRandSetSeed(13);
     PhysTesk::Material rubber(0.8f, 0.1f, 10.0f, 0.0f);
     Stage stage(game);

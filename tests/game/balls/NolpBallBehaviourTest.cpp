@@ -62,7 +62,7 @@ protected:
         }
         level.setScene(&scene);
         game.setCurrentLevelModel(&level);
-        srand(1);
+        game.seedRandom(1);
     }
     ~NolpBallBehaviourTest() override {
         // Strands first (out of the world, off their balls); the level then deletes its balls.
@@ -138,11 +138,11 @@ protected:
     std::vector<NolpStrand*> strands;
 };
 
-// The first seed at or after `from` whose first rand() % n is (or is not) 0.
+// The first seed at or after `from` whose first gameplay draw % n is (or is not) 0.
 unsigned seedWhoseFirstDraw(int n, bool hits, unsigned from = 1) {
     for (unsigned seed = from;; ++seed) {
-        srand(seed);
-        if ((rand() % n == 0) == hits) {
+        GameRandom random(seed);
+        if ((random.next() % n == 0) == hits) {
             return seed;
         }
     }
@@ -480,11 +480,11 @@ TEST_F(NolpBallBehaviourTest, DirectionCheckTurnsAStuckWalkerOrOneLeavingTheStru
         walker->setState(NolpBall::WALKING);
         walker->getMotor()->setVelocity(0.1f);
         walker->setPosition(c.from);
-        srand(seedWhoseFirstDraw(300, true));
+        game.seedRandom(seedWhoseFirstDraw(300, true));
         walker->checkDirection(); // the check position becomes `from`
         walker->getMotor()->setVelocity(0.1f);
         walker->setPosition(c.to);
-        srand(seedWhoseFirstDraw(300, c.draw));
+        game.seedRandom(seedWhoseFirstDraw(300, c.draw));
         walker->checkDirection();
         EXPECT_EQ(c.turns, walker->getMotor()->getVelocity() < 0.0f)
             << c.from.x << " -> " << c.to.x << " draw " << c.draw;
@@ -496,10 +496,10 @@ TEST_F(NolpBallBehaviourTest, DirectionCheckTurnsAStuckWalkerOrOneLeavingTheStru
     walker->setState(NolpBall::WALKING);
     walker->getMotor()->setVelocity(0.1f);
     walker->setPosition(Vector2(-60, 0));
-    srand(seedWhoseFirstDraw(300, true));
+    game.seedRandom(seedWhoseFirstDraw(300, true));
     walker->checkDirection();
     walker->setPosition(Vector2(-100, 0));
-    srand(seedWhoseFirstDraw(300, true));
+    game.seedRandom(seedWhoseFirstDraw(300, true));
     walker->checkDirection();
     EXPECT_GT(walker->getMotor()->getVelocity(), 0.0f);
     delete walker;
@@ -1045,7 +1045,7 @@ protected:
         // An empty table: the pops ask for their effect, which it lacks.
         EffectsFactory::create("no/such/table");
         env.clearLog();
-        srand(3);
+        game.seedRandom(3);
     }
     void TearDown() override {
         // The level's balls go before their types.

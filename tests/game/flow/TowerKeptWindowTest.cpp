@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #if !defined(ZV_32BIT)
 
@@ -149,38 +150,62 @@ protected:
         ASSERT_EQ(model->getLevel()->getLevelName(), "tolv");
         update(150); // the balls come to rest on the ground; the texts refresh once a second
     }
-    // A free ball of the tower level dragged by mouse 0 to beside and above the tower's top, held
-    // there until it is still, and let go (the player's way: a ball let go while it still
-    // flies faster than its type's attach speed attaches to nothing).
+    // A free ball of the tower level dragged by mouse 0 above the tower's top on the side of its
+    // right foot, held there until it is still, and let go (the player's way: a ball let go
+    // while it still flies faster than its type's attach speed attaches to nothing). It joins
+    // the top and that foot, so the new triangle stands over the base: a ball hung out beyond
+    // the feet lets the free balls climbing up to it tip the tower over, which would make what
+    // is found after leaving a matter of where they happened to climb.
     void buildOnTop() {
         LevelModel* level = model->getLevel();
-        NolpBall* top = nullptr;
+        std::vector<NolpBall*> tower;
         for (int i = 0; i < level->getBallCount(); ++i) {
-            NolpBall* ball = level->getBall(i);
-            if (ball->hasEnabledStrand() &&
-                (top == nullptr || ball->getPosition().y > top->getPosition().y)) {
-                top = ball;
+            if (level->getBall(i)->hasEnabledStrand()) {
+                tower.push_back(level->getBall(i));
             }
         }
-        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(tower.size(), size_t(BASE_BALLS));
+        std::sort(tower.begin(), tower.end(), [](NolpBall* a, NolpBall* b) {
+            return a->getPosition().y > b->getPosition().y;
+        });
+        NolpBall* top = tower[0];
+        NolpBall* leftFoot = tower[1];
+        NolpBall* rightFoot = tower[2];
+        if (leftFoot->getPosition().x > rightFoot->getPosition().x) {
+            std::swap(leftFoot, rightFoot);
+        }
         MoveScript::Move move;
         move.kind = MoveScript::Move::DRAG;
         move.type = "Drained";
-        move.x = top->getPosition().x - 80.0f;
-        move.y = top->getPosition().y + 100.0f;
+        move.x = top->getPosition().x + 45.0f;
+        move.y = top->getPosition().y + 70.0f;
         move.ticks = MoveScript::DEFAULT_DRAG_TICKS;
         gameflow::MovePlayer player(*input, *model, [this] { update(); });
         std::string error;
         ASSERT_TRUE(player.play(move, &error)) << error;
         const NolpBall* taken = player.getLastTaken();
         ASSERT_NE(taken, nullptr);
-        int joined = 0;
+        std::vector<const NolpBall*> joined;
         for (int i = 0; i < level->getStrandCount(); ++i) {
             NolpStrand* strand = level->getStrand(i);
-            joined += strand->isEnabled() && (strand->getBall1() == taken || strand->getBall2() == taken);
+            if (strand->isEnabled() && strand->getBall1() == taken) {
+                joined.push_back(strand->getBall2());
+            } else if (strand->isEnabled() && strand->getBall2() == taken) {
+                joined.push_back(strand->getBall1());
+            }
         }
-        EXPECT_EQ(joined, 2) << "the dragged ball's strands to the tower";
+        std::sort(joined.begin(), joined.end());
+        std::vector<const NolpBall*> expected{top, rightFoot};
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(joined, expected) << "the dragged ball's strands go to the top and the right foot";
         update(100); // the tower settles under its new ball
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            NolpBall* ball = level->getBall(i);
+            if (ball == taken) {
+                EXPECT_GT(ball->getPosition().x, leftFoot->getPosition().x) << "over the base";
+                EXPECT_LT(ball->getPosition().x, rightFoot->getPosition().x) << "over the base";
+            }
+        }
     }
     // Mouse 0 clicks a tower screen object, which sits in screen space or in the world.
     void clickTowerObject(const std::string& id) {

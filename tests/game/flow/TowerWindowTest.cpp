@@ -3,6 +3,9 @@
 // come back as clouds that float into view, one grows under the mouse (saved as
 // tower-clouds-hover.png in the build folder for a look), follows a drag, and flies off when a
 // later reply drops it; the tower screen's texts show the key and the rank.
+#include "engine/core/Environment.h"
+#include "engine/core/Image.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "engine/platform/LinuxTriStrip.h"
@@ -136,9 +139,16 @@ protected:
     Vector2 screenOf(CloudGizmo* cloud) {
         return scene()->getCamera()->worldToScreen(cloud->getPosition(), cloud->getDepth());
     }
+    // Where a cloud swims to: it stops pushing once its centre is 0.3 of its picture's width
+    // inside the side it comes from, then coasts by as much as its own damping lets it, which
+    // can be next to nothing.
     bool onScreen(CloudGizmo* cloud) {
+        const Tesk::Image* picture =
+            Tesk::Environment::instance()->getResourceManager()->getImage("IMAGE_GLOBAL_CLOUD1");
+        EXPECT_NE(picture, nullptr);
+        const float inset = 0.3f * float(picture != nullptr ? picture->getWidth() : 0);
         const Vector2 s = screenOf(cloud);
-        return s.x > 100.0f && s.x < 700.0f && s.y > 30.0f && s.y < 570.0f;
+        return s.x > inset && s.x < 800.0f - inset && s.y > 30.0f && s.y < 570.0f;
     }
     void frame(const std::string& name) {
         graphics->beginFrame();

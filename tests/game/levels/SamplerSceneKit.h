@@ -55,8 +55,9 @@ protected:
         BallFactory::create();
         RendererFactory::create();
         SceneFactory::create();
-        // Size variances and particles draw from rand: the same run every time.
-        std::srand(3);
+        // Ball sizes and the water's waves draw from the gameplay generator, particles from
+        // rand: both seeded, the same run every time.
+        game.seedRandom(3);
         dRandSetSeed(3);
         const std::string text = readBytes(samplerFolder() + "/" + SCENE + ".scene");
         ASSERT_FALSE(text.empty());

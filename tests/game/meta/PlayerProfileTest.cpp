@@ -1,5 +1,6 @@
 #include "game/meta/PlayerProfile.h"
 
+#include "game/core/GameRandom.h"
 #include "game/meta/Island.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
@@ -329,8 +330,9 @@ TEST_F(PlayerProfileTest, TowerBallsAreAppendedWithinBounds) {
 
 TEST_F(PlayerProfileTest, AtThreeHundredTowerBallsNoneIsAdded) {
     PlayerProfile profile(0, "Ann");
+    GameRandom random;
     for (int i = 0; i < 305; ++i) {
-        profile.addRandomTowerBall("Drained");
+        profile.addRandomTowerBall("Drained", random);
     }
     EXPECT_EQ(profile.getTowerBallCount(), 300);
     const std::string text = profile.getTowerText();
@@ -341,8 +343,9 @@ TEST_F(PlayerProfileTest, AtThreeHundredTowerBallsNoneIsAdded) {
 
 TEST_F(PlayerProfileTest, RandomTowerBallsFallInTheirBox) {
     PlayerProfile profile(0, "Ann");
+    GameRandom random;
     for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(profile.addRandomTowerBall("Drained"));
+        ASSERT_TRUE(profile.addRandomTowerBall("Drained", random));
     }
     std::vector<std::string> tokens;
     PlayerProfile copy(0, profile.toString());
