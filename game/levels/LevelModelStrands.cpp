@@ -11,6 +11,7 @@
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/balls/NolpStrand.h"
+#include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/levels/LevelFactory.h"
 #include "physics/Joint.h"
