@@ -15,7 +15,9 @@
 #include <SDL/SDL.h>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Xvfb resets itself when its last client leaves (unless started with -noreset), as between
@@ -76,7 +78,11 @@ inline std::vector<uint32_t> readFrame(Tesk::LinuxGraphics& graphics, int width,
 }
 
 // The last frame's top-left `width` by `height` pixels written to a PNG for a person to look at.
+// The folder is made when missing: a build that makes no game data (the i386 one) has no
+// gamedata folder of its own.
 inline bool saveFrame(Tesk::LinuxGraphics& graphics, const std::string& path, int width,
                       int height) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     return PngWriter::writeRgba(path, width, height, readFrame(graphics, width, height));
 }
