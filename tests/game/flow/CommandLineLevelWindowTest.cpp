@@ -21,8 +21,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #ifndef ZV_TEST_DATA_DIR
@@ -76,17 +76,26 @@ void linkEntries(const fs::path& from, const fs::path& to, const std::string& ex
     }
 }
 
+// Xlib's default handler ends the process on any error. Other tests' windows on the shared
+// display come and go while this one walks the window tree, so a window listed by one request can
+// be gone by the next; such a request fails (BadWindow) and the walk passes over that window.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // The window of a process on the test's X display, and the left clicks a player makes in it.
 // The display may be shared with other window tests running at the same time, whose windows can
 // lie over this one: the events go to this window itself, and the shared pointer stays where it
 // is.
 class ProcessWindow {
 public:
-    ProcessWindow() : mDisplay(XOpenDisplay(nullptr)) {}
+    ProcessWindow()
+        : mDisplay(XOpenDisplay(nullptr)), mPreviousHandler(XSetErrorHandler(ignoreXError)) {}
     ~ProcessWindow() {
         if (mDisplay != nullptr) {
             XCloseDisplay(mDisplay);
         }
+        XSetErrorHandler(mPreviousHandler);
     }
     ProcessWindow(const ProcessWindow&) = delete;
     ProcessWindow& operator=(const ProcessWindow&) = delete;
@@ -184,6 +193,7 @@ private:
     }
 
     Display* mDisplay;
+    XErrorHandler mPreviousHandler;
     Window mWindow = 0;
 };
 
@@ -249,7 +259,8 @@ TEST_F(CommandLineLevelWindowTest, RegressionLevelThatCannotBeLoadedIsRefused) {
     const fs::path levels = fs::path(folder.path()) / "res" / "levels";
     const fs::path fixture = levels / kLevel;
     // A copy of the fixture named `name`, with its level file replaced by `make` (or left out).
-    auto brokenCopy = [&](const std::string& name, const std::function<void(const fs::path&)>& make) {
+    auto brokenCopy = [&](const std::string& name,
+                          const std::function<void(const fs::path&)>& make) {
         fs::create_directories(levels / name);
         for (const char* kind : {".scene.bin", ".resrc.bin"}) {
             fs::copy_file(fixture / (std::string(kLevel) + kind), levels / name / (name + kind));
@@ -266,8 +277,7 @@ TEST_F(CommandLineLevelWindowTest, RegressionLevelThatCannotBeLoadedIsRefused) {
          "is not a file"},
         {"NotWholeBlocks", [](const fs::path& file) { writeFile(file.string(), "garbage"); },
          "cannot be read"},
-        {"Garbage",
-         [](const fs::path& file) { writeFile(file.string(), std::string(64, '\x5a')); },
+        {"Garbage", [](const fs::path& file) { writeFile(file.string(), std::string(64, '\x5a')); },
          "does not parse"},
         {"SceneAsLevel",
          [&](const fs::path& file) {
