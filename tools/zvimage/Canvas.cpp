@@ -52,44 +52,64 @@ std::vector<uint8_t> Canvas::toRgba() const {
         }
     }
     // Bleed: each pass gives every unknown pixel the mean colour of its known 8 neighbours,
-    // until every pixel is known (or nothing is visible at all).
-    std::vector<size_t> frontier;
-    bool any = std::any_of(known.begin(), known.end(), [](char k) { return k != 0; });
-    while (any) {
-        frontier.clear();
-        std::vector<double> next = rgb;
-        for (int y = 0; y < mHeight; ++y) {
-            for (int x = 0; x < mWidth; ++x) {
-                const size_t i = static_cast<size_t>(y) * mWidth + x;
-                if (known[i])
-                    continue;
-                double sum[3] = {0, 0, 0};
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= mWidth || ny >= mHeight)
-                            continue;
-                        const size_t j = static_cast<size_t>(ny) * mWidth + nx;
-                        if (!known[j])
-                            continue;
-                        for (int c = 0; c < 3; ++c)
-                            sum[c] += rgb[j * 3 + c];
-                        ++n;
-                    }
-                }
-                if (n > 0) {
-                    for (int c = 0; c < 3; ++c)
-                        next[i * 3 + c] = sum[c] / n;
-                    frontier.push_back(i);
-                }
+    // until every pixel is known (or nothing is visible at all). A pass reads only pixels known
+    // before it, so its colours are worked out first and made known after; it visits only the
+    // unknown pixels beside the last pass's, which keeps the whole bleed linear in the area (a
+    // large picture with wide clear corners needs hundreds of passes).
+    auto neighbours = [this](size_t i, auto visit) {
+        const int x = static_cast<int>(i % mWidth), y = static_cast<int>(i / mWidth);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < mWidth && ny < mHeight)
+                    visit(static_cast<size_t>(ny) * mWidth + nx);
             }
         }
-        if (frontier.empty())
-            break;
-        rgb.swap(next);
-        for (size_t i : frontier)
-            known[i] = 1;
+    };
+    // Unknown pixels beside a known one, each listed once, in scan order.
+    std::vector<char> listed(count, 0);
+    std::vector<size_t> candidates;
+    for (size_t i = 0; i < count; ++i) {
+        if (known[i])
+            continue;
+        bool beside = false;
+        neighbours(i, [&](size_t j) { beside = beside || known[j] != 0; });
+        if (beside) {
+            candidates.push_back(i);
+            listed[i] = 1;
+        }
+    }
+    std::vector<double> colours;
+    while (!candidates.empty()) {
+        colours.assign(candidates.size() * 3, 0.0);
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            double sum[3] = {0, 0, 0};
+            int n = 0;
+            neighbours(candidates[k], [&](size_t j) {
+                if (!known[j])
+                    return;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += rgb[j * 3 + c];
+                ++n;
+            });
+            for (int c = 0; c < 3; ++c)
+                colours[k * 3 + c] = sum[c] / n;
+        }
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            for (int c = 0; c < 3; ++c)
+                rgb[candidates[k] * 3 + c] = colours[k * 3 + c];
+            known[candidates[k]] = 1;
+        }
+        std::vector<size_t> next;
+        for (size_t i : candidates) {
+            neighbours(i, [&](size_t j) {
+                if (!known[j] && !listed[j]) {
+                    listed[j] = 1;
+                    next.push_back(j);
+                }
+            });
+        }
+        candidates.swap(next);
     }
     for (size_t i = 0; i < count; ++i) {
         for (int c = 0; c < 3; ++c)
