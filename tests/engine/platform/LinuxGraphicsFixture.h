@@ -35,16 +35,16 @@ inline bool initTestVideo() {
 
 // The i386 programs run under qemu-user here, where llvmpipe's generated code crashes on some
 // game frames: with its raster threads, and also without them (LP_NUM_THREADS=0) as soon as it
-// may use SSE (a depth-tested frame of LinuxGraphicsTest is enough). With SSE kept out of its
-// generated code (GALLIUM_NOSSE) and no raster threads it draws every window test's frames,
-// several times faster than Mesa's softpipe, which used to stand in here (about a minute per
-// 1920x1080 frame). Tests that draw game frames ask for it before initTestVideo; a driver chosen
-// in the environment stays.
+// may use AVX, which qemu offers (half of the window tests end in a segmentation fault). Kept to
+// SSE 4.1 (GALLIUM_OVERRIDE_CPU_CAPS) with no raster threads it draws every window test's frames,
+// about twice as fast as with no SSE at all (GALLIUM_NOSSE, which stood in here before) and
+// several times faster than Mesa's softpipe (about a minute per 1920x1080 frame). Tests that
+// draw game frames ask for it before initTestVideo; a setting in the environment stays.
 inline void useSerialLlvmpipeInTheI386Build() {
 #if defined(ZV_32BIT)
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
     setenv("LP_NUM_THREADS", "0", 0);
-    setenv("GALLIUM_NOSSE", "1", 0);
+    setenv("GALLIUM_OVERRIDE_CPU_CAPS", "sse4.1", 0);
 #endif
 }
 
