@@ -222,6 +222,17 @@ void CollisionManager::createContact(World* world, dGeomID o1, dGeomID o2,
     createContactOf<VirtualContactAccess>(world, bodyOf(o1), bodyOf(o2), contactGeom);
 }
 
+void CollisionManager::applySoftness(const Body* b1, const Body* b2, dSurfaceParameters& surface) {
+    if (b1->getSoftCFM() > 0 || b2->getSoftCFM() > 0) {
+        surface.soft_cfm = std::max(b1->getSoftCFM(), b2->getSoftCFM());
+        surface.mode |= dContactSoftCFM;
+    }
+    if (b1->getSoftERP() > 0 || b2->getSoftERP() > 0) {
+        surface.soft_erp = std::max(b1->getSoftERP(), b2->getSoftERP());
+        surface.mode |= dContactSoftERP;
+    }
+}
+
 template <class Access>
 void CollisionManager::createContactOf(World* world, Body* b1, Body* b2,
                                        const dContactGeom& contactGeom) {
@@ -240,14 +251,7 @@ void CollisionManager::createContactOf(World* world, Body* b1, Body* b2,
     } else {
         computeSurface(b1, b2, contact.surface);
     }
-    if (b1->getSoftCFM() > 0 || b2->getSoftCFM() > 0) {
-        contact.surface.soft_cfm = std::max(b1->getSoftCFM(), b2->getSoftCFM());
-        contact.surface.mode |= dContactSoftCFM;
-    }
-    if (b1->getSoftERP() > 0 || b2->getSoftERP() > 0) {
-        contact.surface.soft_erp = std::max(b1->getSoftERP(), b2->getSoftERP());
-        contact.surface.mode |= dContactSoftERP;
-    }
+    applySoftness(b1, b2, contact.surface);
     if (b1->getOdeId() != nullptr && b2->getOdeId() != nullptr &&
         !Access::collidesWithConnected(b1) && !Access::collidesWithConnected(b2) &&
         Access::isConnectedTo(b1, b2)) {

@@ -27,6 +27,9 @@ public:
 
     // Friction, bounce and bounce velocity of a contact between the two bodies.
     virtual void computeSurface(Body* b1, Body* b2, dSurfaceParameters& surface);
+    // The contact's softness: when either body has a soft CFM (or ERP) above 0, the larger of
+    // the two, with its mode bit. A value of 0 or below (the default -1) means none.
+    static void applySoftness(const Body* b1, const Body* b2, dSurfaceParameters& surface);
     virtual void handleContact(World* world, dGeomID o1, dGeomID o2, const dContactGeom& contact);
 
     // Registering twice is a programming error; a full table refuses the listener with a log

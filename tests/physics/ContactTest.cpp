@@ -14,6 +14,7 @@
 
 using PhysTesk::Body;
 using PhysTesk::CollisionListener;
+using PhysTesk::CollisionManager;
 using PhysTesk::Material;
 using PhysTesk::World;
 using PhysTestSupport::makeBall;
@@ -107,6 +108,35 @@ TEST_F(ContactTest, SurfaceFollowsTheMaterialsOfTwoOneOrNoBodies) {
         EXPECT_NEAR(surface.mu, c.mu, 1e-6);
         EXPECT_NEAR(surface.bounce, c.bounce, 1e-6);
         EXPECT_NEAR(surface.bounce_vel, c.bounceVel, 1e-6);
+    }
+}
+
+TEST_F(ContactTest, SoftnessIsTheLargerOfTwoPositiveValuesWithItsModeBit) {
+    struct Case {
+        float cfm1, cfm2, erp1, erp2;
+        int mode;
+        double cfm, erp;
+    } cases[] = {
+        {-1, -1, -1, -1, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0},
+        {0.001f, -1, -1, -1, dContactSoftCFM, 0.001, 0},
+        {0.001f, 0.01f, -1, -1, dContactSoftCFM, 0.01, 0},
+        {-1, -1, 0.2f, 0.5f, dContactSoftERP, 0, 0.5},
+        {0, 0.03f, 0.4f, 0, dContactSoftCFM | dContactSoftERP, 0.03, 0.4},
+    };
+    for (const Case& c : cases) {
+        Body a("a", 1);
+        Body b("b", 1);
+        a.setSoftCFM(c.cfm1);
+        b.setSoftCFM(c.cfm2);
+        a.setSoftERP(c.erp1);
+        b.setSoftERP(c.erp2);
+        dSurfaceParameters surface{};
+        CollisionManager::applySoftness(&a, &b, surface);
+        EXPECT_EQ(surface.mode, c.mode)
+            << c.cfm1 << " " << c.cfm2 << " " << c.erp1 << " " << c.erp2;
+        EXPECT_NEAR(surface.soft_cfm, c.cfm, 1e-6);
+        EXPECT_NEAR(surface.soft_erp, c.erp, 1e-6);
     }
 }
 

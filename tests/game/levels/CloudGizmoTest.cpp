@@ -300,6 +300,7 @@ TEST_F(CloudGizmoTest, CopyKeepsTheCloudButNotItsHoverOrPress) {
     EXPECT_EQ(twin->getVelocity(), cloud->getVelocity());
     EXPECT_EQ(twin->getTargetHeight(), cloud->getTargetHeight());
     EXPECT_EQ(twin->getName(), cloud->getName());
+    EXPECT_EQ(twin->getPlayerId(), "7");
     EXPECT_EQ(twin->getCloudImage(), cloud->getCloudImage());
     EXPECT_FALSE(twin->isHovered());
     EXPECT_EQ(twin->getPressingMouse(), -1);

@@ -188,7 +188,10 @@ TEST_F(LevelCollisionTest, ABallDraggedIntoAWallIsDroppedWhereItWasBeforeTheStep
     ball->setPosition(200, 0);
     ball->setLinearVelocity(300, 40);
     level->setSweepGeometry(true);
-    ASSERT_NE(nullptr, scene->getWorld()->getBodyById("sweep_geom_0"));
+    auto* sweep = dynamic_cast<SweepGeom*>(scene->getWorld()->getBodyById("sweep_geom_0"));
+    ASSERT_NE(nullptr, sweep);
+    EXPECT_EQ(sweep->getStart(), TeskLib::Vector2(0, 0)) << "from the sampled position";
+    EXPECT_EQ(sweep->getEnd(), TeskLib::Vector2(200, 0)) << "to where the drag put it";
     scene->getWorld()->tick(true, 1.0f);
     level->setSweepGeometry(false);
     EXPECT_EQ(nullptr, scene->getWorld()->getBodyById("sweep_geom_0"));
