@@ -14,7 +14,6 @@ const char* binaryDir();   // the build folder
 const char* testDataDir(); // tests/data of the checkout
 const char* gameDir();     // the game directory the gamedata target makes
 const char* programPath(); // the game program
-const char* contactSheet();
 // The data tool of that target name ("zvdata", "zvfont", ...); empty when it is not built.
 const char* toolPath(const char* target);
 } // namespace zvtest

@@ -188,6 +188,28 @@ TEST_F(ResourceManagerTest, FileSharedByTwoGroupsIsLoadedOnceAndFreedWithTheLast
     EXPECT_EQ(loads.destroys["res/images/button"], 1);
 }
 
+// The diagnostic listing nothing in the game prints: every manifest, group and id, and an id
+// that shares its resource names the first id, in id order, registered for it.
+TEST_F(ResourceManagerTest, DumpListsManifestsGroupsAndEachIdWithItsResourcesFirstId) {
+    storage.addFile("m.xml", kManifest);
+    auto manager = makeManager();
+    ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
+    testing::internal::CaptureStdout();
+    manager->dump();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string rule(63, '=');
+    EXPECT_EQ(out.compare(0, rule.size() + 1, rule + "\n"), 0) << out;
+    EXPECT_NE(out.find("------------------- ResourceManager: files --------------------\nfile: "
+                       "m.xml\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("): menu\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("): level\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(": IMAGE_BUTTON=IMAGE_BUTTON\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(": IMAGE_BUTTON_AGAIN=IMAGE_BUTTON\n"), std::string::npos) << out;
+    EXPECT_EQ(out.compare(out.size() - rule.size() - 1, std::string::npos, rule + "\n"), 0) << out;
+}
+
 TEST_F(ResourceManagerTest, RegressionGroupLoadsAreCountedPerGroup) {
     storage.addFile("m.xml", kManifest);
     auto manager = makeManager();
@@ -435,9 +457,11 @@ TEST_F(ResourceManagerTest, RegressionLookupsOfUnloadedOrMissingResourcesWarnAnd
     ASSERT_TRUE(manager->parseResourceFile("m.xml", nullptr));
     ASSERT_TRUE(manager->parseResourceFile("m2.xml", nullptr));
     EXPECT_EQ(manager->getImage("IMAGE_LOGO"), nullptr);
-    EXPECT_TRUE(env.logContains("WARNING: ResourceManager::getImage: image IMAGE_LOGO is not loaded"));
+    EXPECT_TRUE(
+        env.logContains("WARNING: ResourceManager::getImage: image IMAGE_LOGO is not loaded"));
     EXPECT_EQ(manager->getSound("SOUND_CLICK"), nullptr);
-    EXPECT_TRUE(env.logContains("WARNING: ResourceManager::getSound: sound SOUND_CLICK is not loaded"));
+    EXPECT_TRUE(
+        env.logContains("WARNING: ResourceManager::getSound: sound SOUND_CLICK is not loaded"));
     EXPECT_EQ(manager->getFont("FONT_NOPE"), Tesk::BlankFont::get());
     EXPECT_TRUE(env.logContains("WARNING: ResourceManager::getFont: no font FONT_NOPE"));
     EXPECT_EQ(manager->getFont("FONT_IDLE"), Tesk::BlankFont::get());
