@@ -79,6 +79,7 @@ void linkEntries(const fs::path& from, const fs::path& to, const std::string& ex
 // Xlib's default handler ends the process on any error. Other tests' windows on the shared
 // display come and go while this one walks the window tree, so a window listed by one request can
 // be gone by the next; such a request fails (BadWindow) and the walk passes over that window.
+// Xlib keeps one handler per process: the walker installs this one for its life only.
 int ignoreXError(Display*, XErrorEvent*) {
     return 0;
 }
