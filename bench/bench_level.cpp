@@ -1,8 +1,8 @@
-// What loading and copying our first level costs. Brookside is read from the built game
+// What loading and copying our first level costs. HelloWorld is read from the built game
 // directory as the game reads it: its encrypted level file, its scene borrowed from the scene
 // cache, its balls made by the ball factory.
 //
-// - BM_LoadLevelWarm: loadLevel + destroyLevel of Brookside while another copy stays loaded, so
+// - BM_LoadLevelWarm: loadLevel + destroyLevel of HelloWorld while another copy stays loaded, so
 //   that the scene template, its resource group and the ball type are cached (the cost of a
 //   restart): decrypting and parsing the level file, cloning the scene template, making the
 //   balls, strands, exit, pipe and sign post, and tearing them down again.
@@ -25,7 +25,7 @@
 
 namespace {
 
-const char* const LEVEL = "Brookside";
+const char* const LEVEL = "HelloWorld";
 
 struct LevelLayer {
     LevelLayer() {

@@ -4,7 +4,7 @@
 // - BM_LoadLevel/<level>: from the level file to the end of the first tick, with nothing of the
 //   level cached (scene template, resource group and textures are loaded and released each
 //   time): LevelFactory::loadLevel, one LevelModel::tick, LevelFactory::destroyLevel. For our
-//   first level, Brookside, and for the largest level (most balls and strands). Its CPU column
+//   first level, HelloWorld, and for the largest level (most balls and strands). Its CPU column
 //   is the whole process's: pictures are decoded on worker threads.
 // - BM_LevelTick/<level>: one LevelModel::tick of every level with balls, left alone from its
 //   start for 15 s of play (750 fixed updates of 20 ms). The counter "worst_us" is the slowest
@@ -30,7 +30,7 @@
 
 namespace {
 
-const char* const FIRST_LEVEL = "Brookside";
+const char* const FIRST_LEVEL = "HelloWorld";
 const int TICKS = 750;
 
 struct LevelsLayer : GeneratedLevels::GameLayer {

@@ -1,4 +1,4 @@
-// What a fixed update of our first level, Brookside, costs when four mice drag balls at once,
+// What a fixed update of our first level, HelloWorld, costs when four mice drag balls at once,
 // against the same level with no mouse doing anything. The level is read from the built game
 // directory and played by the main game object over the tests' fake environment; the mice are
 // fed through the tests' input driver, the same device entry points the platform calls, so the
@@ -45,11 +45,11 @@ struct PlayLayer {
         }
     }
 
-    // A new Brookside with four of its free balls awake, settled for a second.
+    // A new HelloWorld with four of its free balls awake, settled for a second.
     void start() {
-        LevelModel* level = LevelFactory::instance()->loadLevel("Brookside", false);
+        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false);
         if (level == nullptr) {
-            kit.fail("Brookside does not load");
+            kit.fail("HelloWorld does not load");
         }
         delete level->takeIntroCamera(); // no intro: the level is played at once
         model->setNextLevel(level);
@@ -66,7 +66,7 @@ struct PlayLayer {
             }
         }
         if (woken < kMice) {
-            kit.fail("Brookside has " + std::to_string(woken) + " free balls, not " +
+            kit.fail("HelloWorld has " + std::to_string(woken) + " free balls, not " +
                      std::to_string(kMice));
         }
         for (int i = 0; i < 50; ++i) {

@@ -1,5 +1,5 @@
 // What one frame of our first level costs the game renderer under Mesa's software GL at 1280 by
-// 720 (run under Xvfb with LIBGL_ALWAYS_SOFTWARE=1): Brookside played by the game model with the
+// 720 (run under Xvfb with LIBGL_ALWAYS_SOFTWARE=1): HelloWorld played by the game model with the
 // letterbox shown, mouse 0 dragging a free ball with two preview strands and its grab marker,
 // mouse 1 hovering another ball, mice 2 and 3 with their trails.
 //
@@ -84,7 +84,7 @@ ZV_COUNT_GL(void, glOrtho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdo
 
 namespace {
 
-const char* const LEVEL = "Brookside";
+const char* const LEVEL = "HelloWorld";
 
 struct RenderLayer {
     RenderLayer() : kit(kitOptions()) {

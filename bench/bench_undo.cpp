@@ -1,5 +1,5 @@
 // What capturing and discarding an undo point cost, measured in ticks of the level they copy.
-// Brookside, read from the built game directory, without its exit (so that nothing leaves the
+// HelloWorld, read from the built game directory, without its exit (so that nothing leaves the
 // grid while it is measured), is grown to 300 balls in a 20 by 15 grid dropped on its meadow and
 // 600 strands (each ball to its right and upper neighbours, then diagonals; the joined balls
 // attached) and played by the game model; one capture is LevelFactory::cloneLevel of the whole
@@ -40,14 +40,14 @@ struct UndoLayer {
         Zav::create(); // the game services; destroys the factories at the end
         model = Zav::instance()->getModel();
         model->setControllingMouse(0);
-        level = LevelFactory::instance()->loadLevel("Brookside", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
         if (level == nullptr) {
-            kit.fail("Brookside does not load");
+            kit.fail("HelloWorld does not load");
         }
         // Without an exit no ball of the grid is sucked away while the level is measured.
         level->setExit(nullptr);
         if (!(level->getTimeBugProbability() > 0.0f)) {
-            kit.fail("Brookside takes no undo points (its time bug probability is 0)");
+            kit.fail("HelloWorld takes no undo points (its time bug probability is 0)");
         }
         grow();
         delete level->takeIntroCamera(); // no intro: the level is played at once

@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 continue;
             }
             slots->setCurrentProfile(slot);
-            profile->updateLevelStats("Brookside", 5, 6, 7);
-            profile->completeLevel("Brookside");
-            profile->skipLevel("Reedbank");
+            profile->updateLevelStats("HelloWorld", 5, 6, 7);
+            profile->completeLevel("HelloWorld");
+            profile->skipLevel("BulletinBoardSystem");
             GameRandom random;
             profile->addRandomTowerBall("Drained", random);
             profile->setCorporationUnlocked();

@@ -252,8 +252,8 @@ TEST_F(GalleryWindow, ExplosionFromFlashToSmoke) {
 
 TEST_F(GalleryWindow, ShatterOfACrate) {
     ASSERT_TRUE(
-        manager->parseResourceFile("res/levels/Reedbank/Reedbank.resrc", Tesk::getBuildDataKey()));
-    ASSERT_TRUE(manager->loadResourceGroup("scene_Reedbank")) << env.logText();
+        manager->parseResourceFile("res/levels/BulletinBoardSystem/BulletinBoardSystem.resrc", Tesk::getBuildDataKey()));
+    ASSERT_TRUE(manager->loadResourceGroup("scene_BulletinBoardSystem")) << env.logText();
     Tesk::Image* crate = manager->getImage("IMAGE_SCENE_REEDBANK_GATE");
     ASSERT_NE(nullptr, crate);
     // The whole crate on the left, then the same crate 0.1 s and 0.5 s after it broke.
@@ -281,7 +281,7 @@ TEST_F(GalleryWindow, ShatterOfACrate) {
     const auto drawn = [](uint32_t p) { return distance(p, LIGHT_SKY & 0xFFFFFF) > 60; };
     EXPECT_GT(count(Box{300, 150, 500, 450}, drawn), 100);
     EXPECT_GT(count(Box{480, 100, 800, 500}, drawn), 100);
-    manager->unloadResourceGroup("scene_Reedbank");
+    manager->unloadResourceGroup("scene_BulletinBoardSystem");
 }
 
 TEST_F(GalleryWindow, EyesOpenClosingAndClosed) {

@@ -69,10 +69,10 @@ TEST(IdCheck, AMissingNameInADataSourceFailsWithTheNameAndItsLine) {
         const char* place;
     };
     const Case cases[] = {
-        {"data/res/levels/Brookside/Brookside.scene",
+        {"data/res/levels/HelloWorld/HelloWorld.scene",
          "<scene>\n<SceneLayer image=\"IMAGE_SCENE_BROOKSIDE_SKY\"/>\n"
          "<SceneLayer image=\"IMAGE_SCENE_NOWHERE\"/></scene>",
-         "IMAGE_SCENE_NOWHERE", "Brookside.scene:3"},
+         "IMAGE_SCENE_NOWHERE", "HelloWorld.scene:3"},
         // Another level's art is not loaded with this one.
         {"data/res/levels/MillRace/MillRace.scene",
          "<scene>\n<SceneLayer image=\"IMAGE_SCENE_BROOKSIDE_SKY\"/></scene>",
@@ -86,7 +86,7 @@ TEST(IdCheck, AMissingNameInADataSourceFailsWithTheNameAndItsLine) {
          "</island>",
          "NoSuchLevel", "island9.xml:2"},
         {"data/res/islands/island9.xml",
-         "<island>\n<level id=\"Brookside\" cutscene=\"Sunrise, NoSuchMovie\"/></island>",
+         "<island>\n<level id=\"HelloWorld\" cutscene=\"Sunrise, NoSuchMovie\"/></island>",
          "NoSuchMovie", "island9.xml:2"},
         {"data/res/movie/Sunrise/Sunrise.moviesrc",
          "<movie>\n<actor type=\"text\" font=\"FONT_NOT_MADE\" text=\"$SUNRISE_TITLE\"/></movie>",

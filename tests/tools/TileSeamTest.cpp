@@ -60,7 +60,7 @@ struct TileCase {
 TEST(TiledPictures, MeetThemselvesAcrossTheEdgesTheyRepeatOver) {
     const TileCase cases[] = {
         {"res/images/global/rectangle_geom.png", true, true},
-        {"res/levels/Brookside/ground.png", true, false},
+        {"res/levels/HelloWorld/ground.png", true, false},
     };
     for (const TileCase& c : cases) {
         Picture pic;

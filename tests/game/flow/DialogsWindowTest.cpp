@@ -47,7 +47,7 @@ class DialogsWindowTest : public gamewindow::GameWindowTest,
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openGameWindow(GetParam().first, GetParam().second,
-                                               "res/levels/Brookside/Brookside.level.bin"));
+                                               "res/levels/HelloWorld/HelloWorld.level.bin"));
         for (int i = 0; i < 4; ++i) {
             mice[i] = std::make_unique<Tesk::Mouse>(i);
             env.setMouse(i, mice[i].get());
@@ -61,7 +61,7 @@ protected:
         model()->setDisplayScale();
         PlayerProfileFactory::instance()->createProfile(0, "Ann");
         PlayerProfileFactory::instance()->setCurrentProfile(0);
-        level = LevelFactory::instance()->loadLevel("Brookside", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
         ASSERT_NE(nullptr, level) << env.logText();
         delete level->takeIntroCamera();
         model()->setNextLevel(level);

@@ -9,8 +9,8 @@
 // again after it gives a game as new as the first. A fixture that needs more before the game is
 // made (a window, the cut-scene factory) does it in beforeGame, and undoes in afterGame what must
 // go back before the folder closes (a stand-in sound player). Zav destroys the factories the
-// folder fixture made, so the folder steps are closed here, not by BrooksideTest::TearDown.
-#include "tests/game/levels/BrooksideKit.h"
+// folder fixture made, so the folder steps are closed here, not by HelloWorldTest::TearDown.
+#include "tests/game/levels/HelloWorldKit.h"
 
 #include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
@@ -41,14 +41,14 @@ inline std::filesystem::path movesOf(const std::string& level) {
 }
 #endif
 
-class GameFlowTest : public brookside::BrooksideTest {
+class GameFlowTest : public brookside::HelloWorldTest {
 protected:
     void TearDown() override { stopGame(); }
 
     // The folder and the factories, beforeGame, the input driver, then Zav with mouse 0 in
     // control and every mouse of the driver listening to its controller.
     void startGame() {
-        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(HelloWorldTest::SetUp());
         beforeGame();
         input = std::make_unique<InputDriver>(env);
         Zav::create();

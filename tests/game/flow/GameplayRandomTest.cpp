@@ -58,8 +58,8 @@ protected:
 };
 
 TEST_F(GameplayRandomTest, ALevelPlaysTheSameWhenMoreLooksAreDrawn) {
-    const std::string first = play("Brookside", 0);
-    const std::string second = play("Brookside", 7);
+    const std::string first = play("HelloWorld", 0);
+    const std::string second = play("HelloWorld", 7);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, second);
 }

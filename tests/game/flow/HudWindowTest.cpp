@@ -41,10 +41,10 @@ namespace {
 class HudWindowTest : public gamewindow::GameWindowTest,
                       public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
-    virtual const char* levelName() const { return "Brookside"; }
+    virtual const char* levelName() const { return "HelloWorld"; }
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openGameWindow(GetParam().first, GetParam().second,
-                                               "res/levels/Brookside/Brookside.level.bin"));
+                                               "res/levels/HelloWorld/HelloWorld.level.bin"));
         input = std::make_unique<InputDriver>(env);
         env.setPersistenceLayer(&store);
         PlayerProfileFactory::create();

@@ -48,7 +48,7 @@ struct Result {
 class IslandJourneyTest : public gameflow::ProgramRunTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/Brookside/Brookside.level.bin"));
+        ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
     }
 
     Tesk::Scene* islandMap() { return model->getIslandLevel()->getScene(); }
@@ -156,7 +156,7 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
         order.push_back(marker->id);
     }
     ASSERT_GE(order.size(), 8u);
-    ASSERT_EQ(order.front(), "Brookside");
+    ASSERT_EQ(order.front(), "HelloWorld");
     const IslandLevelMarker* last = model->getIslandModel()->getLevel(order.back());
     ASSERT_TRUE(last->hasCutscene()) << order.back() << " ends the chapter";
 

@@ -36,7 +36,7 @@ class IslandUiWindowTest : public gameflow::ProgramRunTest,
                            public ::testing::WithParamInterface<Size> {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(setUpRun("res/levels/Brookside/Brookside.level.bin",
+        ASSERT_NO_FATAL_FAILURE(setUpRun("res/levels/HelloWorld/HelloWorld.level.bin",
                                          "islandui-" + std::to_string(GetParam().first) + "x" +
                                              std::to_string(GetParam().second) + "-",
                                          GetParam().first, GetParam().second));

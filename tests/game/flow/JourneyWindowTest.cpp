@@ -49,7 +49,7 @@ using TeskLib::Vector2;
 class JourneyWindowTest : public gameflow::ProgramRunTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(setUpRun("res/levels/Brookside/Brookside.level.bin", "journey-"));
+        ASSERT_NO_FATAL_FAILURE(setUpRun("res/levels/HelloWorld/HelloWorld.level.bin", "journey-"));
     }
 
     // A profile in slot 0 with the levels completed, written to the save file as the game
@@ -82,7 +82,7 @@ protected:
         }
         ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
-        ASSERT_NE(model->getIslandModel()->getLevel("Brookside"), nullptr);
+        ASSERT_NE(model->getIslandModel()->getLevel("HelloWorld"), nullptr);
         if (!shots.empty()) {
             update(60); // the island's title shows
             frame(shots + "island");
@@ -140,7 +140,7 @@ protected:
 // A player who has the island's first three levels behind them plays StoneSteps: WillowBend,
 // which waits for MillRace and StoneSteps, opens with its pipe.
 TEST_F(JourneyWindowTest, AWonLevelUnlocksTheNextOnTheIslandMapAndTheSaveKeepsIt) {
-    ASSERT_NO_FATAL_FAILURE(seedProfile({"Brookside", "Reedbank", "MillRace"}));
+    ASSERT_NO_FATAL_FAILURE(seedProfile({"HelloWorld", "BulletinBoardSystem", "MillRace"}));
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_NE(profile(), nullptr) << "the stored profile is current";
     ASSERT_NO_FATAL_FAILURE(enterIslandOne("first-"));

@@ -171,11 +171,11 @@ protected:
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
     }
     // Island 1's first level, its camera introduction over.
-    void playBrookside() {
+    void playHelloWorld() {
         ASSERT_NO_FATAL_FAILURE(startAsANewPlayer());
         // The name given, the game goes on into the island that was clicked.
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
-        ASSERT_NO_FATAL_FAILURE(click(model->getLevelButton("Brookside")));
+        ASSERT_NO_FATAL_FAILURE(click(model->getLevelButton("HelloWorld")));
         ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
         for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
             update();
@@ -289,7 +289,7 @@ TEST_P(LayoutWindowTest, IslandMapAfterARestart) {
 }
 
 TEST_P(LayoutWindowTest, RestartConfirmation) {
-    ASSERT_NO_FATAL_FAILURE(playBrookside());
+    ASSERT_NO_FATAL_FAILURE(playHelloWorld());
     LevelModel* level = model->getLevel();
     ASSERT_NO_FATAL_FAILURE(click(level->getRetryButton()));
     ASSERT_TRUE(dialogs()->isSkipLevelDialogShown());
@@ -319,7 +319,7 @@ TEST_P(LayoutWindowTest, RestartConfirmation) {
 }
 
 TEST_P(LayoutWindowTest, GameMenuInTheMiddle) {
-    ASSERT_NO_FATAL_FAILURE(playBrookside());
+    ASSERT_NO_FATAL_FAILURE(playHelloWorld());
     input->key(0, Keys::KEY_ESCAPE);
     update(5);
     ASSERT_TRUE(model->isGameMenuShown());

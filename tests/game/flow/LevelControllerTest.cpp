@@ -211,7 +211,7 @@ protected:
         auto owned = std::make_unique<RecordingFlow>(&log);
         flow = owned.get();
         controller = std::make_unique<LevelController>(std::move(owned));
-        level = std::make_unique<NamedLevel>("Reedbank", &log);
+        level = std::make_unique<NamedLevel>("BulletinBoardSystem", &log);
         level->setScene(&scene);
         flow->level = level.get();
     }
@@ -252,10 +252,10 @@ TEST_F(LevelControllerTest, MessagesAskTheGameForWhatTheyMean) {
         {"restartlevelno", {"enableInput", "closeSkipDialog"}},
         {"restartlevelyes",
          {"enableInput", "closeSkipDialog", "clearUndoPoints", "clearScript", "closeGameMenu",
-          "setGameMenuAllowed 0", "enqueue + MusicFader", "playLevel Reedbank 1"}},
+          "setGameMenuAllowed 0", "enqueue + MusicFader", "playLevel BulletinBoardSystem 1"}},
         {"restartlevelrightnow",
          {"closeSkipDialog", "clearUndoPoints", "clearScript", "closeGameMenu",
-          "setGameMenuAllowed 0", "enqueue + MusicFader", "playLevel Reedbank 1"}},
+          "setGameMenuAllowed 0", "enqueue + MusicFader", "playLevel BulletinBoardSystem 1"}},
         {"pause", {"disableInput"}},
         {"resume", {"enableInput"}},
         {"resumegame", {"closeGameMenu"}},
@@ -314,7 +314,7 @@ TEST_F(LevelControllerTest, InputDisabledOrTheEndingBlocksSomeMessages) {
     send("showtermsandconditions");
     EXPECT_EQ(Lines{}, take());
     flow->undoEffect = false;
-    flow->startLevel = "Reedbank";
+    flow->startLevel = "BulletinBoardSystem";
     send("continue");
     EXPECT_EQ(Lines{"endStartLevelRun"}, take()) << "a command-line level ends the run";
     flow->startLevel = nullptr;
@@ -343,7 +343,7 @@ TEST_F(LevelControllerTest, SourcesOfMessagesAreCheckedBeforeUse) {
     send("submit_and_flush", &button);
     EXPECT_EQ(Lines{}, take()) << "not ending";
     // The statistics go only while the level model is ending, whatever the controller's flag.
-    controller->finishLevelByCriteria(nullptr, "Reedbank", true);
+    controller->finishLevelByCriteria(nullptr, "BulletinBoardSystem", true);
     take();
     send("submit_and_flush", &button);
     EXPECT_EQ(Lines{}, take()) << "ended by criteria, the level still runs";
@@ -351,14 +351,14 @@ TEST_F(LevelControllerTest, SourcesOfMessagesAreCheckedBeforeUse) {
     controller->reset();
     level->setLevelEnding(true);
     send("submit_and_flush", &button);
-    EXPECT_EQ(Lines{"submitLevelStats Reedbank 12 0 34"}, take());
+    EXPECT_EQ(Lines{"submitLevelStats BulletinBoardSystem 12 0 34"}, take());
     EXPECT_FALSE(button.isEnabled());
 }
 
 TEST_F(LevelControllerTest, ThePipeEndingQueuesTheEndOfLevelScript) {
     PlayerProfile profile;
     flow->profile = &profile;
-    IslandLevelMarker marker("Reedbank", "Reedbank", "", nullptr, "");
+    IslandLevelMarker marker("BulletinBoardSystem", "BulletinBoardSystem", "", nullptr, "");
     flow->marker = &marker;
     flow->last = "Finale";
     flow->moves = 7;
@@ -374,7 +374,7 @@ TEST_F(LevelControllerTest, ThePipeEndingQueuesTheEndOfLevelScript) {
     tank->getWorld()->add(link);
     tank->getWorld()->addJoint(new PhysTesk::Hinge(TeskLib::Vector2(), top, link), "chainTopJoint");
     level->startRetryTimer();
-    controller->finishLevel("Reedbank", false);
+    controller->finishLevel("BulletinBoardSystem", false);
     EXPECT_EQ(nullptr, tank->getWorld()->getJointById("chainTopJoint"));
     const Lines expected = {
         "clearScript",
@@ -407,24 +407,24 @@ TEST_F(LevelControllerTest, ThePipeEndingQueuesTheEndOfLevelScript) {
         "enqueue + MouseButtonEnabler",
         "enqueue + MouseButtonEnabler",
         "enqueue + MouseButtonEnabler",
-        "levelUnlock Reedbank 0 0",
+        "levelUnlock BulletinBoardSystem 0 0",
         "clearUndoPoints",
         "saveStore",
     };
     EXPECT_EQ(expected, take());
-    EXPECT_TRUE(profile.isLevelCompleted("Reedbank"));
-    EXPECT_EQ(7, profile.getLevelMoves("Reedbank"));
+    EXPECT_TRUE(profile.isLevelCompleted("BulletinBoardSystem"));
+    EXPECT_EQ(7, profile.getLevelMoves("BulletinBoardSystem"));
     ASSERT_FALSE(flow->tables.empty());
     EXPECT_EQ(std::string("7"), flow->tables[0]["STAT_MOVES"].toUtf8());
     EXPECT_EQ(std::string("1:40"), flow->tables[0]["STAT_TIME"].toUtf8()) << "the default";
     EXPECT_EQ(1u, flow->tables[0].count("OCD_CRITERIA_EOL_TEXT"));
-    controller->finishLevel("Reedbank", false);
+    controller->finishLevel("BulletinBoardSystem", false);
     EXPECT_EQ(Lines{}, take()) << "once";
 }
 
 TEST_F(LevelControllerTest, EndingsWithoutIslandOrProfileSkipWhatNeedsThem) {
     level->startRetryTimer();
-    controller->finishLevel("Reedbank", true);
+    controller->finishLevel("BulletinBoardSystem", true);
     const Lines skipped = {"clearScript",         "moveAllPipeBallsToTank", "hideTank",
                            "setMiceEnabled 0 1",  "enqueue + MusicFader",   "goToIslandMap 0",
                            "enqueue + MouseButtonEnabler", "enqueue + MouseButtonEnabler",
@@ -432,11 +432,11 @@ TEST_F(LevelControllerTest, EndingsWithoutIslandOrProfileSkipWhatNeedsThem) {
                            "clearUndoPoints",     "saveStore"};
     EXPECT_EQ(skipped, take());
     controller->reset();
-    controller->finishLevelByCriteria(nullptr, "Reedbank", false);
+    controller->finishLevelByCriteria(nullptr, "BulletinBoardSystem", false);
     const Lines byCriteria = {"clearScript",          "hideTank",
                               "setMiceEnabled 0 1",   "enqueue + MusicFader",
                               "goToIslandMap 0",      "enqueue + MessageSender enablemouse",
-                              "submitLevelStats Reedbank 0 0 0", "clearUndoPoints",
+                              "submitLevelStats BulletinBoardSystem 0 0 0", "clearUndoPoints",
                               "saveStore"};
     EXPECT_EQ(byCriteria, take());
 }

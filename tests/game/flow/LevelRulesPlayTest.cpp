@@ -1,6 +1,6 @@
 // Level rules that ask the game around the level, in a level entered as a player enters it: the
 // program over an empty save folder, the world map, island 1 and a new player's name, then
-// Brookside's button on the island map and its introduction let run.
+// HelloWorld's button on the island map and its introduction let run.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/KeyboardListener.h"
@@ -30,14 +30,14 @@ namespace {
 class LevelRulesPlayTest : public gameflow::ProgramRunTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/Brookside/Brookside.level.bin"));
+        ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
         ASSERT_NO_FATAL_FAILURE(startRun());
         ASSERT_NO_FATAL_FAILURE(newPlayerOnIslandOne());
-        ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_Brookside"));
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_HelloWorld"));
         ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
         level = model->getLevel();
         ASSERT_NE(level, nullptr);
-        ASSERT_EQ(level->getLevelName(), "Brookside");
+        ASSERT_EQ(level->getLevelName(), "HelloWorld");
     }
 
     // Free balls of the level (no strand, not held, discovered), in list order.
@@ -94,7 +94,7 @@ TEST_F(LevelRulesPlayTest, ClickingASignPostWhileHoldingABallDropsTheBallAndRead
             sign = found;
         }
     }
-    ASSERT_NE(sign, nullptr) << "Brookside has a sign post";
+    ASSERT_NE(sign, nullptr) << "HelloWorld has a sign post";
     ASSERT_FALSE(sign->isRead());
     struct Case {
         int button;
@@ -144,10 +144,10 @@ TEST_F(LevelRulesPlayTest, ClickingASignPostWhileHoldingABallDropsTheBallAndRead
 }
 
 // The counter at the exit: each ball the open exit takes shows the collected count, except the
-// one that meets the island entry's OCD balls goal (Brookside's is 9 on island 1), which shows the
+// one that meets the island entry's OCD balls goal (HelloWorld's is 9 on island 1), which shows the
 // OCD text with its own animation and sound.
 TEST_F(LevelRulesPlayTest, TheBallThatMeetsTheOcdGoalShowsTheOcdText) {
-    const IslandLevelMarker* entry = model->getIslandModel()->getLevel("Brookside");
+    const IslandLevelMarker* entry = model->getIslandModel()->getLevel("HelloWorld");
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->ocdBalls, 9);
     Tesk::ResourceManager* resources = env.getResourceManager();

@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
         window = std::make_unique<Tesk::LinuxGraphics>(800, 600, true, 0);
         ASSERT_NO_FATAL_FAILURE(startGame());
-        ASSERT_NO_FATAL_FAILURE(startLevel("Brookside"));
+        ASSERT_NO_FATAL_FAILURE(startLevel("HelloWorld"));
         model->setDisplayScale();
     }
     void beforeGame() override {

@@ -1,4 +1,4 @@
-// The game renderer on our first level, Brookside, in a real window (Xvfb) at 800 by 600 and at
+// The game renderer on our first level, HelloWorld, in a real window (Xvfb) at 800 by 600 and at
 // 1920 by 1080: the game model plays the level with the letterbox shown and four mice in the
 // window. Two frames are saved in the build folder for a look (renderer-<w>x<h>-drag.png and
 // renderer-<w>x<h>-cursors.png):
@@ -52,7 +52,7 @@ class RendererWindowTest : public gamewindow::GameWindowTest,
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openGameWindow(GetParam().first, GetParam().second,
-                                               "res/levels/Brookside/Brookside.level.bin"));
+                                               "res/levels/HelloWorld/HelloWorld.level.bin"));
         for (int i = 0; i < 4; ++i) {
             mice[i] = std::make_unique<Tesk::Mouse>(i);
             env.setMouse(i, mice[i].get());
@@ -65,7 +65,7 @@ protected:
         model()->createCursors();
         model()->setControllingMouse(0);
 
-        level = LevelFactory::instance()->loadLevel("Brookside", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
         ASSERT_NE(nullptr, level) << env.logText();
         delete level->takeIntroCamera(); // the camera stays where the test puts it
         model()->setNextLevel(level);

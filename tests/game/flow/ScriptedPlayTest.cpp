@@ -1,4 +1,4 @@
-// Our first level, Brookside, played through the real input path without a window: the input
+// Our first level, HelloWorld, played through the real input path without a window: the input
 // driver feeds the mice as the platform does, the game's controller queues and routes the events
 // to the level handler, and every step is one fixed update of the main game object (controller
 // drain, model update, level tick). Covered: a ball picked up, dragged over the structure with
@@ -25,7 +25,7 @@ class ScriptedPlayTest : public gameflow::GameFlowTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(startGame());
-        ASSERT_NO_FATAL_FAILURE(startLevel("Brookside"));
+        ASSERT_NO_FATAL_FAILURE(startLevel("HelloWorld"));
         calmMeadow();
     }
 
@@ -33,7 +33,7 @@ protected:
     void freshGame() {
         stopGame();
         ASSERT_NO_FATAL_FAILURE(startGame());
-        ASSERT_NO_FATAL_FAILURE(startLevel("Brookside"));
+        ASSERT_NO_FATAL_FAILURE(startLevel("HelloWorld"));
         calmMeadow();
     }
     // Every free ball of the meadow put to sleep before the first tick: only the balls a test
@@ -230,7 +230,7 @@ std::vector<Vector2> positions(LevelModel* level) {
 
 TEST_F(ScriptedPlayTest, ARecordedPlayReplaysFromItsTextToTheSameBitsTwice) {
     SolutionFile recorded;
-    ASSERT_TRUE(recorded.setLevel("Brookside"));
+    ASSERT_TRUE(recorded.setLevel("HelloWorld"));
     recorder = std::make_unique<SolutionRecorder>(*input, recorded);
     // The free balls are woken before the first tick in every run, so each starts the same.
     ASSERT_NE(freeBall(0), nullptr);
@@ -267,7 +267,7 @@ TEST_F(ScriptedPlayTest, ARecordedPlayReplaysFromItsTextToTheSameBitsTwice) {
         SolutionFile solution;
         std::string error;
         ASSERT_TRUE(solution.parse(text, &error)) << error;
-        EXPECT_EQ(solution.getLevel(), "Brookside");
+        EXPECT_EQ(solution.getLevel(), "HelloWorld");
         ASSERT_NE(freeBall(0), nullptr);
         ASSERT_NE(freeBall(1), nullptr);
         for (int tick = 0; tick <= lastTick; ++tick) {

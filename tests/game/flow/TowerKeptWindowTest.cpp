@@ -132,7 +132,7 @@ protected:
         ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
         ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
-        ASSERT_NO_FATAL_FAILURE(playToGoal("Brookside"));
+        ASSERT_NO_FATAL_FAILURE(playToGoal("HelloWorld"));
         LevelModel* level = model->getLevel();
         ASSERT_NO_FATAL_FAILURE(continueFromTank());
         *earned = PlayerProfile::countTowerBalls(profile()->getTowerText()) - BASE_BALLS;

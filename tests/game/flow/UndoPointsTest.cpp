@@ -1,9 +1,9 @@
-// Undo points of the game model over our first level (Brookside, from the game directory):
+// Undo points of the game model over our first level (HelloWorld, from the game directory):
 // capture, keep and discard around the controlling mouse's moves with the saved clocks beside
 // them, five points at most, undo bringing back the level exactly as captured, the time bugs a
 // kept move releases, and the undo overlay: its 63-tick ramp of the time scale, its undo, its
 // sound, and its share of the undo-effect counter, which it never leaves raised or below 0.
-#include "tests/game/levels/BrooksideKit.h"
+#include "tests/game/levels/HelloWorldKit.h"
 
 #include "engine/core/Mouse.h"
 #include "engine/lib/Messenger.h"
@@ -51,10 +51,10 @@ void expectSame(const Snapshot& a, const Snapshot& b) {
     EXPECT_EQ(a.strands, b.strands);
 }
 
-class UndoPointsTest : public brookside::BrooksideTest {
+class UndoPointsTest : public brookside::HelloWorldTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(HelloWorldTest::SetUp());
         env.setSoundPlayer(&sounds);
         for (int i = 0; i < 2; ++i) {
             mice[i] = std::make_unique<Tesk::Mouse>(i);
@@ -64,7 +64,7 @@ protected:
         zav = Zav::instance();
         model = zav->getModel();
         model->setControllingMouse(0);
-        LevelModel* level = LevelFactory::instance()->loadLevel("Brookside", false);
+        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false);
         ASSERT_NE(level, nullptr) << env.logText();
         // The intro camera queue is not flagged delete-when-finished: the script would drop it.
         delete level->takeIntroCamera();
@@ -125,7 +125,7 @@ TEST_F(UndoPointsTest, CaptureKeepAndDiscardFollowTheControllingMousesMoves) {
     EXPECT_EQ(env.countLogLines("++++++++ capturing undo point"), 2);
     EXPECT_EQ(env.countLogLines("-------- discarding undo point"), 1);
     EXPECT_EQ(env.countLogLines(">>>>>>>> keeping undo point"), 1);
-    EXPECT_EQ(model->getUndoPoint(0)->getLevelName(), "Brookside");
+    EXPECT_EQ(model->getUndoPoint(0)->getLevelName(), "HelloWorld");
     model->clearUndoPoints();
     EXPECT_EQ(model->getUndoPointCount(), 0);
     EXPECT_EQ(zav->getSavedGameTimeCount(), 0);
@@ -153,7 +153,7 @@ TEST_F(UndoPointsTest, FiveNewestPointsAreKeptAndEachUndoRestoresItsLevelExactly
         LevelModel* before = level();
         model->undo(nullptr);
         ASSERT_NE(level(), before);
-        EXPECT_EQ(level()->getLevelName(), "Brookside");
+        EXPECT_EQ(level()->getLevelName(), "HelloWorld");
         expectSame(Snapshot::of(level()), captured[size_t(i)]);
         EXPECT_FLOAT_EQ(zav->getGameTime(), clocks[size_t(i)]);
         step(level()); // the restored level runs

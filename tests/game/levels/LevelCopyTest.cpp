@@ -1,8 +1,8 @@
-// Undo copies of our first level (Brookside, from the game directory): a copy runs on its own,
+// Undo copies of our first level (HelloWorld, from the game directory): a copy runs on its own,
 // side by side with its source and after the source is gone, carries a ball through the pipe,
 // lets go of held balls, drops preview and detachment strands, copies its time bugs, and has a
 // heads-up display and hands of its own.
-#include "BrooksideKit.h"
+#include "HelloWorldKit.h"
 
 #include "engine/core/Mouse.h"
 #include "game/balls/DetachmentStrand.h"
@@ -19,18 +19,18 @@
 
 namespace {
 
-using brookside::BrooksideTest;
+using brookside::HelloWorldTest;
 using brookside::Snapshot;
 using TeskLib::Vector2;
 
 // Positions within the physics tests' tolerance for copied worlds.
 const float kTolerance = 1e-3f;
 
-class LevelCopyTest : public BrooksideTest {
+class LevelCopyTest : public HelloWorldTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
-        level = loadBrookside();
+        ASSERT_NO_FATAL_FAILURE(HelloWorldTest::SetUp());
+        level = loadHelloWorld();
         ASSERT_NE(level, nullptr) << env.logText();
         ASSERT_GT(level->getBallCount(), 5);
         game.setCurrentLevelModel(level);

@@ -5,7 +5,7 @@
 // goal's end-of-level tank and the reports of the end criteria.
 //
 // Rules of use: call openGame from SetUp inside ASSERT_NO_FATAL_FAILURE; load with
-// loadBrookside or loadFromText (the fixture keeps the level and its scene and destroys them);
+// loadHelloWorld or loadFromText (the fixture keeps the level and its scene and destroys them);
 // tick moves the clock, then ticks the level.
 #include "engine/core/ResourceManager.h"
 #include "engine/core/SoundPlayer.h"
@@ -92,7 +92,7 @@ protected:
     void openGame() {
         env.setGraphics(&headless);
         ASSERT_NO_FATAL_FAILURE(
-            enterGameFolder(ZV_GAME_DIR, "res/levels/Brookside/Brookside.level.bin"));
+            enterGameFolder(ZV_GAME_DIR, "res/levels/HelloWorld/HelloWorld.level.bin"));
         ASSERT_NO_FATAL_FAILURE(openSound());
         env.setSoundPlayer(&sounds);
         openResources();
@@ -145,9 +145,9 @@ protected:
         ownScene.reset();
     }
 
-    LevelModel* loadBrookside() {
+    LevelModel* loadHelloWorld() {
         dropLevel();
-        level = LevelFactory::instance()->loadLevel("Brookside", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
         EXPECT_NE(level, nullptr) << env.logText();
         game.setCurrentLevelModel(level);
         return level;

@@ -1,4 +1,4 @@
-// Our first level, Brookside, loaded from the game directory through the level factory (its
+// Our first level, HelloWorld, loaded from the game directory through the level factory (its
 // encrypted level and scene files, its resource group) and drawn by the OpenGL renderer on a
 // real window (Xvfb) at 800 by 600 and at 1920 by 1080. The pixels must show the balls, the
 // strands, the pipe and the sign post where the level file puts them; each frame is saved as
@@ -33,7 +33,7 @@ class LevelWindowTest : public LevelWindowKit,
                         public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
     void SetUp() override {
-        options.marker = "res/levels/Brookside/Brookside.level.bin";
+        options.marker = "res/levels/HelloWorld/HelloWorld.level.bin";
         options.width = GetParam().first;
         options.height = GetParam().second;
         ASSERT_NO_FATAL_FAILURE(LevelWindowKit::SetUp());
@@ -60,8 +60,8 @@ protected:
     }
 };
 
-TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
-    level = LevelFactory::instance()->loadLevel("Brookside", false);
+TEST_P(LevelWindowTest, HelloWorldShowsItsBallsStrandsPipeAndSignPost) {
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
     ASSERT_NE(nullptr, level) << env.logText();
     EXPECT_EQ(0, env.countLogLines("WARNING")) << env.logText();
     EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();
@@ -120,7 +120,7 @@ TEST_P(LevelWindowTest, BrooksideShowsItsBallsStrandsPipeAndSignPost) {
 // resolution. The frame is saved as level-brookside-balls-<w>x<h>.png for a look at how crisp the
 // balls are.
 TEST_P(LevelWindowTest, BallsAtThePlayingZoomAreDrawnAtTheirNominalSize) {
-    level = LevelFactory::instance()->loadLevel("Brookside", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
     ASSERT_NE(nullptr, level) << env.logText();
     Tesk::Camera* camera = level->getScene()->getCamera();
     camera->setPosition(-90, 110);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LevelWindowTest,
 // real physics (gravity, geometry, strands), and let go there: the previews show while it is
 // held and it attaches with its type's two strands.
 TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
-    level = LevelFactory::instance()->loadLevel("Brookside", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
     ASSERT_NE(nullptr, level) << env.logText();
     game.setState(GameState::LEVEL);
     Tesk::Mouse mouse(0);

@@ -49,7 +49,7 @@ TEST_F(MapsWindowTest, TheWorldMapHasItsIslandCorporationAndMenuButtons) {
 TEST_F(MapsWindowTest, IslandOnesMapHasAButtonPipeAndFlagPerLevel) {
     ASSERT_NO_FATAL_FAILURE(load("IslandMap1"));
     for (const char* id :
-         {"Brookside", "Reedbank", "MillRace", "StoneSteps", "WillowBend", "Sheepfold", "LockGate",
+         {"HelloWorld", "BulletinBoardSystem", "MillRace", "StoneSteps", "WillowBend", "Sheepfold", "LockGate",
           "FerryCrossing"}) {
         Tesk::ButtonGizmo* b = button(std::string("lb_") + id);
         ASSERT_NE(nullptr, b) << id;

@@ -1,4 +1,4 @@
-// The ball tank as a player sees it: Brookside drawn by the OpenGL renderer on a real window
+// The ball tank as a player sees it: HelloWorld drawn by the OpenGL renderer on a real window
 // (Xvfb, 800 by 600) with its tank slid in at the right edge, eight balls sucked down the pipe
 // floating in the liquid (with the meadow's six sleepers). The frame is saved as
 // level-tank-800x600.png in the build folder.
@@ -15,7 +15,7 @@ namespace {
 class TankWindowTest : public LevelWindowKit {
 protected:
     void SetUp() override {
-        options.marker = "res/levels/Brookside/Brookside.level.bin";
+        options.marker = "res/levels/HelloWorld/HelloWorld.level.bin";
         options.groups = {"init", "common"};
         options.materialTable = true;
         options.seed = 2;
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(TankWindowTest, TheTankShowsItsBallsInTheLiquid) {
-    level = LevelFactory::instance()->loadLevel("Brookside", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
     ASSERT_NE(level, nullptr) << env.logText();
     game.setCurrentLevelModel(level);
     level->setBallsRequired(30);

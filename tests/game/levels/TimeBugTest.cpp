@@ -1,7 +1,7 @@
 // Time bugs in our first level (the game's "TimeBug" ball type): where they wander, how they
 // move, when they flee and fly off, which clicks start an undo, how a restored level takes over
 // their places, and what a missing ball type does.
-#include "BrooksideKit.h"
+#include "HelloWorldKit.h"
 
 #include "engine/core/Mouse.h"
 #include "engine/scene/Camera.h"
@@ -15,14 +15,14 @@
 
 namespace {
 
-using brookside::BrooksideTest;
+using brookside::HelloWorldTest;
 using TeskLib::Vector2;
 
-class TimeBugTest : public BrooksideTest {
+class TimeBugTest : public HelloWorldTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(BrooksideTest::SetUp());
-        level = loadBrookside();
+        ASSERT_NO_FATAL_FAILURE(HelloWorldTest::SetUp());
+        level = loadHelloWorld();
         ASSERT_NE(level, nullptr) << env.logText();
         game.setCurrentLevelModel(level);
         for (int i = 0; i < 2; ++i) {

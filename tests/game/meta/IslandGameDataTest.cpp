@@ -31,7 +31,7 @@ TEST_F(IslandGameData, FiveChaptersLoadCleanlyInPlayOrder) {
     IslandFactory::create();
     EXPECT_FALSE(env.logContains("ERROR")) << env.logText();
     EXPECT_FALSE(env.logContains("WARNING")) << env.logText();
-    EXPECT_EQ(IslandFactory::instance()->getFirstLevelId(0), "Brookside");
+    EXPECT_EQ(IslandFactory::instance()->getFirstLevelId(0), "HelloWorld");
     std::set<std::string> earlier;
     for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
         const Island* island = IslandFactory::instance()->getIsland(i);

@@ -118,19 +118,19 @@ TEST_F(OnlineStatsClientReplyTest, KeyReplyFollowsTheAskingSlotOnly) {
 TEST_F(OnlineStatsClientReplyTest, RequestsNeedAProfileAndAKey) {
     client.connectOnline();
     client.requestPlayerKey();
-    client.submitLevelStats("Brookside", 1, 2, 3.0f);
+    client.submitLevelStats("HelloWorld", 1, 2, 3.0f);
     EXPECT_TRUE(network.queued.empty()); // no profile
 
     PlayerProfile* ann = online(0, "Ann");
     ann->setSubmitStatsOnline(false);
     client.connectOnline();
-    client.submitLevelStats("Brookside", 1, 2, 3.0f);
+    client.submitLevelStats("HelloWorld", 1, 2, 3.0f);
     client.requestTowerStats(900.0f);
     client.submitTowerStat(true, 0.0f, 9.0f, "9.0", "3");
     EXPECT_TRUE(network.queued.empty()); // not online, no key
 
     ann->setSubmitStatsOnline(true);
-    client.submitLevelStats("Brookside", 1, 2, 3.0f);
+    client.submitLevelStats("HelloWorld", 1, 2, 3.0f);
     // The key request first, then the result, which carries no key and is never sent.
     ASSERT_EQ(network.queued.size(), 2u);
     EXPECT_EQ(network.queued[0]->getParam("op"), "GetPlayerKey");

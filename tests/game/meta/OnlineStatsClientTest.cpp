@@ -121,10 +121,10 @@ TEST_F(OnlineStatsClientTest, WonLevelIsSubmittedWithTheKey) {
     ASSERT_NE(ann, nullptr);
     const std::string key = connect(ann);
     ASSERT_FALSE(key.empty());
-    mClient->submitLevelStats("Brookside", 12, 30, 41.7f);
+    mClient->submitLevelStats("HelloWorld", 12, 30, 41.7f);
     pumpUntilHandled(2);
     ASSERT_EQ(mService.bodies().size(), 2u);
-    EXPECT_EQ(mService.bodies()[1], "balls=12&levelid=Brookside&moves=30&op=SetLevelStats"
+    EXPECT_EQ(mService.bodies()[1], "balls=12&levelid=HelloWorld&moves=30&op=SetLevelStats"
                                     "&playerkey=" + key + "&time=41&version=" + kVersionEncoded);
     EXPECT_FALSE(env.logContains("WARNING: "));
 }
@@ -179,7 +179,7 @@ TEST_F(OnlineStatsClientTest, FailuresCostOneWarningEachAndChangeNothing) {
         mClient->requestPlayerKey();
         mClient->submitTowerStat(true, 2.0f, 9.0f, "9.0", "20");
         mClient->requestTowerStats(900.0f);
-        mClient->submitLevelStats("Brookside", 3, 4, 5.0f);
+        mClient->submitLevelStats("HelloWorld", 3, 4, 5.0f);
         // SetLevelStats reads no reply: only a failed transfer is a failure for it.
         const int failures = std::string(mode) == "down" ? 4 : 3;
         handled += 4;

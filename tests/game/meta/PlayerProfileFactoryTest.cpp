@@ -35,11 +35,11 @@ TEST_F(PlayerProfileFactoryTest, ThreeProfilesAndTheCurrentOneSurviveTheSaveFile
         env.setPersistenceLayer(&file);
         PlayerProfileFactory::create();
         EXPECT_EQ(slots()->getProfileCount(), 0);
-        slots()->createProfile(0, "Ann")->completeLevel("Brookside");
+        slots()->createProfile(0, "Ann")->completeLevel("HelloWorld");
         PlayerProfile* bo = slots()->createProfile(1, "Bo Ærø");
-        bo->updateLevelStats("Brookside", 9, 12, 80);
-        bo->completeLevel("Brookside");
-        bo->skipLevel("Reedbank");
+        bo->updateLevelStats("HelloWorld", 9, 12, 80);
+        bo->completeLevel("HelloWorld");
+        bo->skipLevel("BulletinBoardSystem");
         bo->setTowerText("b:Drained:1.00:2.00:0.00:0.00");
         bo->setPlayerKey("key-1");
         bo->setWhistleUnlocked();
@@ -60,7 +60,7 @@ TEST_F(PlayerProfileFactoryTest, ThreeProfilesAndTheCurrentOneSurviveTheSaveFile
         EXPECT_EQ(slots()->getSlot(slots()->getProfile(slot)), slot);
     }
     EXPECT_EQ(slots()->getCurrentProfile(), slots()->getProfile(1));
-    EXPECT_EQ(slots()->getProfile(1)->getLevelMoves("Brookside"), 12);
+    EXPECT_EQ(slots()->getProfile(1)->getLevelMoves("HelloWorld"), 12);
     EXPECT_TRUE(slots()->getProfile(1)->isWhistleUnlocked());
     EXPECT_TRUE(slots()->getProfile(2)->isCotmDestroyed());
     PlayerProfileFactory::destroy();

@@ -51,7 +51,7 @@ TEST_F(PlayerProfileTest, RecordsRoundTrip) {
         "Ann,32,0,0,0,_,_,0",
         // Everything at once: completed levels with and without results, skipped levels, a
         // tower, a player key.
-        ("Zoë Q,63,5400,2,Brookside,11,7,42,Reedbank,0,9999,9999,2,MillRace,Kiln,"
+        ("Zoë Q,63,5400,2,HelloWorld,11,7,42,BulletinBoardSystem,0,9999,9999,2,MillRace,Kiln,"
          "_b:Drained:0:700:0:0,_Ab3-_x,17"),
         "Bo,0,3,0,1,Kiln,_,_,0",
     };

@@ -1,5 +1,5 @@
 #pragma once
-// Our first level, Brookside, and the "TimeBug" ball type, read from the built game directory as
+// Our first level, HelloWorld, and the "TimeBug" ball type, read from the built game directory as
 // the game reads them, for tests that copy, tick and undo a real level without a window: the
 // platform's storage, sound player and resource manager behind a FakeEnvironment with an 800 by
 // 600 NullGraphics, and the game's factories (materials, effects, balls, renderers, scenes,
@@ -23,7 +23,7 @@
 #include <vector>
 
 #ifndef ZV_GAME_DIR
-#error "the Brookside tests read the game directory (ZV_GAME_DIR)"
+#error "the HelloWorld tests read the game directory (ZV_GAME_DIR)"
 #endif
 
 namespace brookside {
@@ -57,11 +57,11 @@ struct Snapshot {
     }
 };
 
-class BrooksideTest : public GameFolderTest {
+class HelloWorldTest : public GameFolderTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(
-            enterGameFolder(ZV_GAME_DIR, "res/levels/Brookside/Brookside.level.bin"));
+            enterGameFolder(ZV_GAME_DIR, "res/levels/HelloWorld/HelloWorld.level.bin"));
         env.setGraphics(&graphics);
         ASSERT_NO_FATAL_FAILURE(openSound());
         openResources();
@@ -91,8 +91,8 @@ protected:
     }
 
     // Loaded and kept for TearDown (which skips levels already destroyed).
-    LevelModel* loadBrookside() {
-        LevelModel* level = LevelFactory::instance()->loadLevel("Brookside", false);
+    LevelModel* loadHelloWorld() {
+        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false);
         if (level != nullptr) {
             levels.push_back(level);
         }

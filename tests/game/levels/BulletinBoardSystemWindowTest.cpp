@@ -1,4 +1,4 @@
-// Our second level, Reedbank, drawn by the OpenGL renderer on a real window (Xvfb) as it plays:
+// Our second level, BulletinBoardSystem, drawn by the OpenGL renderer on a real window (Xvfb) as it plays:
 // its first frame, a Kaboom exploding beside the sluice gate after the brazier lit it, and the
 // shattered gate. Each frame is saved as reedbank-<what>.png in the build folder for a look.
 #include "tests/game/levels/LevelWindowKit.h"
@@ -12,10 +12,10 @@
 
 namespace {
 
-class ReedbankWindowTest : public LevelWindowKit {
+class BulletinBoardSystemWindowTest : public LevelWindowKit {
 protected:
     void SetUp() override {
-        options.marker = "res/levels/Reedbank/Reedbank.level.bin";
+        options.marker = "res/levels/BulletinBoardSystem/BulletinBoardSystem.level.bin";
         options.groups = {"init", "common"};
         options.materialTable = true;
         options.seedOde = true;
@@ -43,8 +43,8 @@ protected:
     float clock = 0.0f;
 };
 
-TEST_F(ReedbankWindowTest, FirstFrameExplosionAndShatteredGate) {
-    level = LevelFactory::instance()->loadLevel("Reedbank", false);
+TEST_F(BulletinBoardSystemWindowTest, FirstFrameExplosionAndShatteredGate) {
+    level = LevelFactory::instance()->loadLevel("BulletinBoardSystem", false);
     ASSERT_NE(nullptr, level) << env.logText();
     game.setCurrentLevelModel(level);
     EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();

@@ -1,7 +1,7 @@
-// Reedbank's losing recording, replayed through the real input path as the level solutions are:
-// data/res/levels/Reedbank/ReedbankSpikes.moves lets balls the structure woke go over the spike
+// BulletinBoardSystem's losing recording, replayed through the real input path as the level solutions are:
+// data/res/levels/BulletinBoardSystem/BulletinBoardSystemSpikes.moves lets balls the structure woke go over the spike
 // bed, out of the structure's reach. Each ball let go there dies and nothing else does; the
-// structure does not grow and the pipe never opens. (Reedbank.moves, the winning one, is played
+// structure does not grow and the pipe never opens. (BulletinBoardSystem.moves, the winning one, is played
 // by the solution replay test.)
 #include "tests/game/flow/GameFlowKit.h"
 
@@ -12,15 +12,15 @@
 #include <vector>
 
 #ifndef ZV_SOURCE_DIR
-#error "the Reedbank replays read the level sources (ZV_SOURCE_DIR)"
+#error "the BulletinBoardSystem replays read the level sources (ZV_SOURCE_DIR)"
 #endif
 
 namespace {
 
 const std::string MOVES =
-    std::string(ZV_SOURCE_DIR) + "/data/res/levels/Reedbank/ReedbankSpikes.moves";
+    std::string(ZV_SOURCE_DIR) + "/data/res/levels/BulletinBoardSystem/BulletinBoardSystemSpikes.moves";
 
-class ReedbankSpikesTest : public gameflow::GameFlowTest {
+class BulletinBoardSystemSpikesTest : public gameflow::GameFlowTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(startGame()); }
 };
@@ -34,12 +34,12 @@ bool contains(LevelModel* level, const NolpBall* ball) {
     return false;
 }
 
-TEST_F(ReedbankSpikesTest, BallsLetGoOverTheSpikesDieAndTheLevelIsNotWon) {
+TEST_F(BulletinBoardSystemSpikesTest, BallsLetGoOverTheSpikesDieAndTheLevelIsNotWon) {
     MoveScript script;
     std::string error;
     ASSERT_TRUE(script.load(MOVES, &error)) << error;
-    ASSERT_EQ(script.getLevel(), "Reedbank");
-    ASSERT_NO_FATAL_FAILURE(startLevel("Reedbank"));
+    ASSERT_EQ(script.getLevel(), "BulletinBoardSystem");
+    ASSERT_NO_FATAL_FAILURE(startLevel("BulletinBoardSystem"));
     LevelModel* level = model->getLevel();
     const int balls = level->getBallCount();
     const int strands = level->getStrandCount();

@@ -1,4 +1,4 @@
-// Our second level, Reedbank, loaded as the game loads it and played by the level's own tick
+// Our second level, BulletinBoardSystem, loaded as the game loads it and played by the level's own tick
 // with the real physics: the starting structure stands and no ball dies by itself; balls dropped
 // on the spike bed die; a Kaboom lit in the brazier blows the sluice gate apart.
 #include "LevelTickKit.h"
@@ -18,13 +18,13 @@ using ticktest::LevelTickTest;
 const int STRUCTURE = 6;    // base1, base2 (pegs), mid1, mid2, top, base3 (peg): the first balls
 const int LEVEL_BALLS = 20; // the structure, twelve sleepers and two bombs
 
-class LevelTickReedbankTest : public LevelTickTest {
+class LevelTickBulletinBoardSystemTest : public LevelTickTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(openGame()); }
 
-    LevelModel* loadReedbank() {
+    LevelModel* loadBulletinBoardSystem() {
         dropLevel();
-        level = LevelFactory::instance()->loadLevel("Reedbank", false);
+        level = LevelFactory::instance()->loadLevel("BulletinBoardSystem", false);
         EXPECT_NE(level, nullptr) << env.logText();
         game.setCurrentLevelModel(level);
         return level;
@@ -94,8 +94,8 @@ protected:
     Tesk::Mouse mouse{0};
 };
 
-TEST_F(LevelTickReedbankTest, LoadsAndTheStartingStructureStands) {
-    ASSERT_NE(loadReedbank(), nullptr);
+TEST_F(LevelTickBulletinBoardSystemTest, LoadsAndTheStartingStructureStands) {
+    ASSERT_NE(loadBulletinBoardSystem(), nullptr);
     ASSERT_EQ(level->getBallCount(), LEVEL_BALLS);
     EXPECT_EQ(level->getBallsRequired(), 4);
     ASSERT_NE(gate(), nullptr);
@@ -116,8 +116,8 @@ TEST_F(LevelTickReedbankTest, LoadsAndTheStartingStructureStands) {
     EXPECT_EQ(env.logText().find("ERROR"), std::string::npos) << env.logText();
 }
 
-TEST_F(LevelTickReedbankTest, BallsDroppedOnTheSpikesDie) {
-    ASSERT_NE(loadReedbank(), nullptr);
+TEST_F(LevelTickBulletinBoardSystemTest, BallsDroppedOnTheSpikesDie) {
+    ASSERT_NE(loadBulletinBoardSystem(), nullptr);
     tick(20);
     for (float x : {-5.0f, 30.0f, 65.0f}) { // the bed's ends and middle
         drop("Dob", x, 120.0f);
@@ -127,8 +127,8 @@ TEST_F(LevelTickReedbankTest, BallsDroppedOnTheSpikesDie) {
     EXPECT_EQ(level->getBallCount(), LEVEL_BALLS);
 }
 
-TEST_F(LevelTickReedbankTest, AKaboomLitInTheBrazierShattersTheGate) {
-    ASSERT_NE(loadReedbank(), nullptr);
+TEST_F(LevelTickBulletinBoardSystemTest, AKaboomLitInTheBrazierShattersTheGate) {
+    ASSERT_NE(loadBulletinBoardSystem(), nullptr);
     tick(20);
     NolpBall* bomb = drop("Kaboom", 160.0f, 70.0f);
     bool burnt = false;
@@ -146,8 +146,8 @@ TEST_F(LevelTickReedbankTest, AKaboomLitInTheBrazierShattersTheGate) {
 // The player's first moves, by the mouse: the top torn off the structure and let go beside it
 // towards the reeds, then a ball it woke let go above it: both join the structure, and balls
 // asleep within a strand's reach of a joined ball wake.
-TEST_F(LevelTickReedbankTest, BallsBuiltTowardsTheReedsJoinAndWakeTheSleepers) {
-    ASSERT_NE(loadReedbank(), nullptr);
+TEST_F(LevelTickBulletinBoardSystemTest, BallsBuiltTowardsTheReedsJoinAndWakeTheSleepers) {
+    ASSERT_NE(loadBulletinBoardSystem(), nullptr);
     useMouse();
     tick(100);
     const TeskLib::Vector2 build[] = {{-230, 100}, {-200, 170}};
@@ -176,8 +176,8 @@ TEST_F(LevelTickReedbankTest, BallsBuiltTowardsTheReedsJoinAndWakeTheSleepers) {
 // A ball climbing the structure's middle strand loads it with its weight only: the two balls it
 // joins stay where they stood while the climber crosses (a steady sideways push handed to the
 // strand's ends would swing the structure by units every tick).
-TEST_F(LevelTickReedbankTest, AClimberOnTheMiddleStrandLeavesTheStructureStanding) {
-    ASSERT_NE(loadReedbank(), nullptr);
+TEST_F(LevelTickBulletinBoardSystemTest, AClimberOnTheMiddleStrandLeavesTheStructureStanding) {
+    ASSERT_NE(loadBulletinBoardSystem(), nullptr);
     tick(100);
     NolpStrand* bottom = nullptr; // the strand between the two balls above the pegs
     for (int i = 0; i < level->getStrandCount(); ++i) {

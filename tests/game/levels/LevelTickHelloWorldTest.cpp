@@ -1,4 +1,4 @@
-// Our first level, Brookside, played by the level's own tick with the real physics: the
+// Our first level, HelloWorld, played by the level's own tick with the real physics: the
 // starting structure stands; two joined balls put at the exit open it; free balls dropped over
 // the exit are sucked one by one (pipe-hit sounds 1 to 11, then 11 again), travel the pipe and
 // settle in the ball tank, scaled to fit; the goal builds the end-of-level tank once the
@@ -32,7 +32,7 @@ struct Outcome {
     bool goalBeforeRequired = false;
 };
 
-class LevelTickBrooksideTest : public LevelTickTest {
+class LevelTickHelloWorldTest : public LevelTickTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(openGame()); }
 
@@ -74,7 +74,7 @@ protected:
         clock = 0.0f;
         game.eolTanks = 0;
         sounds.played.clear();
-        loadBrookside();
+        loadHelloWorld();
         if (level == nullptr) {
             return out;
         }
@@ -110,8 +110,8 @@ protected:
     }
 };
 
-TEST_F(LevelTickBrooksideTest, TheStartingStructureStands) {
-    ASSERT_NE(loadBrookside(), nullptr);
+TEST_F(LevelTickHelloWorldTest, TheStartingStructureStands) {
+    ASSERT_NE(loadHelloWorld(), nullptr);
     std::vector<TeskLib::Vector2> start;
     for (int i = 0; i < STRUCTURE; ++i) {
         start.push_back(level->getBall(i)->getPosition());
@@ -131,8 +131,8 @@ TEST_F(LevelTickBrooksideTest, TheStartingStructureStands) {
     EXPECT_FALSE(level->getTankGizmo()->isShown());
 }
 
-TEST_F(LevelTickBrooksideTest, BallsAtTheExitOpenItAndALatchKeepsItOpen) {
-    ASSERT_NE(loadBrookside(), nullptr);
+TEST_F(LevelTickHelloWorldTest, BallsAtTheExitOpenItAndALatchKeepsItOpen) {
+    ASSERT_NE(loadHelloWorld(), nullptr);
     tick(20);
     joinAtExit();
     tick();
@@ -158,7 +158,7 @@ TEST_F(LevelTickBrooksideTest, BallsAtTheExitOpenItAndALatchKeepsItOpen) {
     EXPECT_TRUE(level->isExitOpen());
 }
 
-TEST_F(LevelTickBrooksideTest, FreeBallsAreSuckedThroughThePipeIntoTheTankAndReachTheGoal) {
+TEST_F(LevelTickHelloWorldTest, FreeBallsAreSuckedThroughThePipeIntoTheTankAndReachTheGoal) {
     const Outcome out = play();
     ASSERT_NE(level, nullptr);
     ASSERT_GE(out.collected, FREE_BALLS);
@@ -198,7 +198,7 @@ TEST_F(LevelTickBrooksideTest, FreeBallsAreSuckedThroughThePipeIntoTheTankAndRea
     EXPECT_TRUE(level->isGoalReached());
 }
 
-TEST_F(LevelTickBrooksideTest, TwoRunsAreBitIdentical) {
+TEST_F(LevelTickHelloWorldTest, TwoRunsAreBitIdentical) {
     const Outcome first = play();
     const Outcome second = play();
     ASSERT_FALSE(first.trace.empty());
