@@ -1,6 +1,7 @@
 #include "engine/platform/LinuxGraphics.h"
 
 #include "engine/core/OSXTriStrip.h"
+#include "engine/lib/AddressSanitizer.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/Rect.h"
 #include "engine/lib/TeskAssert.h"
@@ -10,6 +11,8 @@
 #include <GL/gl.h>
 #include <SDL/SDL.h>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace Tesk {
 
@@ -27,6 +30,18 @@ GLenum toGl(Graphics::CompareFunc func) {
 void glColorArgb(uint32_t argb) {
     glColor4ub(static_cast<GLubyte>(argb >> 16), static_cast<GLubyte>(argb >> 8),
                static_cast<GLubyte>(argb), static_cast<GLubyte>(argb >> 24));
+}
+
+// Under AddressSanitizer only. Mesa loads its driver when the first context is made and unloads
+// it when the display closes, before the leak check at exit: a leak inside the driver then has
+// frames of no known module, and the suppressions of the graphics stack (tests/lsan.supp, by
+// module name) cannot match it. Keeping every library loaded so far resident for the rest of the
+// process lets the report name them. The handles are never closed on purpose.
+int keepResident(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
 }
 
 } // namespace
@@ -81,6 +96,9 @@ void LinuxGraphics::openWindow(int width, int height, int bitsPerPixel) {
     }
     TeskLib::logLine("Created %dx%d (%d bpp) graphics surface.\n", mSurface->w, mSurface->h,
                      mSurface->format ? mSurface->format->BitsPerPixel : 0);
+    if (ZV_ADDRESS_SANITIZER) {
+        dl_iterate_phdr(keepResident, nullptr);
+    }
 }
 
 LinuxGraphics::Viewport LinuxGraphics::virtualViewport(int surfaceWidth, int surfaceHeight) {
