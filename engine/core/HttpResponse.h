@@ -1,6 +1,7 @@
 #pragma once
 // The body that came back for an HTTP request and the SDL milliseconds at which the transfer
-// ended. Created and owned by the network interface; a handler must not keep it.
+// ended. Created and owned by the network interface, which fills the body from the transfer
+// (HTTP framing, chunks and status are the HTTP library's); a handler must not keep it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,10 +11,6 @@ namespace Tesk {
 class HttpResponse {
 public:
     HttpResponse() = default;
-    // Fills the body from the complete text of a raw HTTP reply whose body is in chunked
-    // transfer coding. The text is outside input: a malformed or truncated chunk ends the body
-    // at the last whole chunk.
-    explicit HttpResponse(const std::string& rawChunkedReply);
     virtual ~HttpResponse() = default;
 
     void appendBody(const char* data, size_t length) { mBody.append(data, length); }

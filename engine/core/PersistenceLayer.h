@@ -26,6 +26,12 @@ public:
     // Writes the whole map; false (and logged) when the file could not be written. The map in
     // memory is unchanged either way.
     virtual bool save() = 0;
+
+    // What the player must be told about the saves, each kind once per run: saved data found
+    // damaged (and set aside) at the start, or a save that could not be written. Returns the
+    // most urgent kind not told yet and counts it as told; PROBLEM_NONE when there is none.
+    enum Problem { PROBLEM_NONE, PROBLEM_UNWRITABLE, PROBLEM_DAMAGED };
+    virtual Problem takeProblemToTell() { return PROBLEM_NONE; }
 };
 
 } // namespace Tesk

@@ -1,8 +1,13 @@
 #include "engine/core/SecretMask.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <set>
 #include <strings.h>
 #include <tinyxml.h>
+#include <utility>
+#include <vector>
 
 namespace Tesk {
 
@@ -40,7 +45,8 @@ public:
             if (mText[at] == '<') {
                 at = markup(at);
             } else if (mDepth > 0) {
-                mMasked[at++] = '*';
+                mask(at, at + 1);
+                ++at;
             } else if (const size_t length = secretNameAt(at)) {
                 const size_t equals = skipSpace(at + length);
                 if (equals < mEnd && mText[equals] == '=') {
@@ -80,11 +86,42 @@ private:
     }
 
     void mask(size_t from, size_t to) {
-        for (size_t i = from; i < to && i < mEnd; ++i) {
+        to = std::min(to, mEnd);
+        for (size_t i = from; i < to; ++i) {
             mMasked[i] = '*';
+        }
+        if (from < to) {
+            // A secret element's text is masked byte by byte: one range for the run.
+            if (!mSpans.empty() && mSpans.back().second == from) {
+                mSpans.back().second = to;
+            } else {
+                mSpans.emplace_back(from, to);
+            }
         }
     }
 
+public:
+    // The texts that were masked as secrets, each trimmed of white space (a secret element's
+    // text spans may be cut by nested markup; each piece counts on its own).
+    std::vector<std::string> maskedTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& span : mSpans) {
+            size_t from = span.first;
+            size_t to = span.second;
+            while (from < to && isSpace(mText[from])) {
+                ++from;
+            }
+            while (to > from && isSpace(mText[to - 1])) {
+                --to;
+            }
+            if (from < to) {
+                texts.push_back(mText.substr(from, to - from));
+            }
+        }
+        return texts;
+    }
+
+private:
     // Position of `token` at or after `from`, or the end.
     size_t find(const char* token, size_t from) const {
         const size_t found = mText.find(token, from);
@@ -145,10 +182,9 @@ private:
         if (mText.compare(at, 9, "<![CDATA[") == 0) {
             return skipTo(at + 9, "]]>");
         }
-        if (mText.compare(at, 2, "<?") == 0) {
-            return skipTo(at + 2, "?>");
-        }
-        if (mText.compare(at, 2, "<!") == 0) {
+        // The parser ends a declaration or an unknown "<?...": at its first '>', not at "?>": read
+        // to "?>", a reply opening with "<?xml version=\"1.0\">" hid the elements behind it.
+        if (mText.compare(at, 2, "<?") == 0 || mText.compare(at, 2, "<!") == 0) {
             return skipTo(at + 2, ">");
         }
         const bool closing = mText.compare(at, 2, "</") == 0;
@@ -205,7 +241,55 @@ private:
     std::string& mMasked;
     const size_t mEnd;
     int mDepth = 0;
+    // Every masked range [first, second), in the order masked.
+    std::vector<std::pair<size_t, size_t>> mSpans;
 };
+
+// Masks every occurrence of `secret` in `masked` (compared without regard to case: a server
+// may echo a hexadecimal key in either case), searching the original `text`.
+void maskEveryOccurrence(const std::string& text, std::string& masked, const std::string& secret,
+                         size_t searchBytes) {
+    // strncasecmp ends at a zero byte: a secret holding one is searched up to it only, so it
+    // is not searched at all rather than matched in part.
+    if (secret.empty() || secret.size() > text.size() ||
+        std::memchr(secret.data(), '\0', secret.size()) != nullptr) {
+        return;
+    }
+    for (size_t at = 0; at < searchBytes && at + secret.size() <= text.size(); ++at) {
+        if (strncasecmp(text.data() + at, secret.data(), secret.size()) == 0) {
+            std::fill(masked.begin() + static_cast<std::ptrdiff_t>(at),
+                      masked.begin() + static_cast<std::ptrdiff_t>(at + secret.size()), '*');
+        }
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// A form value with its %xx escapes and '+' decoded; a broken escape stays as it is.
+std::string formDecoded(const std::string& value) {
+    std::string decoded;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
+            hexValue(value[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
+            i += 2;
+        } else {
+            decoded += value[i] == '+' ? ' ' : value[i];
+        }
+    }
+    return decoded;
+}
 
 } // namespace
 
@@ -230,9 +314,48 @@ std::string maskSecretsInQuery(const std::string& query) {
     return masked;
 }
 
-std::string maskSecretsInReply(const std::string& reply) {
+std::vector<std::string> secretsInQuery(const std::string& query) {
+    std::vector<std::string> secrets;
+    size_t pos = 0;
+    while (pos < query.size()) {
+        const size_t amp = query.find('&', pos);
+        const size_t end = amp == std::string::npos ? query.size() : amp;
+        for (const char* name : kSecretNames) {
+            const size_t length = std::strlen(name);
+            if (end - pos > length && strncasecmp(query.data() + pos, name, length) == 0 &&
+                query[pos + length] == '=') {
+                const std::string value =
+                    formDecoded(query.substr(pos + length + 1, end - pos - length - 1));
+                if (!value.empty()) {
+                    secrets.push_back(value);
+                }
+            }
+        }
+        pos = end + 1;
+    }
+    return secrets;
+}
+
+std::string maskSecretsInReply(const std::string& reply, const std::vector<std::string>& secrets,
+                               size_t searchBytes) {
     std::string masked = reply;
-    ReplyMasker(reply, masked).run();
+    ReplyMasker masker(reply, masked);
+    masker.run();
+    std::set<std::string> searched(secrets.begin(), secrets.end());
+    // A hostile reply may hold any number of secret values of any length: the search for their
+    // echoes is bounded, the request's own secrets are always searched.
+    constexpr size_t MAX_ECHOED = 32;
+    constexpr size_t MAX_ECHOED_BYTES = 256;
+    size_t added = 0;
+    for (const std::string& found : masker.maskedTexts()) {
+        if (found.size() >= MIN_ECHOED_SECRET_BYTES && found.size() <= MAX_ECHOED_BYTES &&
+            added < MAX_ECHOED && searched.insert(found).second) {
+            ++added;
+        }
+    }
+    for (const std::string& secret : searched) {
+        maskEveryOccurrence(reply, masked, secret, searchBytes);
+    }
     return masked;
 }
 

@@ -2,93 +2,268 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Tesk {
 
 namespace {
 
-// Where `needle` next starts at or after `from`, or `end`.
-size_t findFrom(const char* text, size_t from, size_t end, const char* needle) {
-    const size_t n = std::strlen(needle);
-    for (size_t i = from; i + n <= end; ++i) {
-        if (std::memcmp(text + i, needle, n) == 0) {
-            return i;
-        }
+// The parser's own reading primitives (protected in TinyXML): the scan steps over white space,
+// names, characters and entities exactly as the parser does, so the two cannot disagree on
+// where a node ends.
+struct ParserRules : TiXmlBase {
+    using TiXmlBase::IsAlpha;
+    using TiXmlBase::ReadName;
+    using TiXmlBase::SkipWhiteSpace;
+    using TiXmlBase::StringEqual;
+};
+
+enum class NodeKind { None, Declaration, Comment, Cdata, Unknown, Element };
+
+// What the parser makes of the markup at `p`, decided as its node factory decides.
+NodeKind identify(const char* p, TiXmlEncoding encoding) {
+    p = ParserRules::SkipWhiteSpace(p, encoding);
+    if (p == nullptr || *p != '<') {
+        return NodeKind::None;
     }
-    return end;
+    if (ParserRules::StringEqual(p, "<?xml", true, encoding)) {
+        return NodeKind::Declaration;
+    }
+    if (ParserRules::StringEqual(p, "<!--", false, encoding)) {
+        return NodeKind::Comment;
+    }
+    if (ParserRules::StringEqual(p, "<![CDATA[", false, encoding)) {
+        return NodeKind::Cdata;
+    }
+    if (ParserRules::StringEqual(p, "<!", false, encoding)) {
+        return NodeKind::Unknown;
+    }
+    const unsigned char next = static_cast<unsigned char>(p[1]);
+    if (ParserRules::IsAlpha(next, encoding) || next == '_') {
+        return NodeKind::Element;
+    }
+    return NodeKind::Unknown;
 }
 
-bool startsWith(const char* text, size_t at, size_t end, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    return at + n <= end && std::memcmp(text + at, prefix, n) == 0;
+// A node without children read by the parser's own node reader; returns where the parser goes
+// on, null where it stops. `encodingNamed` receives a declaration's encoding attribute.
+const char* readLeaf(NodeKind kind, const char* p, TiXmlEncoding encoding,
+                     std::string* encodingNamed) {
+    switch (kind) {
+    case NodeKind::Declaration: {
+        TiXmlDeclaration declaration;
+        p = static_cast<TiXmlBase&>(declaration).Parse(p, nullptr, encoding);
+        *encodingNamed = declaration.Encoding();
+        return p;
+    }
+    case NodeKind::Comment: {
+        TiXmlComment comment;
+        return static_cast<TiXmlBase&>(comment).Parse(p, nullptr, encoding);
+    }
+    case NodeKind::Cdata: {
+        TiXmlText text("");
+        text.SetCDATA(true);
+        return static_cast<TiXmlBase&>(text).Parse(p, nullptr, encoding);
+    }
+    default: {
+        TiXmlUnknown unknown;
+        return static_cast<TiXmlBase&>(unknown).Parse(p, nullptr, encoding);
+    }
+    }
+}
+
+// Walks a zero-terminated, padded text along the parser's path without building anything and
+// without recursion: the document's nodes, each element's attributes, contents and end tag.
+// Where the parser would stop with an error the walk stops too. One element at a time is
+// entered and left as the parser's recursion enters and leaves it, so the deepest nesting
+// seen is exactly the deepest call chain the parse would make.
+class DepthWalk {
+public:
+    DepthWalk(const char* text, TiXmlEncoding encoding, size_t limit)
+        : mP(text), mEncoding(encoding), mLimit(limit) {}
+
+    size_t run() {
+        if (*mP == '\0') {
+            return 0;
+        }
+        const unsigned char* u = reinterpret_cast<const unsigned char*>(mP);
+        if (mEncoding == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+            mEncoding = TIXML_ENCODING_UTF8;
+        }
+        mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
+        while (mP != nullptr && *mP != '\0' && mDeepest <= mLimit) {
+            const bool inElement = !mEndTags.empty();
+            if (inElement ? !contentStep() : !documentStep()) {
+                break;
+            }
+        }
+        return mDeepest;
+    }
+
+private:
+    // One node at the top level; false where the parser stops.
+    bool documentStep() {
+        const NodeKind kind = identify(mP, mEncoding);
+        if (kind == NodeKind::None) {
+            return false;
+        }
+        if (kind == NodeKind::Element) {
+            // The element's contents and end are walked by the following steps; the top
+            // level's white space is skipped once it is closed (see closeElement).
+            return openElement();
+        }
+        std::string named;
+        mP = readLeaf(kind, mP, mEncoding, &named);
+        if (kind == NodeKind::Declaration && mEncoding == TIXML_ENCODING_UNKNOWN) {
+            const char* e = named.c_str();
+            mEncoding =
+                (*e == 0 || ParserRules::StringEqual(e, "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
+                 ParserRules::StringEqual(e, "UTF8", true, TIXML_ENCODING_UNKNOWN))
+                    ? TIXML_ENCODING_UTF8
+                    : TIXML_ENCODING_LEGACY;
+        }
+        mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
+        return true;
+    }
+
+    // The start tag at mP up to its end: an empty element is closed at once, otherwise its
+    // contents follow. False where the parser stops.
+    bool openElement() {
+        mDeepest = std::max(mDeepest, mEndTags.size() + 1);
+        if (mDeepest > mLimit) {
+            return false;
+        }
+        const char* p = ParserRules::SkipWhiteSpace(mP, mEncoding);
+        p = ParserRules::SkipWhiteSpace(p + 1, mEncoding);
+        std::string name;
+        p = ParserRules::ReadName(p, &name, mEncoding);
+        if (p == nullptr || *p == '\0') {
+            return false;
+        }
+        for (;;) {
+            p = ParserRules::SkipWhiteSpace(p, mEncoding);
+            if (p == nullptr || *p == '\0') {
+                return false;
+            }
+            if (*p == '/') {
+                if (p[1] != '>') {
+                    return false;
+                }
+                mP = p + 2;
+                afterElement();
+                return true;
+            }
+            if (*p == '>') {
+                mEndTags.push_back("</" + name);
+                mP = p + 1;
+                mContentStart = true;
+                return true;
+            }
+            // A repeated attribute name stops the parser; the walk goes on, which can only
+            // count deeper than the parse goes.
+            TiXmlAttribute attribute;
+            p = attribute.Parse(p, nullptr, mEncoding);
+            if (p == nullptr || *p == '\0') {
+                return false;
+            }
+        }
+    }
+
+    // What follows a finished element: in an element's contents the parser goes on from
+    // there; at the top level it skips white space.
+    void afterElement() {
+        if (mEndTags.empty()) {
+            mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
+        } else {
+            mWithWhiteSpace = mP;
+            mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
+        }
+    }
+
+    // One node of the innermost open element's contents, or its end tag. False where the
+    // parser stops.
+    bool contentStep() {
+        if (mContentStart) {
+            mContentStart = false;
+            mWithWhiteSpace = mP;
+            mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
+            if (mP == nullptr || *mP == '\0') {
+                return false;
+            }
+        }
+        if (*mP != '<') {
+            TiXmlText text("");
+            const char* from = TiXmlBase::IsWhiteSpaceCondensed() ? mP : mWithWhiteSpace;
+            mP = static_cast<TiXmlBase&>(text).Parse(from, nullptr, mEncoding);
+        } else if (ParserRules::StringEqual(mP, "</", false, mEncoding)) {
+            return closeElement();
+        } else {
+            const NodeKind kind = identify(mP, mEncoding);
+            if (kind == NodeKind::None) {
+                return false;
+            }
+            if (kind == NodeKind::Element) {
+                return openElement();
+            }
+            std::string named;
+            mP = readLeaf(kind, mP, mEncoding, &named);
+        }
+        mWithWhiteSpace = mP;
+        mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
+        return mP != nullptr && *mP != '\0';
+    }
+
+    // The end tag at mP, which must name the innermost open element.
+    bool closeElement() {
+        const std::string& endTag = mEndTags.back();
+        if (!ParserRules::StringEqual(mP, endTag.c_str(), false, mEncoding)) {
+            return false;
+        }
+        const char* p = ParserRules::SkipWhiteSpace(mP + endTag.size(), mEncoding);
+        if (p == nullptr || *p != '>') {
+            return false;
+        }
+        mEndTags.pop_back();
+        mP = p + 1;
+        afterElement();
+        return true;
+    }
+
+    const char* mP;
+    TiXmlEncoding mEncoding;
+    const size_t mLimit;
+    size_t mDeepest = 0;
+    // The end tag of every open element, innermost last.
+    std::vector<std::string> mEndTags;
+    // Where the parser would read a text node that keeps its leading white space.
+    const char* mWithWhiteSpace = nullptr;
+    // The innermost element's contents have not been entered yet.
+    bool mContentStart = false;
+};
+
+// The text up to its first zero byte and at most `length`, with XML_TEXT_PADDING zeros behind.
+std::vector<char> paddedCopy(const char* text, size_t length) {
+    std::vector<char> padded(length + XML_TEXT_PADDING, '\0');
+    if (length > 0) {
+        std::memcpy(padded.data(), text, length);
+    }
+    return padded;
 }
 
 } // namespace
 
-size_t xmlNestingDepth(const char* text, size_t length, size_t limit) {
-    const void* zero = length > 0 ? std::memchr(text, '\0', length) : nullptr;
-    const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text)
-                                       : length;
-    size_t depth = 0;
-    size_t deepest = 0;
-    size_t i = 0;
-    while (i < end) {
-        if (text[i] != '<') {
-            ++i;
-            continue;
-        }
-        if (startsWith(text, i, end, "<!--")) {
-            i = findFrom(text, i + 4, end, "-->") + 3;
-        } else if (startsWith(text, i, end, "<![CDATA[")) {
-            i = findFrom(text, i + 9, end, "]]>") + 3;
-        } else if (startsWith(text, i, end, "<?")) {
-            i = findFrom(text, i + 2, end, "?>") + 2;
-        } else if (startsWith(text, i, end, "<!")) {
-            i = findFrom(text, i + 2, end, ">") + 1;
-        } else if (startsWith(text, i, end, "</")) {
-            depth = depth > 0 ? depth - 1 : 0;
-            i = findFrom(text, i + 2, end, ">") + 1;
-        } else {
-            // An opening tag: step over quoted values to its '>'; "/>" opens nothing.
-            char quote = 0;
-            char last = 0;
-            ++i;
-            for (; i < end; ++i) {
-                const char c = text[i];
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-                    last = c;
-                }
-            }
-            ++i;
-            // An element ending in "/>" stands at this depth and leaves it as it was.
-            deepest = std::max(deepest, depth + 1);
-            if (last != '/') {
-                ++depth;
-            }
-            if (deepest > limit) {
-                return deepest;
-            }
-        }
-    }
-    return deepest;
+size_t xmlNestingDepth(const char* text, size_t length, size_t limit, TiXmlEncoding encoding) {
+    const std::vector<char> padded = paddedCopy(text, length);
+    return DepthWalk(padded.data(), encoding, limit).run();
 }
 
 bool parseXmlText(TiXmlDocument& document, const char* text, size_t length,
                   TiXmlEncoding encoding) {
-    if (xmlNestingDepth(text, length) > MAX_XML_DEPTH) {
+    std::vector<char> padded = paddedCopy(text, length);
+    if (DepthWalk(padded.data(), encoding, MAX_XML_DEPTH).run() > MAX_XML_DEPTH) {
         document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
         return false;
-    }
-    std::vector<char> padded(length + XML_TEXT_PADDING, '\0');
-    if (length > 0) {
-        std::memcpy(padded.data(), text, length);
     }
     document.Parse(padded.data(), nullptr, encoding);
     return !document.Error();

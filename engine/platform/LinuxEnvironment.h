@@ -13,6 +13,7 @@
 // value falls back to its default. Numbers are never formatted or read through the user's
 // locale: only the message category is taken from it, to choose the language.
 #include "engine/core/Environment.h"
+#include "engine/platform/SaveFolderLock.h"
 
 #include <atomic>
 #include <csignal>
@@ -152,6 +153,8 @@ private:
     // The subsystems, made by init and released by destroy in a fixed order.
     std::unique_ptr<LinuxStorage> mStorage;
     std::unique_ptr<InhibitGnomeScreensaver> mInhibitor;
+    // Held from the configuration's load to the environment's end: one copy per save folder.
+    std::unique_ptr<SaveFolderLock> mSaveFolderLock;
     std::unique_ptr<PersistenceLayer> mPersistenceLayer;
     std::unique_ptr<LinuxResourceLoader> mResourceLoader;
     std::unique_ptr<ResourceManager> mResourceManager;

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -36,10 +38,33 @@ void LinuxEnvironment::loadConfig() {
         TeskLib::logLine("Couldn't create directory \"%s\"!", mSaveFolder.c_str());
     }
 
+    // Before anything of the folder is touched (the log is truncated next): a second copy of
+    // the game on this folder would truncate the first one's log and, at its end, write back
+    // the progress it read at its start over everything the first one saved since.
+    mSaveFolderLock.reset();
+    auto lock = std::make_unique<SaveFolderLock>();
+    std::string lockProblem;
+    const SaveFolderLock::Result locked = lock->acquire(mSaveFolder, lockProblem);
+    if (locked == SaveFolderLock::HELD_ELSEWHERE) {
+        // The log file is the other copy's: the player at the terminal reads why.
+        std::fprintf(stderr,
+                     "%s: another copy of the game is already running with the save folder "
+                     "\"%s\"; quit it first (two copies would overwrite each other's "
+                     "progress)\n",
+                     program_invocation_short_name, mSaveFolder.c_str());
+        std::exit(1);
+    }
+    mSaveFolderLock = std::move(lock);
+
     FILE* logFile = std::fopen((mSaveFolder + "/Zorvale.log").c_str(), "w");
     if (logFile != nullptr) {
         setLogFile(logFile);
         mLogStream = logFile;
+    }
+    if (locked == SaveFolderLock::UNAVAILABLE) {
+        TeskLib::logLine("WARNING: a second copy of the game could not be kept off the save "
+                         "folder: %s\n",
+                         lockProblem.c_str());
     }
 
     if (FILE* lastRun = std::fopen((mSaveFolder + "/LastRun.txt").c_str(), "w")) {

@@ -46,8 +46,10 @@ std::string LinuxNetworkInterface::maskQuery(const std::string& query) {
 
 // The body is the server's: masked, then cut and with its control bytes escaped, so that it
 // stays one bounded log line whatever it holds.
-std::string LinuxNetworkInterface::maskBody(const std::string& body) {
-    return textForLog(maskSecretsInReply(body), MAX_LOGGED_BODY_BYTES);
+std::string LinuxNetworkInterface::maskBody(const std::string& body,
+                                            const std::vector<std::string>& secrets) {
+    return textForLog(maskSecretsInReply(body, secrets, MAX_LOGGED_BODY_BYTES),
+                      MAX_LOGGED_BODY_BYTES);
 }
 
 LinuxNetworkInterface::LinuxNetworkInterface() {
@@ -185,7 +187,8 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
 
-    TeskLib::logLine("HTTP response: %s (t=%0.2f)\n", maskBody(response->getBody()).c_str(),
+    TeskLib::logLine("HTTP response: %s (t=%0.2f)\n",
+                     maskBody(response->getBody(), secretsInQuery(query)).c_str(),
                      static_cast<double>(response->getReceiveTime() - request->getSendTime()) /
                          1000.0);
     if (code != CURLE_OK) {
@@ -193,7 +196,9 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
         if (state.tooLarge) {
             text = "reply too large";
         }
-        TeskLib::logLine("HTTP request failed: %s (%d)\n", text, static_cast<int>(code));
+        // The library's message may quote what the server sent.
+        TeskLib::logLine("HTTP request failed: %s (%d)\n",
+                         textForLog(text, MAX_LOGGED_ERROR_BYTES).c_str(), static_cast<int>(code));
         return false;
     }
     if (status < 200 || status > 299) {

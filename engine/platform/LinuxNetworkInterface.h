@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct SDL_semaphore;
 struct SDL_Thread;
@@ -37,6 +38,7 @@ public:
     static constexpr size_t MAX_BODY_BYTES = 4 * 1024 * 1024;
     // What one reply may put into the log: a failed 4 MB reply every 30 s filled it by megabytes.
     static constexpr size_t MAX_LOGGED_BODY_BYTES = 1024;
+    static constexpr size_t MAX_LOGGED_ERROR_BYTES = 256;
 
     LinuxNetworkInterface();
     ~LinuxNetworkInterface() override;
@@ -51,9 +53,11 @@ public:
     // own test authority). Verification itself always stays on. Main thread, before queueing.
     void setCaFile(const std::string& path) { mCaFile = path; }
 
-    // Copies of the log lines' masking, exposed for tests.
+    // The log lines' masking, exposed for tests. `secrets`: what the request sent as secrets
+    // (secretsInQuery of its form body), masked wherever the reply echoes them.
     static std::string maskQuery(const std::string& query);
-    static std::string maskBody(const std::string& body);
+    static std::string maskBody(const std::string& body,
+                                const std::vector<std::string>& secrets = {});
 
 private:
     static int threadEntry(void* self);

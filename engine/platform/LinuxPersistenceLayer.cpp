@@ -7,9 +7,12 @@
 #include "engine/platform/LinuxStorage.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -244,11 +247,38 @@ bool recoverAfter(const unsigned char* text, size_t length, size_t from,
     return false;
 }
 
+// A record's digest (64-bit FNV-1a over its bytes as written: lengths, commas, key, value).
+// Not for security: it proves that a record read back is the record that was written.
+uint64_t recordDigest(const unsigned char* text, const Record& record) {
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = record.at; i < record.valueAt + record.valueLength; ++i) {
+        hash = (hash ^ text[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The digests of the records of a plaintext the writer made.
+std::set<uint64_t> digestsOf(const std::string& plain) {
+    const auto* text = reinterpret_cast<const unsigned char*>(plain.data());
+    std::vector<Record> records;
+    Damage damage;
+    readRecords(text, plain.size(), 0, records, damage);
+    std::set<uint64_t> digests;
+    for (const Record& record : records) {
+        digests.insert(recordDigest(text, record));
+    }
+    return digests;
+}
+
+constexpr const char* CHECKS_HEADER = "zorvale-save-checks 1\n";
+constexpr size_t MAX_CHECKS_BYTES = size_t(1) << 20;
+
 } // namespace
 
 LinuxPersistenceLayer::LinuxPersistenceLayer(const std::string& saveFolder,
                                              const unsigned char* dataKey)
-    : mKey(dataKey), mFolder(saveFolder), mPath(saveFolder + "/" + FILE_NAME) {
+    : mKey(dataKey), mFolder(saveFolder), mPath(saveFolder + "/" + FILE_NAME),
+      mChecksPath(saveFolder + "/" + CHECKS_FILE_NAME) {
     TESK_ASSERT(dataKey != nullptr);
     load();
 }
@@ -329,22 +359,117 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
     std::vector<Record> records;
     Damage damage;
     const bool intact = readRecords(text, length, 0, records, damage);
-    applyRecords(mValues, text, records);
     if (intact) {
+        applyRecords(mValues, text, records);
+        for (const Record& record : records) {
+            mWrittenDigests.insert(recordDigest(text, record));
+        }
         return true;
     }
     TeskLib::logLine("bad data in %s at position %d (%s)\n", FILE_NAME, static_cast<int>(damage.at),
                      damage.what);
     std::vector<Record> later;
     const std::string lastKey = records.empty() ? std::string() : keyOf(text, records.back());
-    if (recoverAfter(text, length, damage.at, lastKey, later)) {
+    const bool recovered = recoverAfter(text, length, damage.at, lastKey, later);
+    // The damage may have begun before the grammar broke (a value's bytes read as bytes): with
+    // the digests of what was written, only the records proven whole are kept. Without them
+    // (a file of an older game, or the digests lost) the records read stand.
+    std::set<uint64_t> written;
+    if (readChecks(written)) {
+        int proven = 0;
+        for (const auto* list : {&records, &later}) {
+            for (const Record& record : *list) {
+                proven += written.count(recordDigest(text, record)) != 0 ? 1 : 0;
+            }
+        }
+        // No record proven at all: the digests belong to another file (a save put back by
+        // hand); they prove nothing here.
+        if (proven > 0) {
+            for (auto* list : {&records, &later}) {
+                std::vector<Record> kept;
+                for (const Record& record : *list) {
+                    if (written.count(recordDigest(text, record)) != 0) {
+                        kept.push_back(record);
+                    } else {
+                        TeskLib::logLine("bad data in %s at position %d (record not as written)\n",
+                                         FILE_NAME, static_cast<int>(record.at));
+                    }
+                }
+                *list = std::move(kept);
+            }
+        }
+    }
+    applyRecords(mValues, text, records);
+    if (recovered && !later.empty()) {
         applyRecords(mValues, text, later);
         TeskLib::logLine("WARNING: persistent data: %d records behind the damage recovered from "
                          "position %d on\n",
                          static_cast<int>(later.size()), static_cast<int>(later.front().at));
     }
+    for (const auto* list : {&records, &later}) {
+        for (const Record& record : *list) {
+            mWrittenDigests.insert(recordDigest(text, record));
+        }
+    }
     TeskLib::logLine("WARNING: some saved progress could not be read\n");
     return false;
+}
+
+bool LinuxPersistenceLayer::readChecks(std::set<uint64_t>& digests) const {
+    std::FILE* in = std::fopen(mChecksPath.c_str(), "rb");
+    if (in == nullptr) {
+        return false;
+    }
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= MAX_CHECKS_BYTES) {
+        text.append(chunk, got);
+    }
+    std::fclose(in);
+    const size_t headerLength = std::strlen(CHECKS_HEADER);
+    if (text.size() > MAX_CHECKS_BYTES || text.compare(0, headerLength, CHECKS_HEADER) != 0) {
+        TeskLib::logLine("WARNING: persistent data: \"%s\" is no list of digests; ignored\n",
+                         mChecksPath.c_str());
+        return false;
+    }
+    // Lines of exactly 16 lowercase hexadecimal digits.
+    for (size_t at = headerLength; at < text.size(); at += 17) {
+        uint64_t digest = 0;
+        bool good = text.size() - at >= 17 && text[at + 16] == '\n';
+        for (size_t i = 0; good && i < 16; ++i) {
+            const char c = text[at + i];
+            const int digit =
+                c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1);
+            good = digit >= 0;
+            digest = digest << 4 | static_cast<uint64_t>(digit < 0 ? 0 : digit);
+        }
+        if (!good) {
+            TeskLib::logLine("WARNING: persistent data: \"%s\" is damaged; ignored\n",
+                             mChecksPath.c_str());
+            return false;
+        }
+        digests.insert(digest);
+    }
+    return true;
+}
+
+void LinuxPersistenceLayer::writeChecks(const std::set<uint64_t>& digests) {
+    std::string text = CHECKS_HEADER;
+    for (uint64_t digest : digests) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(digest));
+        text += line;
+    }
+    const std::string failure = writeFileAtomically(
+        mFolder, mChecksPath, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    if (!failure.empty()) {
+        // Stale digests would condemn the records this save changes: none at all is better.
+        ::unlink(mChecksPath.c_str());
+        // (The reason is the save's own, logged with it when the save fails too.)
+        TeskLib::logLine("WARNING: persistent data: the digests of the records could not be "
+                         "written; there are none\n");
+    }
 }
 
 std::string LinuxPersistenceLayer::damagedCopyName() const {
@@ -362,6 +487,7 @@ std::string LinuxPersistenceLayer::damagedCopyName() const {
 }
 
 void LinuxPersistenceLayer::reportDamagedCopy(const std::string& target, bool kept) {
+    mDamagedPending = !mDamagedTold;
     if (kept) {
         TeskLib::logLine("WARNING: damaged persistent data kept as \"%s\"\n", target.c_str());
         return;
@@ -407,20 +533,49 @@ bool LinuxPersistenceLayer::save() {
         failure = "the file there could not be read or set aside, so it is not written over";
     } else {
         const std::string plain = serialize(mValues);
+        // The digests go first and name the records of both the file there and the new one, so
+        // that a crash between the two writes leaves digests that prove either file whole.
+        const std::set<uint64_t> digests = digestsOf(plain);
+        std::set<uint64_t> both = digests;
+        both.insert(mWrittenDigests.begin(), mWrittenDigests.end());
+        writeChecks(both);
         unsigned char* cipher = nullptr;
         size_t cipherSize = 0;
         aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
                    &cipher, &cipherSize);
         std::unique_ptr<unsigned char[]> cipherOwner(cipher);
         failure = writeFileAtomically(mFolder, mPath, cipher, cipherSize);
+        if (failure.empty()) {
+            mWrittenDigests = digests;
+        }
     }
     mUnsaved = !failure.empty();
     if (mUnsaved) {
         TeskLib::logLine("Failed to write persistent data to \"%s\"!\n", mPath.c_str());
         TeskLib::logLine("ERROR: saving persistent data: %s\n", failure.c_str());
+        if (!mUnwritableTold && !mUnwritablePending) {
+            // On a full disk the log file cannot take the line either: standard error does.
+            std::fprintf(stderr, "ERROR: saving persistent data to \"%s\": %s\n", mPath.c_str(),
+                         failure.c_str());
+        }
+        mUnwritablePending = !mUnwritableTold;
         return false;
     }
     return true;
+}
+
+PersistenceLayer::Problem LinuxPersistenceLayer::takeProblemToTell() {
+    if (mUnwritablePending) {
+        mUnwritablePending = false;
+        mUnwritableTold = true;
+        return PROBLEM_UNWRITABLE;
+    }
+    if (mDamagedPending) {
+        mDamagedPending = false;
+        mDamagedTold = true;
+        return PROBLEM_DAMAGED;
+    }
+    return PROBLEM_NONE;
 }
 
 void LinuxPersistenceLayer::setString(const std::string& key, const std::string& value,

@@ -11,12 +11,21 @@
 //
 // Saving is atomic: the new content goes to "pers2.dat.tmp", is flushed to disk and renamed over
 // "pers2.dat", so a crash or a full disk during a save leaves the old file whole. Every failed
-// save is logged with its reason; the next save point writes again, even when the values it
-// sets are unchanged.
+// save is logged with its reason (and the first one also on standard error, which a full disk
+// leaves usable when the log is not) and reported once to the game (takeProblemToTell); the
+// next save point writes again, even when the values it sets are unchanged.
+//
+// The format has no checksum, and one damaged byte of the encrypted file garbles a whole block:
+// a record can read back with garbage in its value and nothing in the grammar to tell. Each
+// save therefore first writes "pers2.sum" beside it: the digests of the records of the file
+// there and of the new one. When damage is found, only the records whose digests are listed
+// are kept (the rest stay in the damaged copy); without that file the records read stand.
 #include "engine/core/PersistenceLayer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace Tesk {
@@ -24,6 +33,8 @@ namespace Tesk {
 class LinuxPersistenceLayer : public PersistenceLayer {
 public:
     static constexpr const char* FILE_NAME = "pers2.dat";
+    // The digests of the records written, beside the save (see above).
+    static constexpr const char* CHECKS_FILE_NAME = "pers2.sum";
 
     // `dataKey`: 24 bytes, not owned, must outlive the store.
     LinuxPersistenceLayer(const std::string& saveFolder, const unsigned char* dataKey);
@@ -35,6 +46,7 @@ public:
     int getKeyCount() override;
     std::string getKey(int i) override;
     bool save() override;
+    Problem takeProblemToTell() override;
 
     const std::string& getPath() const { return mPath; }
 
@@ -47,6 +59,10 @@ private:
     void setAsideUnread(const std::string& reason);
     // Reads records from the plaintext into mValues; false when it stopped at damage.
     bool parse(const unsigned char* text, size_t length);
+    // The digests of the checks file; false when there is none or it is damaged.
+    bool readChecks(std::set<uint64_t>& digests) const;
+    // Writes the checks file; on failure removes it (logged).
+    void writeChecks(const std::set<uint64_t>& digests);
     // The first free name of the series of damaged copies; empty when all are taken.
     std::string damagedCopyName() const;
     void reportDamagedCopy(const std::string& target, bool kept);
@@ -56,10 +72,18 @@ private:
     std::map<std::string, std::string> mValues;
     std::string mFolder;
     std::string mPath;
+    std::string mChecksPath;
+    // The digests of the records of the file on disk (as loaded or last written).
+    std::set<uint64_t> mWrittenDigests;
     // The file holds what this store could not read and could not keep elsewhere.
     bool mKeepFile = false;
     // The last save failed: the file lags behind the map.
     bool mUnsaved = false;
+    // Problems met (pending) and those already handed to the game to tell the player.
+    bool mDamagedPending = false;
+    bool mDamagedTold = false;
+    bool mUnwritablePending = false;
+    bool mUnwritableTold = false;
 };
 
 } // namespace Tesk

@@ -30,6 +30,9 @@ size_t readStream(void* out, size_t size, size_t count, void* source) {
         return 0;
     }
     const size_t items = std::min(count, (stream->size - stream->at) / size);
+    if (items == 0) {
+        return 0; // an empty stream has no data pointer to copy from
+    }
     std::memcpy(out, stream->data + stream->at, items * size);
     stream->at += items * size;
     return items;
@@ -80,6 +83,33 @@ private:
     OggVorbis_File mFile;
     bool mOpen = false;
 };
+
+// Whether the stream holds at most one logical stream, by libogg's own page reader (the pages
+// libvorbisfile will see). Our loops are one Vorbis stream each. libvorbisfile 1.3.7 loses
+// memory (in _bisect_forward_serialno) when a later link of a chained stream has no Vorbis
+// headers, so streams of more than one link are refused before the library opens them.
+bool isSingleStream(const Uint8* data, size_t size) {
+    if (size > static_cast<size_t>(LONG_MAX)) {
+        return false;
+    }
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(size));
+    bool single = buffer != nullptr;
+    if (single) {
+        std::memcpy(buffer, data, size);
+        ogg_sync_wrote(&sync, static_cast<long>(size));
+        int starts = 0;
+        ogg_page page;
+        for (int got; single && (got = ogg_sync_pageout(&sync, &page)) != 0;) {
+            if (got > 0 && ogg_page_bos(&page) != 0) {
+                single = ++starts <= 1;
+            }
+        }
+    }
+    ogg_sync_clear(&sync);
+    return single;
+}
 
 bool fail(std::string& error, const std::string& why) {
     error = why;
@@ -162,6 +192,9 @@ void MusicDecoder::decodeFile(Job& job) {
             error = "cannot measure the file";
         } else if (static_cast<unsigned long>(size) > MAX_FILE_BYTES) {
             error = "the file is too large";
+        } else if (size == 0) {
+            // The load found an Ogg header, but the file may have changed since.
+            error = "the file is empty";
         } else {
             encoded.resize(static_cast<size_t>(size));
             if (std::fread(encoded.data(), 1, encoded.size(), in) != encoded.size()) {
@@ -188,7 +221,13 @@ void MusicDecoder::decodeFile(Job& job) {
 bool MusicDecoder::decode(const Uint8* data, size_t size, const Format& format,
                           std::vector<Uint8>& pcm, std::string& error) {
     pcm.clear();
-    MemoryStream stream = {data, data != nullptr ? size : 0, 0};
+    if (data == nullptr || size == 0) {
+        return fail(error, "the file is empty");
+    }
+    if (!isSingleStream(data, size)) {
+        return fail(error, "more than one stream in the file");
+    }
+    MemoryStream stream = {data, size, 0};
     VorbisFile file;
     if (!file.open(stream)) {
         return fail(error, "not an Ogg Vorbis stream");

@@ -228,6 +228,18 @@ void Controller::messageReceived(const std::string& message, TeskLib::MessageSou
                 Zav::instance()->doConnect();
             }
         }
+    } else if (message == "showlevelfailedpopup") {
+        mModel->hideIslandUi();
+        mModel->getDialogs()->showPopup(LEVEL_FAILED_POPUP, "LEVEL_FAILED_TITLE",
+                                        "LEVEL_FAILED_BODY", "OK_BUTTON_TEXT",
+                                        "hidelevelfailedpopup", "", "");
+    } else if (message == "hidelevelfailedpopup") {
+        mModel->getDialogs()->removePopup(LEVEL_FAILED_POPUP);
+        if (mModel->getState() == Model::ISLAND_MAP) {
+            mModel->showIslandUi();
+        }
+    } else if (message == "hidesaveproblempopup") {
+        mModel->getDialogs()->removePopup(SAVE_PROBLEM_POPUP);
     } else if (message == "showtooltip" || message.compare(0, 11, "hidetooltip") == 0) {
         // Only a button's own enter and leave messages name a tooltip (by the button's id);
         // anything else is refused here, before a tooltip is looked up.

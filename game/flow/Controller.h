@@ -31,6 +31,12 @@ class ControllerBuddy;
 
 class Controller : public NolpController, public TeskLib::MessageListener {
 public:
+    // The popups that tell the player the game's own files failed: a level that cannot be
+    // loaded ("showlevelfailedpopup", closed by "hidelevelfailedpopup") and saves that cannot be
+    // kept (shown by Zav, closed by "hidesaveproblempopup"). Any state's controller closes them.
+    static constexpr const char* LEVEL_FAILED_POPUP = "levelfailedpopup";
+    static constexpr const char* SAVE_PROBLEM_POPUP = "saveproblempopup";
+
     // The handlers come from ControllerHandlers.
     explicit Controller(Model* model);
     // The given handlers (each may be null) in place of the factory's.

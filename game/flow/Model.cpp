@@ -113,6 +113,21 @@ void Model::advanceState() {
 void Model::setState(int state) {
     TESK_ASSERT(state >= 0 && state < NUM_STATES);
     Tesk::Environment* env = Tesk::Environment::instance();
+    if (state == LEVEL && mNextLevel == nullptr && !mFailedLevel.empty()) {
+        // The level's files are missing or damaged: the player goes back where the request
+        // came from and is told why (the popup opens once the island map is shown).
+        TeskLib::logLine("ERROR: level \"%s\" cannot be played: its files are missing or "
+                         "damaged; back to the map\n",
+                         mFailedLevel.c_str());
+        mFailedLevel.clear();
+        if (mIslandLevel != nullptr) {
+            goToIslandMap(false);
+        } else {
+            goToWorld(false, false);
+        }
+        enqueue(new MessageSender("showlevelfailedpopup"));
+        return;
+    }
     if (state == LEVEL && mNextLevel == nullptr) {
         // A cancelled script can reach its StateAdvancer before its level loader ran.
         TeskLib::logLine("ERROR: Model::setState: no level was loaded to play; staying in %s\n",

@@ -344,6 +344,9 @@ private:
     std::vector<std::string> mChapterEndsSeen;
     std::string mLevelJustLeft;
     std::string mLastRequestedLevel;
+    // The level a play request asked for whose files could not be loaded, until the player has
+    // been taken back from it.
+    std::string mFailedLevel;
     // The credits player is in the script but not deleted by it; the canceller listens to the
     // primary mouse until endCredits.
     std::unique_ptr<MoviePlayer> mCreditsPlayer;

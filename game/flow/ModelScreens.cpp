@@ -182,7 +182,11 @@ void Model::playLevel(const std::string& requested, bool restart) {
     enqueueState(LOADING, "levelinfotransition_in", &info);
     enqueue(new LevelUnloader([this] { return std::move(mLevel); }));
     enqueue(new LevelLoader(
-        id, [this](LevelModelPtr level) { mNextLevel = std::move(level); },
+        id,
+        [this, id](LevelModelPtr level) {
+            mFailedLevel = level == nullptr ? id : std::string();
+            mNextLevel = std::move(level);
+        },
         "levelinfotransition_main", &info, restart));
     // Its music decodes while the transition plays out.
     enqueue(new MusicPreparer([this]() -> const LevelServices* { return mNextLevel.get(); }));

@@ -5,6 +5,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/Mouse.h"
+#include "engine/core/PersistenceLayer.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
@@ -186,7 +187,34 @@ void Zav::update() {
             requestTowerStats();
         }
     }
+    tellSaveProblems();
     reportFps();
+}
+
+void Zav::tellSaveProblems() {
+    const int state = mModel->getState();
+    LevelModel* shown = mModel->getCurrentLevelModel();
+    // Only on a settled screen: a popup opened during a transition would stay, holding the input,
+    // on a screen that is no longer shown.
+    if (state == Model::INIT || state == Model::LOADING || shown == nullptr ||
+        shown->getScene() == nullptr || !mModel->isScriptEmpty() ||
+        mModel->getPendingStateCount() != 0 || isInputDisabled() ||
+        shown->getScene()->find(Controller::SAVE_PROBLEM_POPUP) != nullptr) {
+        return;
+    }
+    Tesk::PersistenceLayer* store = Tesk::Environment::instance()->getPersistenceLayer();
+    const Tesk::PersistenceLayer::Problem problem =
+        store != nullptr ? store->takeProblemToTell() : Tesk::PersistenceLayer::PROBLEM_NONE;
+    if (problem == Tesk::PersistenceLayer::PROBLEM_NONE) {
+        return;
+    }
+    const bool unwritable = problem == Tesk::PersistenceLayer::PROBLEM_UNWRITABLE;
+    TeskLib::logLine("WARNING: told the player: %s\n",
+                     unwritable ? "progress cannot be saved" : "saved progress was damaged");
+    mModel->getDialogs()->showPopup(Controller::SAVE_PROBLEM_POPUP,
+                                    unwritable ? "SAVE_FAILED_TITLE" : "SAVE_DAMAGED_TITLE",
+                                    unwritable ? "SAVE_FAILED_BODY" : "SAVE_DAMAGED_BODY",
+                                    "OK_BUTTON_TEXT", "hidesaveproblempopup", "", "");
 }
 
 void Zav::reportFps() {

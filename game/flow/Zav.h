@@ -238,6 +238,10 @@ public:
     bool isMuted() const { return mMuted; }
     // The fps/ups line of the last 5 s of environment time, at the first update after them.
     void reportFps();
+    // Tells the player in the game, once per kind, when progress cannot be kept (the saves were
+    // damaged, or cannot be written): a popup on the screen shown, one at a time, never while
+    // loading.
+    void tellSaveProblems();
     int getConnectedMouseCount() const;
     // For mice 0 to 3: unless buttonsOnly, enables or disables the mouse; always its buttons.
     void setMiceEnabled(bool enabled, bool buttonsOnly);

@@ -31,6 +31,7 @@
 #include "physics/World.h"
 
 #include <cfloat>
+#include <cstring>
 #include <memory>
 #include <tinyxml.h>
 
@@ -128,7 +129,8 @@ LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
         return nullptr;
     }
     env->pauseTime();
-    LevelModel* level = new LevelModel();
+    // Owned here until it is registered: a level whose file fails is dropped unregistered.
+    std::unique_ptr<LevelModel> level(new LevelModel());
     level->setSceneFromCache(true);
     prepareScene(scene);
     level->setScene(scene, wantsMenuButton(name));
@@ -136,16 +138,23 @@ LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
     const std::string file = path + ".bin";
     char* text = nullptr;
     size_t size = 0;
+    bool read = false;
     if (Tesk::readFile(env->getEncryptionKey(), file.c_str(), &text, &size)) {
-        parseLevelText(name, path, text, size, level, restarting);
+        read = parseLevelText(name, path, text, size, level.get(), restarting);
         delete[] text;
     } else {
         TeskLib::logLine("ERROR: load level \"%s\": cannot read \"%s\"\n", name.c_str(),
                          file.c_str());
     }
-    mLevels[level] = name;
     env->resumeTime();
-    return level;
+    if (!read) {
+        // A level without its file would open as its bare scene, an empty field the player
+        // cannot win: no level at all (its scene goes back to the cache), so the caller can
+        // take the player back.
+        return nullptr;
+    }
+    mLevels[level.get()] = name;
+    return level.release();
 }
 
 LevelModel* LevelFactory::loadLevelFromText(const std::string& name, Tesk::Scene* scene,
@@ -163,7 +172,7 @@ LevelModel* LevelFactory::loadLevelFromText(const std::string& name, Tesk::Scene
     return level;
 }
 
-void LevelFactory::parseLevelText(const std::string& name, const std::string& fileName,
+bool LevelFactory::parseLevelText(const std::string& name, const std::string& fileName,
                                   const char* text, size_t length, LevelModel* level,
                                   bool restarting) {
     // Every level starts its gameplay draws from the same seed, its balls' sizes and speeds
@@ -176,14 +185,17 @@ void LevelFactory::parseLevelText(const std::string& name, const std::string& fi
     Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     LevelFileReader reader(name, fileName, level, restarting);
-    if (document.Error() || root == nullptr) {
+    if (document.Error() || root == nullptr || std::strcmp(root->Value(), "level") != 0) {
         TeskLib::logLine("ERROR: level file \"%s\": %s\n", fileName.c_str(),
-                         document.Error() ? document.ErrorDesc() : "no root element");
+                         document.Error()  ? document.ErrorDesc()
+                         : root == nullptr ? "no root element"
+                                           : "the root element is not <level>");
         reader.readRootAttributes(nullptr);
-        return;
+        return false;
     }
     reader.readRootAttributes(root);
     reader.readChildren(root);
+    return true;
 }
 
 Tesk::Scene* LevelFactory::borrowSceneFromCache(const std::string& name,

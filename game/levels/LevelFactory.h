@@ -35,8 +35,9 @@ public:
     virtual ~LevelFactory();
 
     // The level's scene from the scene cache, the level file read into a new level model,
-    // registered under the name. Null only for a name that cannot be a path or a level whose
-    // scene the cache cannot supply. restarting drops the camera flights of the introduction.
+    // registered under the name. Null for a name that cannot be a path, a level whose scene the
+    // cache cannot supply, and a level file that is missing or damaged (logged as an ERROR).
+    // restarting drops the camera flights of the introduction.
     LevelModel* loadLevel(const std::string& name, bool restarting);
     // The same from the text of a level file and a scene the caller keeps (the level does not
     // give it to the scene cache); `fileName` names the text in log lines.
@@ -79,8 +80,9 @@ private:
     friend class TeskLib::Singleton<LevelFactory, TeskLib::SingletonAccess::kNoneOutsideLife>;
     LevelFactory() = default;
 
-    // Reads the text into the level (already bound to its scene).
-    void parseLevelText(const std::string& name, const std::string& fileName, const char* text,
+    // Reads the text into the level (already bound to its scene); false (logged) when the text
+    // is no level file.
+    bool parseLevelText(const std::string& name, const std::string& fileName, const char* text,
                         size_t length, LevelModel* level, bool restarting);
     // A fresh copy of the level's scene template from the scene cache, or null.
     static Tesk::Scene* borrowSceneFromCache(const std::string& name, const std::string& folder);

@@ -1,41 +1,132 @@
-// HTTP replies and the log masking: the body of a raw chunked reply, then the masking of the
-// reply and of a form body as the network interface logs them.
+// Network replies as the game receives them: the input is what a server sends back, byte for
+// byte, to a request of the game's client (LinuxNetworkInterface::sendHttpRequest over plain
+// HTTP to a one-shot server on this machine). The HTTP library reads status, headers and
+// framing; the client's write callback gathers the body under its size cap; the status decides
+// whether the reply counts; the log line shows it masked and escaped. An input starting with
+// '!' is sent as a 200 reply whose body repeats the rest beyond the size cap.
 #include "FuzzSupport.h"
 
+#include "engine/core/HttpRequest.h"
 #include "engine/core/HttpResponse.h"
-#include "engine/core/SecretMask.h"
+#include "engine/platform/LinuxNetworkInterface.h"
+#include "support/FakeEnvironment.h"
 
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
-// Masking replaces characters one for one, and leaves no byte of a text that follows an
-// attribute `playerkey="` up to its closing quote, when the text holds no markup at all.
-void checkMasked(const std::string& text, const std::string& masked) {
-    FUZZ_CHECK(masked.size() == text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        FUZZ_CHECK(masked[i] == text[i] || masked[i] == '*');
+const char kKey[] = "FuzzPlayerKey42";
+const char kHardware[] = "FuzzHardware77";
+
+// A listening socket on 127.0.0.1 for the whole run.
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 4) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            fuzzCheckFailed("a listening socket on 127.0.0.1", __FILE__, __LINE__);
+        }
+        port = ntohs(address.sin_port);
     }
-    if (text.find_first_of("<>&'") == std::string::npos) {
-        const std::string key = "playerkey=\"";
-        const size_t at = text.find(key);
-        if (at != std::string::npos) {
-            for (size_t i = at + key.size(); i < text.size() && text[i] != '"'; ++i) {
-                FUZZ_CHECK(masked[i] == '*');
-            }
+};
+
+// Takes one connection, reads the request's head, sends `reply` and closes.
+void serveOnce(int listener, const std::string& reply) {
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) {
+        return;
+    }
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;
+        }
+        request.append(buffer, static_cast<size_t>(got));
+    }
+    size_t sent = 0;
+    while (sent < reply.size()) {
+        const ssize_t put = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (put <= 0) {
+            break;
+        }
+        sent += static_cast<size_t>(put);
+    }
+    ::shutdown(client, SHUT_WR);
+    while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::close(client);
+}
+
+bool containsIgnoringCase(const std::string& text, const char* secret) {
+    const size_t n = std::strlen(secret);
+    for (size_t i = 0; i + n <= text.size(); ++i) {
+        if (strncasecmp(text.data() + i, secret, n) == 0) {
+            return true;
         }
     }
+    return false;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string raw(reinterpret_cast<const char*>(data), size);
-    Tesk::HttpResponse response(raw);
-    FUZZ_CHECK(response.getBody().size() <= raw.size());
-    checkMasked(raw, Tesk::maskSecretsInReply(raw));
-    checkMasked(response.getBody(), Tesk::maskSecretsInReply(response.getBody()));
-    const std::string query = Tesk::maskSecretsInQuery(raw);
-    FUZZ_CHECK(query.size() == raw.size());
+    static Listener listener;
+    static Tesk::LinuxNetworkInterface network;
+    std::string reply(reinterpret_cast<const char*>(data), size);
+    if (!reply.empty() && reply[0] == '!') {
+        std::string part = reply.substr(1);
+        if (part.empty()) {
+            part = "x";
+        }
+        std::string body;
+        while (body.size() <= Tesk::LinuxNetworkInterface::MAX_BODY_BYTES) {
+            body += part;
+        }
+        reply =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+    FakeEnvironment environment;
+    Tesk::HttpRequest request("127.0.0.1:" + std::to_string(listener.port), "/stats", nullptr);
+    request.setParam("op", "GetTolvStats");
+    request.setParam("playerkey", kKey);
+    request.setParam("hwkey", kHardware);
+    Tesk::HttpResponse response;
+    std::thread server(serveOnce, listener.fd, reply);
+    const bool ok = network.sendHttpRequest(&request, &response);
+    server.join();
+
+    FUZZ_CHECK(response.getBody().size() <= Tesk::LinuxNetworkInterface::MAX_BODY_BYTES);
+    if (ok) {
+        // Only a complete 2xx reply counts.
+        FUZZ_CHECK(reply.compare(0, 5, "HTTP/") == 0);
+    }
+    // One bounded "HTTP response:" line, without the secrets, and no line the reply made.
+    int responseLines = 0;
+    for (const std::string& line : environment.logLines()) {
+        FUZZ_CHECK(!containsIgnoringCase(line, kKey));
+        FUZZ_CHECK(!containsIgnoringCase(line, kHardware));
+        FUZZ_CHECK(line.find('\n') == line.size() - 1);
+        if (line.find("HTTP response: ") != std::string::npos) {
+            ++responseLines;
+            FUZZ_CHECK(line.size() < 4 * Tesk::LinuxNetworkInterface::MAX_LOGGED_BODY_BYTES + 64);
+        }
+    }
+    FUZZ_CHECK(responseLines == 1);
     return 0;
 }

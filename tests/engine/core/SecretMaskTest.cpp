@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using Tesk::maskSecretsInQuery;
 using Tesk::maskSecretsInReply;
@@ -83,4 +84,26 @@ TEST(SecretMask, ElementTextOfEitherNameIsMasked) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.masked, maskSecretsInReply(c.reply)) << c.reply;
     }
+}
+
+// The parser ends "<?xml ...>" at its first '>': read to "?>", the key after it was logged.
+TEST(SecretMask, RegressionADeclarationEndsAtItsFirstClosingBracket) {
+    EXPECT_EQ("<?xml version=\"1.0\"><playerkey>******</playerkey>",
+              maskSecretsInReply("<?xml version=\"1.0\"><playerkey>SECRET</playerkey>"));
+    EXPECT_EQ("<?x><r hwkey='******'/>?>", maskSecretsInReply("<?x><r hwkey='SECRET'/>?>"));
+}
+
+// A key echoed in a message was logged in the clear: every occurrence of a secret the request
+// sent, and of a value masked by name, is masked, whatever its case.
+TEST(SecretMask, RegressionEchoedSecretsAreMaskedWherever) {
+    const std::vector<std::string> sent = Tesk::secretsInQuery("a=1&hwkey=hw%2d1&playerkey=abc9");
+    EXPECT_EQ((std::vector<std::string>{"hw-1", "abc9"}), sent);
+    EXPECT_EQ("<r m=\"key **** unknown on ****\"/>",
+              maskSecretsInReply("<r m=\"key ABC9 unknown on hw-1\"/>", sent));
+    EXPECT_EQ("<r><playerkey>******</playerkey>got ******</r>",
+              maskSecretsInReply("<r><playerkey>NEWKEY</playerkey>got newkey</r>"));
+    // Short masked values are not searched for: a hardware id "0" would blank every zero.
+    EXPECT_EQ("<r hwkey=\"*\" n=\"10\"/>", maskSecretsInReply("<r hwkey=\"0\" n=\"10\"/>"));
+    // The echo search stops at the given length; masking by name does not.
+    EXPECT_EQ("**** playerkey=**** abc9", maskSecretsInReply("abc9 playerkey=abc9 abc9", {}, 5));
 }

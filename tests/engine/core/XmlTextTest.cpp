@@ -159,3 +159,40 @@ TEST(XmlText, RegressionDeepNestingIsRefusedBeforeParsing) {
         EXPECT_EQ(document.RootElement(), nullptr);
     }
 }
+
+// The guard once read "<?..." to the next "?>" and quoted values bytewise, where the parser ends
+// an unknown tag or a declaration at its first '>' and, in UTF-8, lets a lead byte swallow the
+// '<' of an end tag: behind such a start any depth reached the parser's recursion (a reply froze
+// the game for a minute, a larger one overflowed the stack).
+TEST(XmlText, RegressionTheGuardEndsEveryNodeWhereTheParserEndsIt) {
+    auto deep = [](const std::string& start, const std::string& open, const std::string& close) {
+        std::string text = start;
+        for (size_t i = 0; i < Tesk::MAX_XML_DEPTH + 1; ++i) {
+            text += open;
+        }
+        return text + close;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"unknown tag", deep("<?x>", "<a>", "")},
+        {"declaration without ?", deep("<?xml version=\"1.0\">", "<a>", "?>")},
+        {"declaration, other case", deep("<?XML encoding='x'>", "<a>", "?>")},
+        {"lead byte before an end tag", deep("\xEF\xBB\xBF", "<a>\xC3</a>", "")},
+        {"lead byte after a declaration", deep("<?xml version=\"1.0\"?>", "<a>\xE2</a>", "")},
+        {"lead byte in a value", deep("<?xml version=\"1.0\"?>", "<a b=\"\xC3\"/>\">", "")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GT(Tesk::xmlNestingDepth(c.text.data(), c.text.size()), Tesk::MAX_XML_DEPTH)
+            << c.what;
+        TiXmlDocument document;
+        EXPECT_FALSE(Tesk::parseXmlText(document, c.text.data(), c.text.size())) << c.what;
+        EXPECT_EQ(document.FirstChild(), nullptr) << c.what;
+    }
+    // The same starts before shallow text still parse.
+    TiXmlDocument shallow;
+    const std::string text = "<?xml version=\"1.0\"?><a><b>\xC3\xA9</b></a>";
+    EXPECT_TRUE(Tesk::parseXmlText(shallow, text.data(), text.size()));
+    EXPECT_EQ(Tesk::xmlNestingDepth(text.data(), text.size()), 2u);
+}

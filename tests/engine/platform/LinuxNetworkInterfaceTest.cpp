@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,9 +31,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A small HTTPS server on 127.0.0.1 for the tests. Paths: "/ok" answers 200 with a reply that
-// carries a player key, "/key" one that carries it as element text, "/stall" never answers, "/fail"
-// answers 500, "/forge" answers a long reply whose lines would pose as log lines of the game's. Every request is recorded as one line: method, path, content type, the body's
-// length, then the body. Replies tell the length of the body they got.
+// carries a player key, "/key" one that carries it as element text, "/declared" the same behind a
+// declaration the parser ends at its first '>', "/echo" a message quoting the key and the hardware
+// id in other case with bytes that are no UTF-8, "/stall" never answers, "/fail" answers 500,
+// "/forge" answers a long reply whose lines would pose as log lines of the game's. Every request is
+// recorded as one line: method, path, content type, the body's length, then the body. Replies tell
+// the length of the body they got.
 const char* kServerScript = R"PY(
 import http.server, ssl, sys, time, threading
 port_file, cert, key, record = sys.argv[1:5]
@@ -54,6 +58,10 @@ class H(http.server.BaseHTTPRequestHandler):
         reply = b'<ZavResponse result="OK" playerkey="SECRETKEY" got="%d"/>' % len(body)
         if self.path == "/key":
             reply = b'<ZavResponse result="OK"><playerkey>SECRETKEY</playerkey></ZavResponse>'
+        if self.path == "/declared":
+            reply = b'<?xml version="1.0"><ZavResponse result="OK"><playerkey>SECRETKEY</playerkey></ZavResponse>'
+        if self.path == "/echo":
+            reply = b'<ZavResponse result="ERR" message="key secretkey unknown for SecretHw \xff\xc3(\xe9"/>'
         if self.path == "/forge":
             reply = b'<ZavResponse result="OK"/>' + b'\nERROR: forged line\x1b[2J' * 1000
         self.send_response(status)
@@ -79,6 +87,13 @@ constexpr int kPatienceSeconds = 60;
 
 std::unique_ptr<TempDir> gTemp;
 std::string gDir;
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
 
 bool run(const std::string& command) {
     return std::system(command.c_str()) == 0;
@@ -272,6 +287,38 @@ TEST_F(LinuxNetworkInterfaceTest, RegressionPlayerKeyAsElementTextIsLoggedMasked
     EXPECT_FALSE(mEnvironment.logContains("SECRET")) << mEnvironment.logText();
     EXPECT_TRUE(mEnvironment.logContains("HTTP response: <ZavResponse result=\"OK\">"
                                          "<playerkey>*********</playerkey></ZavResponse>"));
+}
+
+// A key echoed in a reply's message and bytes that are no UTF-8 reached the log as they were; a
+// reply opening with a declaration the parser ends at its first '>' hid the key element behind
+// it from the masking.
+TEST_F(LinuxNetworkInterfaceTest, RegressionEveryOccurrenceOfTheSecretsIsMaskedAndBadUtf8Escaped) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    HttpRequest echo(gTrusted.host(), "/echo", nullptr);
+    echo.setHttps(true);
+    echo.setParam("playerkey", "SECRETKEY");
+    echo.setParam("hwkey", "SECRETHW");
+    HttpResponse echoed;
+    ASSERT_TRUE(network.sendHttpRequest(&echo, &echoed));
+    EXPECT_NE(std::string::npos, echoed.getBody().find("secretkey"));
+    HttpRequest declared(gTrusted.host(), "/declared", nullptr);
+    declared.setHttps(true);
+    declared.setParam("hwkey", "OTHERHW");
+    HttpResponse key;
+    ASSERT_TRUE(network.sendHttpRequest(&declared, &key));
+
+    const std::string log = mEnvironment.logText();
+    for (const char* secret : {"secretkey", "secrethw"}) {
+        EXPECT_EQ(std::string::npos, lowerCase(log).find(secret)) << log;
+    }
+    EXPECT_TRUE(mEnvironment.logContains(
+        "HTTP response: <ZavResponse result=\"ERR\" message=\"key ********* unknown for "
+        "******** \\xff\\xc3(\\xe9\"/>"))
+        << log;
+    EXPECT_TRUE(mEnvironment.logContains("HTTP response: <?xml version=\"1.0\"><ZavResponse "
+                                         "result=\"OK\"><playerkey>*********</playerkey>"))
+        << log;
 }
 
 // A reply reached the log whole, newlines and terminal escapes included: a server could forge

@@ -547,6 +547,58 @@ TEST_F(LinuxPersistenceLayerTest, RegressionOneDamagedByteLosesOnlyTheRecordsItT
     EXPECT_GT(recoveredBehind, 0);
 }
 
+// One damaged byte garbles a block: the record whose value ran through it was kept with garbage
+// in it. Saves now leave the digests of their records beside them, and a damaged file keeps
+// only the records proven whole: whatever byte is damaged, no value read back differs from the
+// one saved, the records away from the damage stay, and the player is told once.
+TEST_F(LinuxPersistenceLayerTest, RegressionDamagedSavesKeepOnlyTheRecordsProvenWhole) {
+    useMemoryFolder();
+    Values values;
+    for (int i = 0; i < 6; ++i) {
+        values["profile_" + std::to_string(10 + i)] =
+            std::to_string(i) + ",1,a2,bb" + std::string(static_cast<size_t>(9 + i * 5), '7');
+    }
+    {
+        auto store = open();
+        for (const auto& entry : values) {
+            store->setString(entry.first, entry.second, false);
+        }
+        ASSERT_TRUE(store->save());
+        // A second save: the digests name the file there and the new one.
+        store->setString("profile_10", "changed", true);
+        values["profile_10"] = "changed";
+    }
+    const std::string cipher = readFile();
+    const std::string checks = readFile("pers2.sum");
+    ASSERT_FALSE(checks.empty());
+    int damaged = 0, kept = 0;
+    for (size_t i = 0; i < cipher.size(); i += 3) {
+        SCOPED_TRACE("byte " + std::to_string(i));
+        std::system(("rm -f '" + dir() + "'/*").c_str());
+        std::string bytes = cipher;
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x24);
+        writeFile(bytes);
+        writeFile(checks, "pers2.sum");
+        env.clearLog();
+        auto store = open();
+        if (!env.logContains("bad data")) {
+            continue;
+        }
+        ++damaged;
+        for (const auto& entry : contents(*store)) {
+            auto it = values.find(entry.first);
+            ASSERT_TRUE(it != values.end()) << entry.first;
+            EXPECT_EQ(entry.second, it->second) << entry.first << "\n" << env.logText();
+            ++kept;
+        }
+        EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_DAMAGED);
+        EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_NONE);
+    }
+    EXPECT_GT(damaged, 0);
+    // Most records of a damaged file are away from its one bad block.
+    EXPECT_GT(kept, damaged * 3);
+}
+
 TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReasonAndRetried) {
     ASSERT_TRUE(lendFolder());
     struct Case {
@@ -586,8 +638,15 @@ TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReason
             EXPECT_FALSE(store->save());
             EXPECT_EQ(readFile(), before);
             EXPECT_EQ(env.countLogLines("Failed to write persistent data to"), 2);
+            EXPECT_EQ(env.countLogLines("digests of the records could not be written"),
+                      c.reason == std::string("Permission denied") ? 2 : 0);
             EXPECT_EQ(env.countLogLines("ERROR: saving persistent data: "), 2);
             EXPECT_EQ(env.countLogLines(c.reason), 2) << env.logText();
+            // The game is to tell the player once, however many saves fail.
+            EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_UNWRITABLE);
+            c.block();
+            EXPECT_FALSE(store->save());
+            EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_NONE);
             // The next save point writes, though its value is the one already in the store.
             c.unblock();
             store->setString("a", "new", true);

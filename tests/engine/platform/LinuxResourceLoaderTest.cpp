@@ -19,9 +19,9 @@
 #include <SDL_mixer.h>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -359,6 +359,23 @@ TEST_F(LinuxResourceLoaderTest, MusicThatDoesNotDecodeWarnsOnceAndStaysSilent) {
     player->update();
     EXPECT_FALSE(player->isPlaying(broken));
     EXPECT_EQ(env.countLogLines("WARNING: decoding the sound file"), 1);
+}
+
+// A music file emptied after its load found the Ogg header handed the decoder no data at all
+// (UBSan: a null pointer to memcpy): it now warns once like any file that does not decode.
+TEST_F(LinuxResourceLoaderTest, RegressionMusicEmptiedBeforeItsFirstPlayFailsCleanly) {
+    makeManager("de", "en");
+    ASSERT_TRUE(manager->loadResourceGroup("music"));
+    auto* theme = dynamic_cast<LinuxSound*>(manager->getSound("SOUND_MUSIC_THEME"));
+    ASSERT_NE(theme, nullptr);
+    ASSERT_TRUE(theme->isDecodingDeferred());
+    fs::resize_file(game / "res" / "music" / "theme.ogg", 0);
+    player->play(theme, true, 1.0f);
+    ASSERT_TRUE(updateUntil([&] { return !player->isWaitingToStart(theme); }));
+    EXPECT_FALSE(player->isPlaying(theme));
+    EXPECT_EQ(theme->getChunk(), nullptr);
+    EXPECT_EQ(env.countLogLines("WARNING: decoding the sound file"), 1);
+    EXPECT_TRUE(env.logContains("theme.ogg failed: the file is empty")) << env.logText();
 }
 
 // Effects load on the game's loading thread, which only finds their files: the effects decoder

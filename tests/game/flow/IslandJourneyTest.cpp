@@ -7,7 +7,8 @@
 // dependencies are won and the profile holds the level's result; after the last one the
 // chapter-end cut-scene plays to its end and the world map follows. The save file written at
 // quit holds every result. The world map, seen by the island map's way back before the first
-// level and again after the chapter's end, opens the islands one chapter at a time.
+// level and again after the chapter's end, opens the islands one chapter at a time. A level
+// whose files are broken, and saves that cannot be kept, are told to the player on the way.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/DataKey.h"
@@ -17,14 +18,19 @@
 #include "engine/scene/LabelGizmo.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MoviePlayer.h"
+#include "game/flow/Controller.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
 #include "game/meta/LevelInfoGizmo.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
+#include "game/meta/PopupGizmo.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -224,6 +230,141 @@ TEST_F(IslandJourneyTest, BackToTheIslandFromACommandLineLevelReachesItsIslandMa
     EXPECT_TRUE(model->isIslandUiShown());
     EXPECT_EQ(zav->getStartLevel(), nullptr) << "the run is an ordinary game from here on";
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+// The popup that tells the player about the game's own files, on the screen shown; null when
+// none is there.
+PopupGizmo* popupShown(Model* model, const char* id) {
+    LevelModel* level = model->getCurrentLevelModel();
+    return level != nullptr && level->getScene() != nullptr
+               ? level->getScene()->findAs<PopupGizmo>(id)
+               : nullptr;
+}
+
+// Runs where the game's own files fail: a copy of the game directory whose first level's file
+// is missing or damaged, or a save folder whose saves are damaged or cannot be written.
+class BrokenFilesJourneyTest : public gameflow::ProgramRunTest {
+protected:
+    void breakAndStart(const std::function<void(const std::filesystem::path&)>& damage) {
+        ASSERT_TRUE(copy.made());
+        std::filesystem::copy(ZV_GAME_DIR, copy.path(), std::filesystem::copy_options::recursive);
+        damage(std::filesystem::path(copy.path()) / "res/levels/HelloWorld/HelloWorld.level.bin");
+        ASSERT_NO_FATAL_FAILURE(
+            setUpRunHeadless("res/levels/HelloWorld/HelloWorld.scene.bin", copy.path()));
+        ASSERT_NO_FATAL_FAILURE(startRun());
+        ASSERT_NO_FATAL_FAILURE(newPlayerOnIslandOne());
+    }
+
+    // Updates until the screen has settled with the popup shown (it holds the input while it
+    // is shown); the popup, or null when it never came.
+    PopupGizmo* settleWithPopup(const char* id, int limit = 6000) {
+        for (int i = 0; i < limit; ++i) {
+            PopupGizmo* popup = popupShown(model, id);
+            if (popup != nullptr && model->isScriptEmpty() && model->getPendingStateCount() == 0) {
+                return popup;
+            }
+            update();
+        }
+        return nullptr;
+    }
+
+    void clickPopupButton(PopupGizmo* popup) {
+        ASSERT_NE(popup->getButton1(), nullptr);
+        const TeskLib::Vector2 at = popup->getButton1()->getPosition();
+        input->move(0, at.x, at.y);
+        update(3);
+        input->click(0);
+        update(2);
+    }
+
+    void playTheBrokenLevel();
+
+    TempDir copy{"broken-game"};
+};
+
+// A level whose file was missing or damaged opened as its bare scene, an empty field, when
+// chosen on the island. Its play request now brings the player back to the island map with a
+// popup that says why, and the island works on as before once it is closed.
+void BrokenFilesJourneyTest::playTheBrokenLevel() {
+    ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_HelloWorld"));
+    PopupGizmo* popup = settleWithPopup(Controller::LEVEL_FAILED_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    EXPECT_EQ(model->getState(), Model::ISLAND_MAP);
+    EXPECT_EQ(model->getLevel(), nullptr);
+    EXPECT_EQ(env.countLogLines("ERROR: level \"HelloWorld\" cannot be played"), 1)
+        << env.logText();
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()), "This level cannot be played");
+    EXPECT_FALSE(model->isIslandUiShown());
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    EXPECT_EQ(popupShown(model, Controller::LEVEL_FAILED_POPUP), nullptr);
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+    EXPECT_TRUE(model->isIslandUiShown());
+    // The island map's way back works as before.
+    ASSERT_NO_FATAL_FAILURE(zoomOutToWorld());
+}
+
+TEST_F(BrokenFilesJourneyTest, RegressionAMissingLevelFileReturnsToTheIslandWithAMessage) {
+    ASSERT_NO_FATAL_FAILURE(
+        breakAndStart([](const std::filesystem::path& file) { std::filesystem::remove(file); }));
+    ASSERT_NO_FATAL_FAILURE(playTheBrokenLevel());
+}
+
+TEST_F(BrokenFilesJourneyTest, RegressionADamagedLevelFileReturnsToTheIslandWithAMessage) {
+    ASSERT_NO_FATAL_FAILURE(breakAndStart([](const std::filesystem::path& file) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a level file";
+    }));
+    ASSERT_NO_FATAL_FAILURE(playTheBrokenLevel());
+}
+
+// Damaged saves were set aside and only logged: the player lost progress without a word. The
+// world map now says so, once.
+TEST_F(BrokenFilesJourneyTest, RegressionDamagedSavesAreToldOnceOnTheFirstScreen) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
+    std::ofstream(saves.file("pers2.dat"), std::ios::binary) << std::string(48, '\x5a');
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    EXPECT_EQ(model->getState(), Model::WORLD);
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
+              "Some saved progress was damaged");
+    EXPECT_TRUE(env.logContains("WARNING: damaged persistent data kept as")) << env.logText();
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    update(100);
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    EXPECT_EQ(env.countLogLines("WARNING: told the player"), 1);
+}
+
+// On a full disk every save failed without a trace the player could see. A save point that
+// cannot write now shows it on the screen, once, and the next save point tries again: the run's
+// last save, once the folder takes files again, holds the new player.
+TEST_F(BrokenFilesJourneyTest, RegressionASaveThatCannotBeWrittenIsToldAndTriedAgain) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
+    // A folder where the save's temporary file goes: no write can succeed (even for root).
+    const std::string blocker = saves.file("pers2.dat.tmp");
+    std::filesystem::create_directory(blocker);
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
+    for (char c : std::string("Wren")) {
+        input->key(static_cast<unsigned char>(c));
+    }
+    update();
+    input->key(0, Tesk::KeyboardListener::KEY_RETURN);
+    PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
+              "Your progress is not being saved");
+    EXPECT_TRUE(env.logContains("ERROR: saving persistent data")) << env.logText();
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+
+    std::filesystem::remove(blocker);
+    stopRun();
+    Tesk::LinuxPersistenceLayer written(saves.path(), Tesk::getBuildDataKey());
+    EXPECT_GT(written.getKeyCount(), 0);
+    EXPECT_EQ(env.countLogLines("WARNING: told the player"), 1);
 }
 
 } // namespace

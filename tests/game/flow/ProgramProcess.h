@@ -66,7 +66,7 @@ public:
             if (chdir(workDir.c_str()) != 0) {
                 _exit(120);
             }
-            setenv("HOME", mHome.path().c_str(), 1);
+            setenv("HOME", (mSharedHome.empty() ? mHome.path() : mSharedHome).c_str(), 1);
             for (const std::string& name : unset) {
                 unsetenv(name.c_str());
             }
@@ -105,10 +105,15 @@ public:
 
     // The home folder the program runs with.
     const std::string& home() const {
-        return mHome.path();
+        return mSharedHome.empty() ? mHome.path() : mSharedHome;
+    }
+    // Runs the program with another run's home folder (and so its save folder and log); the
+    // standard output and error stay this run's own.
+    void shareHomeOf(const ProgramRun& other) {
+        mSharedHome = other.home();
     }
     std::string log() const {
-        return readText(mHome.file(".Zorvale/Zorvale.log"));
+        return readText(home() + "/.Zorvale/Zorvale.log");
     }
     std::string output() const {
         return readText(mHome.file("stdout.txt"));
@@ -178,6 +183,7 @@ public:
 
 private:
     TempDir mHome;
+    std::string mSharedHome;
     pid_t mPid = -1;
     int mStatus = 0;
 };

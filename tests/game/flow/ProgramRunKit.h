@@ -50,8 +50,9 @@ protected:
         openResources();
         ASSERT_TRUE(saves.made());
     }
-    void setUpRunHeadless(const std::string& marker) {
-        ASSERT_NO_FATAL_FAILURE(enterGameFolder(ZV_GAME_DIR, marker));
+    // `folder`: the game directory to run in (a test's damaged copy of it, say).
+    void setUpRunHeadless(const std::string& marker, const std::string& folder = ZV_GAME_DIR) {
+        ASSERT_NO_FATAL_FAILURE(enterGameFolder(folder, marker));
         env.setGraphics(&headless);
         env.setTriStripFactory([](int n) { return new Tesk::LinuxTriStrip(n); });
         ASSERT_NO_FATAL_FAILURE(openSound());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,43 @@ TEST_F(ProgramWindowTest, StartsLoadsAndEndsCleanlyOnAQuitRequest) {
     EXPECT_EQ(log.compare(digits, 9, " seconds\n"), 0) << log;
     EXPECT_EQ(log.find("ERROR: "), std::string::npos) << log;
     run.expectNoSanitizerReport();
+}
+
+// Two copies on one home folder: each read the saves at its start and wrote its whole map back
+// at every save point, so the one that quit last erased what the other had saved. A second copy
+// now refuses to start, before it touches anything of the save folder (the first one's log
+// included), and says why on its standard error.
+TEST_F(ProgramWindowTest, RegressionASecondCopyOnTheSameHomeRefusesToStart) {
+    ProgramRun first;
+    ASSERT_NO_FATAL_FAILURE(first.start(ZV_GAME_DIR, {}));
+    ASSERT_TRUE(first.waitForLog("STATE TRANSITION: INIT --> WORLD", 120)) << first.log();
+    const std::string saves = first.home() + "/.Zorvale/pers2.dat";
+    const std::string savedBefore = gameflow::readText(saves);
+
+    ProgramRun second;
+    second.shareHomeOf(first);
+    ASSERT_NO_FATAL_FAILURE(second.start(ZV_GAME_DIR, {}));
+    EXPECT_EQ(second.wait(60), 1);
+    EXPECT_NE(second.errors().find("another copy of the game is already running with the save "
+                                   "folder \"" +
+                                   first.home() + "/.Zorvale\""),
+              std::string::npos)
+        << second.errors();
+    EXPECT_NE(first.log().find(kVersionLine), std::string::npos) << first.log();
+    EXPECT_EQ(gameflow::readText(saves), savedBefore);
+
+    first.requestQuit();
+    EXPECT_EQ(first.wait(120), 0) << first.log();
+    // Once the first copy has ended, the folder is free again (its log goes first, so that the
+    // wait below reads the new copy's).
+    std::remove((first.home() + "/.Zorvale/Zorvale.log").c_str());
+    ProgramRun third;
+    third.shareHomeOf(first);
+    ASSERT_NO_FATAL_FAILURE(third.start(ZV_GAME_DIR, {}));
+    ASSERT_TRUE(third.waitForLog(kVersionLine, 120)) << third.log();
+    third.requestQuit();
+    EXPECT_EQ(third.wait(120), 0) << third.log();
+    first.expectNoSanitizerReport();
 }
 
 TEST_F(ProgramWindowTest, AQuitWhileLoadingStopsTheLoaderWithoutTheCompletionLine) {

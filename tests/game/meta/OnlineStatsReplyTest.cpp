@@ -192,6 +192,17 @@ TEST(OnlineStatsReply, HugeRepliesAreBounded) {
     EXPECT_TRUE(env.logContains("WARNING: GetTolvStats reply of"));
 }
 
+// A reply starting "<?x>" before 33,000 nested tags froze the frames for a minute after each
+// request (the tower screen asks every 30 s); ten times as many overflowed the stack.
+TEST(OnlineStatsReply, RegressionDeepReplyBehindAnUnknownTagIsRefusedAtOnce) {
+    FakeEnvironment env;
+    std::string body = "<?x>";
+    for (int i = 0; i < 330000; ++i) {
+        body += "<a>";
+    }
+    EXPECT_FALSE(parse(OP_GET_TOLV_STATS, body).isReply());
+}
+
 TEST(OnlineStatsReply, RankIsTheLastRankWithText) {
     struct Case {
         const char* body;
