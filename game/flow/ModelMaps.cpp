@@ -222,7 +222,7 @@ void Model::layoutIslandUi() {
 }
 
 void Model::relayout(int, int, int, int) {
-    // The sizes are the log's; the layouts read the renderer's new size themselves.
+    // The sizes only go to the log line; each layout reads the renderer's new size itself.
     setDisplayScale();
     if (LevelModel* level = getCurrentLevelModel()) {
         level->layoutHud();
