@@ -598,7 +598,8 @@ void GameScreenDialogs::showLevelDialog(const Tesk::UString& title, const Tesk::
     }
     const float buttonsY = static_cast<float>(h / 2 + titleHeight / 2 + bodyHeight / 2 + 50);
     mSkipCancel->setPosition(w / 2 + 40.0f, buttonsY);
-    mSkipOk->setPosition(w / 2 - 40.0f, buttonsY);
+    // Alone (the OCD goal's dialog), OK stands in the middle under the texts.
+    mSkipOk->setPosition(cancelMessage.empty() ? float(w / 2) : w / 2 - 40.0f, buttonsY);
     const int remaining = getSkipsRemaining();
     if (mSkipsLabel != nullptr) {
         mSkipsLabel->setText(skipsText(remaining));

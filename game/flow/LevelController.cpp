@@ -837,6 +837,9 @@ void LevelController::undeleteNow() {
 }
 
 void LevelController::showOcdCriteria() {
+    // The in-game menu's "extra goal" button asks for it. The entry is looked up in every
+    // island, like the level's other island data, so a level started on its own (no island
+    // shown) states its goal too.
     LevelModel* level = mFlow->getLevel();
     IslandLevelMarker* entry = mFlow->getIslandLevel(levelName(level));
     Tesk::UString text;

@@ -119,7 +119,7 @@ public:
 
     // --- chapters and profile ---
     virtual PlayerProfile* getProfile() = 0;
-    // The current island's entry for the level; null on no island.
+    // The level's entry in the first island that lists it; null when none does.
     virtual IslandLevelMarker* getIslandLevel(const std::string& level) = 0;
     // The id of the current island's last level; empty on no island.
     virtual std::string getLastIslandLevel() = 0;

@@ -31,6 +31,7 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/SceneFactory.h"
+#include "game/levels/TankGizmo.h"
 #include "game/meta/IslandModel.h"
 #include "game/meta/PlayerProfile.h"
 
@@ -300,6 +301,11 @@ bool Model::isParallelEmpty() const {
 void Model::update() {
     if (LevelModel* level = getCurrentLevelModel()) {
         level->updateLetterbox(false);
+        // The tank's slide runs on the real clock and its lift field follows the fill: both
+        // move here, every update, also while the in-game menu or a dialog holds the level.
+        if (TankGizmo* tank = level->getTankGizmo()) {
+            tank->updateSlide();
+        }
     }
     if (mGameMenuScene != nullptr) {
         mGameMenuScene->tick(false, 1.0f);

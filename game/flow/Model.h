@@ -118,7 +118,8 @@ public:
     void addParallel(TeskLib::Tickable* step);
     bool isParallelEmpty() const;
 
-    // Every fixed update, also while input is disabled: letterbox, script, parallel set.
+    // Every fixed update, also while input is disabled: letterbox, the tank's slide, cursors,
+    // script, parallel set.
     virtual void update();
     // Every fixed update while input is enabled: the current level and the overlay scene.
     bool tick() override;
@@ -280,6 +281,9 @@ public:
     void updateWorldBadges();
     void updateIslandUiBadges();
     void layoutIslandUi();
+    // After the window's size changed (old and new sizes): the display scale, the current level's
+    // heads-up display and letterbox, the island interface and an open in-game menu.
+    void relayout(int oldWidth, int oldHeight, int newWidth, int newHeight);
     // Centres the game menu on the screen: its scene file lays it out round the middle of an 800
     // by 600 screen.
     void layoutGameMenu();

@@ -221,6 +221,24 @@ void Model::layoutIslandUi() {
     }
 }
 
+void Model::relayout(int, int, int, int) {
+    // The sizes only go to the log line; each layout reads the renderer's new size itself.
+    setDisplayScale();
+    if (LevelModel* level = getCurrentLevelModel()) {
+        level->layoutHud();
+        // Forced, so the visible area between the bars takes the new size at once; a slide of
+        // the bars that is running moves on by a step with each call.
+        level->updateLetterbox(true);
+        level->updateLetterbox(true);
+    }
+    layoutIslandUi();
+    // An open in-game menu is centred when it opens; one open through the change is centred
+    // again (the layout moves nothing when the size stayed).
+    if (mGameMenuShown) {
+        layoutGameMenu();
+    }
+}
+
 Tesk::ButtonGizmo* Model::getLevelButton(const std::string& levelId) const {
     return findIn<Tesk::ButtonGizmo>(sceneOf(mIslandLevel.get()), LEVEL_BUTTON_PREFIX + levelId);
 }

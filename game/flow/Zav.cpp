@@ -248,10 +248,12 @@ void Zav::draw(Tesk::Graphics* graphics) {
 
 void Zav::resize(int oldWidth, int oldHeight, int newWidth, int newHeight) {
     TeskLib::logLine("resized from %dx%d to %dx%d\n", oldWidth, oldHeight, newWidth, newHeight);
+    mModel->relayout(oldWidth, oldHeight, newWidth, newHeight);
     layoutEolTank();
 }
 
 void Zav::fullScreenToggled(bool) {
+    mModel->setDisplayScale();
 }
 
 void Zav::mouseConnected(int mouseId) {

@@ -397,10 +397,9 @@ PlayerProfile* ZavLevelFlow::getProfile() {
 }
 
 IslandLevelMarker* ZavLevelFlow::getIslandLevel(const std::string& level) {
-    if (!IslandFactory::exists() || IslandFactory::instance()->getCurrentModel() == nullptr) {
-        return nullptr;
-    }
-    return IslandFactory::instance()->getCurrentModel()->getLevel(level);
+    // Every island, not only the one shown: a level started from the command line has no
+    // island loaded behind it, and its entry (goal, cut-scenes, end sequence) is still its own.
+    return Zav::exists() ? Zav::instance()->getIslandLevel(level) : nullptr;
 }
 
 std::string ZavLevelFlow::getLastIslandLevel() {

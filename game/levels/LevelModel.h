@@ -395,7 +395,9 @@ public:
     Tesk::ButtonGroup* getRestartGroup() { return mHud->getRestartGroup(mScene); }
     void positionMenuButton() { mHud->positionMenuButton(); }
     void positionRetryButton() { mHud->positionRetryButton(); }
-    void layoutHud() { mHud->layout(mScene); }
+    // After the screen size changed: the counter, the buttons, the tank and the camera's base
+    // zoom.
+    void layoutHud();
     void enableContinueButton() override;
     void disableContinueButton() override;
     // The retry hint's rule on its counts: A balls with an enabled strand, S sleeping suckable

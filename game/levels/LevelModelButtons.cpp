@@ -10,6 +10,7 @@
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/GameServices.h"
+#include "game/levels/TankGizmo.h"
 
 #include <cstdlib>
 
@@ -42,6 +43,13 @@ void LevelModel::setButtonsEnabled(bool enabled) {
 
 void LevelModel::createRetryButton() {
     mHud->createRetryButton(mScene);
+}
+
+void LevelModel::layoutHud() {
+    mHud->layout(mScene);
+    if (TankGizmo* tank = getTankGizmo()) {
+        tank->updatePosition();
+    }
 }
 
 // --- retry hint and continue button ---
