@@ -650,9 +650,6 @@ void Model::undo(TimeBug* clickedBug) {
     if (Zav::exists()) {
         Zav::instance()->popGameTime();
     }
-    if (mHooks.forgetMouseObjects) {
-        mHooks.forgetMouseObjects();
-    }
 }
 
 // --- messages ---

@@ -13,8 +13,10 @@
 // Rules of use:
 // - Main thread only; the device callbacks and the drain run on the same thread.
 // - Hover objects are not owned. An object that leaves a scene while hovered must be forgotten
-//   (forgetObject; the level does it through GameServices) or a later event would reach a
-//   deleted object.
+//   (forgetObject) or a later event would reach a deleted object. A level does it through
+//   GameServices for every object that leaves its scene or its tank scene, also for each one
+//   those scenes delete when the level goes (a retry, a skip, an undo, the next level); the
+//   game menu and the island interface live as long as the game model.
 // - The input-disable counter is not clamped: every disableInput needs its enableInput.
 // - A press of a mouse outside the window is dropped, its release is not: handlers must accept
 //   a release without a press.
