@@ -68,6 +68,7 @@ public:
 
     // Presses and releases the new-profile dialog's OK button as a click would (the Enter key).
     void confirmNewProfileDialog() override;
+    bool leaveTopDialog() override;
     bool isProfileSelectionShown() const;
     bool isNewProfileDialogShown() const;
     bool isSkipLevelDialogShown() const override;
