@@ -35,6 +35,7 @@ namespace TeskLib {
 class Vector2;
 }
 class InputEvent;
+class LevelModel;
 class Model;
 
 class NolpController : public Tesk::KeyboardListener,
@@ -61,7 +62,8 @@ public:
     // Model::tick unless input is disabled.
     virtual void tick();
     // Once per drawn frame: the current level's edge panning (not on the unlocking island map,
-    // nor on a tower level whose saved tower is empty).
+    // nor on a tower level whose saved tower is empty). A pointer resting on a control inside
+    // the band (isPointerOnControl) stops the view instead.
     virtual void frameUpdate(float value);
 
     // --- Tesk::MouseListener (queue only) ---
@@ -101,6 +103,9 @@ protected:
 
 private:
     void queue(InputEvent* event);
+    // The controlling mouse, in the window and carrying no ball of the level, rests on a button,
+    // a dialog or popup, a time bug or a sign post.
+    bool isPointerOnControl(const LevelModel* level) const;
     // The slot of a mouse, or -1 for a null mouse or an index outside 0 to 3.
     static int slotOf(const Tesk::Mouse* mouse);
     // The point in the world of the object's scene (its camera at depth 0), else the point.
