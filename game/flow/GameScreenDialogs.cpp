@@ -465,13 +465,40 @@ std::string GameScreenDialogs::getNameProblem() const {
                                    : std::string();
 }
 
+namespace {
+// A click without a mouse: the button sends its message with its parameters as for a player's.
+// The click may close the dialog; the button stays its dialog's.
+void clickButton(Tesk::ButtonGizmo* button) {
+    button->mouseDown(nullptr, TeskLib::Vector2(0.0f, 0.0f), 0);
+    button->mouseUp(nullptr, TeskLib::Vector2(0.0f, 0.0f), 0);
+}
+} // namespace
+
 void GameScreenDialogs::confirmNewProfileDialog() {
-    if (!isNewProfileDialogShown()) {
-        return;
+    if (isNewProfileDialogShown()) {
+        clickButton(mNameOk.get());
     }
-    // The click may close the dialog; the button stays ours.
-    mNameOk->mouseDown(nullptr, TeskLib::Vector2(0.0f, 0.0f), 0);
-    mNameOk->mouseUp(nullptr, TeskLib::Vector2(0.0f, 0.0f), 0);
+}
+
+bool GameScreenDialogs::leaveTopDialog() {
+    // Topmost first: the name entry is drawn over the profile selection it may come from.
+    if (isNewProfileDialogShown()) {
+        clickButton(mNameCancel.get());
+        return true;
+    }
+    if (isSkipLevelDialogShown()) {
+        // A dialog with no cancel (a level's goal) is only read: its OK leaves it.
+        Tesk::ButtonGizmo* way = mSkipCancel->isVisible() ? mSkipCancel.get() : mSkipOk.get();
+        if (way->isVisible()) {
+            clickButton(way);
+        }
+        return true;
+    }
+    if (isProfileSelectionShown()) {
+        closeProfileSelection();
+        return true;
+    }
+    return isUndeleteDialogShown();
 }
 
 // --- confirmation ---

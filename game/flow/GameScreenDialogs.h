@@ -68,6 +68,7 @@ public:
 
     // Presses and releases the new-profile dialog's OK button as a click would (the Enter key).
     void confirmNewProfileDialog() override;
+    bool leaveTopDialog() override;
     bool isProfileSelectionShown() const;
     bool isNewProfileDialogShown() const;
     bool isSkipLevelDialogShown() const override;
@@ -79,8 +80,10 @@ public:
     Tesk::InputFieldGizmo* getNameField() const { return mNameField.get(); }
     // The reason shown under the name field, empty while the typed name is acceptable.
     std::string getNameProblem() const;
-    // The level dialog's skip button and its two labels; null until built (labels: or no font).
+    // The level dialog's OK and skip buttons and its two labels; null until built (labels: or no
+    // font).
     Tesk::ButtonGizmo* getSkipButton() const { return mSkipButton.get(); }
+    Tesk::ButtonGizmo* getSkipOkButton() const { return mSkipOk.get(); }
     Tesk::LabelGizmo* getSkipsLabel() const { return mSkipsLabel.get(); }
     Tesk::LabelGizmo* getNoSkipsLabel() const { return mNoSkipsLabel.get(); }
     Tesk::ButtonGizmo* getUndeleteButton(int i) const {

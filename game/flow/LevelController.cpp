@@ -642,16 +642,18 @@ const std::map<std::string, LevelController::MessageHandler>& LevelController::m
          }},
         {"toggle_game_menu",
          [](LevelController& c, const Received& m) {
+             // The open menu holds the input itself: the refusals are for opening only, or the
+             // toggle (Escape) could never close it.
+             if (c.mFlow->isGameMenuShown()) {
+                 c.mFlow->closeGameMenu();
+                 return;
+             }
              if (c.mFlow->isUndoEffectRunning() || c.mFlow->isInputDisabled() ||
                  (m.level != nullptr && m.level->isLevelEnding()) || c.mFlow->isTowerLevel() ||
                  c.mFlow->isUndeleteDialogShown()) {
                  return;
              }
-             if (c.mFlow->isGameMenuShown()) {
-                 c.mFlow->closeGameMenu();
-             } else {
-                 c.mFlow->openGameMenu();
-             }
+             c.mFlow->openGameMenu();
          }},
         {"open_nuke_cover",
          [](LevelController& c, const Received& m) {

@@ -226,6 +226,15 @@ void Model::enterIslandMap(int oldState) {
     if (oldState != ISLAND_MAP_UNLOCKING) {
         fadeInLoop(mIslandLevel.get());
     }
+    // The level factory gives every level but the world map and the towers a menu button, the
+    // island maps too; but the in-game menu serves a level being played (start over, back to the
+    // island) and the island map's messages go to the island's own controller. The map's way
+    // out is the island interface's zoom-out button (and Escape); its corner belongs to the
+    // corporation's button. So the map shows none.
+    if (Tesk::ButtonGizmo* menu = mIslandLevel->getMenuButton()) {
+        menu->setVisible(false);
+        menu->setEnabled(false);
+    }
     frameIslandCamera();
     layoutIslandUi();
 }
@@ -670,9 +679,6 @@ void Model::undo(TimeBug* clickedBug) {
     old.reset();
     if (Zav::exists()) {
         Zav::instance()->popGameTime();
-    }
-    if (mHooks.forgetMouseObjects) {
-        mHooks.forgetMouseObjects();
     }
 }
 

@@ -72,9 +72,6 @@ public:
         std::function<void()> towerLevelEntered;
         // The controller's input switch (off while the in-game menu is open).
         std::function<void(bool enabled)> setInputEnabled;
-        // After an undo: the input front end forgets the objects under the mice without a leave
-        // (they belonged to the replaced level).
-        std::function<void()> forgetMouseObjects;
     };
 
     static const int MAX_UNDO_POINTS = 5;

@@ -176,15 +176,18 @@ void Model::updateWorldBadges() {
 }
 
 void Model::updateIslandUiBadges() {
-    PlayerProfile* profile = currentProfile();
-    if (profile == nullptr || mIslandUiScene == nullptr) {
+    if (mIslandUiScene == nullptr) {
         return;
     }
-    const bool corporation = profile->isCorporationUnlocked();
+    // Without a profile there is nothing to count and no corporation to go to: the badges are
+    // hidden, not left as the scene file has them (the count's label would read "+{0}").
+    PlayerProfile* profile = currentProfile();
+    const bool corporation = profile != nullptr && profile->isCorporationUnlocked();
     show(mIslandUiScene->find("gotoZorvaleCorp"), corporation);
     if (auto* balls = mIslandUiScene->findAs<Tesk::LabelGizmo>("newballs")) {
-        setCount(balls, profile->getNewBallCount());
-        balls->setVisible(corporation && profile->getNewBallCount() > 0);
+        const int count = profile != nullptr ? profile->getNewBallCount() : 0;
+        setCount(balls, count);
+        balls->setVisible(corporation && count > 0);
     }
     show(mIslandUiScene->find("newmail"), showsMail(profile));
 }

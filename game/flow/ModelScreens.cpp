@@ -102,11 +102,14 @@ void Model::goToIslandMap(bool transitions) {
     if (mIslandLevel == nullptr && Zav::exists() && Zav::instance()->getStartLevel() != nullptr) {
         // A level started on its own (from the command line) has no island map behind it: its
         // island's map is loaded as a change of chapter loads it, and a level that is on no
-        // island goes back to the world map. From here on the run is an ordinary game, so a
-        // later win no longer ends it.
+        // island (or a run without a profile) goes back to the world map. From here on the run is
+        // an ordinary game, so a later win no longer ends it.
         Zav::instance()->setStartLevel(nullptr);
         const int island = islandIndexOf(mLevel != nullptr ? mLevel->getLevelName() : "");
-        if (island >= 0) {
+        // An island map shows what a profile may play: without one it would show no level at
+        // all. The world map is where a player without a profile makes one (the first island
+        // clicked asks for a name), so that is the way back then.
+        if (island >= 0 && currentProfile() != nullptr) {
             changeChapter(island, transitions, transitions, false);
         } else {
             goToWorld(transitions, transitions);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
+#include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -9,6 +10,8 @@
 #include "game/flow/Model.h"
 #include "game/flow/Zav.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/SignPost.h"
+#include "game/levels/TimeBug.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 
@@ -94,7 +97,39 @@ void NolpController::frameUpdate(float value) {
             return;
         }
     }
+    if (isPointerOnControl(level)) {
+        // The view holds still at once, not after easing out: what the pointer rests on (a
+        // level's button on the island map, a corner button, a dialog) stays under it.
+        if (Tesk::Scene* scene = level->getScene()) {
+            if (Tesk::Camera* camera = scene->getCamera()) {
+                camera->setDestination(TeskLib::Vector2(0.0f, 0.0f));
+                camera->getTarget() = TeskLib::Vector2(0.0f, 0.0f);
+            }
+        }
+        return;
+    }
     level->updateEdgePanning(value);
+}
+
+bool NolpController::isPointerOnControl(const LevelModel* level) const {
+    const int c = mModel->getControllingMouse();
+    if (c < 0 || c >= NUM_MICE || !Tesk::Environment::exists() ||
+        level->getHeldBall(c) != nullptr) {
+        return false; // a ball carried into the band pans the view, whatever lies under it
+    }
+    Tesk::Mouse* mouse = Tesk::Environment::instance()->getMouse(c);
+    if (mouse == nullptr || !mouse->isActive() || !mouse->isInWindow()) {
+        return false;
+    }
+    Tesk::SceneObject* object = mModel->objectAt(mouse->getPosition());
+    if (object == nullptr) {
+        return false;
+    }
+    // What a click works: buttons, the dialogs and popups drawn over everything, a time bug, a
+    // sign post. Other objects with a shape (a fire, a cloud) are scenery the view may pass.
+    return dynamic_cast<Tesk::ButtonGizmo*>(object) != nullptr || object->isTopLayer() ||
+           object->isSecondTopLayer() || dynamic_cast<TimeBug*>(object) != nullptr ||
+           dynamic_cast<SignPost*>(object) != nullptr;
 }
 
 void NolpController::disableInput() {

@@ -13,8 +13,10 @@
 // Rules of use:
 // - Main thread only; the device callbacks and the drain run on the same thread.
 // - Hover objects are not owned. An object that leaves a scene while hovered must be forgotten
-//   (forgetObject; the level does it through GameServices) or a later event would reach a
-//   deleted object.
+//   (forgetObject) or a later event would reach a deleted object. A level does it through
+//   GameServices for every object that leaves its scene or its tank scene, also for each one
+//   those scenes delete when the level goes (a retry, a skip, an undo, the next level); the
+//   game menu and the island interface live as long as the game model.
 // - The input-disable counter is not clamped: every disableInput needs its enableInput.
 // - A press of a mouse outside the window is dropped, its release is not: handlers must accept
 //   a release without a press.
@@ -33,6 +35,7 @@ namespace TeskLib {
 class Vector2;
 }
 class InputEvent;
+class LevelModel;
 class Model;
 
 class NolpController : public Tesk::KeyboardListener,
@@ -59,7 +62,8 @@ public:
     // Model::tick unless input is disabled.
     virtual void tick();
     // Once per drawn frame: the current level's edge panning (not on the unlocking island map,
-    // nor on a tower level whose saved tower is empty).
+    // nor on a tower level whose saved tower is empty). A pointer resting on a control inside
+    // the band (isPointerOnControl) stops the view instead.
     virtual void frameUpdate(float value);
 
     // --- Tesk::MouseListener (queue only) ---
@@ -99,6 +103,9 @@ protected:
 
 private:
     void queue(InputEvent* event);
+    // The controlling mouse, in the window and carrying no ball of the level, rests on a button,
+    // a dialog or popup, a time bug or a sign post.
+    bool isPointerOnControl(const LevelModel* level) const;
     // The slot of a mouse, or -1 for a null mouse or an index outside 0 to 3.
     static int slotOf(const Tesk::Mouse* mouse);
     // The point in the world of the object's scene (its camera at depth 0), else the point.

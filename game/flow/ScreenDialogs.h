@@ -30,6 +30,12 @@ public:
     virtual std::string getNewProfileName() const = 0;
     // The Enter key: the new-profile dialog's OK button is clicked when the dialog is shown.
     virtual void confirmNewProfileDialog() {}
+    // The Escape key: the topmost dialog shown is left the way its buttons leave it: the
+    // new-profile dialog's cancel button, or the level dialog's (its only button when it has no
+    // cancel), is clicked; the profile selection, which has no button of its own to leave by,
+    // closes. The undelete dialog has no way out but its two buttons. True when a dialog took
+    // the key.
+    virtual bool leaveTopDialog() { return false; }
     // Empty messages are buttons not shown; data becomes the parameters of its buttons.
     virtual void showSkipLevelDialog(const std::string& titleId, const std::string& bodyId,
                                      const std::string& okMessage, const std::string& cancelMessage,

@@ -9,6 +9,7 @@
 #include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -326,8 +327,22 @@ void Zav::onStateChanged() {
 
 void Zav::onBackKey() {
     const int state = mModel->getState();
+    // The key backs out of what is in front: the in-game menu, then a dialog (a dialog is no
+    // trap: on the world map too, where the key does nothing else), then the screen itself.
+    if (state == Model::LEVEL && mModel->isGameMenuShown()) {
+        TeskLib::Messenger::instance()->send("toggle_game_menu"); // closes it
+        return;
+    }
+    if ((state == Model::LEVEL || state == Model::WORLD) && mModel->getDialogs() != nullptr &&
+        mModel->getDialogs()->leaveTopDialog()) {
+        return;
+    }
     if (state == Model::LEVEL) {
-        TeskLib::Messenger::instance()->send("toggle_game_menu");
+        LevelModel* level = mModel->getLevel();
+        Tesk::ButtonGizmo* menu = level != nullptr ? level->getMenuButton() : nullptr;
+        if (menu != nullptr && menu->isEnabled()) {
+            TeskLib::Messenger::instance()->send("toggle_game_menu");
+        }
     } else if (state == Model::ISLAND_MAP) {
         TeskLib::Messenger::instance()->send("zoomout");
     }

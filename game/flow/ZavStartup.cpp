@@ -96,8 +96,6 @@ Zav::Zav()
             mController->disableInput();
         }
     };
-    // The replaced level's scene is gone with the objects the mice were over.
-    hooks.forgetMouseObjects = [this]() { mController->resetFocus(false); };
     mModel->setHooks(hooks);
     mModel->setDialogs(std::make_unique<GameScreenDialogs>(mModel));
 }

@@ -128,13 +128,10 @@ LevelModel::~LevelModel() {
     step("suction field");
     mExitSuction->deleteSuctionField(mScene != nullptr ? mScene->getWorld() : nullptr);
     step("listeners and tank");
-    if (mScene != nullptr) {
-        if (mScene->getWorld() != nullptr) {
-            mScene->getWorld()->removeCollisionListener(this);
-        }
-        if (mScene->getListener() == this) {
-            mScene->setListener(nullptr);
-        }
+    // This level stays the listener of both its scenes until they are gone: every object they
+    // delete passes objectRemoved first, so no mouse of the game keeps one as its hover object.
+    if (mScene != nullptr && mScene->getWorld() != nullptr) {
+        mScene->getWorld()->removeCollisionListener(this);
     }
     if (mTankScene != nullptr) {
         if (mTankScene->getWorld() != nullptr) {
@@ -154,6 +151,8 @@ LevelModel::~LevelModel() {
         LevelFactory::releaseSceneToCache(mScene);
     } else if (mOwnsScene) {
         delete mScene;
+    } else if (mScene != nullptr && mScene->getListener() == this) {
+        mScene->setListener(nullptr); // a borrowed scene outlives its level
     }
     mScene = nullptr;
 }
@@ -375,6 +374,9 @@ void LevelModel::setTankScene(Tesk::Scene* scene) {
     if (scene != mTankScene) {
         delete mTankScene;
         mTankScene = scene;
+        if (scene != nullptr) {
+            scene->setListener(this);
+        }
     }
 }
 

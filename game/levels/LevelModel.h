@@ -75,7 +75,9 @@ public:
                    float depth) override;
     void postCollision(PhysTesk::World* world) override;
     void objectAdded(Tesk::SceneObject* object) override;
-    // Forgets a removed time bug (the scene deletes finished ones on its own).
+    // An object left the level's scene or its tank scene (also each object those scenes delete
+    // as the level goes): no mouse of the game keeps it as its hover object, and a time bug
+    // leaves the list (the scene deletes finished ones on its own).
     void objectRemoved(Tesk::SceneObject* object) override;
     // A level is copied only through LevelFactory::cloneLevel: null.
     TeskLib::Cloneable* clone(TeskLib::CloneMap* map) override;

@@ -92,6 +92,7 @@ LevelModel::LevelModel(const LevelModel& source)
     if (source.mTankScene != nullptr) {
         mTankScene = source.mTankScene->clone(&map);
         mTankScene->remap(map);
+        mTankScene->setListener(this);
         if (mTankScene->getWorld() != nullptr) {
             mTankScene->getWorld()->addCollisionListener(this);
         }

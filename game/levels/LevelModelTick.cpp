@@ -95,6 +95,7 @@ void LevelModel::ensureTankScene() {
     auto* gizmo = new TankGizmo();
     mTankGizmo = gizmo;
     mTankScene = new Tesk::Scene("_tankScene", true);
+    mTankScene->setListener(this);
     mTankScene->addObject(gizmo);
     if (mTankScene->getWorld() != nullptr) {
         mTankScene->getWorld()->addCollisionListener(this);

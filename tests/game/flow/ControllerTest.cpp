@@ -190,7 +190,11 @@ TEST(ControllerHotkeys, CtrlMOnlyWithExactlyCtrlEscapeWithoutModifiersOrOnlyLock
     Controller* controller = Zav::instance()->getController();
     input.keyboard()->addListener(controller);
     std::vector<std::string> levelLog;
-    Zav::instance()->getModel()->setNextLevel(new LoggingLevel(&levelLog));
+    auto* level = new LoggingLevel(&levelLog);
+    // Escape asks for the in-game menu only where the level offers it: an enabled menu button.
+    level->setMenuButton(
+        new Tesk::ButtonGizmo("menuButton", nullptr, nullptr, nullptr, nullptr, 0.0f));
+    Zav::instance()->getModel()->setNextLevel(level);
     Zav::instance()->getModel()->setState(Model::LEVEL);
 
     struct Case {
