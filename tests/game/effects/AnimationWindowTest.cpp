@@ -263,7 +263,7 @@ TEST_F(AnimationWindowTest, CreditsCutScenePlays) {
         MoviePlayer player("credits", nullptr, false, false, true);
         ASSERT_FALSE(player.tick());
         ASSERT_NE(player.getMovie(), nullptr);
-        EXPECT_FLOAT_EQ(player.getMovie()->getLength(), 12.0f);
+        EXPECT_FLOAT_EQ(player.getMovie()->getLength(), 22.0f);
         const float x = (800.0f - 1095.0f) / 2.0f;
         // The first frame starts the clock; 5.5 s later two lines are on their way up.
         for (float now : {20.0f, 25.5f}) {

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace gameflow {
 
@@ -154,7 +155,9 @@ private:
         const TeskLib::Vector2 s = level()->getScene()->getCamera()->worldToScreen(world, 0.0f);
         mInput.move(0, s.x, s.y);
     }
-    NolpBall* nearestFree(const std::string& type, const TeskLib::Vector2& point) {
+    // `passed`: balls the hand gave up on (none can be taken from where they lie).
+    NolpBall* nearestFree(const std::string& type, const TeskLib::Vector2& point,
+                          const std::vector<const NolpBall*>& passed = {}) {
         NolpBall* best = nullptr;
         float bestDistance = 0.0f;
         LevelExit* exit = level()->getExit();
@@ -163,7 +166,8 @@ private:
             const int state = ball->getState();
             if (ball->getType()->name != type || ball->hasStrands() || !ball->isDiscovered() ||
                 state == NolpBall::DRAGGING || state == NolpBall::PIPE || state == NolpBall::TANK ||
-                state == NolpBall::DYING) {
+                state == NolpBall::DYING ||
+                std::find(passed.begin(), passed.end(), ball) != passed.end()) {
                 continue;
             }
             // The open pipe draws in the balls within its reach: no hand can take those.
@@ -187,6 +191,20 @@ private:
         }
         pointAt(ball->getPosition());
         step(2); // the level's hover step finds the ball under the mouse
+        // Where the hand would take a ball of the structure, or nothing (a ball climbing a
+        // strand moved on while the hand came, a ball wedged between balls of the structure),
+        // it follows that ball a little, then tries the next nearest, as a player's does. A
+        // press that would take a free ball at once is made as before.
+        std::vector<const NolpBall*> passed;
+        for (int i = 0; !hoversFree(move.type) && i < FOLLOW_UPDATES * MAX_PASSED; ++i) {
+            if (i > 0 && i % FOLLOW_UPDATES == 0) {
+                passed.push_back(ball);
+                NolpBall* next = nearestFree(move.type, target, passed);
+                ball = next != nullptr ? next : ball;
+            }
+            pointAt(ball->getPosition());
+            step(1);
+        }
         mInput.press(0);
         step(1);
         NolpBall* held = level()->getHeldBall(0);
@@ -198,6 +216,9 @@ private:
                                      : "the mouse took " + held->getType()->name +
                                            (held->hasEnabledStrand() ? " of the structure" : "") +
                                            ", not a free " + move.type;
+            *error += " (aimed at the ball at " + std::to_string(ball->getPosition().x) + "," +
+                      std::to_string(ball->getPosition().y) + ", state " +
+                      std::to_string(ball->getState()) + ")";
             return false;
         }
         mLastTaken = held;
@@ -241,6 +262,15 @@ private:
         }
         return best;
     }
+
+    // Whether the hand hovers a ball that a press would take as a free ball of the type.
+    bool hoversFree(const std::string& type) {
+        NolpBall* hovered = level()->getHoveredBall(0);
+        return hovered != nullptr && !hovered->hasEnabledStrand() &&
+               hovered->getType()->name == type;
+    }
+    static constexpr int FOLLOW_UPDATES = 10;
+    static constexpr int MAX_PASSED = 4;
 
     InputDriver& mInput;
     Model& mModel;

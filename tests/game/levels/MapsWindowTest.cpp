@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         IslandMapCase{"IslandMap2", {"RustyRidge", "WindPump", "CopperSeam", "GongHill"}},
         IslandMapCase{"IslandMap3", {"LanternRow", "HelterSkelter", "Carousel", "Fireworks"}},
         IslandMapCase{"IslandMap4", {"Kiln", "MirrorHall", "CulletPit", "QuenchTank", "ShiftBell"}},
-        IslandMapCase{"IslandMap5", {"Driftwood", "TidePool", "BellBuoy", "LastLight"}}),
+        IslandMapCase{"IslandMap5",
+                      {"Driftwood", "TidePool", "BellBuoy", "LastLight",
+                       "ObservatoryObservationStation"}}),
     [](const ::testing::TestParamInfo<IslandMapCase>& info) {
         return std::string(info.param.map);
     });
