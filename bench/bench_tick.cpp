@@ -5,8 +5,10 @@
 // - BM_LevelTick: one LevelModel::tick of the first copy (every rule of the tick, the scene's
 //   physics step and object ticks, the tank scene's two steps).
 // - BM_PhysicsStep: one step of the second copy's physics world alone (World::tick).
-// The closing line prints the ratio of the two (the goal is at most 1.3). Run with
-// --benchmark_repetitions and read the "_min" rows on a shared machine.
+// Each runs REPETITIONS times. The closing line prints the ratio of their median processor times
+// (the goal is at most 1.3, fails the program): processor time, because on a shared machine a
+// wall time counts whatever else ran meanwhile, and the median, because a single fastest run
+// favours whichever benchmark had the luckier moment.
 #include "bench/BenchVerdict.h"
 #include "bench/GeneratedLevels.h"
 #include "engine/scene/Scene.h"
@@ -16,6 +18,7 @@
 #include "game/levels/SceneFactory.h"
 #include "physics/World.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,7 @@ namespace {
 const int COLUMNS = 20;
 const int ROWS = 15;
 const int DIAGONALS = 600 - (COLUMNS - 1) * ROWS - COLUMNS * (ROWS - 1);
+const int REPETITIONS = 5;
 
 using GeneratedLevels::BallLattice;
 
@@ -94,7 +98,7 @@ void BM_LevelTick(benchmark::State& state) {
     state.counters["balls"] = l.levels[0]->getBallCount();
     state.counters["strands"] = l.levels[0]->getStrandCount();
 }
-BENCHMARK(BM_LevelTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelTick)->Repetitions(REPETITIONS)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStep(benchmark::State& state) {
     TickLayer& l = layer();
@@ -106,26 +110,33 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.counters["balls"] = l.levels[1]->getBallCount();
     state.counters["strands"] = l.levels[1]->getStrandCount();
 }
-BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)->Repetitions(REPETITIONS)->Unit(benchmark::kMicrosecond);
 
-// The console report, keeping the fastest time of each benchmark for the closing ratio.
+// The console report, keeping each benchmark's processor time per iteration of every run for the
+// closing ratio.
 class RatioReporter : public VerdictReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) {
-                continue;
-            }
-            const std::string name = run.run_name.function_name;
-            const double t = run.GetAdjustedRealTime();
-            auto it = best.find(name);
-            if (it == best.end() || t < it->second) {
-                best[name] = t;
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
+                cpu[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
             }
         }
         VerdictReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> best;
+
+    // The median of a benchmark's runs; 0 when it has none.
+    double median(const std::string& name) {
+        std::vector<double>& times = cpu[name];
+        if (times.empty()) {
+            return 0.0;
+        }
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2.0;
+    }
+
+    std::map<std::string, std::vector<double>> cpu;
 };
 
 } // namespace
@@ -134,10 +145,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.best.count("BM_LevelTick") != 0 && reporter.best.count("BM_PhysicsStep") != 0 &&
-        reporter.best["BM_PhysicsStep"] > 0.0) {
-        reporter.goal("level tick / physics step (fastest runs)",
-                      reporter.best["BM_LevelTick"] / reporter.best["BM_PhysicsStep"], 1.3);
+    const double tick = reporter.median("BM_LevelTick");
+    const double step = reporter.median("BM_PhysicsStep");
+    if (tick > 0.0 && step > 0.0) {
+        reporter.goal("level tick / physics step (median processor time per iteration)",
+                      tick / step, 1.3);
     }
     benchmark::Shutdown();
     return reporter.verdict();
