@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 namespace TeskLib {
@@ -35,25 +34,21 @@ public:
     WalkSafeList(const WalkSafeList&) = delete;
     WalkSafeList& operator=(const WalkSafeList&) = delete;
 
-    std::size_t size() const { return mItems.size() - mHead; }
-    bool empty() const { return size() == 0; }
-    const T& operator[](std::size_t index) const { return mItems[mHead + index]; }
-    const T& front() const { return mItems[mHead]; }
+    std::size_t size() const { return mItems.size(); }
+    bool empty() const { return mItems.empty(); }
+    const T& operator[](std::size_t index) const { return mItems[index]; }
+    const T& front() const { return mItems.front(); }
     const T& back() const { return mItems.back(); }
-    const_iterator begin() const { return mItems.begin() + static_cast<std::ptrdiff_t>(mHead); }
+    const_iterator begin() const { return mItems.begin(); }
     const_iterator end() const { return mItems.end(); }
-    // The entries as a plain vector, for reading. Closes the gap that erasing the front leaves
-    // (a walk over the whole list costs as much anyway).
-    const std::vector<T>& items() const {
-        compact();
-        return mItems;
-    }
+    // The entries as a plain vector, for reading.
+    const std::vector<T>& items() const { return mItems; }
 
     // Index of the first entry equal to item, or npos.
     std::size_t indexOf(const T& item) const {
-        for (std::size_t i = mHead; i < mItems.size(); ++i) {
+        for (std::size_t i = 0; i < mItems.size(); ++i) {
             if (mItems[i] == item) {
-                return i - mHead;
+                return i;
             }
         }
         return npos;
@@ -64,44 +59,29 @@ public:
 
     // Room for n entries without growing (also for the walks' copy).
     void reserve(std::size_t n) {
-        compact();
         mItems.reserve(n);
         mSerials.reserve(n);
+        mLive.reserve(n);
     }
 
     // index <= size().
     void insert(std::size_t index, const T& item) { place(index, item, mNextSerial++); }
 
-    // index < size(). An entry in the front half goes by moving the entries before it up one
-    // place, which widens a gap at the front; the gap closes when it outgrows the entries or
-    // before any other change. So emptying a list from the front, as a scene's teardown does,
-    // stays linear.
+    // index < size().
     void erase(std::size_t index) {
         beforeChange();
-        forget(mSerials[mHead + index]);
-        if (index >= size() / 2) {
-            mItems.erase(mItems.begin() + static_cast<std::ptrdiff_t>(mHead + index));
-            mSerials.erase(mSerials.begin() + static_cast<std::ptrdiff_t>(mHead + index));
-            return;
+        const std::vector<uint64_t>::iterator live =
+            std::lower_bound(mLive.begin(), mLive.end(), mSerials[index]);
+        if (live != mLive.end() && *live == mSerials[index]) {
+            mLive.erase(live);
         }
-        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(mHead);
-        const std::ptrdiff_t gone = first + static_cast<std::ptrdiff_t>(index);
-        std::move_backward(mItems.begin() + first, mItems.begin() + gone,
-                           mItems.begin() + gone + 1);
-        std::move_backward(mSerials.begin() + first, mSerials.begin() + gone,
-                           mSerials.begin() + gone + 1);
-        mItems[mHead] = T(); // the gap holds nothing alive
-        ++mHead;
-        if (mHead * 2 >= mItems.size()) {
-            compact();
-        }
+        take(index);
     }
 
     // Moves the entry at `from` so that it ends up at `to` (both < size()); it stays the same
     // entry for the walks in progress.
     void move(std::size_t from, std::size_t to) {
         beforeChange();
-        compact();
         const T item = mItems[from];
         const uint64_t serial = mSerials[from];
         take(from);
@@ -121,8 +101,8 @@ public:
     // Removes every entry equal to item; returns how many.
     std::size_t removeAll(const T& item) {
         std::size_t removed = 0;
-        for (std::size_t i = size(); i-- > 0;) {
-            if ((*this)[i] == item) {
+        for (std::size_t i = mItems.size(); i-- > 0;) {
+            if (mItems[i] == item) {
                 erase(i);
                 ++removed;
             }
@@ -133,12 +113,9 @@ public:
     // Removes everything; walks in progress visit nothing more.
     void clear() {
         beforeChange();
-        for (std::size_t i = mHead; i < mSerials.size(); ++i) {
-            forget(mSerials[i]);
-        }
         mItems.clear();
         mSerials.clear();
-        mHead = 0;
+        mLive.clear();
     }
 
     // Calls visit(item) for each entry, first to last (see the rules above).
@@ -169,9 +146,8 @@ private:
     void beforeChange() {
         for (Walk* walk = mWalks; walk != nullptr; walk = walk->outer) {
             if (!walk->changed) {
-                walk->items.assign(begin(), end());
-                walk->serials.assign(mSerials.begin() + static_cast<std::ptrdiff_t>(mHead),
-                                     mSerials.end());
+                walk->items = mItems;
+                walk->serials = mSerials;
                 walk->changed = true;
             }
         }
@@ -179,33 +155,23 @@ private:
 
     void place(std::size_t index, const T& item, uint64_t serial) {
         beforeChange();
-        compact();
         mItems.insert(mItems.begin() + static_cast<std::ptrdiff_t>(index), item);
         mSerials.insert(mSerials.begin() + static_cast<std::ptrdiff_t>(index), serial);
+        // A new entry's serial is the largest yet; only a moved entry's is there already.
+        if (mLive.empty() || mLive.back() < serial) {
+            mLive.push_back(serial);
+        } else {
+            const std::vector<uint64_t>::iterator live =
+                std::lower_bound(mLive.begin(), mLive.end(), serial);
+            if (live == mLive.end() || *live != serial) {
+                mLive.insert(live, serial);
+            }
+        }
     }
 
     void take(std::size_t index) {
-        compact();
         mItems.erase(mItems.begin() + static_cast<std::ptrdiff_t>(index));
         mSerials.erase(mSerials.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-
-    // Moves the entries over the gap at the front.
-    void compact() const {
-        if (mHead == 0) {
-            return;
-        }
-        mItems.erase(mItems.begin(), mItems.begin() + static_cast<std::ptrdiff_t>(mHead));
-        mSerials.erase(mSerials.begin(), mSerials.begin() + static_cast<std::ptrdiff_t>(mHead));
-        mHead = 0;
-    }
-
-    // An entry leaves the list: the walks in progress, whose copies may still hold it, must
-    // skip it. Serials are never reused, so the set only grows until the outermost walk ends.
-    void forget(uint64_t serial) {
-        if (mWalks != nullptr) {
-            mGone.insert(serial);
-        }
     }
 
     template <typename Visit> void walk(bool reverse, Visit& visit) {
@@ -214,7 +180,7 @@ private:
     }
 
     template <typename Visit> void walkIndexed(bool reverse, Visit visit, bool wantIndex = true) {
-        if (empty()) {
+        if (mItems.empty()) {
             return;
         }
         Walk current;
@@ -224,26 +190,21 @@ private:
         struct Done {
             WalkSafeList& list;
             Walk& finished;
-            ~Done() {
-                list.mWalks = finished.outer;
-                if (list.mWalks == nullptr) {
-                    list.mGone.clear();
-                }
-            }
+            ~Done() { list.mWalks = finished.outer; }
         } done{*this, current};
-        const std::size_t n = size();
+        const std::size_t n = mItems.size();
         std::size_t k = 0;
         // Until the first change, the list is as it was: its entries, at their indexes.
         for (; k < n && !current.changed; ++k) {
             const std::size_t i = reverse ? n - 1 - k : k;
             // A copy: the visit may change the list under a reference.
-            const T item = (*this)[i];
+            const T item = mItems[i];
             visit(item, i);
         }
         for (; k < n; ++k) {
             const std::size_t i = reverse ? n - 1 - k : k;
             const uint64_t serial = current.serials[i];
-            if (mGone.count(serial) != 0) {
+            if (!std::binary_search(mLive.begin(), mLive.end(), serial)) {
                 continue;
             }
             const T item = current.items[i];
@@ -254,29 +215,25 @@ private:
     // Index of the live entry with that serial; searched from near, where changes elsewhere in
     // the list usually leave it.
     std::size_t find(uint64_t serial, std::size_t near) const {
-        const uint64_t* serials = mSerials.data() + mHead;
-        const std::size_t n = size();
+        const std::size_t n = mSerials.size();
         std::size_t down = near < n ? near + 1 : n;
         std::size_t up = near + 1;
         while (down > 0 || up < n) {
-            if (down > 0 && serials[--down] == serial) {
+            if (down > 0 && mSerials[--down] == serial) {
                 return down;
             }
-            if (up < n && serials[up++] == serial) {
+            if (up < n && mSerials[up++] == serial) {
                 return up - 1;
             }
         }
         return npos;
     }
 
-    // The entries are mItems from mHead on: the first mHead slots are the gap that erasing the
-    // front leaves, closed by compact() (mutable: reading the whole list as a vector closes it).
-    mutable std::vector<T> mItems;
+    std::vector<T> mItems;
     // One serial per entry, parallel to mItems: it names the entry, never reused.
-    mutable std::vector<uint64_t> mSerials;
-    mutable std::size_t mHead = 0;
-    // Serials of the entries that left the list while a walk was in progress (see forget).
-    std::unordered_set<uint64_t> mGone;
+    std::vector<uint64_t> mSerials;
+    // The serials of the entries in the list, ascending: a new entry only appends its serial.
+    std::vector<uint64_t> mLive;
     uint64_t mNextSerial = 0;
     // The innermost walk in progress, or null.
     Walk* mWalks = nullptr;

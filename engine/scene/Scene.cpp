@@ -35,9 +35,7 @@ void Scene::destroyObjects() {
 
     // Parentless objects first, in list order: an owner (a drop-down list, say) goes before
     // the objects it owns and takes them out itself. Deleting one object may remove others,
-    // so the search starts again from the front every time. That stays linear in the objects:
-    // the list takes an entry near its front by moving only the entries before it, and here
-    // those are the few children that sort ahead of the first parentless object.
+    // so the search starts again from the front every time.
     for (;;) {
         SceneObject* next = nullptr;
         for (SceneObject* object : mObjects) {

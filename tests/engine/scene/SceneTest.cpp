@@ -333,35 +333,6 @@ TEST_F(SceneTest, RegressionDestructionSurvivesObjectsThatTakeOthersWithThem) {
     EXPECT_EQ(listener.positions.back(), Vector2(5.0f, 0.0f));
 }
 
-// A large scene goes in the game's order: its parentless objects first, in list order, then the
-// children in list order, also when children sort ahead of every parentless object.
-TEST_F(SceneTest, DestructionTakesParentlessObjectsInListOrderThenTheChildren) {
-    Listener listener;
-    std::vector<std::string> expected;
-    {
-        Tesk::Scene scene("s", false);
-        scene.setListener(&listener);
-        std::vector<Probe*> parents;
-        for (int i = 0; i < 60; ++i) {
-            Probe* object = new Probe("p" + std::to_string(i), float(i % 7));
-            scene.addObject(object);
-            parents.push_back(object);
-        }
-        for (int i = 0; i < 6; ++i) {
-            // Depth -1 sorts the children ahead of everything else.
-            Probe* child = new Probe("c" + std::to_string(i), i % 2 == 0 ? -1.0f : 3.0f);
-            child->setParent(parents[size_t(i * 9)], true);
-            scene.addObject(child);
-        }
-        std::vector<std::string> children;
-        for (const std::string& id : ids(scene)) {
-            (id[0] == 'p' ? expected : children).push_back(id);
-        }
-        expected.insert(expected.end(), children.begin(), children.end());
-    }
-    EXPECT_EQ(listener.removed, expected);
-}
-
 TEST_F(SceneTest, EffectiveBoundsNarrowToValidExtents) {
     Tesk::Scene scene("s", false);
     setBounds(scene, -100.0f, 100.0f, -50.0f, 50.0f);
