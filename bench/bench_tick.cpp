@@ -5,12 +5,15 @@
 // - BM_LevelTick: one LevelModel::tick of the first copy (every rule of the tick, the scene's
 //   physics step and object ticks, the tank scene's two steps).
 // - BM_PhysicsStep: one step of the second copy's physics world alone (World::tick).
-// Each runs REPETITIONS times. The closing line prints the ratio of their median processor times
-// (the goal is at most 1.3, fails the program): processor time, because on a shared machine a
-// wall time counts whatever else ran meanwhile, and the median, because a single fastest run
-// favours whichever benchmark had the luckier moment.
+// Each runs REPETITIONS times; the ratio of their median processor times is printed. The verdict
+// (at most 1.3, fails the program) divides the instructions of COUNTED_TICKS level ticks by those
+// of as many physics steps, each counted in a fresh process from the same settled copies
+// (bench/InstructionCounter.h: the processor's counter, or callgrind): on a shared machine even
+// processor times move by more than the goal's margin. Without a way to count instructions the
+// verdict falls back to the processor-time medians, and says so.
 #include "bench/BenchVerdict.h"
 #include "bench/GeneratedLevels.h"
+#include "bench/InstructionCounter.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameState.h"
 #include "game/levels/LevelFactory.h"
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +38,10 @@ const int COLUMNS = 20;
 const int ROWS = 15;
 const int DIAGONALS = 600 - (COLUMNS - 1) * ROWS - COLUMNS * (ROWS - 1);
 const int REPETITIONS = 5;
+const int COUNTED_TICKS = 50;
+const double GOAL = 1.3;
+// The argument that makes this program count one stretch for callgrind: "tick" or "step".
+const char* const COUNT_ARGUMENT = "--zv-count-ticks=";
 
 using GeneratedLevels::BallLattice;
 
@@ -139,17 +147,63 @@ public:
     std::map<std::string, std::vector<double>> cpu;
 };
 
+// COUNTED_TICKS level ticks of the first copy, or physics steps of the second, between start
+// and stop.
+template <typename Start, typename Stop> void countedTicks(bool levelTick, Start start, Stop stop) {
+    TickLayer& l = layer();
+    PhysTesk::World* world = l.levels[1]->getScene()->getWorld();
+    start();
+    for (int i = 0; i < COUNTED_TICKS; ++i) {
+        l.advance();
+        if (levelTick) {
+            l.levels[0]->tick();
+        } else {
+            world->tick(true, 1.0f);
+        }
+    }
+    stop();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The child that callgrind counts: one stretch, nothing else.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], COUNT_ARGUMENT, std::strlen(COUNT_ARGUMENT)) == 0) {
+            countedTicks(std::strcmp(argv[i] + std::strlen(COUNT_ARGUMENT), "tick") == 0,
+                         InstructionCounter::startCounting, InstructionCounter::stopCounting);
+            return 0;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double tick = reporter.median("BM_LevelTick");
     const double step = reporter.median("BM_PhysicsStep");
-    if (tick > 0.0 && step > 0.0) {
+    InstructionCounter counter;
+    std::printf("level tick against physics step: %s\n", counter.describe().c_str());
+    uint64_t tickInstructions = 0;
+    uint64_t stepInstructions = 0;
+    std::string error;
+    const auto count = [&counter, &error](bool levelTick, uint64_t& instructions) {
+        return counter.count(
+            [levelTick](const std::function<void()>& start, const std::function<void()>& stop) {
+                countedTicks(levelTick, start, stop);
+            },
+            {std::string(COUNT_ARGUMENT) + (levelTick ? "tick" : "step")}, instructions, error);
+    };
+    if (count(true, tickInstructions) && count(false, stepInstructions) && stepInstructions > 0) {
+        if (tick > 0.0 && step > 0.0) {
+            std::printf("level tick / physics step (median processor time per iteration): %.3f\n",
+                        tick / step);
+        }
+        const std::string what = "level tick / physics step (instructions of " +
+                                 std::to_string(COUNTED_TICKS) + " of each)";
+        reporter.goal(what.c_str(), double(tickInstructions) / double(stepInstructions), GOAL);
+    } else if (tick > 0.0 && step > 0.0) {
+        std::printf("instructions not counted (%s)\n", error.c_str());
         reporter.goal("level tick / physics step (median processor time per iteration)",
-                      tick / step, 1.3);
+                      tick / step, GOAL);
     }
     benchmark::Shutdown();
     return reporter.verdict();
