@@ -23,7 +23,7 @@ public:
     // Prints the figure against its goal; a missed goal fails the program.
     void goal(const char* what, double value, double limit) {
         const bool met = value <= limit;
-        std::printf("%s: %.2f (goal <= %.2f) %s\n", what, value, limit, met ? "met" : "MISSED");
+        std::printf("%s: %.3f (goal <= %.2f) %s\n", what, value, limit, met ? "met" : "MISSED");
         if (!met) {
             failures.push_back(std::string(what) + " missed its goal");
         }

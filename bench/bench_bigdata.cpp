@@ -10,10 +10,9 @@
 //   SceneFactory::parseSceneText, then deleted.
 // - BM_ReadIslandLevels/N: an island of N levels, each depending on the one before, read by
 //   IslandFactory::readIsland.
-// The counter "per_item" gives the time per element. The closing lines divide the fastest
-// processor time per element at the larger size by that at the smaller, per benchmark; each
-// must stay at most MAX_GROWTH (fails the program). Run with --benchmark_repetitions on a shared
-// machine.
+// The counter "per_item" gives the time per element. The closing lines divide the median
+// processor time per element of the REPETITIONS runs at the larger size by that at the smaller,
+// per benchmark; each must stay at most MAX_GROWTH (fails the program).
 #include "bench/BenchVerdict.h"
 #include "bench/GeneratedLevels.h"
 #include "engine/scene/Scene.h"
@@ -23,6 +22,7 @@
 #include "game/meta/Island.h"
 #include "game/meta/IslandFactory.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +36,7 @@ namespace {
 const int COLUMNS = 50;
 // The goal: time per element at the largest size over that at the smallest.
 const double MAX_GROWTH = 1.5;
+const int REPETITIONS = 5;
 
 std::string levelOfBalls(int count) {
     const GeneratedLevels::BallLattice lattice(COLUMNS, count, 40.0f);
@@ -97,8 +98,12 @@ void BM_LoadLevelBalls(benchmark::State& state) {
     }
     perItem(state);
 }
-BENCHMARK(BM_LoadLevelBalls)->Arg(600)->Arg(1800)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Repetitions(3);
+BENCHMARK(BM_LoadLevelBalls)
+    ->Arg(600)
+    ->Arg(1800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->Repetitions(REPETITIONS);
 
 void BM_ParseSceneBoxes(benchmark::State& state) {
     BigDataLayer& l = layer();
@@ -112,8 +117,12 @@ void BM_ParseSceneBoxes(benchmark::State& state) {
     }
     perItem(state);
 }
-BENCHMARK(BM_ParseSceneBoxes)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Repetitions(3);
+BENCHMARK(BM_ParseSceneBoxes)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->Repetitions(REPETITIONS);
 
 void BM_ReadIslandLevels(benchmark::State& state) {
     BigDataLayer& l = layer();
@@ -126,11 +135,15 @@ void BM_ReadIslandLevels(benchmark::State& state) {
     }
     perItem(state);
 }
-BENCHMARK(BM_ReadIslandLevels)->Arg(2000)->Arg(6000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN)->Repetitions(3);
+BENCHMARK(BM_ReadIslandLevels)
+    ->Arg(2000)
+    ->Arg(6000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->Repetitions(REPETITIONS);
 
-// The console report, keeping the fastest processor time per element of each benchmark at each
-// size for the closing growth figures.
+// The console report, keeping the processor time per element of every run of each benchmark at
+// each size for the closing growth figures.
 class GrowthReporter : public VerdictReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -139,17 +152,20 @@ public:
                 run.complexity_n <= 0) {
                 continue;
             }
-            const double perItem = run.GetAdjustedCPUTime() / static_cast<double>(run.complexity_n);
-            auto& sizes = fastest[run.run_name.function_name];
-            auto it = sizes.find(run.complexity_n);
-            if (it == sizes.end() || perItem < it->second) {
-                sizes[run.complexity_n] = perItem;
-            }
+            times[run.run_name.function_name][run.complexity_n].push_back(
+                run.GetAdjustedCPUTime() / static_cast<double>(run.complexity_n));
         }
         VerdictReporter::ReportRuns(runs);
     }
-    // Per benchmark, per size: the fastest time per element.
-    std::map<std::string, std::map<int64_t, double>> fastest;
+
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    }
+
+    // Per benchmark, per size: the time per element of each run.
+    std::map<std::string, std::map<int64_t, std::vector<double>>> times;
 };
 
 } // namespace
@@ -159,17 +175,21 @@ int main(int argc, char** argv) {
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Linear loading keeps the time per element flat from the smallest size to the largest
-    // (four times as many); anything that grows with the square of the data doubles it at least.
-    for (const auto& entry : reporter.fastest) {
-        const std::map<int64_t, double>& sizes = entry.second;
-        if (sizes.size() < 2 || sizes.begin()->second <= 0.0) {
+    // (three times as many); anything that grows with the square of the data triples it.
+    for (const auto& entry : reporter.times) {
+        const std::map<int64_t, std::vector<double>>& sizes = entry.second;
+        if (sizes.size() < 2) {
             continue;
         }
-        const std::string what = entry.first + ": time per element at " +
+        const double small = GrowthReporter::median(sizes.begin()->second);
+        const double large = GrowthReporter::median(sizes.rbegin()->second);
+        if (small <= 0.0) {
+            continue;
+        }
+        const std::string what = entry.first + ": processor time per element at " +
                                  std::to_string(sizes.rbegin()->first) + " / at " +
-                                 std::to_string(sizes.begin()->first);
-        reporter.goal(what.c_str(), sizes.rbegin()->second / sizes.begin()->second,
-                      MAX_GROWTH);
+                                 std::to_string(sizes.begin()->first) + " (medians)";
+        reporter.goal(what.c_str(), large / small, MAX_GROWTH);
     }
     benchmark::Shutdown();
     return reporter.verdict();

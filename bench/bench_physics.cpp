@@ -10,7 +10,16 @@
 // as the game's does (Tesk::keepFreedMemoryInProcess): with the C library's defaults a fresh
 // copy takes ODE's memory back from the system page by page, which made it about three times
 // as long on a virtual machine.
+//
+// The verdict: at each size the instructions of COUNTED_TICKS ticks of the layer over those of
+// the same ticks straight on ODE, both after SETTLE_TICKS, must stay at most LAYER_GOAL (fails
+// the program). Instructions, not times: on a shared machine the times of two runs differ by
+// more than the 5 % the goal allows. They are counted by the processor's counter or, where the
+// machine has none (virtual machines), by running this program again under callgrind
+// (bench/InstructionCounter.h); the closing lines say which. With neither, the program says so
+// and checks no goal.
 #include "bench/BenchVerdict.h"
+#include "bench/InstructionCounter.h"
 #include "engine/platform/ProcessMemory.h"
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
@@ -32,9 +41,12 @@
 #define ZV_COUNT_TOGGLE()
 #endif
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ode/ode.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -269,6 +281,12 @@ double fastest(const std::vector<double>& times) {
 // then agree).
 const int SETTLE_TICKS = 200;
 const int TIMED_TICKS = 200;
+// Fewer ticks are counted than timed: callgrind runs the counted ticks about fifty times slower.
+const int COUNTED_TICKS = 40;
+const int WALL_SIZES[] = {100, 300, 1000, 3000};
+const double LAYER_GOAL = 1.05;
+// The argument that makes this program count one stretch for callgrind: "layer:N" or "raw:N".
+const char* const COUNT_ARGUMENT = "--zv-count-ticks=";
 
 void BM_LayerTick(benchmark::State& state) {
     PhysTesk::World world;
@@ -365,6 +383,92 @@ BENCHMARK(BM_WorldCopy)
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
+// Ticks a settled wall of n bodies COUNTED_TICKS times between start and stop (through the layer
+// or straight on ODE).
+template <typename Start, typename Stop>
+void countedTicks(bool layer, int n, Start start, Stop stop) {
+    if (layer) {
+        PhysTesk::World world;
+        buildLayerWall(world, n);
+        for (int i = 0; i < SETTLE_TICKS; ++i) {
+            world.tick(true, 1.0f);
+        }
+        start();
+        for (int i = 0; i < COUNTED_TICKS; ++i) {
+            world.tick(true, 1.0f);
+        }
+        stop();
+    } else {
+        RawWall wall(n);
+        for (int i = 0; i < SETTLE_TICKS; ++i) {
+            wall.tick();
+        }
+        start();
+        for (int i = 0; i < COUNTED_TICKS; ++i) {
+            wall.tick();
+        }
+        stop();
+    }
+}
+
+// The instructions of the counted ticks; false when they could not be counted.
+bool countTicks(InstructionCounter& counter, bool layer, int n, uint64_t& instructions,
+                std::string& error) {
+    const std::string what = std::string(layer ? "layer:" : "raw:") + std::to_string(n);
+    return counter.count(
+        [&](const std::function<void()>& start, const std::function<void()>& stop) {
+            countedTicks(layer, n, start, stop);
+        },
+        {std::string(COUNT_ARGUMENT) + what}, instructions, error);
+}
+
 } // namespace
 
-ZV_BENCHMARK_MAIN()
+int main(int argc, char** argv) {
+    // The child that callgrind counts: one stretch, nothing else.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], COUNT_ARGUMENT, std::strlen(COUNT_ARGUMENT)) == 0) {
+            const std::string what = argv[i] + std::strlen(COUNT_ARGUMENT);
+            const size_t colon = what.find(':');
+            const int n = colon == std::string::npos ? 0 : std::atoi(what.c_str() + colon + 1);
+            if (n <= 0) {
+                std::fprintf(stderr, "bad %s%s\n", COUNT_ARGUMENT, what.c_str());
+                return 2;
+            }
+            countedTicks(what.compare(0, colon, "layer") == 0, n, InstructionCounter::startCounting,
+                         InstructionCounter::stopCounting);
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    VerdictReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    InstructionCounter counter;
+    std::printf("physics layer against raw ODE on the spring wall: %s\n",
+                counter.describe().c_str());
+    if (counter.method() == InstructionCounter::NONE) {
+        std::printf("layer / raw ODE by instructions: not measured, goal not checked\n");
+    }
+    for (int n : WALL_SIZES) {
+        if (counter.method() == InstructionCounter::NONE) {
+            break;
+        }
+        uint64_t layer = 0;
+        uint64_t raw = 0;
+        std::string error;
+        if (!countTicks(counter, true, n, layer, error) ||
+            !countTicks(counter, false, n, raw, error) || raw == 0) {
+            reporter.failures.push_back("layer / raw ODE at " + std::to_string(n) +
+                                        " bodies: " + error);
+            continue;
+        }
+        std::printf("instructions per tick at %d bodies: layer %.0f, raw ODE %.0f\n", n,
+                    double(layer) / COUNTED_TICKS, double(raw) / COUNTED_TICKS);
+        const std::string what = "physics layer / raw ODE at " + std::to_string(n) +
+                                 " bodies (instructions of " + std::to_string(COUNTED_TICKS) +
+                                 " ticks)";
+        reporter.goal(what.c_str(), double(layer) / double(raw), LAYER_GOAL);
+    }
+    benchmark::Shutdown();
+    return reporter.verdict();
+}

@@ -4,9 +4,12 @@
 // mouse 1 hovering another ball, mice 2 and 3 with their trails.
 //
 // - BM_DrawFrame: ZavRenderer::draw between the window's beginFrame and endFrame (the buffer
-//   swap included). Counters: "gl_calls" per frame (every GL entry point the renderer's
-//   platform code calls, counted by wrappers in this program).
-// Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+//   swap included), timed over FRAMES frames after WARM_UP_FRAMES untimed ones: the first frames
+//   compile Mesa's shaders for every state the frame uses and upload the textures, which
+//   costs many frames' time once and says nothing about a frame of play. Counters: "gl_calls"
+//   per frame (every GL entry point the renderer's platform code calls, counted by wrappers in
+//   this program). The CPU column is the processor time of all the process's threads (Mesa's
+//   llvmpipe threads draw). Run with --benchmark_repetitions on a shared machine.
 #include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/core/Mouse.h"
@@ -85,6 +88,8 @@ ZV_COUNT_GL(void, glOrtho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdo
 namespace {
 
 const char* const LEVEL = "HelloWorld";
+const int WARM_UP_FRAMES = 10;
+const int FRAMES = 100;
 
 struct RenderLayer {
     RenderLayer() : kit(kitOptions()) {
@@ -111,6 +116,15 @@ struct RenderLayer {
         camera->setPosition(40, 300);
         camera->setZoom(0.62f);
         stage(camera);
+        for (int i = 0; i < WARM_UP_FRAMES; ++i) {
+            drawFrame();
+        }
+    }
+
+    void drawFrame() {
+        kit.graphics->beginFrame();
+        renderer->draw(kit.graphics.get());
+        kit.graphics->endFrame();
     }
 
     // The mid-drag scene of the renderer's window test.
@@ -175,16 +189,14 @@ void BM_DrawFrame(benchmark::State& state) {
     long frames = 0;
     for (auto _ : state) {
         const long before = gGlCalls;
-        l.kit.graphics->beginFrame();
-        l.renderer->draw(l.kit.graphics.get());
-        l.kit.graphics->endFrame();
+        l.drawFrame();
         calls += gGlCalls - before;
         ++frames;
     }
     state.counters["gl_calls"] = frames > 0 ? double(calls) / double(frames) : 0.0;
     state.counters["balls"] = l.level->getBallCount();
 }
-BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFrame)->Iterations(FRAMES)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

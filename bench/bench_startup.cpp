@@ -9,14 +9,15 @@
 //   complete.". Needs an X display: run under Xvfb (xvfb-run -a) with LIBGL_ALWAYS_SOFTWARE=1;
 //   without one it says so and measures nothing.
 //   Counters, read from /proc: "cpu_ms", the process's processor time (all threads) up to the
-//   world map; "loader_cpu_ms", the most processor time any one thread of the game's own (the
-//   main thread and Mesa's llvmpipe threads left out) had used when loading completed: the loader
-//   thread's, or a decoding worker's should one have used more; "rss_mb", the resident memory at
-//   the world map.
-// Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
-// Goals, checked on the lowest figure of all runs (processor time and memory, which a loaded
-// machine inflates less than wall time): the loader under 400 ms, the world map under 160 MB.
+//   world map; "loader_cpu_ms", the processor time of the loader thread (found by its name,
+//   Tesk::LOADER_THREAD_NAME; the program fails when no thread has it) when loading completed;
+//   "rss_mb", the resident memory at the world map, and "rss_later_mb" SETTLE_SECONDS later, on
+//   the world map with its music and animations running.
+// Goals, checked on the median of the starts (processor time and memory, which a loaded machine
+// inflates less than wall time): the loader under 400 ms, the resident memory under 160 MB at
+// the world map and SETTLE_SECONDS later.
 #include "bench/BenchVerdict.h"
+#include "engine/platform/ThreadName.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #if !defined(ZV_PROGRAM_PATH) || !defined(ZV_GAME_DIR)
 #error "the start-up benchmark runs the built program (ZV_PROGRAM_PATH) in ZV_GAME_DIR"
@@ -43,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 const char* const LOADED = "loading game complete.";
 const char* const WORLD = "STATE TRANSITION: INIT --> WORLD";
 const int LIMIT_SECONDS = 120;
+const int SETTLE_SECONDS = 8;
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -110,23 +113,24 @@ public:
         return 0.0;
     }
 
-    // Remembers each helper thread's processor time (see the counters above).
+    // Remembers the loader thread's processor time; it ends soon after loading completes, so
+    // the last sample before that counts.
     void sampleThreads() {
         std::error_code error;
         const std::string tasks = "/proc/" + std::to_string(mPid) + "/task";
         for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
-            const std::string tid = entry.path().filename().string();
-            if (tid == std::to_string(mPid)) {
-                continue;
+            std::string name = readText(entry.path().string() + "/comm");
+            if (!name.empty() && name.back() == '\n') {
+                name.pop_back();
             }
-            const std::string stat = readText(entry.path().string() + "/stat");
-            if (stat.find("(llvmpipe") != std::string::npos) {
-                continue;
+            if (name == Tesk::LOADER_THREAD_NAME) {
+                mLoaderSeen = true;
+                mLoaderCpu = std::max(mLoaderCpu, cpuSeconds(entry.path().string() + "/stat"));
             }
-            mHelperCpu = std::max(mHelperCpu, cpuSeconds(entry.path().string() + "/stat"));
         }
     }
-    double helperCpu() const { return mHelperCpu; }
+    bool loaderSeen() const { return mLoaderSeen; }
+    double loaderCpu() const { return mLoaderCpu; }
 
     // Polls the log until it holds `text`; false when the program ended or time ran out first.
     bool waitFor(const std::string& text) {
@@ -176,19 +180,21 @@ private:
 
     std::string mHome;
     pid_t mPid = -1;
-    double mHelperCpu = 0.0;
+    bool mLoaderSeen = false;
+    double mLoaderCpu = 0.0;
 };
 
 const double LOADER_CPU_GOAL_MS = 400.0;
 const double RESIDENT_GOAL_MB = 160.0;
-// The lowest figures of any run, for the goals; negative until a run has measured.
-double gBestLoaderCpuMs = -1.0;
-double gBestResidentMb = -1.0;
+// Each start's figures, for the goals.
+std::vector<double> gLoaderCpuMs;
+std::vector<double> gResidentMb;
+std::vector<double> gResidentLaterMb;
 
-void keepLowest(double& best, double value) {
-    if (best < 0.0 || value < best) {
-        best = value;
-    }
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 void BM_StartToWorldMap(benchmark::State& state) {
@@ -200,6 +206,7 @@ void BM_StartToWorldMap(benchmark::State& state) {
     double cpu = 0.0;
     double loaderCpu = 0.0;
     double resident = 0.0;
+    double residentLater = 0.0;
     for (auto _ : state) {
         Start start;
         const auto begin = Clock::now();
@@ -211,7 +218,14 @@ void BM_StartToWorldMap(benchmark::State& state) {
             return;
         }
         loaded += std::chrono::duration<double>(Clock::now() - begin).count();
-        loaderCpu += start.helperCpu();
+        if (!start.loaderSeen()) {
+            state.SkipWithError((std::string("no thread of the program is named \"") +
+                                 Tesk::LOADER_THREAD_NAME + "\": the loader is not measured")
+                                    .c_str());
+            return;
+        }
+        loaderCpu += start.loaderCpu();
+        gLoaderCpuMs.push_back(start.loaderCpu() * 1e3);
         if (!start.waitFor(WORLD)) {
             state.SkipWithError(
                 ("the program never reached the world map; its log:\n" + start.log()).c_str());
@@ -221,6 +235,10 @@ void BM_StartToWorldMap(benchmark::State& state) {
         state.PauseTiming();
         cpu += start.processCpu();
         resident += start.residentMb();
+        gResidentMb.push_back(start.residentMb());
+        std::this_thread::sleep_for(std::chrono::seconds(SETTLE_SECONDS));
+        residentLater += start.residentMb();
+        gResidentLaterMb.push_back(start.residentMb());
         start.quit();
         state.ResumeTiming();
     }
@@ -229,8 +247,7 @@ void BM_StartToWorldMap(benchmark::State& state) {
     state.counters["cpu_ms"] = cpu * 1e3 / n;
     state.counters["loader_cpu_ms"] = loaderCpu * 1e3 / n;
     state.counters["rss_mb"] = resident / n;
-    keepLowest(gBestLoaderCpuMs, loaderCpu * 1e3 / n);
-    keepLowest(gBestResidentMb, resident / n);
+    state.counters["rss_later_mb"] = residentLater / n;
 }
 BENCHMARK(BM_StartToWorldMap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -240,11 +257,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     VerdictReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gBestLoaderCpuMs >= 0.0) {
-        reporter.goal("loader thread CPU to \"loading game complete.\" (ms, lowest run)",
-                      gBestLoaderCpuMs, LOADER_CPU_GOAL_MS);
-        reporter.goal("resident memory at the world map (MB, lowest run)", gBestResidentMb,
-                      RESIDENT_GOAL_MB);
+    if (!gLoaderCpuMs.empty()) {
+        const std::string what = std::string("processor time of the thread \"") +
+                                 Tesk::LOADER_THREAD_NAME + "\" to \"" + LOADED +
+                                 "\" (ms, median of the starts)";
+        reporter.goal(what.c_str(), median(gLoaderCpuMs), LOADER_CPU_GOAL_MS);
+    }
+    if (!gResidentMb.empty()) {
+        reporter.goal("resident memory at the world map (MB, median of the starts)",
+                      median(gResidentMb), RESIDENT_GOAL_MB);
+    }
+    if (!gResidentLaterMb.empty()) {
+        const std::string what = "resident memory " + std::to_string(SETTLE_SECONDS) +
+                                 " s after the world map (MB, median of the starts)";
+        reporter.goal(what.c_str(), median(gResidentLaterMb), RESIDENT_GOAL_MB);
     }
     benchmark::Shutdown();
     return reporter.verdict();

@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
     VerdictReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (gCaptureTicks >= 0.0) {
-        reporter.goal("undo capture / level tick at 300 balls (fastest run)", gCaptureTicks, 1.0);
+        reporter.goal("undo capture / level tick at 300 balls (processor time, fastest run)",
+                      gCaptureTicks, 1.0);
     }
     benchmark::Shutdown();
     return reporter.verdict();

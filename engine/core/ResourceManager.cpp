@@ -318,14 +318,37 @@ void ResourceManager::addExistingResource(const std::string& id, const std::stri
     mResourcesById[id] = mResourcesByPath[path];
 }
 
-bool ResourceManager::loadPaths(ResourceGroup* group) {
-    std::vector<Image*> images;
+void ResourceManager::collectUnloadedImages(ResourceGroup* group, std::vector<Image*>& images) {
     for (const std::string& path : group->getPaths()) {
         Image* image = dynamic_cast<Image*>(findByPath(path));
         if (image != nullptr && !image->isLoaded()) {
             images.push_back(image);
         }
     }
+}
+
+void ResourceManager::beginPrefetch(const std::vector<std::string>& groupIds) {
+    std::vector<Image*> images;
+    for (const std::string& id : groupIds) {
+        auto found = mGroups.find(id);
+        if (found != mGroups.end()) {
+            collectUnloadedImages(found->second, images);
+        }
+    }
+    if (mLoader != nullptr) {
+        mLoader->beginGroup(images);
+    }
+}
+
+void ResourceManager::endPrefetch() {
+    if (mLoader != nullptr) {
+        mLoader->endGroup();
+    }
+}
+
+bool ResourceManager::loadPaths(ResourceGroup* group) {
+    std::vector<Image*> images;
+    collectUnloadedImages(group, images);
     // Every way out of the loop below ends the group at the loader.
     struct GroupAtLoader {
         ResourceLoader* loader;

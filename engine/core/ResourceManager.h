@@ -58,6 +58,14 @@ public:
     virtual bool parseResourceFile(const std::string& path, const unsigned char* dataKey);
     // True when every resource of the group loaded; a failure does not stop the others.
     virtual bool loadResourceGroup(const std::string& groupId);
+    // Hands the pictures of these declared groups that are not loaded yet to the loader to
+    // decode ahead (unknown groups are skipped), for loads of the groups that follow until
+    // endPrefetch: a load decodes ahead only for its own group otherwise, which does not help
+    // many small groups loaded one after another (the cut-scenes', a picture or two each).
+    // Every beginPrefetch is matched by one endPrefetch before another begins; endPrefetch
+    // frees what no load took.
+    void beginPrefetch(const std::vector<std::string>& groupIds);
+    void endPrefetch();
     virtual void unloadResourceGroup(const std::string& groupId);
     virtual void reloadAll();
     virtual void destroyAll(bool full);
@@ -115,6 +123,8 @@ private:
                       const std::string& encryptedPath, const unsigned char* dataKey);
     // Loads every resource of the group once; true when all of them loaded.
     bool loadPaths(ResourceGroup* group);
+    // Appends the group's images that are not loaded.
+    void collectUnloadedImages(ResourceGroup* group, std::vector<Image*>& images);
     void releasePaths(ResourceGroup* group);
     std::string checkedLanguage(const std::string& code);
     // The element's path attribute for the primary language, else the secondary one, else the

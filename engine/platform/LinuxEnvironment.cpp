@@ -143,7 +143,9 @@ void LinuxEnvironment::startSdl() {
     if (videoDriver == nullptr || *videoDriver == '\0') {
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+    // No timer subsystem: the game uses no SDL timer (SDL_GetTicks and SDL_Delay work without
+    // it), and SDL 1.2's timer thread would wake every millisecond for the whole run.
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         const std::string error = SDL_GetError();
         const char* display = std::getenv("DISPLAY");
         const std::string reason =

@@ -9,6 +9,7 @@
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 #include "engine/platform/QuitSignals.h"
+#include "engine/platform/ThreadName.h"
 
 #include <SDL.h>
 #include <SDL_thread.h>
@@ -88,6 +89,7 @@ void LinuxEnvironment::resumeTime() {
 }
 
 int LinuxEnvironment::loaderThread(void* self) {
+    nameThisThread(LOADER_THREAD_NAME);
     LinuxEnvironment* environment = static_cast<LinuxEnvironment*>(self);
     if (environment->mGame != nullptr) {
         environment->mGame->load();

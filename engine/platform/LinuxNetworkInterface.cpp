@@ -7,6 +7,7 @@
 #include "engine/core/SecretMask.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/platform/ThreadName.h"
 
 #include <SDL.h>
 #include <SDL_thread.h>
@@ -101,6 +102,7 @@ LinuxNetworkInterface::~LinuxNetworkInterface() {
 }
 
 int LinuxNetworkInterface::threadEntry(void* self) {
+    nameThisThread(NETWORK_THREAD_NAME);
     static_cast<LinuxNetworkInterface*>(self)->runNetworkThread();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "engine/platform/MusicDecoder.h"
 
+#include "engine/platform/ThreadName.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -158,6 +160,7 @@ void MusicDecoder::wait(const Job& job) {
 }
 
 void MusicDecoder::run() {
+    nameThisThread(SOUND_THREAD_NAME);
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
         mWake.wait(lock, [this] { return mStopping || !mQueue.empty(); });

@@ -1,6 +1,7 @@
 #include "engine/platform/PngPrefetch.h"
 
 #include "engine/lib/TeskAssert.h"
+#include "engine/platform/ThreadName.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,6 +44,7 @@ int PngPrefetch::workersForThisMachine() {
 }
 
 void PngPrefetch::run() {
+    nameThisThread(PICTURE_THREAD_NAME);
     for (;;) {
         if (mStopping.load(std::memory_order_relaxed)) {
             return;

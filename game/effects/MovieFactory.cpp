@@ -71,7 +71,7 @@ Movie* MovieFactory::loadMovieFile(const std::string& name) {
     return movie;
 }
 
-bool MovieFactory::loadResources(const std::string& name) {
+std::string MovieFactory::declareResources(const std::string& name) {
     Tesk::Environment* env = Tesk::Environment::instance();
     Tesk::ResourceManager* resources = env->getResourceManager();
     const std::string manifest = "res/movie/" + name + "/" + name + ".resrc";
@@ -79,16 +79,24 @@ bool MovieFactory::loadResources(const std::string& name) {
         TeskLib::logLine(
             "ERROR: MovieFactory: cannot read the manifest %s; movie '%s' not loaded\n",
             manifest.c_str(), name.c_str());
-        return false;
+        return std::string();
     }
     if (!resources->hasGroup(groupOf(name))) {
         TeskLib::logLine(
             "ERROR: MovieFactory: the manifest %s does not declare the group %s; movie '%s' "
             "not loaded\n",
             manifest.c_str(), groupOf(name).c_str(), name.c_str());
+        return std::string();
+    }
+    return groupOf(name);
+}
+
+bool MovieFactory::loadResources(const std::string& name) {
+    const std::string group = declareResources(name);
+    if (group.empty()) {
         return false;
     }
-    resources->loadResourceGroup(groupOf(name));
+    Tesk::Environment::instance()->getResourceManager()->loadResourceGroup(group);
     return true;
 }
 

@@ -51,6 +51,9 @@ public:
     // Whether the manifest was read and declares the movie's group (which is then loaded);
     // false with an "ERROR: " line otherwise.
     bool loadResources(const std::string& name);
+    // Reads the movie's manifest and loads nothing: the id of its resource group, or empty with
+    // an "ERROR: " line when the manifest cannot be read or does not declare it.
+    std::string declareResources(const std::string& name);
     void unloadMovie(const std::string& name);
 
     int getRefCount(const std::string& name);

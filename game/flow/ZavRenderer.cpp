@@ -35,6 +35,7 @@
 #include "physics/World.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -171,6 +172,12 @@ void ZavRenderer::drawOverlay(Tesk::Graphics* graphics, Tesk::Camera*) {
 void ZavRenderer::updateLoadingScreen() {
     mLoadingScreen->update();
     mLoadingScreen->update();
+    if (mLoadingScreen->isEmpty()) {
+        // Taking the lock orders the flag before a waiter's test of it: a wait that has just
+        // found the screen not empty is asleep before the signal, never after it.
+        { std::lock_guard<std::mutex> lock(mLoadingMutex); }
+        mLoadingFaded.notify_all();
+    }
 }
 
 void ZavRenderer::endLoading() {
@@ -179,6 +186,12 @@ void ZavRenderer::endLoading() {
 
 bool ZavRenderer::isLoadingScreenEmpty() const {
     return mLoadingScreen->isEmpty();
+}
+
+bool ZavRenderer::waitForEmptyLoadingScreen(int milliseconds) {
+    std::unique_lock<std::mutex> lock(mLoadingMutex);
+    return mLoadingFaded.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                  [this] { return mLoadingScreen->isEmpty(); });
 }
 
 // --- the level ---

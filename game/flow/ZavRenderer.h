@@ -8,13 +8,16 @@
 // screen: two steps per fixed update, and the end of adding lines once start-up loading is over.
 //
 // Rules of use: created by the main game object's system start-up after every factory, deleted
-// with it; main thread only, except endLoading and isLoadingScreenEmpty, which the loader thread
-// calls (each touches one atomic flag of the loading screen). The "bootstrap" group must be
-// loaded when it is made. Images are looked up only among loaded resources: a missing one is
-// reported once with a WARNING and its drawing is skipped.
+// with it; main thread only, except endLoading, isLoadingScreenEmpty and
+// waitForEmptyLoadingScreen, which the loader thread calls (each reads or sets one atomic flag
+// of the loading screen; the wait sleeps on a condition that updateLoadingScreen signals). The
+// "bootstrap" group must be loaded when it is made. Images are looked up only among loaded
+// resources: a missing one is reported once with a WARNING and its drawing is skipped.
 #include "engine/lib/Vector2.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace Tesk {
 class Camera;
@@ -41,6 +44,10 @@ public:
     void endLoading();
     // The last line has faded (loader thread).
     bool isLoadingScreenEmpty() const;
+    // Sleeps until the last line has faded or `milliseconds` have passed; true when it has
+    // faded (loader thread). The loader waits so instead of polling: the fade takes more than a
+    // second of the start-up.
+    bool waitForEmptyLoadingScreen(int milliseconds);
 
     // The arrow's transform before the move to the screen point: the image stands on the point
     // (lifted by half its height, as an integer), squashed while s = sin(time x frequency) is
@@ -65,6 +72,9 @@ private:
     void drawCursors(Tesk::Graphics* graphics, LevelModel* level);
 
     std::unique_ptr<LoadingScreenRenderer> mLoadingScreen;
+    // Signalled after each update that leaves the loading screen empty.
+    std::mutex mLoadingMutex;
+    std::condition_variable mLoadingFaded;
     Tesk::Image* mLevelArrow;
     Tesk::Image* mIslandArrow;
     bool mArrowsLooked;

@@ -6,6 +6,8 @@
 #include <ode/ode.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/core/DataKey.h"
 #include "engine/core/Environment.h"
@@ -62,6 +64,9 @@ const char* const kPreloadedAnimations[] = {
     "level_name_popup", "closer",        "ball_counter",     "ball_counter_ocd",
     "discovery",        "island_name_in", "island_name_loop", "island_name_out",
 };
+
+// How often the loader, waiting for the loading screen to fade, looks whether the game quits.
+const int QUIT_CHECK_MS = 50;
 
 } // namespace
 
@@ -247,7 +252,25 @@ void Zav::load() {
     // The main thread reads the world level only after load completion.
     mModel->setWorldLevel(LevelFactory::instance()->loadLevel(WORLD_LEVEL, false));
     if (mStartLevel == nullptr) {
+        // Each cut-scene's group holds a picture or two: all of them are decoded ahead at once,
+        // while this thread reads the cut-scenes in turn (a movie whose manifest failed has
+        // said so already and is not asked for again).
+        std::vector<const char*> movies;
+        std::vector<std::string> groups;
         for (const char* name : kPreloadedMovies) {
+            const std::string group = MovieFactory::instance()->declareResources(name);
+            if (!group.empty()) {
+                movies.push_back(name);
+                groups.push_back(group);
+            }
+        }
+        Tesk::ResourceManager* resources = env->getResourceManager();
+        resources->beginPrefetch(groups);
+        struct EndPrefetch {
+            Tesk::ResourceManager* resources;
+            ~EndPrefetch() { resources->endPrefetch(); }
+        } endPrefetch{resources};
+        for (const char* name : movies) {
             if (!keepLoading()) {
                 return;
             }
@@ -275,11 +298,12 @@ void Zav::load() {
         return;
     }
     mRenderer->endLoading();
-    while (!mRenderer->isLoadingScreenEmpty()) {
+    // The main thread's updates fade the last lines and signal the end; the timeout only lets a
+    // quit that stops those updates end the wait.
+    while (!mRenderer->waitForEmptyLoadingScreen(QUIT_CHECK_MS)) {
         if (!keepLoading()) {
             return;
         }
-        env->sleep(1);
     }
     TeskLib::logLine("loading game complete.\n");
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Resource.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxManyMouse.h"
+#include "engine/platform/ThreadName.h"
 #include "support/PngWriter.h"
 #include "support/TempDir.h"
 #include "support/TestAssert.h"
@@ -25,10 +26,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <linux/input.h>
 #include <map>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -357,6 +360,32 @@ TEST_F(LinuxEnvironmentTest, StartUpRunAndShutdownHappenInOrder) {
     EXPECT_EQ(0, countLog("Network thread exiting.")) << joined(lines);
     EXPECT_EQ(0, countLog("Secondary language"));
     EXPECT_EQ(1, countLog("InhibitGnomeScreensaver destructor: killing child process"));
+}
+
+// The start-up benchmark and a profile of the process find the game's threads by name.
+TEST_F(LinuxEnvironmentTest, TheLoaderAndTheNetworkWorkerCarryTheirNames) {
+    std::vector<std::string> names;
+    mGame.onLoad = [&names] {
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            names.push_back(name);
+        }
+        char own[16] = {};
+        pthread_getname_np(pthread_self(), own, sizeof own);
+        names.push_back(std::string("loader is ") + own);
+    };
+    mGame.quitAtTick = 3;
+    init();
+    environment().run();
+    const auto has = [&names](const std::string& name) {
+        return std::count(names.begin(), names.end(), name) == 1;
+    };
+    EXPECT_TRUE(has(std::string("loader is ") + Tesk::LOADER_THREAD_NAME)) << joined(names);
+    EXPECT_TRUE(has(Tesk::LOADER_THREAD_NAME)) << joined(names);
+    EXPECT_TRUE(has(Tesk::NETWORK_THREAD_NAME)) << joined(names);
 }
 
 TEST_F(LinuxEnvironmentTest, QuitBeforeLoadingEndsSkipsLoadComplete) {

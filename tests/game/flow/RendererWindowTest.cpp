@@ -23,10 +23,13 @@
 #include "support/RecordingGraphics.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef ZV_GAME_DIR
@@ -263,6 +266,24 @@ TEST_P(RendererWindowTest, CursorsHoldingOrdinaryBallsAreHiddenAndBarsCoverTheRe
     ASSERT_GE(open.size(), 2u);
     EXPECT_EQ("fillRect(0, 0, " + std::to_string(w) + ", 0)", open[open.size() - 2]);
     EXPECT_EQ("fillRect(0, 600, " + std::to_string(w) + ", 1)", open.back());
+}
+
+// The loader thread sleeps until the main thread's updates have faded the loading screen's last
+// line: a signal lost between its test and its sleep would keep it asleep for the whole wait
+// (an hour here, past the test's time limit).
+TEST_P(RendererWindowTest, TheLoadersWaitEndsWhenTheUpdatesEmptyTheLoadingScreen) {
+    ZavRenderer* screen = renderer.get();
+    EXPECT_FALSE(screen->waitForEmptyLoadingScreen(1)) << "nothing has faded yet";
+    screen->endLoading();
+    std::atomic<bool> waited{false};
+    std::thread loader([&] { waited = screen->waitForEmptyLoadingScreen(3600 * 1000); });
+    // Lets the loader fall asleep before the lines fade.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (!screen->isLoadingScreenEmpty()) {
+        screen->updateLoadingScreen();
+    }
+    loader.join();
+    EXPECT_TRUE(waited);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RendererWindowTest,
