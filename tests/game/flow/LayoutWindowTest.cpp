@@ -207,6 +207,36 @@ TEST_P(LayoutWindowTest, WorldMapWithAnIslandPointedAt) {
     expectFitsAndApart(over);
 }
 
+TEST_P(LayoutWindowTest, APointedPlaceShowsItsTitleOverNoIsland) {
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    const std::vector<std::string> places = {"island1", "island2", "island3",
+                                             "island4", "island5", "zavcorp_intact"};
+    for (const std::string& pointed : places) {
+        Tesk::SceneObject* place = world()->find(pointed);
+        ASSERT_NE(place, nullptr) << pointed;
+        if (!place->isVisible() || world()->pick(placeOf(place).first) != place) {
+            continue; // a place the map does not show to a new player
+        }
+        ASSERT_NO_FATAL_FAILURE(pointAt(place));
+        update(60); // the title comes in and loops
+        frame("title-" + pointed);
+        const std::vector<Box> title = titleBoxes(world());
+        EXPECT_EQ(title.size(), 2u) << pointed << ": its title and description";
+        for (const std::string& id : places) {
+            auto* island = world()->findAs<Tesk::ButtonGizmo>(id);
+            if (island == nullptr || !island->isVisible()) {
+                continue;
+            }
+            for (const Box& text : title) {
+                expectFitsAndApart({text, buttonIn(world(), id)});
+            }
+        }
+        input->move(0, 10, float(height() / 2)); // off every place: the title goes
+        update(150);
+    }
+}
+
 TEST_P(LayoutWindowTest, PlayerSelectionAndNameEntry) {
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
