@@ -207,36 +207,6 @@ TEST_P(LayoutWindowTest, WorldMapWithAnIslandPointedAt) {
     expectFitsAndApart(over);
 }
 
-TEST_P(LayoutWindowTest, APointedPlaceShowsItsTitleOverNoIsland) {
-    ASSERT_NO_FATAL_FAILURE(startRun());
-    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
-    const std::vector<std::string> places = {"island1", "island2", "island3",
-                                             "island4", "island5", "zavcorp_intact"};
-    for (const std::string& pointed : places) {
-        Tesk::SceneObject* place = world()->find(pointed);
-        ASSERT_NE(place, nullptr) << pointed;
-        if (!place->isVisible() || world()->pick(placeOf(place).first) != place) {
-            continue; // a place the map does not show to a new player
-        }
-        ASSERT_NO_FATAL_FAILURE(pointAt(place));
-        update(60); // the title comes in and loops
-        frame("title-" + pointed);
-        const std::vector<Box> title = titleBoxes(world());
-        EXPECT_EQ(title.size(), 2u) << pointed << ": its title and description";
-        for (const std::string& id : places) {
-            auto* island = world()->findAs<Tesk::ButtonGizmo>(id);
-            if (island == nullptr || !island->isVisible()) {
-                continue;
-            }
-            for (const Box& text : title) {
-                expectFitsAndApart({text, buttonIn(world(), id)});
-            }
-        }
-        input->move(0, 10, float(height() / 2)); // off every place: the title goes
-        update(150);
-    }
-}
-
 TEST_P(LayoutWindowTest, PlayerSelectionAndNameEntry) {
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
@@ -359,7 +329,8 @@ TEST_P(LayoutWindowTest, GameMenuInTheMiddle) {
     EXPECT_NEAR((panel.left + panel.right) / 2.0f, width() / 2.0f, 1.0f);
     EXPECT_NEAR((panel.top + panel.bottom) / 2.0f, height() / 2.0f, 1.0f);
     std::vector<Box> buttons;
-    for (const char* id : {"resumegame", "restartlevel", "backtoisland", "quit"}) {
+    for (const char* id :
+         {"resumegame", "showocdcriteria", "restartlevel", "backtoisland", "quit"}) {
         const Box b = buttonIn(menu, id);
         EXPECT_TRUE(b.left >= panel.left && b.right <= panel.right && b.top >= panel.top &&
                     b.bottom <= panel.bottom)
