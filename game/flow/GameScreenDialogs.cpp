@@ -534,16 +534,16 @@ void GameScreenDialogs::placeSkipPart(const LevelModel* level) {
     int bottom = h - inset;
     Tesk::ButtonGizmo* menu = level != nullptr ? level->getMenuButton() : nullptr;
     if (menu != nullptr && menu->isVisible()) {
-        bottom = std::min(bottom, static_cast<int>(menu->getPosition().y) -
-                                      menu->getHeight() / 2 - 4);
+        bottom =
+            std::min(bottom, static_cast<int>(menu->getPosition().y) - menu->getHeight() / 2 - 4);
     }
     // Over the skips label: a taller font than the layout was made for would put the two on top
     // of each other.
     int buttonY = bottom - 35;
     if (mSkipsLabel != nullptr) {
         mSkipsLabel->setPosition(right, static_cast<float>(bottom));
-        buttonY = std::min(buttonY, bottom - mSkipsLabel->getHeight() -
-                                        mSkipButton->getHeight() / 2 - 4);
+        buttonY =
+            std::min(buttonY, bottom - mSkipsLabel->getHeight() - mSkipButton->getHeight() / 2 - 4);
     }
     mSkipButton->setPosition(right - static_cast<float>(mSkipButton->getWidth() / 2),
                              static_cast<float>(buttonY));

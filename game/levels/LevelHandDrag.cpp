@@ -587,8 +587,7 @@ void LevelHand::updateEdgePanning(float dt) {
             }
         }
     }
-    const TeskLib::Vector2 v =
-        mPanResting ? TeskLib::Vector2(0.0f, 0.0f) : edgePanPush(q, w, h, s);
+    const TeskLib::Vector2 v = mPanResting ? TeskLib::Vector2(0.0f, 0.0f) : edgePanPush(q, w, h, s);
     if (mouse->isInWindow()) {
         camera->setDestination(v);
     }
