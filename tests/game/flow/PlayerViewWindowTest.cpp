@@ -106,7 +106,9 @@ TEST_P(PlayerViewWindowTest, TheCollectedBallsFillTheTankBesideAWholeTally) {
             }
         });
     EXPECT_FALSE(balls.empty()) << "the tank shows none of its balls";
-    EXPECT_TRUE(balls.l > left.x && balls.r < right.x)
+    // A ball against a wall draws its rim up to the wall's face: the glass is 4 pixels thick.
+    const float rim = 4.0f * float(window->getSurfaceHeight()) / 600.0f;
+    EXPECT_TRUE(balls.l > left.x - rim && balls.r < right.x + rim)
         << "the balls " << balls << " are not in the glass between " << left.x << " and "
         << right.x;
 
