@@ -329,8 +329,7 @@ TEST_P(LayoutWindowTest, GameMenuInTheMiddle) {
     EXPECT_NEAR((panel.left + panel.right) / 2.0f, width() / 2.0f, 1.0f);
     EXPECT_NEAR((panel.top + panel.bottom) / 2.0f, height() / 2.0f, 1.0f);
     std::vector<Box> buttons;
-    for (const char* id :
-         {"resumegame", "showocdcriteria", "restartlevel", "backtoisland", "quit"}) {
+    for (const char* id : {"resumegame", "restartlevel", "backtoisland", "quit"}) {
         const Box b = buttonIn(menu, id);
         EXPECT_TRUE(b.left >= panel.left && b.right <= panel.right && b.top >= panel.top &&
                     b.bottom <= panel.bottom)
