@@ -529,10 +529,6 @@ void GameScreenDialogs::buildSkipLevelDialog() {
     fitButton(mSkipCancel.get(), "FONT_OUTLINE_18", CANCEL_SCALE);
     lend(mSkipCancel.get(), false);
     const int w = screenWidth();
-    const int h = screenHeight();
-    const int inset = uiInset();
-    const float right =
-        static_cast<float>(w - inset) - TEXT_EDGE_MARGIN * mModel->getDisplayScale();
     mSkipButton = makeButton("", "IMAGE_GLOBAL_SKIP_UP", "IMAGE_GLOBAL_SKIP_OVER",
                              "SKIP_LEVEL_BUTTON_TEXT", "FONT_OUTLINE_18", 11.0f);
     fitButton(mSkipButton.get(), "FONT_OUTLINE_18", 0.7f);
@@ -543,27 +539,43 @@ void GameScreenDialogs::buildSkipLevelDialog() {
         mSkipsLabel->setWrapWidth(static_cast<int>(0.8f * w));
         mSkipsLabel->setAlignment(2, 2);
         mSkipsLabel->setScale(0.7f);
-        mSkipsLabel->setPosition(right, static_cast<float>(h - inset));
         lend(mSkipsLabel.get(), false);
     }
-    // Over the skips label: a taller font than the layout was made for would put the two on top
-    // of each other.
-    int buttonY = h - inset - 35;
-    if (mSkipsLabel != nullptr) {
-        mSkipsLabel->setText(skipsText(0));
-        buttonY = std::min(buttonY, h - inset - mSkipsLabel->getHeight() -
-                                        mSkipButton->getHeight() / 2 - 4);
-    }
-    mSkipButton->setPosition(right - static_cast<float>(mSkipButton->getWidth() / 2),
-                             static_cast<float>(buttonY));
     mNoSkipsLabel = makeLabel("FONT_OUTLINE_18", 11.0f);
     if (mNoSkipsLabel != nullptr) {
         mNoSkipsLabel->setText(textOf("NO_MORE_SKIPS"));
         mNoSkipsLabel->setWrapWidth(600);
         mNoSkipsLabel->setScale(0.7f);
         mNoSkipsLabel->setAlignment(2, 2);
-        mNoSkipsLabel->setPosition(right, static_cast<float>(h - inset - 30));
         lend(mNoSkipsLabel.get(), false);
+    }
+}
+
+void GameScreenDialogs::placeSkipPart(const LevelModel* level) {
+    const int h = screenHeight();
+    const int inset = uiInset();
+    const float right =
+        static_cast<float>(screenWidth() - inset) - TEXT_EDGE_MARGIN * mModel->getDisplayScale();
+    // The skip part stands in the bottom right corner over the level's menu button, which stays
+    // drawn (dimmed) under the dialog: set on the corner itself, "Skips left" lay on it.
+    int bottom = h - inset;
+    Tesk::ButtonGizmo* menu = level != nullptr ? level->getMenuButton() : nullptr;
+    if (menu != nullptr && menu->isVisible()) {
+        bottom =
+            std::min(bottom, static_cast<int>(menu->getPosition().y) - menu->getHeight() / 2 - 4);
+    }
+    // Over the skips label: a taller font than the layout was made for would put the two on top
+    // of each other.
+    int buttonY = bottom - 35;
+    if (mSkipsLabel != nullptr) {
+        mSkipsLabel->setPosition(right, static_cast<float>(bottom));
+        buttonY =
+            std::min(buttonY, bottom - mSkipsLabel->getHeight() - mSkipButton->getHeight() / 2 - 4);
+    }
+    mSkipButton->setPosition(right - static_cast<float>(mSkipButton->getWidth() / 2),
+                             static_cast<float>(buttonY));
+    if (mNoSkipsLabel != nullptr) {
+        mNoSkipsLabel->setPosition(right, static_cast<float>(bottom - 30));
     }
 }
 
@@ -631,6 +643,7 @@ void GameScreenDialogs::showLevelDialog(const Tesk::UString& title, const Tesk::
     if (mSkipsLabel != nullptr) {
         mSkipsLabel->setText(skipsText(remaining));
     }
+    placeSkipPart(level);
     mSkipOk->setClickMessage(okMessage);
     mSkipCancel->setClickMessage(cancelMessage);
     mSkipButton->setClickMessage(skipMessage);

@@ -27,6 +27,7 @@ class Scene;
 class SceneObject;
 } // namespace Tesk
 class LevelInfoGizmo;
+class LevelModel;
 class Model;
 class ProfileGizmo;
 class ToolTip;
@@ -102,6 +103,9 @@ private:
     void buildProfileSelection();
     void buildNewProfileDialog();
     void buildSkipLevelDialog();
+    // The skip button and its labels in the bottom right corner, clear of the level's menu
+    // button.
+    void placeSkipPart(const LevelModel* level);
     void show(const std::vector<Tesk::SceneObject*>& objects, Tesk::Scene* scene);
     void hide(const std::vector<Tesk::SceneObject*>& objects);
     std::vector<Tesk::SceneObject*> selectionObjects() const;

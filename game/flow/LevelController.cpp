@@ -358,8 +358,15 @@ void LevelController::finishLevel(const std::string& name, bool skipped) {
     if (!skipped) {
         keepResult(level, name, result);
     }
-    TeskLib::logLine("finished level '%s': balls=%d, moves=%d, time=%0.0f\n", name.c_str(), balls, moves,
-            double(result.time));
+    if (skipped) {
+        // A skip collects nothing and wins nothing: logged as a finish with "balls=0", it read
+        // as a level won with no ball.
+        TeskLib::logLine("skipped level '%s': moves=%d, time=%0.0f\n", name.c_str(), moves,
+                         double(result.time));
+    } else {
+        TeskLib::logLine("finished level '%s': balls=%d, moves=%d, time=%0.0f\n", name.c_str(),
+                         balls, moves, double(result.time));
+    }
 
     LevelFlow::TextTable texts;
     if (showEnd) {

@@ -265,18 +265,13 @@ void Model::showIslandName(const std::string& titleIdIn, const std::string& desc
     const float s = mDisplayScale;
     std::string titleId = titleIdIn;
     std::string descriptionId = descriptionIdIn;
-    float titleY = 400.0f;
-    float descriptionY = 300.0f;
-    if (titleId == "ZAV_CORP_NAME") {
-        if (Zav::exists() && Zav::instance()->getChapter() == 4) {
-            titleId = "ZAV_CORP_3D_NAME";
-            descriptionId = "ZAV_CORP_3D_DESCRIPTION";
-        }
-        titleY = 450.0f;
-        descriptionY = 250.0f;
-    } else if (titleId == "ZAV_CORP_D_NAME") {
-        titleY = 475.0f;
-        descriptionY = 250.0f;
+    // Every title, the corporation's too, in the band the world map keeps free of islands:
+    // raised to 450 or 475 the corporation's title lay over the top row of islands.
+    const float titleY = 400.0f;
+    const float descriptionY = 300.0f;
+    if (titleId == "ZAV_CORP_NAME" && Zav::exists() && Zav::instance()->getChapter() == 4) {
+        titleId = "ZAV_CORP_3D_NAME";
+        descriptionId = "ZAV_CORP_3D_DESCRIPTION";
     }
     const float x = 300.0f * (std::sqrt(s) - 1.0f);
     const Tesk::UString title = text(titleId);

@@ -160,10 +160,14 @@ void Zav::layoutEolTank() {
     };
     const TeskLib::Vector2 left = world0(cx - 115.0f * scale, cy);
     const TeskLib::Vector2 right = world0(cx + 115.0f * scale, cy);
-    // The walls stand just outside the inner edges, which are world points already.
-    const TeskLib::Vector2 leftWall(left.x - 60.0f * xScale * yScale, left.y);
-    const TeskLib::Vector2 rightWall(right.x + 60.0f * xScale * yScale, right.y);
-    const TeskLib::Vector2 floor = world0(cx, cy + 160.0f * scale + 125.0f * xScale * yScale);
+    // The walls stand just outside the inner edges, which are world points already: half a
+    // wall's width (60 x scale) out, so that their inner faces are the glass's at every screen
+    // shape. The floor plate's top lies 160 x scale below the middle likewise. (Moved out by
+    // 60 and 125 times x scale times y scale, the walls and the floor stood off the glass on a
+    // wide screen, and the collected balls lay outside it.)
+    const TeskLib::Vector2 leftWall(left.x - 60.0f * scale, left.y);
+    const TeskLib::Vector2 rightWall(right.x + 60.0f * scale, right.y);
+    const TeskLib::Vector2 floor = world0(cx, cy + 160.0f * scale + 125.0f * yScale);
     const TeskLib::Vector2 flush = world0(cx, cy + 170.0f * scale);
 
     PhysTesk::Body* bodies[5] = {};

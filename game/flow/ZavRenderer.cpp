@@ -89,6 +89,14 @@ PlayerProfile* currentProfile() {
     return PlayerProfileFactory::exists() ? PlayerProfileFactory::instance()->getCurrentProfile()
                                           : nullptr;
 }
+
+// Whether a map arrow asks the player to play the level: open to them and not yet behind them. A
+// skipped level is behind them as much as a completed one (with the arrow of every unlocked,
+// uncompleted level, it went on bouncing over a level the player chose to pass).
+bool isWaiting(const PlayerProfile* profile, const IslandLevelMarker* marker) {
+    return profile->isLevelUnlocked(marker, nullptr) && !profile->isLevelCompleted(marker->id) &&
+           !profile->isLevelSkipped(marker->id);
+}
 } // namespace
 
 ZavRenderer::ZavRenderer()
@@ -419,9 +427,7 @@ void ZavRenderer::drawIslandArrows(Tesk::Graphics* graphics, LevelModel* level,
         }
         for (int k = 0; k < island->getLevelCount(); ++k) {
             const IslandLevelMarker* marker = island->getLevelAt(k);
-            const bool open = profile != nullptr ? profile->isLevelUnlocked(marker, nullptr) &&
-                                                       !profile->isLevelCompleted(marker->id)
-                                                 : i == 0;
+            const bool open = profile != nullptr ? isWaiting(profile, marker) : i == 0;
             if (open) {
                 drawBouncingArrow(graphics, mIslandArrow, camera, object->getPosition(), 0.0f,
                                   -30.0f - 60.0f * float(i), 5.0f, 25.0f, 0.25f, 0.35f);
@@ -444,7 +450,7 @@ void ZavRenderer::drawLevelArrows(Tesk::Graphics* graphics, Tesk::Camera* camera
     }
     for (const IslandLevelMarker* marker :
          IslandFactory::instance()->getCurrentModel()->getLevels()) {
-        if (!profile->isLevelUnlocked(marker, nullptr) || profile->isLevelCompleted(marker->id)) {
+        if (!isWaiting(profile, marker)) {
             continue;
         }
         // The island level's button of the entry.

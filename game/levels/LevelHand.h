@@ -117,7 +117,9 @@ public:
     void setPhysicsStepRunning(bool running) { mPhysicsStepRunning = running; }
 
     // --- edge panning ---
-    // Once per drawn frame: the controlling cursor near a screen edge pans the camera.
+    // Once per drawn frame: the controlling cursor near a screen edge pans the camera. A cursor
+    // that rests where it was while the game held the view (panning off, a screen change, the
+    // letterbox) pans nothing until it moves.
     void updateEdgePanning(float dt);
     // The camera push of a screen point on a w by h screen: within 0.2 h of an edge it grows
     // linearly to the speed at the edge; the whole push is at most the speed long.
@@ -145,4 +147,8 @@ private:
     bool mUndoCaptureDeferred[NUM_CURSORS] = {};
     bool mPhysicsStepRunning = false;
     float mDragZoom = 1.0f;
+    // Where the controlling cursor rested while the game held the view, and whether it still
+    // rests there (see updateEdgePanning).
+    TeskLib::Vector2 mPanRest;
+    bool mPanResting = false;
 };

@@ -540,39 +540,45 @@ void LevelHand::letGoAtCursors() {
 void LevelHand::updateEdgePanning(float dt) {
     GameServices* services = game();
     Tesk::Scene* scene = mLevel.getScene();
-    if (services == nullptr || services->isInputDisabled() || !mLevel.isPanningEnabled() ||
-        scene == nullptr || scene->getCamera() == nullptr) {
-        return;
-    }
-    const int state = services->getState();
-    if ((state != GameState::LEVEL && state != GameState::ISLAND_MAP) ||
-        (state == GameState::LEVEL && mLevel.isLetterboxShown())) {
+    const int c = services != nullptr ? services->getControllingMouse() : -1;
+    Tesk::Mouse* mouse = c >= 0 && c < NUM_CURSORS ? cursorMouse(c) : nullptr;
+    const int state = services != nullptr ? services->getState() : GameState::INIT;
+    const bool held = services == nullptr || services->isInputDisabled() ||
+                      !mLevel.isPanningEnabled() || scene == nullptr ||
+                      scene->getCamera() == nullptr ||
+                      (state != GameState::LEVEL && state != GameState::ISLAND_MAP) ||
+                      (state == GameState::LEVEL && mLevel.isLetterboxShown());
+    if (held) {
+        // The game places the view now (a new screen opens on what it shows first). The cursor
+        // is left where the player put it on the screen before, often at an edge (a button
+        // there took the click): until it moves, it asks for no panning, or the new screen
+        // slid away from its subject at once (the tower screen opened on bare field).
+        if (mouse != nullptr) {
+            mPanRest = mouse->getPosition();
+            mPanResting = true;
+        }
         return;
     }
     const float w = float(Tesk::Environment::getScreenWidth());
     const float h = float(Tesk::Environment::getScreenHeight());
     int connected = 0;
     for (int i = 0; i < NUM_CURSORS; ++i) {
-        Tesk::Mouse* mouse = cursorMouse(i);
-        if (mouse != nullptr && mouse->isConnected()) {
+        Tesk::Mouse* each = cursorMouse(i);
+        if (each != nullptr && each->isConnected()) {
             ++connected;
         }
     }
     const float s = connected <= 1 ? 10.0f : 7.0f;
-    const int c = services->getControllingMouse();
-    if (c < 0 || c >= NUM_CURSORS) {
-        return;
-    }
-    Tesk::Mouse* mouse = cursorMouse(c);
     if (mouse == nullptr || !mouse->isActive()) {
         return;
     }
     Tesk::Camera* camera = scene->getCamera();
     TeskLib::Vector2 q = mouse->getPosition();
-    NolpBall* held = mHeldBall[c];
-    if (held != nullptr && !held->isHeldForFling()) {
-        const TeskLib::Vector2 ballScreen = camera->worldToScreen(held->getPosition(), 0.0f);
-        if (!held->getType()->hingedrag) {
+    mPanResting = mPanResting && q == mPanRest;
+    NolpBall* ball = mHeldBall[c];
+    if (ball != nullptr && !ball->isHeldForFling()) {
+        const TeskLib::Vector2 ballScreen = camera->worldToScreen(ball->getPosition(), 0.0f);
+        if (!ball->getType()->hingedrag) {
             q = ballScreen;
         } else {
             const TeskLib::Vector2 centre(float(int(w) / 2), float(int(h) / 2));
@@ -581,7 +587,7 @@ void LevelHand::updateEdgePanning(float dt) {
             }
         }
     }
-    const TeskLib::Vector2 v = edgePanPush(q, w, h, s);
+    const TeskLib::Vector2 v = mPanResting ? TeskLib::Vector2(0.0f, 0.0f) : edgePanPush(q, w, h, s);
     if (mouse->isInWindow()) {
         camera->setDestination(v);
     }

@@ -105,30 +105,31 @@ void LevelLoader::setUpLoadedLevel(const std::string& name, LevelModel* level, i
 }
 
 void LevelLoader::layoutTowerCorners(Tesk::Scene* scene, int width, int height, int inset) {
-    const float w = float(width);
-    const float i = float(inset);
     if (auto* zoom = dynamic_cast<Tesk::ButtonGizmo*>(cornerObject(scene, "zoomout"))) {
         zoom->setPosition(float(width - inset - zoom->getWidth() / 2),
                           float(height - inset - zoom->getHeight() / 2));
     }
+    // The texts are aligned right on one column a margin in from the right edge and down from
+    // the top: set on the edge itself, their outlines touched it. The player's name, once stood
+    // beyond the edge and never seen, has its own line under the balls.
+    const float right = float(width - inset) - TOWER_TEXT_MARGIN;
+    const float i = float(inset) + TOWER_TEXT_DROP;
     auto* meters = dynamic_cast<Tesk::LabelGizmo*>(cornerObject(scene, "metershigh"));
     if (meters != nullptr) {
-        meters->setPosition(w - i, i + 15);
+        meters->setPosition(right, i + 15);
     }
     if (Tesk::SceneObject* height = cornerObject(scene, "height")) {
-        // Left of the "metershigh" label, which is right-aligned at the corner.
-        const float right =
-            meters != nullptr ? meters->getPosition().x - float(meters->getWidth()) : w - i;
-        height->setPosition(right - 15, i + 12);
+        // Left of the "metershigh" label.
+        const float end = meters != nullptr ? right - float(meters->getWidth()) : right;
+        height->setPosition(end - 15, i + 12);
     }
     if (Tesk::SceneObject* balls = cornerObject(scene, "ballsused")) {
-        balls->setPosition(w - i, i + 38);
-    }
-    if (Tesk::SceneObject* rank = cornerObject(scene, "rank")) {
-        rank->setPosition(w - i, i + 58);
+        balls->setPosition(right, i + 38);
     }
     if (Tesk::SceneObject* name = cornerObject(scene, "name")) {
-        // Beyond the right edge, as the tower screen has always had it.
-        name->setPosition(w + 16, i + 12);
+        name->setPosition(right, i + 58);
+    }
+    if (Tesk::SceneObject* rank = cornerObject(scene, "rank")) {
+        rank->setPosition(right, i + 78);
     }
 }

@@ -30,6 +30,10 @@ public:
     // Where the tower nuke stands in the tower scene.
     static constexpr float NUKE_X = 68.0f;
     static constexpr float NUKE_Y = -60.0f;
+    // How far in from the screen's right edge (and the inset) the tower's corner texts end, and
+    // how far their column is lowered from the top.
+    static constexpr float TOWER_TEXT_MARGIN = 12.0f;
+    static constexpr float TOWER_TEXT_DROP = 6.0f;
 
     // The movie copy comes from the movie factory (none without one); restart drops the camera
     // flights of the level's introduction.

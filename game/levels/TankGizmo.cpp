@@ -257,13 +257,14 @@ void TankGizmo::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
     if (level != nullptr) {
         const bool onScreen = mShown || mSlide != nullptr;
         graphics->pushTransform();
-        // Once a ball far outside the tank is met, it and every later ball are drawn unshifted.
-        bool outside = false;
         for (int i = 0; i < level->getTankBallCount(); ++i) {
             NolpBall* ball = level->getTankBall(i);
-            outside = outside || ball->getPosition().x < -200.0f;
-            if (outside) {
-                ball->draw(graphics, onScreen ? nullptr : camera, 0.0f, 0.0f);
+            // A ball far left of this tank is in the end-of-level tank, which stands in the tank
+            // scene's world: it is drawn through the camera whatever this tank is doing. (Drawn
+            // without the camera while this tank slid out, the collected balls filled a tank
+            // nobody could see.)
+            if (ball->getPosition().x < -200.0f) {
+                ball->draw(graphics, camera, 0.0f, 0.0f);
             } else {
                 ball->draw(graphics, onScreen ? nullptr : camera, px, py);
             }

@@ -175,9 +175,11 @@ TEST_P(HudWindowTest, TheButtonsAndTheCounterFitTheScreenApart) {
     meter->capture();
     save("retry");
     ASSERT_NE(nullptr, dialogs()->getSkipsLabel());
+    // The menu button stays drawn, dimmed, under the dialog: nothing of the skip part on it.
     expectApart({{"skips left", inkOf(dialogs()->getSkipsLabel())},
                  {"skip button", inkOf(dialogs()->getSkipButton())},
-                 {"collected counter", inkOf(counter)}});
+                 {"collected counter", inkOf(counter)},
+                 {"dimmed menu button", inkOf(menu)}});
 }
 
 TEST_P(HudWindowTest, AClickOnTheMenuButtonOpensTheGameMenu) {
@@ -252,34 +254,25 @@ TEST_P(TowerHudWindowTest, TheCornerTextsAndButtonsFitTheScreenApart) {
     Tesk::Scene* scene = level->getScene();
     std::vector<std::pair<std::string, Box>> parts;
     const Box viewport = screenink::viewportOf(*graphics);
-    const float w = float(graphics->getWidth());
-    for (const char* id : {"metershigh", "height", "ballsused", "zoomout", "connect",
+    for (const char* id : {"metershigh", "height", "ballsused", "name", "zoomout", "connect",
                            "linetext_disconnected"}) {
         Tesk::SceneObject* object = scene->find(id);
         ASSERT_NE(nullptr, object) << id;
         ASSERT_TRUE(object->isVisible()) << id;
         const Box ink = inkOf(object);
         parts.emplace_back(id, ink);
-        // The corner texts end at the right edge itself (inset 0): their rim may touch it, and
-        // their own right end (they are aligned right) must not pass it.
         EXPECT_TRUE(!ink.empty() && ink.inside(viewport)) << id << " " << ink;
+        // The corner texts (aligned right) keep clear of the right edge, rim and all.
         auto* label = dynamic_cast<Tesk::LabelGizmo*>(object);
         if (label != nullptr && label->getHAlign() == Tesk::LabelGizmo::ALIGN_RIGHT) {
-            EXPECT_LE(label->getPosition().x, w) << id;
+            EXPECT_LE(ink.r, viewport.r - 4 * graphics->getSurfaceHeight() / 600)
+                << id << " " << ink << " touches the right edge";
             EXPECT_GE(label->getPosition().x - float(label->getWidth()), 0.0f) << id;
         }
         for (size_t j = 0; j + 1 < parts.size(); ++j) {
             EXPECT_FALSE(ink.overlaps(parts[j].second))
                 << id << " " << ink << " overlaps " << parts[j].first << " " << parts[j].second;
         }
-    }
-    // The name stands beyond the right edge: whatever of it shows covers none of the texts.
-    Tesk::SceneObject* name = scene->find("name");
-    ASSERT_NE(nullptr, name);
-    const Box nameInk = inkOf(name);
-    for (const auto& part : parts) {
-        EXPECT_FALSE(nameInk.overlaps(part.second))
-            << "the name " << nameInk << " is drawn over " << part.first << " " << part.second;
     }
 }
 

@@ -115,13 +115,17 @@ TEST_F(LevelLoaderTest, TowerCornersSitAtTheScreenEdgesInsideTheInset) {
         Tesk::Scene scene("tower", false);
         std::unique_ptr<LevelModel> level(towerLevel(&scene));
         LevelLoader::setUpLoadedLevel("tolv", level.get(), c.inset);
-        const float w = float(c.width), i = float(c.inset);
-        EXPECT_EQ(scene.find("zoomout")->getPosition(), TeskLib::Vector2(w - i - 32, 600 - i - 16));
-        EXPECT_EQ(scene.find("metershigh")->getPosition(), TeskLib::Vector2(w - i, i + 15));
-        EXPECT_EQ(scene.find("height")->getPosition(), TeskLib::Vector2(w - i - 60 - 15, i + 12));
-        EXPECT_EQ(scene.find("ballsused")->getPosition(), TeskLib::Vector2(w - i, i + 38));
-        EXPECT_EQ(scene.find("rank")->getPosition(), TeskLib::Vector2(w - i, i + 58));
-        EXPECT_EQ(scene.find("name")->getPosition(), TeskLib::Vector2(w + 16, i + 12));
+        const float w = float(c.width);
+        // The texts end a margin in from the edge; the name has a line of its own on the screen.
+        const float r = w - float(c.inset) - LevelLoader::TOWER_TEXT_MARGIN;
+        const float i = float(c.inset) + LevelLoader::TOWER_TEXT_DROP;
+        EXPECT_EQ(scene.find("zoomout")->getPosition(),
+                  TeskLib::Vector2(w - float(c.inset) - 32, 600 - float(c.inset) - 16));
+        EXPECT_EQ(scene.find("metershigh")->getPosition(), TeskLib::Vector2(r, i + 15));
+        EXPECT_EQ(scene.find("height")->getPosition(), TeskLib::Vector2(r - 60 - 15, i + 12));
+        EXPECT_EQ(scene.find("ballsused")->getPosition(), TeskLib::Vector2(r, i + 38));
+        EXPECT_EQ(scene.find("name")->getPosition(), TeskLib::Vector2(r, i + 58));
+        EXPECT_EQ(scene.find("rank")->getPosition(), TeskLib::Vector2(r, i + 78));
         level.reset();
     }
 }
