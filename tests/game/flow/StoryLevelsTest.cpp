@@ -6,12 +6,14 @@
 //   and the terms are accepted; played then, its undelete pill asks to undelete, and the yes
 //   rides up the shaft, breaks the corporation and ends the level back on the island map.
 // - Chapter 5: the middle of the moon ("cotm") shows the island interface with only its way
-//   back, rebuilds the player's tower, has no menu button and keeps its structure's balls on the
-//   structure; won, it breaks ("destroycotm") and its button plays the broken form ("cotmd").
+//   back, is played with the player's tower in place of its own balls, has no menu button and
+//   keeps the balls of the tower's base on it; won, it breaks ("destroycotm") and its button
+//   plays the broken form ("cotmd").
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
+#include "game/core/GameRandom.h"
 #include "game/flow/Controller.h"
 #include "game/flow/LevelController.h"
 #include "game/levels/LevelModel.h"
@@ -134,7 +136,8 @@ TEST_F(StoryLevelsTest, DeliveranceOpensOnceMomsTermsAreAcceptedAndItsUndeleteBr
     ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
 
     // The tower screen of chapter 4: the mail pulses; a click on it shows the terms, accepted.
-    ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandUiScene(), "gotoZorvaleCorp"));
+    ASSERT_NO_FATAL_FAILURE(
+        clickButton(model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("gotoZorvaleCorp")));
     ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
     ASSERT_EQ(model->getLevel()->getLevelName(), "tolv3d");
     update(10);
@@ -199,8 +202,10 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
     ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile* made) {
         made->setAcceptedTerms();
         made->setCorporationDestroyed();
-        for (int i = 0; i < 3; ++i) {
-            made->addTowerBall("Drained", -40 + 40 * i, 20, 0, 0);
+        // The tower of a player who never built one: the extra balls of the levels won.
+        GameRandom random;
+        for (int i = 0; i < 16; ++i) {
+            made->addRandomTowerBall("Drained", random);
         }
     }));
     ASSERT_NO_FATAL_FAILURE(startRun());
@@ -218,12 +223,12 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
     for (int i = 0; i < level->getBallCount(); ++i) {
         towerBalls += level->getBall(i)->getType()->name == "Drained" ? 1 : 0;
     }
-    EXPECT_EQ(towerBalls, 3) << "the player's tower is rebuilt";
-    // A ball of the structure stays on it: the middle of the moon is no tower screen.
+    EXPECT_EQ(towerBalls, 16) << "the player's tower is rebuilt, in place of the level's balls";
+    // A ball of the tower's base stays on it: the middle of the moon is no tower screen.
     NolpBall* base = nullptr;
     for (int i = 0; i < level->getBallCount(); ++i) {
         NolpBall* ball = level->getBall(i);
-        if (ball->getType()->name == "Dob" && ball->hasEnabledStrand()) {
+        if (ball->hasStrands()) {
             base = ball;
         }
     }
