@@ -279,6 +279,9 @@ public:
     void setMainButtonsEnabled(bool on);
     void updateWorldBadges();
     void updateIslandUiBadges();
+    // The tick's badges: the new-ball count of the world map or the island interface pulses,
+    // and the chapter 4 tower screen shows MOM's mail while the terms are unread.
+    void pulseBadges();
     void layoutIslandUi();
     // Centres the game menu on the screen: its scene file lays it out round the middle of an 800
     // by 600 screen.

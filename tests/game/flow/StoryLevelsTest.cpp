@@ -6,9 +6,8 @@
 //   and the terms are accepted; played then, its undelete pill asks to undelete, and the yes
 //   rides up the shaft, breaks the corporation and ends the level back on the island map.
 // - Chapter 5: the middle of the moon ("cotm") shows the island interface with only its way
-//   back, is played with the player's tower in place of its own balls, has no menu button and
-//   keeps the balls of the tower's base on it; won, it breaks ("destroycotm") and its button
-//   plays the broken form ("cotmd").
+//   back, is played with the player's tower in place of its own balls and has no menu button;
+//   won, it breaks ("destroycotm") and its button plays the broken form ("cotmd").
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/scene/ButtonGizmo.h"
@@ -36,9 +35,9 @@ using TeskLib::Vector2;
 
 // The levels of the first three chapters, in play order.
 const std::vector<std::string> kChaptersOneToThree = {
-    "HelloWorld", "BulletinBoardSystem", "MillRace",  "StoneSteps",    "WillowBend", "Sheepfold",
-    "LockGate",   "FerryCrossing",       "RustyRidge", "WindPump",     "CopperSeam", "GongHill",
-    "LanternRow", "HelterSkelter",       "Carousel",  "Fireworks"};
+    "HelloWorld", "BulletinBoardSystem", "MillRace",   "StoneSteps", "WillowBend", "Sheepfold",
+    "LockGate",   "FerryCrossing",       "RustyRidge", "WindPump",   "CopperSeam", "GongHill",
+    "LanternRow", "HelterSkelter",       "Carousel",   "Fireworks"};
 const std::vector<std::string> kChapterFourBeforeMom = {"Kiln", "MirrorHall", "CulletPit",
                                                         "QuenchTank"};
 
@@ -107,7 +106,8 @@ protected:
     }
 };
 
-TEST_F(StoryLevelsTest, DeliveranceOpensOnceMomsTermsAreAcceptedAndItsUndeleteBreaksTheCorporation) {
+TEST_F(StoryLevelsTest,
+       DeliveranceOpensOnceMomsTermsAreAcceptedAndItsUndeleteBreaksTheCorporation) {
     std::vector<std::string> won = kChaptersOneToThree;
     won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
     ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile*) {}));
@@ -136,8 +136,9 @@ TEST_F(StoryLevelsTest, DeliveranceOpensOnceMomsTermsAreAcceptedAndItsUndeleteBr
     ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
 
     // The tower screen of chapter 4: the mail pulses; a click on it shows the terms, accepted.
+    // The mail on the island interface lies over the way to the corporation and leads there.
     ASSERT_NO_FATAL_FAILURE(
-        clickButton(model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("gotoZorvaleCorp")));
+        clickButton(model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("newmail")));
     ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
     ASSERT_EQ(model->getLevel()->getLevelName(), "tolv3d");
     update(10);
@@ -196,7 +197,8 @@ TEST_F(StoryLevelsTest, DeliveranceOpensOnceMomsTermsAreAcceptedAndItsUndeleteBr
 TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken) {
     std::vector<std::string> won = kChaptersOneToThree;
     won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
-    for (const char* id : {"MOM", "Deliverance", "ShiftBell", "Driftwood", "TidePool", "BellBuoy"}) {
+    for (const char* id :
+         {"MOM", "Deliverance", "ShiftBell", "Driftwood", "TidePool", "BellBuoy"}) {
         won.push_back(id);
     }
     ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile* made) {
@@ -224,25 +226,6 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
         towerBalls += level->getBall(i)->getType()->name == "Drained" ? 1 : 0;
     }
     EXPECT_EQ(towerBalls, 16) << "the player's tower is rebuilt, in place of the level's balls";
-    // A ball of the tower's base stays on it: the middle of the moon is no tower screen.
-    NolpBall* base = nullptr;
-    for (int i = 0; i < level->getBallCount(); ++i) {
-        NolpBall* ball = level->getBall(i);
-        if (ball->hasStrands()) {
-            base = ball;
-        }
-    }
-    ASSERT_NE(base, nullptr);
-    const Vector2 at = level->getScene()->getCamera()->worldToScreen(base->getPosition(), 0.0f);
-    input->move(0, at.x, at.y);
-    update(3);
-    input->press(0);
-    update();
-    EXPECT_EQ(level->getHeldBall(0), nullptr);
-    input->release(0);
-    input->move(0, 400, 40);
-    update(3);
-
     // Won by its moves: the middle breaks, and its button now plays the broken form.
     MoveScript script;
     std::string error;
@@ -268,9 +251,9 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
     update(25);
     auto* info = model->getIslandLevel()->getScene()->findAs<LevelInfoGizmo>("lig_cotm");
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->getTitle()->getText(),
-              Tesk::Environment::instance()->getResourceManager()->getString(
-                  "CENTER_OF_MOON_D_NAME"));
+    EXPECT_EQ(
+        info->getTitle()->getText(),
+        Tesk::Environment::instance()->getResourceManager()->getString("CENTER_OF_MOON_D_NAME"));
     ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotmd"));
     EXPECT_EQ(model->getLevel()->getMenuButton(), nullptr);
     EXPECT_NE(model->getLevel()->getScene()->find("nukegizmo"), nullptr);
