@@ -340,6 +340,7 @@ bool Model::tick() {
     if (mIslandUiScene != nullptr) {
         mIslandUiScene->tick(false, timeScale);
     }
+    pulseBadges();
     return false;
 }
 

@@ -277,6 +277,9 @@ public:
     void setMainButtonsEnabled(bool on);
     void updateWorldBadges();
     void updateIslandUiBadges();
+    // The tick's badges: the new-ball count of the world map or the island interface pulses,
+    // and the chapter 4 tower screen shows MOM's mail while the terms are unread.
+    void pulseBadges();
     void layoutIslandUi();
     // After the window's size changed (old and new sizes): the display scale, the current level's
     // heads-up display and letterbox, the island interface and an open in-game menu.

@@ -15,6 +15,7 @@
 #include "game/flow/Model.h"
 #include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
+#include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/TextEffect.h"
 #include "game/meta/Island.h"
@@ -190,6 +191,27 @@ void Model::updateIslandUiBadges() {
         balls->setVisible(corporation && count > 0);
     }
     show(mIslandUiScene->find("newmail"), showsMail(profile));
+}
+
+void Model::pulseBadges() {
+    const double t = Zav::exists() ? double(Zav::instance()->getGameTime()) : 0.0;
+    const float scale = 1.0f + 0.1f * float(std::sin(8.0 * t));
+    Tesk::Scene* badges = nullptr;
+    if (mState == WORLD) {
+        badges = sceneOf(mWorldLevel.get());
+    } else if (mState == ISLAND_MAP || mState == ISLAND_MAP_UNLOCKING) {
+        badges = mIslandUiScene;
+    }
+    if (auto* balls = findIn<Tesk::LabelGizmo>(badges, "newballs")) {
+        balls->setScale(scale);
+    }
+    // MOM's mail waits on the tower screen of chapter 4, where a click on it opens the terms;
+    // it goes once they are accepted.
+    LevelModel* level = getCurrentLevelModel();
+    if (level != nullptr && LevelFactory::exists() &&
+        LevelFactory::instance()->isRegistered(level) && level->getLevelName() == "tolv3d") {
+        show(findIn<Tesk::SceneObject>(sceneOf(level), "newmail"), showsMail(currentProfile()));
+    }
 }
 
 void Model::layoutIslandUi() {

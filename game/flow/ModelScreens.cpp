@@ -57,7 +57,7 @@ Tesk::UString text(const char* id) {
 }
 
 bool isTower(const std::string& id) {
-    return id == "tolv" || id == "tolvd" || id == "tolv3d";
+    return LevelLoader::isTowerLevel(id);
 }
 
 // The index of the first island that lists the level, -1 when none does.

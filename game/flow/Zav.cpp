@@ -20,6 +20,7 @@
 #include "game/flow/UndoEffect.h"
 #include "game/flow/ZavRenderer.h"
 #include "game/levels/LevelFactory.h"
+#include "game/levels/LevelLoader.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/OnlineStatsClient.h"
 #include "game/meta/PlayerProfile.h"
@@ -412,8 +413,7 @@ bool Zav::isTolvLevel() const {
     if (level == nullptr || !LevelFactory::exists()) {
         return false;
     }
-    const std::string name = LevelFactory::instance()->getLevelName(level);
-    return name == "tolv" || name == "tolvd" || name == "tolv3d";
+    return LevelLoader::isTowerLevel(LevelFactory::instance()->getLevelName(level));
 }
 
 bool Zav::isInputDisabled() const {

@@ -91,9 +91,7 @@ Zav::Zav()
     mController = new Controller(mModel);
     Model::Hooks hooks;
     hooks.stateChanged = [this]() { onStateChanged(); };
-    hooks.isTowerLevel = [](const std::string& name) {
-        return name == "tolv" || name == "tolvd" || name == "tolv3d";
-    };
+    hooks.isTowerLevel = [](const std::string& name) { return LevelLoader::isTowerLevel(name); };
     hooks.setInputEnabled = [this](bool enabled) {
         if (enabled) {
             mController->enableInput();

@@ -59,9 +59,12 @@ void LevelLoader::setNukeMaker(NukeMaker maker) {
     gNukeMaker = maker;
 }
 
+bool LevelLoader::setsUpTower(const std::string& name) {
+    return isTowerLevel(name) || name == "cotm" || name == "cotmd";
+}
+
 bool LevelLoader::isTowerLevel(const std::string& name) {
-    return name == "tolv" || name == "tolvd" || name == "tolv3d" || name == "cotm" ||
-           name == "cotmd";
+    return name == "tolv" || name == "tolvd" || name == "tolv3d";
 }
 
 bool LevelLoader::tick() {
@@ -86,7 +89,7 @@ bool LevelLoader::tick() {
 }
 
 void LevelLoader::setUpLoadedLevel(const std::string& name, LevelModel* level, int inset) {
-    if (level == nullptr || !isTowerLevel(name)) {
+    if (level == nullptr || !setsUpTower(name)) {
         return;
     }
     GameServices::instance()->restoreTower(level);

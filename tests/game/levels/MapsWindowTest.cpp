@@ -91,9 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IslandMapCase{"IslandMap2", {"RustyRidge", "WindPump", "CopperSeam", "GongHill"}},
         IslandMapCase{"IslandMap3", {"LanternRow", "HelterSkelter", "Carousel", "Fireworks"}},
-        IslandMapCase{"IslandMap4", {"Kiln", "MirrorHall", "CulletPit", "QuenchTank", "ShiftBell"}},
+        IslandMapCase{"IslandMap4",
+                      {"Kiln", "MirrorHall", "CulletPit", "QuenchTank", "MOM", "Deliverance",
+                       "ShiftBell"}},
         IslandMapCase{"IslandMap5",
-                      {"Driftwood", "TidePool", "BellBuoy", "LastLight",
+                      {"Driftwood", "TidePool", "BellBuoy", "cotm", "LastLight",
                        "ObservatoryObservationStation"}}),
     [](const ::testing::TestParamInfo<IslandMapCase>& info) {
         return std::string(info.param.map);

@@ -1,0 +1,263 @@
+// The story's special levels played from the island maps through the input path, without a
+// window, on the real game data: the program started over a save folder whose profile has won
+// the chapters before, then each level entered by its button and won by its recorded moves
+// (data/res/levels/<Level>/<Level>.moves).
+// - Chapter 4: Deliverance is refused (its popup) until MOM's mail is read on the tower screen
+//   and the terms are accepted; played then, its undelete pill asks to undelete, and the yes
+//   rides up the shaft, breaks the corporation and ends the level back on the island map.
+// - Chapter 5: the middle of the moon ("cotm") shows the island interface with only its way
+//   back, is played with the player's tower in place of its own balls and has no menu button;
+//   won, it breaks ("destroycotm") and its button plays the broken form ("cotmd").
+#include "tests/game/flow/ProgramRunKit.h"
+
+#include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/LabelGizmo.h"
+#include "game/core/GameRandom.h"
+#include "game/flow/Controller.h"
+#include "game/flow/LevelController.h"
+#include "game/levels/LevelModel.h"
+#include "game/meta/LevelInfoGizmo.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
+#include "game/meta/PopupGizmo.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#ifndef ZV_SOURCE_DIR
+#error "the story levels are won by their moves (ZV_SOURCE_DIR)"
+#endif
+
+namespace {
+
+using TeskLib::Vector2;
+
+// The levels of the first three chapters, in play order.
+const std::vector<std::string> kChaptersOneToThree = {
+    "HelloWorld", "BulletinBoardSystem", "MillRace",   "StoneSteps", "WillowBend", "Sheepfold",
+    "LockGate",   "FerryCrossing",       "RustyRidge", "WindPump",   "CopperSeam", "GongHill",
+    "LanternRow", "HelterSkelter",       "Carousel",   "Fireworks"};
+const std::vector<std::string> kChapterFourBeforeMom = {"Kiln", "MirrorHall", "CulletPit",
+                                                        "QuenchTank"};
+
+class StoryLevelsTest : public gameflow::ProgramRunTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/Deliverance/Deliverance.level.bin"));
+    }
+
+    // The save folder gets one profile that has won `won`; `change` sets its flags.
+    template <class Change> void saveProfile(const std::vector<std::string>& won, Change change) {
+        openStore();
+        PlayerProfileFactory::create();
+        PlayerProfile* made = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+        ASSERT_NE(made, nullptr);
+        for (const std::string& id : won) {
+            made->completeLevel(id);
+        }
+        made->setCorporationUnlocked();
+        change(made);
+        store->save();
+        PlayerProfileFactory::destroy();
+        closeStore();
+    }
+
+    // From the world map: the island's button, then its map.
+    void enterIsland(int number) {
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+        ASSERT_NE(profile(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(
+            clickObject(model->getWorldLevel()->getScene(), "island" + std::to_string(number)));
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+    }
+
+    // Mouse 0 clicks the button where it is drawn (screen or world space).
+    void clickButton(Tesk::ButtonGizmo* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->getScene(), nullptr);
+        const Vector2 at = button->usesCamera() ? button->getScene()->getCamera()->worldToScreen(
+                                                      button->getPosition(), button->getDepth())
+                                                : button->getPosition();
+        input->move(0, at.x, at.y);
+        update(3);
+        input->click(0);
+        update();
+    }
+
+    bool islandUiShows(const std::string& id) {
+        Tesk::SceneObject* object = model->getIslandUiScene()->find(id);
+        return object != nullptr && object->isVisible();
+    }
+
+    LevelController* levelHandler() {
+        return dynamic_cast<LevelController*>(zav->getController()->getLevelHandler());
+    }
+
+    // From the island map: the level's button and its introduction; the level is current.
+    void enterLevel(const std::string& button, const std::string& level) {
+        ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_" + button));
+        ASSERT_TRUE(settleIn(Model::LEVEL)) << button << "\n" << env.logText();
+        ASSERT_EQ(model->getLevel()->getLevelName(), level);
+        for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
+            update();
+        }
+        ASSERT_TRUE(model->isScriptEmpty()) << level << ": the introduction never ends";
+    }
+};
+
+TEST_F(StoryLevelsTest,
+       DeliveranceOpensOnceMomsTermsAreAcceptedAndItsUndeleteBreaksTheCorporation) {
+    std::vector<std::string> won = kChaptersOneToThree;
+    won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+    ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile*) {}));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(4));
+    EXPECT_FALSE(shown("lb_Deliverance")) << "MOM's yard comes first";
+    EXPECT_FALSE(islandUiShows("newmail"));
+
+    // MOM's yard, won: her mail waits at the corporation.
+    ASSERT_NO_FATAL_FAILURE(playToGoal("MOM"));
+    ASSERT_NO_FATAL_FAILURE(continueFromTank());
+    ASSERT_NO_FATAL_FAILURE(flushTank());
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    ASSERT_TRUE(shown("lb_Deliverance"));
+    EXPECT_TRUE(islandUiShows("newmail"));
+    EXPECT_TRUE(islandUiShows("gotoZorvaleCorp"));
+
+    // Deliverance asked for before the terms: the popup, and the level is not started.
+    ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_Deliverance"));
+    update(20);
+    auto* blocked = model->getIslandLevel()->getScene()->findAs<PopupGizmo>("deliverancepopup");
+    ASSERT_NE(blocked, nullptr) << env.logText();
+    EXPECT_EQ(model->getState(), Model::ISLAND_MAP);
+    ASSERT_NO_FATAL_FAILURE(clickButton(blocked->getButton1()));
+    EXPECT_EQ(model->getIslandLevel()->getScene()->find("deliverancepopup"), nullptr);
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+
+    // The tower screen of chapter 4: the mail pulses; a click on it shows the terms, accepted.
+    // The mail on the island interface lies over the way to the corporation and leads there.
+    ASSERT_NO_FATAL_FAILURE(
+        clickButton(model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("newmail")));
+    ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    ASSERT_EQ(model->getLevel()->getLevelName(), "tolv3d");
+    update(10);
+    auto* mail = model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("newmail");
+    ASSERT_NE(mail, nullptr);
+    ASSERT_TRUE(mail->isVisible());
+    ASSERT_NO_FATAL_FAILURE(clickButton(mail));
+    auto* terms = model->getLevel()->getScene()->findAs<PopupGizmo>("termsandconditionspopup");
+    ASSERT_NE(terms, nullptr) << env.logText();
+    ASSERT_NE(terms->getButton2(), nullptr) << "the terms can be accepted or put off";
+    ASSERT_NO_FATAL_FAILURE(clickButton(terms->getButton1()));
+    EXPECT_TRUE(profile()->hasAcceptedTerms());
+    EXPECT_EQ(model->getLevel()->getScene()->find("termsandconditionspopup"), nullptr);
+    update(100);
+    EXPECT_FALSE(mail->isVisible()) << "the mail is read";
+    ASSERT_NO_FATAL_FAILURE(
+        clickButton(model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("zoomout")));
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+
+    // Deliverance now plays; its moves pop the pill, say yes and ride up to its end.
+    ASSERT_NO_FATAL_FAILURE(enterLevel("Deliverance", "Deliverance"));
+    MoveScript script;
+    std::string error;
+    ASSERT_TRUE(script.load(gameflow::movesOf("Deliverance").string(), &error)) << error;
+    LevelController* handler = levelHandler();
+    ASSERT_NE(handler, nullptr);
+    bool askedToUndelete = false;
+    gameflow::MovePlayer player(*input, *model, [&] {
+        if (!handler->isEnding()) {
+            update();
+        }
+        askedToUndelete = askedToUndelete || model->getDialogs()->isUndeleteDialogShown();
+    });
+    for (const MoveScript::Move& move : script.getMoves()) {
+        if (handler->isEnding()) {
+            break;
+        }
+        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
+    }
+    EXPECT_TRUE(askedToUndelete);
+    ASSERT_TRUE(handler->isEnding()) << "the ride never ended the level\n" << env.logText();
+    EXPECT_TRUE(profile()->isCorporationDestroyed());
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    EXPECT_TRUE(profile()->isLevelCompleted("Deliverance"));
+    EXPECT_TRUE(shown("lb_ShiftBell")) << "the chapter goes on";
+    EXPECT_FALSE(islandUiShows("newmail"));
+
+    // The world map shows the corporation broken.
+    ASSERT_NO_FATAL_FAILURE(zoomOutToWorld());
+    Tesk::Scene* world = model->getWorldLevel()->getScene();
+    EXPECT_TRUE(world->find("zavcorp_destroyed")->isVisible());
+    EXPECT_FALSE(world->find("zavcorp_intact")->isVisible());
+    EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken) {
+    std::vector<std::string> won = kChaptersOneToThree;
+    won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+    for (const char* id :
+         {"MOM", "Deliverance", "ShiftBell", "Driftwood", "TidePool", "BellBuoy"}) {
+        won.push_back(id);
+    }
+    ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile* made) {
+        made->setAcceptedTerms();
+        made->setCorporationDestroyed();
+        // The tower of a player who never built one: the extra balls of the levels won.
+        GameRandom random;
+        for (int i = 0; i < 16; ++i) {
+            made->addRandomTowerBall("Drained", random);
+        }
+    }));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(5));
+    EXPECT_TRUE(islandUiShows("zoomout"));
+    for (const char* id : {"gotoZorvaleCorp", "newballs", "newmail"}) {
+        EXPECT_FALSE(islandUiShows(id)) << id << " on the island of the middle of the moon";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotm"));
+    LevelModel* level = model->getLevel();
+    EXPECT_NE(level->getScene()->find("nukegizmo"), nullptr);
+    EXPECT_EQ(level->getMenuButton(), nullptr);
+    int towerBalls = 0;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        towerBalls += level->getBall(i)->getType()->name == "Drained" ? 1 : 0;
+    }
+    EXPECT_EQ(towerBalls, 16) << "the player's tower is rebuilt, in place of the level's balls";
+    // Won by its moves: the middle breaks, and its button now plays the broken form.
+    MoveScript script;
+    std::string error;
+    ASSERT_TRUE(script.load(gameflow::movesOf("cotm").string(), &error)) << error;
+    gameflow::MovePlayer player(*input, *model, [this] { update(); });
+    for (const MoveScript::Move& move : script.getMoves()) {
+        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
+        if (level->isGoalReached()) {
+            break;
+        }
+    }
+    ASSERT_TRUE(level->isGoalReached()) << progress("cotm", player.getTick());
+    ASSERT_NO_FATAL_FAILURE(continueFromTank());
+    ASSERT_NO_FATAL_FAILURE(flushTank());
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    EXPECT_TRUE(profile()->isCotmDestroyed());
+
+    Tesk::SceneObject* button = model->getIslandLevel()->getScene()->find("lb_cotm");
+    ASSERT_NE(button, nullptr);
+    const Vector2 over = model->getIslandLevel()->getScene()->getCamera()->worldToScreen(
+        button->getPosition(), button->getDepth());
+    input->move(0, over.x, over.y);
+    update(25);
+    auto* info = model->getIslandLevel()->getScene()->findAs<LevelInfoGizmo>("lig_cotm");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(
+        info->getTitle()->getText(),
+        Tesk::Environment::instance()->getResourceManager()->getString("CENTER_OF_MOON_D_NAME"));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotmd"));
+    EXPECT_EQ(model->getLevel()->getMenuButton(), nullptr);
+    EXPECT_NE(model->getLevel()->getScene()->find("nukegizmo"), nullptr);
+    EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+} // namespace
