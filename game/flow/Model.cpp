@@ -19,6 +19,7 @@
 #include "game/core/MessageSender.h"
 #include "game/core/PanningEnabler.h"
 #include "game/core/TickableCanceller.h"
+#include "game/core/TowerLevels.h"
 #include "game/core/ZoomEnabler.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
@@ -192,7 +193,7 @@ void Model::enterLevel() {
         playMusic(mLevel->getMusicId());
     }
     fadeInLoop(mLevel.get());
-    if (mHooks.isTowerLevel && mHooks.isTowerLevel(name)) {
+    if (TowerLevels::isTower(name)) {
         if (mHooks.towerLevelEntered) {
             mHooks.towerLevelEntered();
         }
@@ -556,7 +557,7 @@ void Model::endUndoEffect() {
 }
 
 bool Model::isTowerLevelNow() const {
-    return mLevel != nullptr && mHooks.isTowerLevel && mHooks.isTowerLevel(mLevel->getLevelName());
+    return mLevel != nullptr && TowerLevels::isTower(mLevel->getLevelName());
 }
 
 LevelModel* Model::getUndoPoint(int index) const {

@@ -11,6 +11,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "game/core/TowerLevels.h"
 #include "game/flow/Controller.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
@@ -367,8 +368,7 @@ bool Zav::isTolvLevel() const {
     if (level == nullptr || !LevelFactory::exists()) {
         return false;
     }
-    const std::string name = LevelFactory::instance()->getLevelName(level);
-    return name == "tolv" || name == "tolvd" || name == "tolv3d";
+    return TowerLevels::isTower(LevelFactory::instance()->getLevelName(level));
 }
 
 bool Zav::isInputDisabled() const {

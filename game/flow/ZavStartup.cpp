@@ -86,9 +86,6 @@ Zav::Zav()
     mController = new Controller(mModel);
     Model::Hooks hooks;
     hooks.stateChanged = [this]() { onStateChanged(); };
-    hooks.isTowerLevel = [](const std::string& name) {
-        return name == "tolv" || name == "tolvd" || name == "tolv3d";
-    };
     hooks.setInputEnabled = [this](bool enabled) {
         if (enabled) {
             mController->enableInput();

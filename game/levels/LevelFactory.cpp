@@ -18,6 +18,7 @@
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/core/Pipe.h"
+#include "game/core/TowerLevels.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/Fire.h"
@@ -100,14 +101,7 @@ std::string LevelFactory::levelFilePath(const std::string& name) {
 }
 
 bool LevelFactory::wantsMenuButton(const std::string& name) {
-    static const char* const kWithout[] = {"tolv", "tolvd", "tolv3d", "MapWorldView", "cotm",
-                                           "cotmd"};
-    for (const char* other : kWithout) {
-        if (name == other) {
-            return false;
-        }
-    }
-    return true;
+    return !TowerLevels::isTowerOrMoon(name) && name != "MapWorldView";
 }
 
 bool LevelFactory::isWideScreen(float width, float height) {

@@ -6,6 +6,7 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
+#include "game/core/TowerLevels.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/levels/LevelFactory.h"
@@ -59,11 +60,6 @@ void LevelLoader::setNukeMaker(NukeMaker maker) {
     gNukeMaker = maker;
 }
 
-bool LevelLoader::isTowerLevel(const std::string& name) {
-    return name == "tolv" || name == "tolvd" || name == "tolv3d" || name == "cotm" ||
-           name == "cotmd";
-}
-
 bool LevelLoader::tick() {
     const int inset = Tesk::Environment::instance()->getUiInset();
     if (isFirstTick() && !isCancelled()) {
@@ -86,7 +82,7 @@ bool LevelLoader::tick() {
 }
 
 void LevelLoader::setUpLoadedLevel(const std::string& name, LevelModel* level, int inset) {
-    if (level == nullptr || !isTowerLevel(name)) {
+    if (level == nullptr || !TowerLevels::isTowerOrMoon(name)) {
         return;
     }
     GameServices::instance()->restoreTower(level);

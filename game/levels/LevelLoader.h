@@ -45,9 +45,8 @@ public:
     const std::string& getLevelName() const { return mLevelName; }
     bool isRestart() const { return mRestart; }
 
-    // The levels that get the tower set-up.
-    static bool isTowerLevel(const std::string& name);
-    // What the loader does with a level it loaded under that name: for a tower level, restores
+    // What the loader does with a level it loaded under that name: for a tower or moon level
+    // (TowerLevels::isTowerOrMoon), restores
     // the tower (GameServices), adds the nuke to the level's scene and lays out the corners.
     static void setUpLoadedLevel(const std::string& name, LevelModel* level, int inset);
     // Places "zoomout", "metershigh", "height", "ballsused", "rank" and "name" in the corners of

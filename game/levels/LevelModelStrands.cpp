@@ -2,7 +2,6 @@
 // leaving, auto-attach, walking onto strands, waking, and the distances to the exit. A held
 // ball's previews and its drop are the hand's (LevelHandPreview.cpp).
 #include "game/levels/LevelModel.h"
-#include "game/levels/LevelLoader.h"
 
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
@@ -13,6 +12,7 @@
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
+#include "game/core/TowerLevels.h"
 #include "game/levels/LevelFactory.h"
 #include "physics/Joint.h"
 #include "physics/World.h"
@@ -58,7 +58,7 @@ bool LevelModel::isTowerLevel() const {
     if (!LevelFactory::exists() || !LevelFactory::instance()->isRegistered(this)) {
         return false;
     }
-    return LevelLoader::isTowerLevel(LevelFactory::instance()->getLevelName(this));
+    return TowerLevels::isTowerOrMoon(LevelFactory::instance()->getLevelName(this));
 }
 
 // --- candidates ---

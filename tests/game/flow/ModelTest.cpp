@@ -382,7 +382,6 @@ TEST_F(ModelTest, EnteringALevelQueuesItsIntroOnlyWhenItHasOne) {
 TEST_F(ModelTest, ATowerLevelGoesToItsHookInsteadOfARetryButton) {
     int towerEntries = 0;
     Model::Hooks hooks;
-    hooks.isTowerLevel = [](const std::string& name) { return name == "tolv"; };
     hooks.towerLevelEntered = [&towerEntries] { ++towerEntries; };
     hooks.stateChanged = [this] { log.push_back("state changed"); };
     model->setHooks(hooks);
