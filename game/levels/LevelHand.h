@@ -14,6 +14,7 @@
 // Cursor indexes 0 to NUM_CURSORS - 1 (another index is a programming error).
 #include "engine/lib/Vector2.h"
 #include "game/core/LevelServices.h"
+#include "game/levels/AttachRule.h"
 
 namespace TeskLib {
 class CloneMap;
@@ -27,7 +28,7 @@ class NolpStrand;
 class LevelHand {
 public:
     static const int NUM_CURSORS = LevelServices::NUM_CURSORS;
-    static const int MAX_PREVIEW_STRANDS = 4;
+    static const int MAX_PREVIEW_STRANDS = AttachRule::MAX_STRANDS;
     static const int MARKER_STEPS = 13;
 
     explicit LevelHand(LevelModel& level);

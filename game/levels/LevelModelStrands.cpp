@@ -13,6 +13,7 @@
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/core/TowerLevels.h"
+#include "game/levels/AttachRule.h"
 #include "game/levels/LevelFactory.h"
 #include "physics/Joint.h"
 #include "physics/World.h"
@@ -290,23 +291,20 @@ void LevelModel::autoAttachBall(NolpBall* ball) {
         return;
     }
     ball->playSound(BallSoundEvents::ATTACH, false, 1.0f);
-    if (c == 2 && !list[0]->hasStrandTo(list[1])) {
-        NolpStrand* strand = makeStrand(ball->getType(), list[0], list[1], true, mStrandGeom, 0.0f);
+    const AttachRule rule(ball, list, c);
+    NolpStrand* made = nullptr;
+    for (int k = 0; k < rule.getStrandCount(); ++k) {
+        NolpStrand* strand = makeStrand(ball->getType(), rule.getFirst(k), rule.getSecond(k), true,
+                                        mStrandGeom, 0.0f);
         strand->setLength(strand->getLength());
         if (addStrand(strand)) {
-            turnIntoStrand(ball, strand);
+            made = strand;
         }
-    } else {
-        int made = 0;
-        for (int k = 0; k < c; ++k) {
-            NolpStrand* strand =
-                makeStrand(ball->getType(), ball, list[k], true, mStrandGeom, 0.0f);
-            strand->setLength(strand->getLength());
-            made += addStrand(strand) ? 1 : 0;
-        }
-        if (made > 0) {
-            ball->setState(NolpBall::ATTACHED);
-        }
+    }
+    if (made != nullptr && rule.bridgesPair()) {
+        turnIntoStrand(ball, made);
+    } else if (made != nullptr) {
+        ball->setState(NolpBall::ATTACHED);
     }
     updateExitDistances();
 }
