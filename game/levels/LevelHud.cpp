@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
 #include "game/core/GameState.h"
+#include "game/core/ScreenSize.h"
 #include "game/levels/CollectedGizmo.h"
 
 #include <algorithm>
@@ -88,17 +89,6 @@ Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char*
     return button;
 }
 
-void screenSize(float* width, float* height, float* inset) {
-    *width = float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
-    *height = float(Tesk::Graphics::VIRTUAL_HEIGHT);
-    *inset = 0.0f;
-    if (Tesk::Environment::exists() && Tesk::Environment::instance()->getGraphics() != nullptr) {
-        *width = float(Tesk::Environment::getScreenWidth());
-        *height = float(Tesk::Environment::getScreenHeight());
-        *inset = float(Tesk::Environment::instance()->getUiInset());
-    }
-}
-
 // The bars slide along this curve of their factor.
 TeskLib::SmoothTransitionFunction* makeLetterboxCurve() {
     return new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f);
@@ -107,9 +97,8 @@ TeskLib::SmoothTransitionFunction* makeLetterboxCurve() {
 } // namespace
 
 LevelHud::LevelHud() : mLetterboxCurve(makeLetterboxCurve()) {
-    float width, height, inset;
-    screenSize(&width, &height, &inset);
-    mLetterboxRect = TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+    const ScreenSize screen = ScreenSize::current();
+    mLetterboxRect = TeskLib::Rect(false, 0.0f, 0.0f, screen.width, screen.height);
 }
 
 LevelHud::LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* scene)
@@ -224,19 +213,19 @@ void LevelHud::positionMenuButton() {
     if (mMenuButton == nullptr) {
         return;
     }
-    float w, h, inset;
-    screenSize(&w, &h, &inset);
-    mMenuButton->setPosition(w - 40.0f - inset, h - 19.0f - inset);
+    const ScreenSize screen = ScreenSize::current();
+    mMenuButton->setPosition(screen.width - 40.0f - screen.inset,
+                             screen.height - 19.0f - screen.inset);
 }
 
 void LevelHud::positionRetryButton() {
     if (mRetryButton == nullptr) {
         return;
     }
-    float w, h, inset;
-    screenSize(&w, &h, &inset);
-    mRetryButton->setPosition(inset + float(mRetryButton->getWidth()) / 2.0f,
-                              h - inset - float(mRetryButton->getHeight()) / 2.0f);
+    const ScreenSize screen = ScreenSize::current();
+    mRetryButton->setPosition(screen.inset + float(mRetryButton->getWidth()) / 2.0f,
+                              screen.height - screen.inset -
+                                  float(mRetryButton->getHeight()) / 2.0f);
 }
 
 void LevelHud::layout(Tesk::Scene* scene) {
@@ -351,16 +340,15 @@ TeskLib::Rect LevelHud::getLetterboxRect() const {
     const int state = GameServices::exists() ? GameServices::instance()->getState() : -1;
     if (state == GameState::WORLD || state == GameState::ISLAND_MAP ||
         state == GameState::ISLAND_MAP_UNLOCKING) {
-        float width, height, inset;
-        screenSize(&width, &height, &inset);
-        return TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+        const ScreenSize screen = ScreenSize::current();
+        return TeskLib::Rect(false, 0.0f, 0.0f, screen.width, screen.height);
     }
     return mLetterboxRect;
 }
 
 void LevelHud::updateLetterboxRect() {
-    float width, height, inset;
-    screenSize(&width, &height, &inset);
-    const float covered = mLetterboxCurve->evaluate(mLetterboxFactor) * height;
-    mLetterboxRect = TeskLib::Rect(false, 0.0f, covered / 2.0f, width, height - covered);
+    const ScreenSize screen = ScreenSize::current();
+    const float covered = mLetterboxCurve->evaluate(mLetterboxFactor) * screen.height;
+    mLetterboxRect =
+        TeskLib::Rect(false, 0.0f, covered / 2.0f, screen.width, screen.height - covered);
 }
