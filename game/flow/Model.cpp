@@ -606,7 +606,7 @@ void Model::keepUndoPoint(int mouse, NolpBall* ball) {
     }
     if (ball != nullptr && ball->getTimeBugAllowance() > 0 && mLevel != nullptr &&
         mLevel->canAddTimeBug()) {
-        const float r = float(GameServices::random().next()) / 2147483648.0f;
+        const float r = GameServices::random().unit();
         if (mLevel->getTimeBugProbability() > r) {
             mLevel->addTimeBug(ball->getPosition());
             const char* sound = (ParticleRandom::next() & 1) != 0 ? "SOUND_GLOBAL_TIMEBUG_SPAWN2"
