@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/core/TextFormat.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TickableQueue.h"
@@ -30,12 +31,10 @@
 #include "physics/World.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 
 namespace {
@@ -103,53 +102,22 @@ LevelController::~LevelController() = default;
 
 // --- text formats ---
 
-bool LevelController::isIntFormat(const std::string& format, int count) {
-    int conversions = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            continue;
-        }
-        ++i;
-        if (i < format.size() && format[i] == '%') {
-            continue;
-        }
-        while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr) {
-            ++i;
-        }
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
-            ++i;
-        }
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
-                ++i;
-            }
-        }
-        if (i >= format.size() || (format[i] != 'd' && format[i] != 'i')) {
-            return false;
-        }
-        ++conversions;
-    }
-    return conversions <= count;
-}
-
 Tesk::UString LevelController::formatText(const std::string& id, const char* fallback, int count,
                                           int value0, int value1) {
-    std::string format = fallback;
     Tesk::ResourceManager* resources =
         Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager() : nullptr;
+    Tesk::UString formatted;
     if (resources != nullptr && resources->hasString(id)) {
-        const std::string text = resources->getString(id).toUtf8();
-        if (isIntFormat(text, count)) {
-            format = text;
-        } else {
-            TeskLib::logLine("WARNING: format text \"%s\" does not take %d integer(s)\n",
-                             id.c_str(), count);
+        if (Tesk::TextFormat::formatInts(&formatted, resources->getString(id).toUtf8(), count,
+                                         value0, value1)) {
+            return formatted;
         }
+        TeskLib::logLine("WARNING: format text \"%s\" does not take %d integer(s)\n", id.c_str(),
+                         count);
     } else {
         TeskLib::logLine("WARNING: format text \"%s\" is missing\n", id.c_str());
     }
-    return Tesk::UString::format(format.c_str(), value0, value1);
+    return Tesk::UString::format(fallback, value0, value1);
 }
 
 // --- mouse and keys ---

@@ -55,14 +55,11 @@ public:
 
     bool isEnding() const { return mEnding; }
 
-    // A string-table text used as a printf format for `count` integers: the text when its every
-    // conversion is a plain integer one ("%d", "%i", with flags, width and precision; "%%") and
-    // it has at most `count` of them, else `fallback` with a WARNING line naming the id. A
-    // missing text gives the fallback as well.
+    // A string-table text used as a printf format for `count` integers: the text when it takes
+    // exactly `count` integer conversions (Tesk::TextFormat::formatInts), else `fallback` with
+    // a WARNING line naming the id. A missing text gives the fallback as well.
     static Tesk::UString formatText(const std::string& id, const char* fallback, int count,
                                     int value0, int value1 = 0);
-    // The check behind formatText.
-    static bool isIntFormat(const std::string& format, int count);
 
 private:
     // What a message handler is handed: the level of the screen (may be null), its name and

@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/core/TextFormat.h"
 #include "engine/lib/CloneMap.h"
 #include "engine/lib/Cloneable.h"
 #include "engine/lib/LogLine.h"
@@ -18,8 +19,6 @@
 #include "game/levels/CollectedGizmo.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -31,35 +30,6 @@ constexpr float WORD_ROOM = 0.66f;
 Tesk::ResourceManager* resources() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
                                        : nullptr;
-}
-
-// The conversions of a printf format, one letter each ("%%" is none); "?" stands for anything
-// the caller cannot have meant: '*' widths, length modifiers, positional arguments, %n.
-std::string conversionsOf(const std::string& text) {
-    std::string found;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            continue;
-        }
-        ++i;
-        if (i < text.size() && text[i] == '%') {
-            continue;
-        }
-        while (i < text.size() && std::strchr("-+ #0", text[i]) != nullptr) {
-            ++i;
-        }
-        while (i < text.size() &&
-               (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
-            ++i;
-        }
-        if (i >= text.size()) {
-            found += '?';
-            break;
-        }
-        const char c = text[i];
-        found += std::strchr("diouxXeEfFgGaAcs", c) != nullptr ? c : '?';
-    }
-    return found;
 }
 
 Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char* over, float depth,
@@ -151,16 +121,14 @@ Tesk::UString LevelHud::lookUpString(const std::string& id) {
 Tesk::UString LevelHud::formatString(const std::string& id, const char* conversions,
                                      double value) {
     const Tesk::UString text = lookUpString(id);
-    const std::string utf8 = text.toUtf8();
-    if (conversionsOf(utf8) != conversions) {
-        // A text from the string tables is data: one with other conversions than the ones
-        // passed here would read arguments that were never given.
+    Tesk::UString formatted;
+    if (!Tesk::TextFormat::formatDouble(&formatted, text.toUtf8(), conversions, value)) {
         TeskLib::logLine(
             "WARNING: LevelModel: string %s is not a format of the value; shown as it is\n",
             id.c_str());
         return text;
     }
-    return Tesk::UString::format(utf8.c_str(), value);
+    return formatted;
 }
 
 // --- buttons ---
