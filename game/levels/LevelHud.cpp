@@ -93,18 +93,12 @@ LevelHud::LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* 
     }
 }
 
-LevelHud::~LevelHud() = default;
-
-void LevelHud::deleteObjects() {
+LevelHud::~LevelHud() {
     Tesk::Scene::removeAndDelete(mCollectedGizmo);
-    mCollectedGizmo = nullptr;
     // The group lists the buttons: it goes first.
     Tesk::Scene::removeAndDelete(mRestartGroup);
-    mRestartGroup = nullptr;
     Tesk::Scene::removeAndDelete(mRetryButton);
-    mRetryButton = nullptr;
     Tesk::Scene::removeAndDelete(mMenuButton);
-    mMenuButton = nullptr;
 }
 
 // --- texts ---
