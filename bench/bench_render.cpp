@@ -99,12 +99,12 @@ struct RenderLayer {
         Model* model = Zav::instance()->getModel();
         model->createCursors();
         model->setControllingMouse(0);
-        level = LevelFactory::instance()->loadLevel(LEVEL, false);
+        level = LevelFactory::instance()->loadLevel(LEVEL, false).release();
         if (level == nullptr) {
             kit.fail(std::string(LEVEL) + " does not load");
         }
         delete level->takeIntroCamera();
-        model->setNextLevel(level);
+        model->setNextLevel(LevelModelPtr(level));
         model->setState(Model::LEVEL);
         level->setLetterboxed(true, true);
         Tesk::Camera* camera = level->getScene()->getCamera();

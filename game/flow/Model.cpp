@@ -330,22 +330,16 @@ LevelModel* Model::getCurrentLevelModel() const {
     }
 }
 
-void Model::setWorldLevel(LevelModel* level) {
-    if (level != mWorldLevel.get()) {
-        mWorldLevel.reset(level);
-    }
+void Model::setWorldLevel(LevelModelPtr level) {
+    mWorldLevel = std::move(level);
 }
 
-void Model::setIslandLevel(LevelModel* level) {
-    if (level != mIslandLevel.get()) {
-        mIslandLevel.reset(level);
-    }
+void Model::setIslandLevel(LevelModelPtr level) {
+    mIslandLevel = std::move(level);
 }
 
-void Model::setNextLevel(LevelModel* level) {
-    if (level != mNextLevel.get()) {
-        mNextLevel.reset(level);
-    }
+void Model::setNextLevel(LevelModelPtr level) {
+    mNextLevel = std::move(level);
 }
 
 void Model::restoreTower() {
@@ -577,7 +571,7 @@ void Model::captureUndoPoint(int mouse) {
         return;
     }
     TeskLib::logLine("++++++++ capturing undo point\n");
-    mCapturedCopy.reset(LevelFactory::instance()->cloneLevel(mLevel.get()));
+    mCapturedCopy = LevelFactory::instance()->cloneLevel(mLevel.get());
     mCapturingMouse = mouse;
     if (Zav::exists()) {
         Zav::instance()->pushGameTime();

@@ -125,10 +125,10 @@ public:
     // WORLD: the world level; LEVEL: the level; the island map states: the island level; else
     // null.
     LevelModel* getCurrentLevelModel() const;
-    // The model takes ownership; a previous one is deleted.
-    void setWorldLevel(LevelModel* level);
-    void setIslandLevel(LevelModel* level);
-    void setNextLevel(LevelModel* level);
+    // The model takes the level; a previous one goes (LevelModelPtr).
+    void setWorldLevel(LevelModelPtr level);
+    void setIslandLevel(LevelModelPtr level);
+    void setNextLevel(LevelModelPtr level);
     // The current profile's tower text read into the next level (LevelModel::fromString) with
     // the type "Drained", or "DrainedIsh" in chapter 4. Nothing without a profile or a level.
     void restoreTower();

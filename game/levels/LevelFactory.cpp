@@ -71,15 +71,15 @@ std::string LevelFactory::getLevelName(const LevelModel* level) const {
     return it == mLevels.end() ? std::string() : it->second;
 }
 
-LevelModel* LevelFactory::cloneLevel(LevelModel* level) {
+LevelModelPtr LevelFactory::cloneLevel(LevelModel* level) {
     auto it = mLevels.find(level);
     TESK_ASSERT(it != mLevels.end());
     if (it == mLevels.end()) {
         return nullptr;
     }
     const std::string name = it->second;
-    LevelModel* copy = new LevelModel(*level);
-    mLevels[copy] = name;
+    LevelModelPtr copy(new LevelModel(*level));
+    mLevels[copy.get()] = name;
     return copy;
 }
 
@@ -110,7 +110,7 @@ bool LevelFactory::isWideScreen(float width, float height) {
 
 // --- loading ---
 
-LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
+LevelModelPtr LevelFactory::loadLevel(const std::string& name, bool restarting) {
     Tesk::Environment* env = Tesk::Environment::instance();
     if (!Tesk::isSafeDataName(name)) {
         TeskLib::logLine("WARNING: load level: refused level name \"%s\"\n", name.c_str());
@@ -122,7 +122,7 @@ LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
         return nullptr;
     }
     env->pauseTime();
-    LevelModel* level = new LevelModel();
+    LevelModelPtr level(new LevelModel());
     level->setSceneFromCache(true);
     prepareScene(scene);
     level->setScene(scene, wantsMenuButton(name));
@@ -131,29 +131,29 @@ LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
     char* text = nullptr;
     size_t size = 0;
     if (Tesk::readFile(env->getEncryptionKey(), file.c_str(), &text, &size)) {
-        parseLevelText(name, path, text, size, level, restarting);
+        parseLevelText(name, path, text, size, level.get(), restarting);
         delete[] text;
     } else {
         TeskLib::logLine("ERROR: load level \"%s\": cannot read \"%s\"\n", name.c_str(),
                          file.c_str());
     }
-    mLevels[level] = name;
+    mLevels[level.get()] = name;
     env->resumeTime();
     return level;
 }
 
-LevelModel* LevelFactory::loadLevelFromText(const std::string& name, Tesk::Scene* scene,
-                                            const std::string& text, bool restarting,
-                                            const std::string& fileName) {
+LevelModelPtr LevelFactory::loadLevelFromText(const std::string& name, Tesk::Scene* scene,
+                                              const std::string& text, bool restarting,
+                                              const std::string& fileName) {
     TESK_ASSERT(scene != nullptr);
     if (scene == nullptr) {
         return nullptr;
     }
-    LevelModel* level = new LevelModel();
+    LevelModelPtr level(new LevelModel());
     prepareScene(scene);
     level->setScene(scene, wantsMenuButton(name));
-    parseLevelText(name, fileName, text.data(), text.size(), level, restarting);
-    mLevels[level] = name;
+    parseLevelText(name, fileName, text.data(), text.size(), level.get(), restarting);
+    mLevels[level.get()] = name;
     return level;
 }
 

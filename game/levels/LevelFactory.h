@@ -16,6 +16,7 @@
 //   with a WARNING line naming the file and the element; missing numbers read as their default.
 // - cloneLevel, destroyLevel and getLevelName take registered levels only (programming error).
 #include "engine/lib/Singleton.h"
+#include "game/levels/LevelModelDeleter.h"
 
 #include <cstddef>
 #include <map>
@@ -37,15 +38,15 @@ public:
     // The level's scene from the scene cache, the level file read into a new level model,
     // registered under the name. Null only for a name that cannot be a path or a level whose
     // scene the cache cannot supply. restarting drops the camera flights of the introduction.
-    LevelModel* loadLevel(const std::string& name, bool restarting);
+    LevelModelPtr loadLevel(const std::string& name, bool restarting);
     // The same from the text of a level file and a scene the caller keeps (the level does not
     // give it to the scene cache); `fileName` names the text in log lines.
-    LevelModel* loadLevelFromText(const std::string& name, Tesk::Scene* scene,
-                                  const std::string& text, bool restarting,
-                                  const std::string& fileName = "<text>");
+    LevelModelPtr loadLevelFromText(const std::string& name, Tesk::Scene* scene,
+                                    const std::string& text, bool restarting,
+                                    const std::string& fileName = "<text>");
     // An undo copy of a registered level, registered under the same name.
-    LevelModel* cloneLevel(LevelModel* level);
-    // Unregisters the level, then deletes it.
+    LevelModelPtr cloneLevel(LevelModel* level);
+    // Unregisters the level, then deletes it (what dropping its LevelModelPtr does).
     void destroyLevel(LevelModel* level);
     std::string getLevelName(const LevelModel* level) const;
 

@@ -63,13 +63,14 @@ void LevelLoader::setNukeMaker(NukeMaker maker) {
 bool LevelLoader::tick() {
     const int inset = Tesk::Environment::instance()->getUiInset();
     if (isFirstTick() && !isCancelled()) {
-        LevelModel* level = nullptr;
+        LevelModelPtr loaded;
         {
             ClockPause pause;
-            level = LevelFactory::instance()->loadLevel(mLevelName, mRestart);
+            loaded = LevelFactory::instance()->loadLevel(mLevelName, mRestart);
         }
+        LevelModel* level = loaded.get();
         // Delivered first: the tower's set-up reads the level back from its new owner.
-        mDeliver(LevelModelPtr(level));
+        mDeliver(std::move(loaded));
         setUpLoadedLevel(mLevelName, level, inset);
     }
     // A player without its movie would try to load it by name: it has none to show anyway.

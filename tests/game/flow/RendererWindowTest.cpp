@@ -65,10 +65,10 @@ protected:
         model()->createCursors();
         model()->setControllingMouse(0);
 
-        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
         ASSERT_NE(nullptr, level) << env.logText();
         delete level->takeIntroCamera(); // the camera stays where the test puts it
-        model()->setNextLevel(level);
+        model()->setNextLevel(LevelModelPtr(level));
         model()->setState(Model::LEVEL);
         ASSERT_EQ(level, model()->getCurrentLevelModel());
         for (int i = 0; i < 4; ++i) {

@@ -24,7 +24,7 @@ protected:
 
     LevelModel* loadBulletinBoardSystem() {
         dropLevel();
-        level = LevelFactory::instance()->loadLevel("BulletinBoardSystem", false);
+        level = LevelFactory::instance()->loadLevel("BulletinBoardSystem", false).release();
         EXPECT_NE(level, nullptr) << env.logText();
         game.setCurrentLevelModel(level);
         return level;

@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_P(LevelWindowTest, HelloWorldShowsItsBallsStrandsPipeAndSignPost) {
-    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
     ASSERT_NE(nullptr, level) << env.logText();
     EXPECT_EQ(0, env.countLogLines("WARNING")) << env.logText();
     EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();
@@ -120,7 +120,7 @@ TEST_P(LevelWindowTest, HelloWorldShowsItsBallsStrandsPipeAndSignPost) {
 // resolution. The frame is saved as level-brookside-balls-<w>x<h>.png for a look at how crisp the
 // balls are.
 TEST_P(LevelWindowTest, BallsAtThePlayingZoomAreDrawnAtTheirNominalSize) {
-    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
     ASSERT_NE(nullptr, level) << env.logText();
     Tesk::Camera* camera = level->getScene()->getCamera();
     camera->setPosition(-90, 110);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LevelWindowTest,
 // real physics (gravity, geometry, strands), and let go there: the previews show while it is
 // held and it attaches with its type's two strands.
 TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
-    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
     ASSERT_NE(nullptr, level) << env.logText();
     game.setState(GameState::LEVEL);
     Tesk::Mouse mouse(0);
