@@ -127,15 +127,15 @@ struct RenderLayer {
         held->setPosition((attached[0]->getPosition() + attached[1]->getPosition()) * 0.5f +
                           TeskLib::Vector2(0, 70));
         held->setState(NolpBall::DRAGGING);
-        level->setHeldBall(0, held);
-        level->setHoveredBall(0, held);
+        level->getHand().setHeldBall(0, held);
+        level->getHand().setHoveredBall(0, held);
         for (NolpBall* other : {attached[0], attached[1]}) {
             NolpStrand* preview = new NolpStrand(held->getType(), held, other);
             preview->setEnabled(false);
             level->addStrand(preview);
-            level->addPreviewStrand(0, preview);
+            level->getHand().addPreviewStrand(0, preview);
         }
-        level->setHoveredBall(1, free[1]);
+        level->getHand().setHoveredBall(1, free[1]);
         const TeskLib::Vector2 at[4] = {camera->worldToScreen(held->getPosition(), 0.0f),
                                         camera->worldToScreen(free[1]->getPosition(), 0.0f) +
                                             TeskLib::Vector2(14, -10),

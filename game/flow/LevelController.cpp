@@ -143,12 +143,12 @@ bool LevelController::onMouseDown(Tesk::Mouse* mouse, TeskLib::Vector2& position
     }
     const int cursor = mouse->getIndex();
     const TeskLib::Vector2 p = toWorld(level, position);
-    if (level->findBallAt(true, true, true, true, false, p) == nullptr &&
+    if (level->getHand().findBallAt(true, true, true, true, false, p) == nullptr &&
         mFlow->objectAt(position) == nullptr &&
-        level->findBallAt(true, true, false, false, false, p) == nullptr) {
+        level->getHand().findBallAt(true, true, false, false, false, p) == nullptr) {
         level->startWhistle(cursor);
     }
-    return level->mouseDown(cursor);
+    return level->getHand().mouseDown(cursor);
 }
 
 bool LevelController::onMouseUp(Tesk::Mouse* mouse, TeskLib::Vector2& position, int button, int) {
@@ -801,7 +801,7 @@ void LevelController::showMomOrPopup() {
                                                           : nullptr;
     if (runMom != nullptr) {
         const TeskLib::Vector2 at = runMom->getPosition();
-        NolpBall* ball = level->findBallAt(true, true, false, false, true, at);
+        NolpBall* ball = level->getHand().findBallAt(true, true, false, false, true, at);
         if (ball != nullptr && (ball->getPosition() - at).length() <= kMomReach) {
             mFlow->showMom(true);
             return;

@@ -2,6 +2,7 @@
 
 #include "engine/lib/TeskAssert.h"
 #include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
 
 AttachRule::AttachRule(NolpBall* ball, NolpBall* const* candidates, int count) {
     TESK_ASSERT(count >= 0 && count <= MAX_STRANDS);
@@ -27,4 +28,13 @@ NolpBall* AttachRule::getFirst(int strand) const {
 NolpBall* AttachRule::getSecond(int strand) const {
     TESK_ASSERT(strand >= 0 && strand < mCount);
     return mSecond[strand];
+}
+
+NolpStrand* AttachRule::makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b,
+                                   bool enabled, bool solid, float ramp) {
+    NolpStrand* strand = new NolpStrand(type, a, b);
+    strand->setEnabled(enabled);
+    strand->setSolid(solid);
+    strand->setStrengthRamp(ramp);
+    return strand;
 }

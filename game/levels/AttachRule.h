@@ -6,7 +6,9 @@
 // Two candidates that no strand joins yet get one strand between them, and the ball becomes
 // that strand (it leaves the level, carried by it); any other count, or a pair that is already
 // joined, gets one strand from the ball to each candidate.
+class BallTemplate;
 class NolpBall;
+class NolpStrand;
 
 class AttachRule {
 public:
@@ -22,6 +24,11 @@ public:
     // The strand's two ends: the two candidates of a bridged pair, else the ball and a candidate.
     NolpBall* getFirst(int strand) const;
     NolpBall* getSecond(int strand) const;
+
+    // A new strand of the type between two balls, in no world yet; the caller adds it to the
+    // level (which deletes it when the world refuses it).
+    static NolpStrand* makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b, bool enabled,
+                                  bool solid, float ramp);
 
 private:
     NolpBall* mFirst[MAX_STRANDS] = {};

@@ -11,7 +11,7 @@
 #include "game/core/LevelExit.h"
 #include "game/levels/AttachRule.h"
 #include "game/levels/LevelHud.h"
-#include "game/levels/LevelModel.h"
+#include "game/levels/HandLevel.h"
 
 #include <algorithm>
 #include <iterator>
@@ -99,7 +99,7 @@ void LevelHand::updatePreview(int cursor, const TeskLib::Vector2& target, bool n
     // A bridge's preview shows at full strength; the ball's own strands ramp with their length.
     const float ramp = rule.bridgesPair() ? 1.0f : 0.0f;
     for (int k = 0; k < rule.getStrandCount(); ++k) {
-        NolpStrand* strand = LevelModel::makeStrand(b->getType(), rule.getFirst(k),
+        NolpStrand* strand = AttachRule::makeStrand(b->getType(), rule.getFirst(k),
                                                     rule.getSecond(k), false, solid, ramp);
         if (mLevel.addStrand(strand)) {
             addPreviewStrand(cursor, strand);

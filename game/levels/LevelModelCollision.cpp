@@ -235,7 +235,7 @@ void LevelModel::ballTouchedGeometry(NolpBall* ball, PhysTesk::Body* geometry) {
     if (ball->getState() == NolpBall::DETACHED) {
         for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
             if (mHand->getHeldBall(cursor) == ball) {
-                removeDetachmentStrand(cursor);
+                mHand->removeDetachmentStrand(cursor);
                 mHand->pickUpBall(cursor, ball, true);
             }
         }

@@ -46,15 +46,6 @@ float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
 
 } // namespace
 
-NolpStrand* LevelModel::makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b,
-                                   bool enabled, bool solid, float ramp) {
-    NolpStrand* strand = new NolpStrand(type, a, b);
-    strand->setEnabled(enabled);
-    strand->setSolid(solid);
-    strand->setStrengthRamp(ramp);
-    return strand;
-}
-
 bool LevelModel::isTowerLevel() const {
     if (!LevelFactory::exists() || !LevelFactory::instance()->isRegistered(this)) {
         return false;
@@ -156,7 +147,7 @@ int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall**
     }
     std::vector<NolpStrand*> trials;
     for (int i = 0; i < count; ++i) {
-        NolpStrand* trial = makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
+        NolpStrand* trial = AttachRule::makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
         // A trial the full world refused cannot be tested: its candidate is dropped.
         trials.push_back(addStrand(trial) ? trial : nullptr);
     }
@@ -294,7 +285,7 @@ void LevelModel::autoAttachBall(NolpBall* ball) {
     const AttachRule rule(ball, list, c);
     NolpStrand* made = nullptr;
     for (int k = 0; k < rule.getStrandCount(); ++k) {
-        NolpStrand* strand = makeStrand(ball->getType(), rule.getFirst(k), rule.getSecond(k), true,
+        NolpStrand* strand = AttachRule::makeStrand(ball->getType(), rule.getFirst(k), rule.getSecond(k), true,
                                         mStrandGeom, 0.0f);
         strand->setLength(strand->getLength());
         if (addStrand(strand)) {

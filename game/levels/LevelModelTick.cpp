@@ -120,12 +120,12 @@ void LevelModel::tick() {
     tickStep("cursors");
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         if (mHand->getHeldBall(cursor) != nullptr) {
-            updateDrag(cursor);
+            mHand->updateDrag(cursor);
             if (mWhistling[cursor]) {
                 stopWhistle(cursor);
             }
         } else if (mPickingEnabled) {
-            updateHover(cursor, nullptr);
+            mHand->updateHover(cursor, nullptr);
         }
     }
 

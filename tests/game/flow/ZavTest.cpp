@@ -217,7 +217,7 @@ TEST_F(ZavTest, HoveredBallThroughTheCurrentLevelsCursorSlots) {
     Zav::instance()->getModel()->setState(Model::WORLD);
     EXPECT_EQ(GameServices::instance()->getCurrentLevelModel(), level);
     EXPECT_FALSE(Zav::instance()->isBallHovered(ball));
-    level->setHoveredBall(3, ball);
+    level->getHand().setHoveredBall(3, ball);
     EXPECT_TRUE(Zav::instance()->isBallHovered(ball));
     EXPECT_FALSE(Zav::instance()->isBallHovered(nullptr));
 }

@@ -421,7 +421,7 @@ TEST_F(LevelFactoryTest, RegressionPlayPastTheWorldsLimitIsRefusedWhole) {
     EXPECT_EQ(0, falling->getStrandCount());
     EXPECT_EQ(1, level->getStrandCount());
     EXPECT_EQ(1, a->getStrandCount());
-    EXPECT_EQ(nullptr, level->createDetachmentStrand(0, a));
+    EXPECT_EQ(nullptr, level->getHand().createDetachmentStrand(0, a));
     NolpBall* spare = a->createBallOfSameType();
     level->addBall(spare);
     EXPECT_FALSE(spare->isInWorld());

@@ -46,8 +46,8 @@ protected:
     }
     bool press(NolpBall* ball) {
         pointAt(ball->getPosition());
-        level->updateHover(0, nullptr);
-        level->mouseDown(0);
+        level->getHand().updateHover(0, nullptr);
+        level->getHand().mouseDown(0);
         return level->getHeldBall(0) == ball;
     }
     void dragThrough(const std::vector<TeskLib::Vector2>& legs, int ticksPerLeg) {
