@@ -352,10 +352,6 @@ void Model::restoreTower() {
                            zav->getChapter() == 4 ? "DrainedIsh" : "Drained");
 }
 
-void Model::deleteLevel() {
-    mLevel.reset();
-}
-
 Tesk::Camera* Model::getCamera() const {
     return cameraOf(getCurrentLevelModel());
 }

@@ -132,8 +132,6 @@ public:
     // The current profile's tower text read into the next level (LevelModel::fromString) with
     // the type "Drained", or "DrainedIsh" in chapter 4. Nothing without a profile or a level.
     void restoreTower();
-    // Deletes the level being played (the level unloader's step).
-    void deleteLevel();
     LevelModel* getWorldLevel() const { return mWorldLevel.get(); }
     LevelModel* getIslandLevel() const { return mIslandLevel.get(); }
     LevelModel* getLevel() const { return mLevel.get(); }

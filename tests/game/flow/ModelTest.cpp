@@ -198,7 +198,6 @@ TEST_F(ModelTest, LevelsReplacedLeftOrDroppedLeaveTheRegistryOnce) {
         {"a next level", [&] { model->setNextLevel(LevelModelPtr(registered("Rope"))); }, 2, 2},
         {"the next level replaced and the new one entered", [&] { enter("Hill"); }, 3, 2},
         {"the level left for another", [&] { enter("Tower"); }, 4, 2},
-        {"the level deleted", [&] { model->deleteLevel(); }, 5, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
