@@ -30,8 +30,8 @@ NolpBall* AttachRule::getSecond(int strand) const {
     return mSecond[strand];
 }
 
-NolpStrand* AttachRule::makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b,
-                                   bool enabled, bool solid, float ramp) {
+NolpStrand* AttachRule::makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b, bool enabled,
+                                   bool solid, float ramp) {
     NolpStrand* strand = new NolpStrand(type, a, b);
     strand->setEnabled(enabled);
     strand->setSolid(solid);

@@ -7,11 +7,12 @@
 // the drag step, tearing off, the slingshot, previews, letting go and the camera's edge panning.
 //
 // Owned by one LevelModel, the level it works on through HandLevel (its balls, strands and
-// scene, and the strand rules); the level keeps the order of the tick and calls in. Every pointer kept here names an object of that level, and
-// the level clears the slots of a ball or strand that leaves it (forgetBall, forgetStrand) before
-// it goes. The detachment strands live in the level's world: the owner removes them at its own
-// point of its teardown (removeDetachmentStrand), because the world outlives neither order.
-// Cursor indexes 0 to NUM_CURSORS - 1 (another index is a programming error).
+// scene, and the strand rules); the level keeps the order of the tick and calls in. Every pointer
+// kept here names an object of that level, and the level clears the slots of a ball or strand that
+// leaves it (forgetBall, forgetStrand) before it goes. The detachment strands live in the level's
+// world: the owner removes them at its own point of its teardown (removeDetachmentStrand), because
+// the world outlives neither order. Cursor indexes 0 to NUM_CURSORS - 1 (another index is a
+// programming error).
 #include "engine/lib/Vector2.h"
 #include "game/core/LevelServices.h"
 #include "game/levels/AttachRule.h"

@@ -10,8 +10,8 @@
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/levels/AttachRule.h"
-#include "game/levels/LevelHud.h"
 #include "game/levels/HandLevel.h"
+#include "game/levels/LevelHud.h"
 
 #include <algorithm>
 #include <iterator>

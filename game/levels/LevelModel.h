@@ -19,8 +19,8 @@
 #include "engine/lib/Vector2.h"
 #include "engine/scene/SceneListener.h"
 #include "game/core/LevelServices.h"
-#include "game/levels/HandLevel.h"
 #include "game/levels/ExitSuction.h"
+#include "game/levels/HandLevel.h"
 #include "game/levels/LevelHand.h"
 #include "game/levels/LevelHud.h"
 #include "physics/CollisionListener.h"
@@ -326,8 +326,7 @@ public:
     void detachFromStructure(NolpBall* ball, bool releaseOthers) override;
     // Adds a body made during play to the world; a full world refuses it, which the first time
     // in a level is logged as a WARNING naming the operation. False when refused.
-    bool admitToWorld(PhysTesk::World* world, PhysTesk::Body* body,
-                      const char* operation) override;
+    bool admitToWorld(PhysTesk::World* world, PhysTesk::Body* body, const char* operation) override;
 
     // --- strand building ---
     // A falling ball that is ready to attach builds its strands (no move, no undo point).

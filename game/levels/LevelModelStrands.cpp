@@ -147,7 +147,8 @@ int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall**
     }
     std::vector<NolpStrand*> trials;
     for (int i = 0; i < count; ++i) {
-        NolpStrand* trial = AttachRule::makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
+        NolpStrand* trial =
+            AttachRule::makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
         // A trial the full world refused cannot be tested: its candidate is dropped.
         trials.push_back(addStrand(trial) ? trial : nullptr);
     }
@@ -285,8 +286,8 @@ void LevelModel::autoAttachBall(NolpBall* ball) {
     const AttachRule rule(ball, list, c);
     NolpStrand* made = nullptr;
     for (int k = 0; k < rule.getStrandCount(); ++k) {
-        NolpStrand* strand = AttachRule::makeStrand(ball->getType(), rule.getFirst(k), rule.getSecond(k), true,
-                                        mStrandGeom, 0.0f);
+        NolpStrand* strand = AttachRule::makeStrand(ball->getType(), rule.getFirst(k),
+                                                    rule.getSecond(k), true, mStrandGeom, 0.0f);
         strand->setLength(strand->getLength());
         if (addStrand(strand)) {
             made = strand;

@@ -129,11 +129,12 @@ TEST_F(HandTest, BallChoicePrefersFreeThenDraggableThenNearest) {
         {true, false, false, a},    // attached balls only when asked for
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.expected,
-                  level.getHand().findBallAt(c.strands, c.noStrands, c.undraggable, false, false, {8, 0}));
+        EXPECT_EQ(c.expected, level.getHand().findBallAt(c.strands, c.noStrands, c.undraggable,
+                                                         false, false, {8, 0}));
     }
     heavy->draggable = true;
-    EXPECT_EQ(stuck, level.getHand().findBallAt(false, true, false, false, false, {8, 0})); // nearer wins
+    EXPECT_EQ(stuck,
+              level.getHand().findBallAt(false, true, false, false, false, {8, 0})); // nearer wins
 }
 
 TEST_F(HandTest, HoverSticksWithinTheMarginOfItsBall) {
