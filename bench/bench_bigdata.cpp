@@ -89,8 +89,10 @@ void BM_LoadLevelBalls(benchmark::State& state) {
         std::unique_ptr<Tesk::Scene> scene(SceneFactory::instance()->parseSceneText(
             "bigbench", ".", GeneratedLevels::FLOOR_SCENE,
             std::strlen(GeneratedLevels::FLOOR_SCENE), "bench"));
-        LevelModel* level = LevelFactory::instance()->loadLevelFromText(
-            "bigbench", scene.get(), text, false, "bench.level");
+        LevelModel* level =
+            LevelFactory::instance()
+                ->loadLevelFromText("bigbench", scene.get(), text, false, "bench.level")
+                .release();
         if (level == nullptr || level->getBallCount() != state.range(0)) {
             l.kit.fail("the generated level does not load");
         }

@@ -29,7 +29,7 @@ const char* const LEVEL = "HelloWorld";
 
 struct LevelLayer {
     LevelLayer() {
-        kept = LevelFactory::instance()->loadLevel(LEVEL, false);
+        kept = LevelFactory::instance()->loadLevel(LEVEL, false).release();
         if (kept == nullptr || kept->getBallCount() == 0) {
             kit.fail(std::string(LEVEL) + " does not load");
         }
@@ -48,7 +48,7 @@ LevelLayer& layer() {
 void BM_LoadLevelWarm(benchmark::State& state) {
     LevelLayer& l = layer();
     for (auto _ : state) {
-        LevelModel* level = LevelFactory::instance()->loadLevel(LEVEL, false);
+        LevelModel* level = LevelFactory::instance()->loadLevel(LEVEL, false).release();
         benchmark::DoNotOptimize(level);
         LevelFactory::instance()->destroyLevel(level);
     }
@@ -74,7 +74,7 @@ BENCHMARK(BM_CloneScene)->Unit(benchmark::kMicrosecond);
 void BM_CloneLevel(benchmark::State& state) {
     LevelLayer& l = layer();
     for (auto _ : state) {
-        LevelModel* copy = LevelFactory::instance()->cloneLevel(l.kept);
+        LevelModel* copy = LevelFactory::instance()->cloneLevel(l.kept).release();
         benchmark::DoNotOptimize(copy);
         LevelFactory::instance()->destroyLevel(copy);
     }

@@ -58,7 +58,7 @@ LevelsLayer& layer() {
 }
 
 LevelModel* load(LevelsLayer& l, const std::string& name) {
-    LevelModel* level = LevelFactory::instance()->loadLevel(name, false);
+    LevelModel* level = LevelFactory::instance()->loadLevel(name, false).release();
     if (level == nullptr) {
         l.kit.fail(name + " does not load");
     }

@@ -47,12 +47,12 @@ struct PlayLayer {
 
     // A new HelloWorld with four of its free balls awake, settled for a second.
     void start() {
-        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
         if (level == nullptr) {
             kit.fail("HelloWorld does not load");
         }
         delete level->takeIntroCamera(); // no intro: the level is played at once
-        model->setNextLevel(level);
+        model->setNextLevel(LevelModelPtr(level));
         model->setState(Model::LEVEL);
         model->clearScript();
         int woken = 0;

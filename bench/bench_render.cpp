@@ -104,12 +104,12 @@ struct RenderLayer {
         Model* model = Zav::instance()->getModel();
         model->createCursors();
         model->setControllingMouse(0);
-        level = LevelFactory::instance()->loadLevel(LEVEL, false);
+        level = LevelFactory::instance()->loadLevel(LEVEL, false).release();
         if (level == nullptr) {
             kit.fail(std::string(LEVEL) + " does not load");
         }
         delete level->takeIntroCamera();
-        model->setNextLevel(level);
+        model->setNextLevel(LevelModelPtr(level));
         model->setState(Model::LEVEL);
         level->setLetterboxed(true, true);
         Tesk::Camera* camera = level->getScene()->getCamera();
@@ -141,15 +141,15 @@ struct RenderLayer {
         held->setPosition((attached[0]->getPosition() + attached[1]->getPosition()) * 0.5f +
                           TeskLib::Vector2(0, 70));
         held->setState(NolpBall::DRAGGING);
-        level->setHeldBall(0, held);
-        level->setHoveredBall(0, held);
+        level->getHand().setHeldBall(0, held);
+        level->getHand().setHoveredBall(0, held);
         for (NolpBall* other : {attached[0], attached[1]}) {
             NolpStrand* preview = new NolpStrand(held->getType(), held, other);
             preview->setEnabled(false);
             level->addStrand(preview);
-            level->addPreviewStrand(0, preview);
+            level->getHand().addPreviewStrand(0, preview);
         }
-        level->setHoveredBall(1, free[1]);
+        level->getHand().setHoveredBall(1, free[1]);
         const TeskLib::Vector2 at[4] = {camera->worldToScreen(held->getPosition(), 0.0f),
                                         camera->worldToScreen(free[1]->getPosition(), 0.0f) +
                                             TeskLib::Vector2(14, -10),

@@ -70,10 +70,11 @@ struct TickLayer : GeneratedLevels::GameLayer {
             scenes[i].reset(SceneFactory::instance()->parseSceneText(
                 "tickbench", ".", GeneratedLevels::GRAVITY_SCENE,
                 std::strlen(GeneratedLevels::GRAVITY_SCENE), "bench"));
-            levels[i] = scenes[i] == nullptr
-                            ? nullptr
-                            : LevelFactory::instance()->loadLevelFromText(
-                                  "tickbench", scenes[i].get(), text, false, "bench.level");
+            levels[i] = scenes[i] == nullptr ? nullptr
+                                             : LevelFactory::instance()
+                                                   ->loadLevelFromText("tickbench", scenes[i].get(),
+                                                                       text, false, "bench.level")
+                                                   .release();
             if (levels[i] == nullptr || levels[i]->getBallCount() != COLUMNS * ROWS ||
                 levels[i]->getStrandCount() != 600) {
                 kit.fail("the generated level does not load");

@@ -40,7 +40,7 @@ struct UndoLayer {
         Zav::create(); // the game services; destroys the factories at the end
         model = Zav::instance()->getModel();
         model->setControllingMouse(0);
-        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
         if (level == nullptr) {
             kit.fail("HelloWorld does not load");
         }
@@ -51,7 +51,7 @@ struct UndoLayer {
         }
         grow();
         delete level->takeIntroCamera(); // no intro: the level is played at once
-        model->setNextLevel(level);
+        model->setNextLevel(LevelModelPtr(level));
         model->setState(Model::LEVEL);
         ballCount = level->getBallCount();
         strandCount = level->getStrandCount();

@@ -30,11 +30,6 @@ float gameTime() {
     return GameServices::instance()->getGameTime();
 }
 
-float uniform() {
-    return static_cast<float>(GameServices::random().next()) /
-           (static_cast<float>(RAND_MAX) + 1.0f);
-}
-
 Tesk::Image* imageOrNull(const std::string& id) {
     if (id.empty() || !Tesk::Environment::exists()) {
         return nullptr;
@@ -77,7 +72,8 @@ NolpBall::NolpBall(const char* name, const BallTemplate* type)
         }
     }
     if (type->shapeVariation > 0.0f) {
-        mSizeVariance = 1.0f + uniform() * 2.0f * type->shapeVariation - type->shapeVariation;
+        mSizeVariance = 1.0f + GameServices::random().unit() * 2.0f * type->shapeVariation -
+                        type->shapeVariation;
     }
     // The physics layer decides static-ness from its own flag when the body enters a world.
     Body::setIsStatic(type->isStatic);
@@ -106,10 +102,10 @@ NolpBall::NolpBall(const char* name, const BallTemplate* type)
     }
     setState(FALLING);
     mMarkerRotSpeed = type->markerRotSpeed;
-    mWalkSpeed =
-        type->walkspeed * (1.0f - type->speedvariance + 2.0f * type->speedvariance * uniform());
-    mClimbSpeed =
-        type->climbspeed * (1.0f - type->speedvariance + 2.0f * type->speedvariance * uniform());
+    mWalkSpeed = type->walkspeed * (1.0f - type->speedvariance +
+                                    2.0f * type->speedvariance * GameServices::random().unit());
+    mClimbSpeed = type->climbspeed * (1.0f - type->speedvariance +
+                                      2.0f * type->speedvariance * GameServices::random().unit());
     mShadowImage = imageOrNull(type->shadowImage);
     mMarkerDragImage = imageOrNull(type->markerDragImage);
     mMarkerDetachImage = imageOrNull(type->markerDetachImage);

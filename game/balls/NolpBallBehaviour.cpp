@@ -49,11 +49,6 @@ float ballSpeedFactor() {
     return level != nullptr ? level->getBallSpeedFactor() : 1.0f;
 }
 
-float uniform() {
-    return static_cast<float>(GameServices::random().next()) /
-           (static_cast<float>(RAND_MAX) + 1.0f);
-}
-
 // Plays a sound by id, once at full volume; nothing without an environment or resources.
 void playById(const std::string& id) {
     if (id.empty() || !Tesk::Environment::exists() ||
@@ -434,7 +429,8 @@ bool NolpBall::pop(bool killed) {
     if (!killed && mType->name == "Beauty") {
         startAlternateMusic(level);
     }
-    mPopTime = now + mType->popdelay[0] + uniform() * (mType->popdelay[1] - mType->popdelay[0]);
+    mPopTime = now + mType->popdelay[0] +
+               GameServices::random().unit() * (mType->popdelay[1] - mType->popdelay[0]);
     if (mState != TANK) {
         mPopPlaysDeathSound = killed;
         mPopPlaysPopSound = !killed;
@@ -456,7 +452,8 @@ bool NolpBall::pop(bool killed) {
     }
     if (killed) {
         for (NolpBall* ball : mContained) {
-            ball->mDeathTime = now + mType->popduration + 0.1f + uniform() * 0.5f;
+            ball->mDeathTime =
+                now + mType->popduration + 0.1f + GameServices::random().unit() * 0.5f;
         }
     }
     if (mType->name == "UndeletePill") {
@@ -522,7 +519,7 @@ void NolpBall::releaseContainedBall() {
     mContained.erase(mContained.begin());
     const int radius = static_cast<int>(std::max(mType->shapeWidth, mType->shapeHeight) * 0.5f);
     const float r = static_cast<float>(-radius + GameServices::random().next() % (2 * radius + 1));
-    const float a = uniform() * 2.0f * PI;
+    const float a = GameServices::random().unit() * 2.0f * PI;
     ball->setPosition(getPosition() + TeskLib::Vector2(r * std::cos(a), r * std::sin(a)));
     ball->setLinearVelocity(getLinearVelocity());
     ball->setState(FALLING);

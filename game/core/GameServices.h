@@ -44,16 +44,11 @@ public:
     // The generator of the gameplay draws, reseeded at every level load (LevelFactory). Looks
     // (particles, sounds, eyes, clouds) draw from ParticleRandom instead.
     GameRandom& getRandom() { return mRandom; }
-    // The installed services' generator. Without services (a scene read by a tool or a test
-    // that has no game) the draws come from a spare generator that no level reseeds: such a
-    // scene is never played, and drawing must not depend on services being there.
-    static GameRandom& random() {
-        if (exists()) {
-            return instance()->getRandom();
-        }
-        static GameRandom spare;
-        return spare;
-    }
+    // The installed services' generator, the one every gameplay draw takes. A draw without
+    // services is a programming error: nothing would have seeded it, so a level would play
+    // differently after whatever drew before. Code that draws outside a game is handed a
+    // GameRandom of its own.
+    static GameRandom& random() { return instance()->getRandom(); }
 
     // Game seconds: the stored game time plus the ticks pending since it was stored, divided by
     // the updates per second, times the time scale. Stands still at time scale 0.

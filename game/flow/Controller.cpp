@@ -161,8 +161,8 @@ void Controller::resetInput() {
     for (int cursor = 0; cursor < NUM_MICE; ++cursor) {
         releaseCursorBall(cursor, TeskLib::Vector2(0.0f, 0.0f));
         LevelModel* level = mModel->getCurrentLevelModel();
-        if (level != nullptr && level->getDetachmentStrand(cursor) != nullptr) {
-            level->removeDetachmentStrand(cursor);
+        if (level != nullptr && level->getHand().getDetachmentStrand(cursor) != nullptr) {
+            level->getHand().removeDetachmentStrand(cursor);
         }
     }
     resetFocus(true);

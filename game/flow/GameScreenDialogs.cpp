@@ -12,6 +12,7 @@
 #include "engine/scene/InputFieldGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
+#include "game/core/ScreenSize.h"
 #include "game/effects/ImageDrawable.h"
 #include "game/flow/Model.h"
 #include "game/levels/LevelModel.h"
@@ -54,11 +55,11 @@ Tesk::UString textOf(const std::string& id) {
 }
 
 int screenWidth() {
-    return DialogArt::screenWidth();
+    return int(ScreenSize::current().width);
 }
 
 int screenHeight() {
-    return DialogArt::screenHeight();
+    return int(ScreenSize::current().height);
 }
 
 int uiInset() {

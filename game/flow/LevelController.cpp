@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/core/TextFormat.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/Messenger.h"
 #include "engine/lib/TickableQueue.h"
@@ -30,12 +31,10 @@
 #include "physics/World.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 
 namespace {
@@ -103,53 +102,22 @@ LevelController::~LevelController() = default;
 
 // --- text formats ---
 
-bool LevelController::isIntFormat(const std::string& format, int count) {
-    int conversions = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            continue;
-        }
-        ++i;
-        if (i < format.size() && format[i] == '%') {
-            continue;
-        }
-        while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr) {
-            ++i;
-        }
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
-            ++i;
-        }
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
-                ++i;
-            }
-        }
-        if (i >= format.size() || (format[i] != 'd' && format[i] != 'i')) {
-            return false;
-        }
-        ++conversions;
-    }
-    return conversions <= count;
-}
-
 Tesk::UString LevelController::formatText(const std::string& id, const char* fallback, int count,
                                           int value0, int value1) {
-    std::string format = fallback;
     Tesk::ResourceManager* resources =
         Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager() : nullptr;
+    Tesk::UString formatted;
     if (resources != nullptr && resources->hasString(id)) {
-        const std::string text = resources->getString(id).toUtf8();
-        if (isIntFormat(text, count)) {
-            format = text;
-        } else {
-            TeskLib::logLine("WARNING: format text \"%s\" does not take %d integer(s)\n",
-                             id.c_str(), count);
+        if (Tesk::TextFormat::formatInts(&formatted, resources->getString(id).toUtf8(), count,
+                                         value0, value1)) {
+            return formatted;
         }
+        TeskLib::logLine("WARNING: format text \"%s\" does not take %d integer(s)\n", id.c_str(),
+                         count);
     } else {
         TeskLib::logLine("WARNING: format text \"%s\" is missing\n", id.c_str());
     }
-    return Tesk::UString::format(format.c_str(), value0, value1);
+    return Tesk::UString::format(fallback, value0, value1);
 }
 
 // --- mouse and keys ---
@@ -175,12 +143,12 @@ bool LevelController::onMouseDown(Tesk::Mouse* mouse, TeskLib::Vector2& position
     }
     const int cursor = mouse->getIndex();
     const TeskLib::Vector2 p = toWorld(level, position);
-    if (level->findBallAt(true, true, true, true, false, p) == nullptr &&
+    if (level->getHand().findBallAt(true, true, true, true, false, p) == nullptr &&
         mFlow->objectAt(position) == nullptr &&
-        level->findBallAt(true, true, false, false, false, p) == nullptr) {
+        level->getHand().findBallAt(true, true, false, false, false, p) == nullptr) {
         level->startWhistle(cursor);
     }
-    return level->mouseDown(cursor);
+    return level->getHand().mouseDown(cursor);
 }
 
 bool LevelController::onMouseUp(Tesk::Mouse* mouse, TeskLib::Vector2& position, int button, int) {
@@ -515,250 +483,40 @@ void LevelController::removeTermsPopup() {
 // not in the table is not the level's. Handlers return early where the game's state refuses them.
 const std::map<std::string, LevelController::MessageHandler>& LevelController::messageHandlers() {
     static const std::map<std::string, MessageHandler> handlers = {
-        {"continue",
-         [](LevelController& c, const Received& m) {
-             if (c.mEnding) {
-                 return;
-             }
-             TeskLib::logLine("---> continue button clicked\n");
-             if (c.mFlow->getStartLevel() != nullptr) {
-                 c.mFlow->endStartLevelRun();
-                 return;
-             }
-             if (m.level != nullptr) {
-                 m.level->stopAllWhistles();
-                 m.level->setLevelEnding(true);
-             }
-             c.finishLevel(m.name, false);
-         }},
-        {"quit", [](LevelController& c, const Received& /*message*/) { c.mFlow->quit(); }},
-        {"backtoisland",
-         [](LevelController& c, const Received& m) {
-             TeskLib::logLine("aborting level '%s' (back to island)\n", m.name.c_str());
-             if (m.level != nullptr) {
-                 m.level->setStopped(true);
-             }
-             c.mFlow->setExitOpen(false, true);
-             c.mFlow->clearUndoPoints();
-             c.mFlow->clearScript();
-             c.mFlow->setGameMenuAllowed(false);
-             c.mFlow->closeGameMenu();
-             c.mFlow->enqueue(new MusicFader(false, true, 1.0f));
-             c.mFlow->goToIslandMap(true);
-         }},
-        {"restartlevel",
-         [](LevelController& c, const Received& /*message*/) {
-             if (!c.mFlow->isUndoEffectRunning() && !c.mFlow->isGameMenuShown() &&
-                 !c.mFlow->isUndeleteDialogShown()) {
-                 c.mFlow->disableInput();
-                 c.mFlow->showSkipLevelDialog("", lookUp("CONFIRM_RETRY"), "restartlevelyes",
-                                              "restartlevelno", "skiplevel");
-             }
-         }},
-        {"restartlevelrightnow",
-         [](LevelController& c, const Received& /*message*/) { c.restartLevel(); }},
-        {"skiplevel",
-         [](LevelController& c, const Received& m) {
-             c.mFlow->enableInput();
-             c.mFlow->closeSkipLevelDialog();
-             if (m.level != nullptr && !m.level->isLevelEnding()) {
-                 m.level->setLevelEnding(true);
-                 c.finishLevel(m.name, true);
-             }
-         }},
-        {"restartlevelyes",
-         [](LevelController& c, const Received& m) {
-             c.mFlow->enableInput();
-             if (m.level != nullptr && m.level->getPipe() != nullptr) {
-                 c.mFlow->setExitOpen(false, true);
-             }
-             c.restartLevel();
-         }},
-        {"restartlevelno",
-         [](LevelController& c, const Received& /*message*/) {
-             c.mFlow->enableInput();
-             c.mFlow->closeSkipLevelDialog();
-         }},
-        {"pause",
-         [](LevelController& c, const Received& m) {
-             if (m.level != nullptr) {
-                 m.level->setButtonsEnabled(false);
-             }
-             c.mFlow->disableInput();
-         }},
-        {"resume",
-         [](LevelController& c, const Received& m) {
-             if (m.level != nullptr) {
-                 m.level->setButtonsEnabled(true);
-             }
-             c.mFlow->enableInput();
-         }},
-        {"resumegame",
-         [](LevelController& c, const Received& /*message*/) { c.mFlow->closeGameMenu(); }},
-        {"zoomout",
-         [](LevelController& c, const Received& m) {
-             if (c.mFlow->isInputDisabled()) {
-                 return;
-             }
-             c.mFlow->setGameMenuAllowed(false);
-             if (Tesk::ButtonGizmo* button = sourceButton(m.source)) {
-                 button->setEnabled(false);
-             }
-             if (TeskLib::Messenger::exists()) {
-                 TeskLib::Messenger::instance()->send("close_nuke_cover");
-             }
-             if (c.mFlow->isTowerLevel()) {
-                 c.mFlow->saveTower();
-                 c.mFlow->submitTowerStat(true);
-             }
-             c.mFlow->enqueue(new MusicFader(false, true, 1.0f));
-             if (m.level != nullptr) {
-                 m.level->stopAllWhistles();
-             }
-             LevelSounds::stop("SOUND_GLOBAL_EARTHQUAKE");
-             if (c.mFlow->wasEnteredFromIsland()) {
-                 c.mFlow->setEnteredFromIsland(false);
-                 c.mFlow->goToIslandMap(true);
-             } else {
-                 c.mFlow->goToWorld(true, true);
-             }
-         }},
-        {"update_submit_level_stats",
-         [](LevelController& c, const Received& m) {
-             Tesk::ButtonGizmo* button = sourceButton(m.source);
-             PlayerProfile* profile = c.mFlow->getProfile();
-             if (button != nullptr && profile != nullptr) {
-                 profile->setSubmitStatsOnline(button->isToggled());
-                 TeskLib::logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
-             }
-         }},
-        {"submit_and_flush",
-         [](LevelController& c, const Received& m) {
-             // The m.level model's ending, not the controller's: an ending by criteria shuts no
-             // interaction down, and its m.level has no statistics to send.
-             Tesk::ButtonGizmo* button = sourceButton(m.source);
-             if (m.level == nullptr || !m.level->isLevelEnding() || button == nullptr) {
-                 return;
-             }
-             button->setEnabled(false);
-             c.mFlow->submitLevelStats(m.name, intParam(button, "balls"), intParam(button, "moves"),
-                                       intParam(button, "time"));
-             if (TeskLib::Messenger::exists()) {
-                 TeskLib::Messenger::instance()->send("flush");
-             }
-         }},
-        {"toggle_game_menu",
-         [](LevelController& c, const Received& m) {
-             // The open menu holds the input itself: the refusals are for opening only, or the
-             // toggle (Escape) could never close it.
-             if (c.mFlow->isGameMenuShown()) {
-                 c.mFlow->closeGameMenu();
-                 return;
-             }
-             if (c.mFlow->isUndoEffectRunning() || c.mFlow->isInputDisabled() ||
-                 (m.level != nullptr && m.level->isLevelEnding()) || c.mFlow->isTowerLevel() ||
-                 c.mFlow->isUndeleteDialogShown()) {
-                 return;
-             }
-             c.mFlow->openGameMenu();
-         }},
-        {"open_nuke_cover",
-         [](LevelController& c, const Received& m) {
-             if (!c.mFlow->isInputDisabled() && m.level != nullptr && m.level->getBallCount() > 2) {
-                 c.mFlow->openNukeCover();
-             }
-         }},
-        {"close_nuke_cover",
-         [](LevelController& c, const Received& /*message*/) {
-             if (!c.mFlow->isInputDisabled()) {
-                 c.mFlow->closeNukeCover();
-             }
-         }},
-        {"nuke_tolv_tower",
-         [](LevelController& c, const Received& /*message*/) {
-             if (c.mFlow->isInputDisabled()) {
-                 return;
-             }
-             for (int mouse = 0; mouse < kMice; ++mouse) {
-                 Tesk::Mouse* device = c.mFlow->getMouse(mouse);
-                 if (device != nullptr) {
-                     c.releaseBall(mouse, device->getPosition(), false);
-                 }
-             }
-             c.mFlow->nukeTower();
-         }},
-        {"deliverance_antigrav",
-         [](LevelController& /*controller*/, const Received& m) {
-             PhysTesk::LinearForceField* field = linearField(m.level, "reversalfield");
-             if (field != nullptr) {
-                 field->setForce(TeskLib::Vector2(0.0f, 4.0f));
-                 field->setDampening(0.1f);
-             }
-         }},
-        {"showmom", [](LevelController& c, const Received& /*message*/) { c.showMomOrPopup(); }},
-        {"hidemom",
-         [](LevelController& c, const Received& /*message*/) { c.mFlow->showMom(false); }},
-        {"askmom", [](LevelController& c, const Received& /*message*/) { c.mFlow->askMom(); }},
-        {"MOM_COOKIES_5",
-         [](LevelController& c, const Received& /*message*/) {
-             c.mFlow->resetMom(true);
-             c.mFlow->showMom(false);
-         }},
-        {"MOM_DESTROY_11",
-         [](LevelController& c, const Received& /*message*/) {
-             c.mFlow->showMom(false);
-             c.mFlow->setMiceEnabled(false, true);
-         }},
-        {"showtermsandconditions",
-         [](LevelController& c, const Received& /*message*/) {
-             if (!c.mFlow->isUndoEffectRunning()) {
-                 c.showTermsPopup();
-             }
-         }},
-        {"accepttermsandconditions",
-         [](LevelController& c, const Received& /*message*/) {
-             if (PlayerProfile* profile = c.mFlow->getProfile()) {
-                 profile->setAcceptedTerms();
-             }
-             c.mFlow->saveStore();
-             c.removeTermsPopup();
-             LevelSounds::play("SOUND_SCENE_TOLV3D_MOMSTARTUP", false, 1.0f,
-                               "accepttermsandconditions");
-             c.mFlow->addUndoEffect();
-         }},
-        {"hidetolvpopup",
-         [](LevelController& c, const Received& /*message*/) { c.removeTermsPopup(); }},
-        {"undeleteconfirm",
-         [](LevelController& c, const Received& /*message*/) {
-             if (c.mFlow->isGameMenuShown()) {
-                 c.mFlow->closeGameMenu();
-             }
-             c.mFlow->disableInput();
-             c.mFlow->showUndeleteDialog();
-         }},
-        {"undeletenow", [](LevelController& c, const Received& /*message*/) { c.undeleteNow(); }},
-        {"hidecomecloserpopup",
-         [](LevelController& c, const Received& /*message*/) {
-             c.mFlow->removePopup("comecloserpopup");
-         }},
-        {"showocdcriteria",
-         [](LevelController& c, const Received& /*message*/) { c.showOcdCriteria(); }},
-        {"hideocdcriteria",
-         [](LevelController& c, const Received& /*message*/) {
-             c.mFlow->closeSkipLevelDialog();
-             c.mFlow->enableInput();
-         }},
-        {"hidemomtolvdestroyedpopup",
-         [](LevelController& c, const Received& m) {
-             c.mFlow->removePopup("momtolvdestroyedpopup");
-             c.finishLevelByCriteria(nullptr, m.name, true);
-         }},
-        {"setlevelstarttime",
-         [](LevelController& /*controller*/, const Received& m) {
-             if (m.level != nullptr) {
-                 m.level->startRetryTimer();
-             }
-         }},
+        {"continue", &LevelController::onContinue},
+        {"quit", &LevelController::onQuit},
+        {"backtoisland", &LevelController::onBackToIsland},
+        {"restartlevel", &LevelController::onRestartLevel},
+        {"restartlevelrightnow", &LevelController::onRestartLevelRightNow},
+        {"skiplevel", &LevelController::onSkipLevel},
+        {"restartlevelyes", &LevelController::onRestartLevelYes},
+        {"restartlevelno", &LevelController::onRestartLevelNo},
+        {"pause", &LevelController::onPause},
+        {"resume", &LevelController::onResume},
+        {"resumegame", &LevelController::onResumeGame},
+        {"zoomout", &LevelController::onZoomOut},
+        {"update_submit_level_stats", &LevelController::onUpdateSubmitLevelStats},
+        {"submit_and_flush", &LevelController::onSubmitAndFlush},
+        {"toggle_game_menu", &LevelController::onToggleGameMenu},
+        {"open_nuke_cover", &LevelController::onOpenNukeCover},
+        {"close_nuke_cover", &LevelController::onCloseNukeCover},
+        {"nuke_tolv_tower", &LevelController::onNukeTolvTower},
+        {"deliverance_antigrav", &LevelController::onDeliveranceAntigrav},
+        {"showmom", &LevelController::onShowMom},
+        {"hidemom", &LevelController::onHideMom},
+        {"askmom", &LevelController::onAskMom},
+        {"MOM_COOKIES_5", &LevelController::onMomCookies5},
+        {"MOM_DESTROY_11", &LevelController::onMomDestroy11},
+        {"showtermsandconditions", &LevelController::onShowTermsAndConditions},
+        {"accepttermsandconditions", &LevelController::onAcceptTermsAndConditions},
+        {"hidetolvpopup", &LevelController::onHideTolvPopup},
+        {"undeleteconfirm", &LevelController::onUndeleteConfirm},
+        {"undeletenow", &LevelController::onUndeleteNow},
+        {"hidecomecloserpopup", &LevelController::onHideComeCloserPopup},
+        {"showocdcriteria", &LevelController::onShowOcdCriteria},
+        {"hideocdcriteria", &LevelController::onHideOcdCriteria},
+        {"hidemomtolvdestroyedpopup", &LevelController::onHideMomTolvDestroyedPopup},
+        {"setlevelstarttime", &LevelController::onSetLevelStartTime},
     };
     return handlers;
 }
@@ -770,7 +528,272 @@ void LevelController::messageReceived(const std::string& message, TeskLib::Messa
         return;
     }
     LevelModel* level = mFlow->getLevel();
-    handler->second(*this, Received{level, levelName(level), source});
+    (this->*handler->second)(Received{level, levelName(level), source});
+}
+
+void LevelController::onContinue(const Received& m) {
+    if (mEnding) {
+        return;
+    }
+    TeskLib::logLine("---> continue button clicked\n");
+    if (mFlow->getStartLevel() != nullptr) {
+        mFlow->endStartLevelRun();
+        return;
+    }
+    if (m.level != nullptr) {
+        m.level->stopAllWhistles();
+        m.level->setLevelEnding(true);
+    }
+    finishLevel(m.name, false);
+}
+
+void LevelController::onQuit(const Received& /*message*/) {
+    mFlow->quit();
+}
+
+void LevelController::onBackToIsland(const Received& m) {
+    TeskLib::logLine("aborting level '%s' (back to island)\n", m.name.c_str());
+    if (m.level != nullptr) {
+        m.level->setStopped(true);
+    }
+    mFlow->setExitOpen(false, true);
+    mFlow->clearUndoPoints();
+    mFlow->clearScript();
+    mFlow->setGameMenuAllowed(false);
+    mFlow->closeGameMenu();
+    mFlow->enqueue(new MusicFader(false, true, 1.0f));
+    mFlow->goToIslandMap(true);
+}
+
+void LevelController::onRestartLevel(const Received& /*message*/) {
+    if (!mFlow->isUndoEffectRunning() && !mFlow->isGameMenuShown() &&
+        !mFlow->isUndeleteDialogShown()) {
+        mFlow->disableInput();
+        mFlow->showSkipLevelDialog("", lookUp("CONFIRM_RETRY"), "restartlevelyes", "restartlevelno",
+                                   "skiplevel");
+    }
+}
+
+void LevelController::onRestartLevelRightNow(const Received& /*message*/) {
+    restartLevel();
+}
+
+void LevelController::onSkipLevel(const Received& m) {
+    mFlow->enableInput();
+    mFlow->closeSkipLevelDialog();
+    if (m.level != nullptr && !m.level->isLevelEnding()) {
+        m.level->setLevelEnding(true);
+        finishLevel(m.name, true);
+    }
+}
+
+void LevelController::onRestartLevelYes(const Received& m) {
+    mFlow->enableInput();
+    if (m.level != nullptr && m.level->getPipe() != nullptr) {
+        mFlow->setExitOpen(false, true);
+    }
+    restartLevel();
+}
+
+void LevelController::onRestartLevelNo(const Received& /*message*/) {
+    mFlow->enableInput();
+    mFlow->closeSkipLevelDialog();
+}
+
+void LevelController::onPause(const Received& m) {
+    if (m.level != nullptr) {
+        m.level->setButtonsEnabled(false);
+    }
+    mFlow->disableInput();
+}
+
+void LevelController::onResume(const Received& m) {
+    if (m.level != nullptr) {
+        m.level->setButtonsEnabled(true);
+    }
+    mFlow->enableInput();
+}
+
+void LevelController::onResumeGame(const Received& /*message*/) {
+    mFlow->closeGameMenu();
+}
+
+void LevelController::onZoomOut(const Received& m) {
+    if (mFlow->isInputDisabled()) {
+        return;
+    }
+    mFlow->setGameMenuAllowed(false);
+    if (Tesk::ButtonGizmo* button = sourceButton(m.source)) {
+        button->setEnabled(false);
+    }
+    if (TeskLib::Messenger::exists()) {
+        TeskLib::Messenger::instance()->send("close_nuke_cover");
+    }
+    if (mFlow->isTowerLevel()) {
+        mFlow->saveTower();
+        mFlow->submitTowerStat(true);
+    }
+    mFlow->enqueue(new MusicFader(false, true, 1.0f));
+    if (m.level != nullptr) {
+        m.level->stopAllWhistles();
+    }
+    LevelSounds::stop("SOUND_GLOBAL_EARTHQUAKE");
+    if (mFlow->wasEnteredFromIsland()) {
+        mFlow->setEnteredFromIsland(false);
+        mFlow->goToIslandMap(true);
+    } else {
+        mFlow->goToWorld(true, true);
+    }
+}
+
+void LevelController::onUpdateSubmitLevelStats(const Received& m) {
+    Tesk::ButtonGizmo* button = sourceButton(m.source);
+    PlayerProfile* profile = mFlow->getProfile();
+    if (button != nullptr && profile != nullptr) {
+        profile->setSubmitStatsOnline(button->isToggled());
+        TeskLib::logLine("submit level stats: %s\n", button->isToggled() ? "ON" : "OFF");
+    }
+}
+
+void LevelController::onSubmitAndFlush(const Received& m) {
+    // The m.level model's ending, not the controller's: an ending by criteria shuts no
+    // interaction down, and its m.level has no statistics to send.
+    Tesk::ButtonGizmo* button = sourceButton(m.source);
+    if (m.level == nullptr || !m.level->isLevelEnding() || button == nullptr) {
+        return;
+    }
+    button->setEnabled(false);
+    mFlow->submitLevelStats(m.name, intParam(button, "balls"), intParam(button, "moves"),
+                            intParam(button, "time"));
+    if (TeskLib::Messenger::exists()) {
+        TeskLib::Messenger::instance()->send("flush");
+    }
+}
+
+void LevelController::onToggleGameMenu(const Received& m) {
+    // The open menu holds the input itself: the refusals are for opening only, or the toggle
+    // (Escape) could never close it.
+    if (mFlow->isGameMenuShown()) {
+        mFlow->closeGameMenu();
+        return;
+    }
+    if (mFlow->isUndoEffectRunning() || mFlow->isInputDisabled() ||
+        (m.level != nullptr && m.level->isLevelEnding()) || mFlow->isTowerLevel() ||
+        mFlow->isUndeleteDialogShown()) {
+        return;
+    }
+    mFlow->openGameMenu();
+}
+
+void LevelController::onOpenNukeCover(const Received& m) {
+    if (!mFlow->isInputDisabled() && m.level != nullptr && m.level->getBallCount() > 2) {
+        mFlow->openNukeCover();
+    }
+}
+
+void LevelController::onCloseNukeCover(const Received& /*message*/) {
+    if (!mFlow->isInputDisabled()) {
+        mFlow->closeNukeCover();
+    }
+}
+
+void LevelController::onNukeTolvTower(const Received& /*message*/) {
+    if (mFlow->isInputDisabled()) {
+        return;
+    }
+    for (int mouse = 0; mouse < kMice; ++mouse) {
+        Tesk::Mouse* device = mFlow->getMouse(mouse);
+        if (device != nullptr) {
+            releaseBall(mouse, device->getPosition(), false);
+        }
+    }
+    mFlow->nukeTower();
+}
+
+void LevelController::onDeliveranceAntigrav(const Received& m) {
+    PhysTesk::LinearForceField* field = linearField(m.level, "reversalfield");
+    if (field != nullptr) {
+        field->setForce(TeskLib::Vector2(0.0f, 4.0f));
+        field->setDampening(0.1f);
+    }
+}
+
+void LevelController::onShowMom(const Received& /*message*/) {
+    showMomOrPopup();
+}
+
+void LevelController::onHideMom(const Received& /*message*/) {
+    mFlow->showMom(false);
+}
+
+void LevelController::onAskMom(const Received& /*message*/) {
+    mFlow->askMom();
+}
+
+void LevelController::onMomCookies5(const Received& /*message*/) {
+    mFlow->resetMom(true);
+    mFlow->showMom(false);
+}
+
+void LevelController::onMomDestroy11(const Received& /*message*/) {
+    mFlow->showMom(false);
+    mFlow->setMiceEnabled(false, true);
+}
+
+void LevelController::onShowTermsAndConditions(const Received& /*message*/) {
+    if (!mFlow->isUndoEffectRunning()) {
+        showTermsPopup();
+    }
+}
+
+void LevelController::onAcceptTermsAndConditions(const Received& /*message*/) {
+    if (PlayerProfile* profile = mFlow->getProfile()) {
+        profile->setAcceptedTerms();
+    }
+    mFlow->saveStore();
+    removeTermsPopup();
+    LevelSounds::play("SOUND_SCENE_TOLV3D_MOMSTARTUP", false, 1.0f, "accepttermsandconditions");
+    mFlow->addUndoEffect();
+}
+
+void LevelController::onHideTolvPopup(const Received& /*message*/) {
+    removeTermsPopup();
+}
+
+void LevelController::onUndeleteConfirm(const Received& /*message*/) {
+    if (mFlow->isGameMenuShown()) {
+        mFlow->closeGameMenu();
+    }
+    mFlow->disableInput();
+    mFlow->showUndeleteDialog();
+}
+
+void LevelController::onUndeleteNow(const Received& /*message*/) {
+    undeleteNow();
+}
+
+void LevelController::onHideComeCloserPopup(const Received& /*message*/) {
+    mFlow->removePopup("comecloserpopup");
+}
+
+void LevelController::onShowOcdCriteria(const Received& /*message*/) {
+    showOcdCriteria();
+}
+
+void LevelController::onHideOcdCriteria(const Received& /*message*/) {
+    mFlow->closeSkipLevelDialog();
+    mFlow->enableInput();
+}
+
+void LevelController::onHideMomTolvDestroyedPopup(const Received& m) {
+    mFlow->removePopup("momtolvdestroyedpopup");
+    finishLevelByCriteria(nullptr, m.name, true);
+}
+
+void LevelController::onSetLevelStartTime(const Received& m) {
+    if (m.level != nullptr) {
+        m.level->startRetryTimer();
+    }
 }
 
 void LevelController::showMomOrPopup() {
@@ -787,7 +810,7 @@ void LevelController::showMomOrPopup() {
                                                           : nullptr;
     if (runMom != nullptr) {
         const TeskLib::Vector2 at = runMom->getPosition();
-        NolpBall* ball = level->findBallAt(true, true, false, false, true, at);
+        NolpBall* ball = level->getHand().findBallAt(true, true, false, false, true, at);
         if (ball != nullptr && (ball->getPosition() - at).length() <= kMomReach) {
             mFlow->showMom(true);
             return;

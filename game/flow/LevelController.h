@@ -55,14 +55,11 @@ public:
 
     bool isEnding() const { return mEnding; }
 
-    // A string-table text used as a printf format for `count` integers: the text when its every
-    // conversion is a plain integer one ("%d", "%i", with flags, width and precision; "%%") and
-    // it has at most `count` of them, else `fallback` with a WARNING line naming the id. A
-    // missing text gives the fallback as well.
+    // A string-table text used as a printf format for `count` integers: the text when it takes
+    // exactly `count` integer conversions (Tesk::TextFormat::formatInts), else `fallback` with
+    // a WARNING line naming the id. A missing text gives the fallback as well.
     static Tesk::UString formatText(const std::string& id, const char* fallback, int count,
                                     int value0, int value1 = 0);
-    // The check behind formatText.
-    static bool isIntFormat(const std::string& format, int count);
 
 private:
     // What a message handler is handed: the level of the screen (may be null), its name and
@@ -72,8 +69,44 @@ private:
         std::string name;
         TeskLib::MessageSource* source;
     };
-    using MessageHandler = void (*)(LevelController& controller, const Received& message);
+    // One member function per message, named after it; the table maps each message to its
+    // function, and a message not in it is not the level's.
+    using MessageHandler = void (LevelController::*)(const Received& message);
     static const std::map<std::string, MessageHandler>& messageHandlers();
+    void onContinue(const Received&);
+    void onQuit(const Received&);
+    void onBackToIsland(const Received&);
+    void onRestartLevel(const Received&);
+    void onRestartLevelRightNow(const Received&);
+    void onSkipLevel(const Received&);
+    void onRestartLevelYes(const Received&);
+    void onRestartLevelNo(const Received&);
+    void onPause(const Received&);
+    void onResume(const Received&);
+    void onResumeGame(const Received&);
+    void onZoomOut(const Received&);
+    void onUpdateSubmitLevelStats(const Received&);
+    void onSubmitAndFlush(const Received&);
+    void onToggleGameMenu(const Received&);
+    void onOpenNukeCover(const Received&);
+    void onCloseNukeCover(const Received&);
+    void onNukeTolvTower(const Received&);
+    void onDeliveranceAntigrav(const Received&);
+    void onShowMom(const Received&);
+    void onHideMom(const Received&);
+    void onAskMom(const Received&);
+    void onMomCookies5(const Received&);
+    void onMomDestroy11(const Received&);
+    void onShowTermsAndConditions(const Received&);
+    void onAcceptTermsAndConditions(const Received&);
+    void onHideTolvPopup(const Received&);
+    void onUndeleteConfirm(const Received&);
+    void onUndeleteNow(const Received&);
+    void onHideComeCloserPopup(const Received&);
+    void onShowOcdCriteria(const Received&);
+    void onHideOcdCriteria(const Received&);
+    void onHideMomTolvDestroyedPopup(const Received&);
+    void onSetLevelStartTime(const Received&);
 
     // A finished level's result: balls collected, moves, and real time since its start.
     struct Result {

@@ -19,6 +19,7 @@
 #include "game/core/MessageSender.h"
 #include "game/core/PanningEnabler.h"
 #include "game/core/TickableCanceller.h"
+#include "game/core/TowerLevels.h"
 #include "game/core/ZoomEnabler.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
@@ -208,7 +209,7 @@ void Model::enterLevel() {
         playMusic(mLevel->getMusicId());
     }
     fadeInLoop(mLevel.get());
-    if (mHooks.isTowerLevel && mHooks.isTowerLevel(name)) {
+    if (TowerLevels::isTower(name)) {
         if (mHooks.towerLevelEntered) {
             mHooks.towerLevelEntered();
         }
@@ -360,22 +361,16 @@ LevelModel* Model::getCurrentLevelModel() const {
     }
 }
 
-void Model::setWorldLevel(LevelModel* level) {
-    if (level != mWorldLevel.get()) {
-        mWorldLevel.reset(level);
-    }
+void Model::setWorldLevel(LevelModelPtr level) {
+    mWorldLevel = std::move(level);
 }
 
-void Model::setIslandLevel(LevelModel* level) {
-    if (level != mIslandLevel.get()) {
-        mIslandLevel.reset(level);
-    }
+void Model::setIslandLevel(LevelModelPtr level) {
+    mIslandLevel = std::move(level);
 }
 
-void Model::setNextLevel(LevelModel* level) {
-    if (level != mNextLevel.get()) {
-        mNextLevel.reset(level);
-    }
+void Model::setNextLevel(LevelModelPtr level) {
+    mNextLevel = std::move(level);
 }
 
 void Model::restoreTower() {
@@ -386,10 +381,6 @@ void Model::restoreTower() {
     }
     mNextLevel->fromString(profile->getTowerText(),
                            zav->getChapter() == 4 ? "DrainedIsh" : "Drained");
-}
-
-void Model::deleteLevel() {
-    mLevel.reset();
 }
 
 Tesk::Camera* Model::getCamera() const {
@@ -587,7 +578,7 @@ void Model::endUndoEffect() {
 }
 
 bool Model::isTowerLevelNow() const {
-    return mLevel != nullptr && mHooks.isTowerLevel && mHooks.isTowerLevel(mLevel->getLevelName());
+    return mLevel != nullptr && TowerLevels::isTower(mLevel->getLevelName());
 }
 
 LevelModel* Model::getUndoPoint(int index) const {
@@ -607,7 +598,7 @@ void Model::captureUndoPoint(int mouse) {
         return;
     }
     TeskLib::logLine("++++++++ capturing undo point\n");
-    mCapturedCopy.reset(LevelFactory::instance()->cloneLevel(mLevel.get()));
+    mCapturedCopy = LevelFactory::instance()->cloneLevel(mLevel.get());
     mCapturingMouse = mouse;
     if (Zav::exists()) {
         Zav::instance()->pushGameTime();
@@ -636,7 +627,7 @@ void Model::keepUndoPoint(int mouse, NolpBall* ball) {
     }
     if (ball != nullptr && ball->getTimeBugAllowance() > 0 && mLevel != nullptr &&
         mLevel->canAddTimeBug()) {
-        const float r = float(GameServices::random().next()) / 2147483648.0f;
+        const float r = GameServices::random().unit();
         if (mLevel->getTimeBugProbability() > r) {
             mLevel->addTimeBug(ball->getPosition());
             const char* sound = (ParticleRandom::next() & 1) != 0 ? "SOUND_GLOBAL_TIMEBUG_SPAWN2"

@@ -66,9 +66,7 @@ public:
     struct Hooks {
         // Called last in every transition, before the display scale is recomputed.
         std::function<void()> stateChanged;
-        // Whether a level name is one of the tower levels.
-        std::function<bool(const std::string& levelName)> isTowerLevel;
-        // Entering LEVEL with a tower level (in place of the retry button).
+        // Entering LEVEL with a tower level (TowerLevels::isTower), in place of the retry button.
         std::function<void()> towerLevelEntered;
         // The controller's input switch (off while the in-game menu is open).
         std::function<void(bool enabled)> setInputEnabled;
@@ -125,15 +123,13 @@ public:
     // WORLD: the world level; LEVEL: the level; the island map states: the island level; else
     // null.
     LevelModel* getCurrentLevelModel() const;
-    // The model takes ownership; a previous one is deleted.
-    void setWorldLevel(LevelModel* level);
-    void setIslandLevel(LevelModel* level);
-    void setNextLevel(LevelModel* level);
+    // The model takes the level; a previous one goes (LevelModelPtr).
+    void setWorldLevel(LevelModelPtr level);
+    void setIslandLevel(LevelModelPtr level);
+    void setNextLevel(LevelModelPtr level);
     // The current profile's tower text read into the next level (LevelModel::fromString) with
     // the type "Drained", or "DrainedIsh" in chapter 4. Nothing without a profile or a level.
     void restoreTower();
-    // Deletes the level being played (the level unloader's step).
-    void deleteLevel();
     LevelModel* getWorldLevel() const { return mWorldLevel.get(); }
     LevelModel* getIslandLevel() const { return mIslandLevel.get(); }
     LevelModel* getLevel() const { return mLevel.get(); }

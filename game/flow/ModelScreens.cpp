@@ -15,6 +15,7 @@
 #include "game/core/Pause.h"
 #include "game/core/SoundLauncher.h"
 #include "game/core/TickableCanceller.h"
+#include "game/core/TowerLevels.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectLauncher.h"
 #include "game/effects/EffectsFactory.h"
@@ -54,10 +55,6 @@ Tesk::UString text(const char* id) {
         return Tesk::UString(id);
     }
     return resources->getString(id);
-}
-
-bool isTower(const std::string& id) {
-    return LevelLoader::isTowerLevel(id);
 }
 
 // The index of the first island that lists the level, -1 when none does.
@@ -152,7 +149,7 @@ void Model::playLevel(const std::string& requested, bool restart) {
         info["LEVEL_NAME"] = Tesk::UString(id.c_str());
         info["LEVEL_TEXT"] = Tesk::UString("(testing 1 2 3)");
         info["ISLAND_ICON"] = Tesk::UString("IMAGE_GLOBAL_ISLAND_1_ICON");
-    } else if (isTower(id)) {
+    } else if (TowerLevels::isTower(id)) {
         const int chapter = zav != nullptr ? zav->getChapter() : 1;
         if (chapter == 4) {
             info["LEVEL_NAME"] = text("ZORVALE_CORPORATION_3D_NAME");

@@ -16,6 +16,7 @@
 #include "game/core/ClickWaiter.h"
 #include "game/core/MessageSender.h"
 #include "game/core/MusicFader.h"
+#include "game/core/ScreenSize.h"
 #include "game/effects/ImageDrawable.h"
 #include "game/effects/LensFlare.h"
 #include "game/effects/ParticleRandom.h"
@@ -59,14 +60,11 @@ Tesk::Font* font(const char* id) {
 }
 
 float viewWidth() {
-    Tesk::Graphics* graphics = env()->getGraphics();
-    return graphics != nullptr ? static_cast<float>(graphics->getWidth()) : 800.0f;
+    return ScreenSize::current().width;
 }
 
 float viewHeight() {
-    Tesk::Graphics* graphics = env()->getGraphics();
-    return graphics != nullptr ? static_cast<float>(graphics->getHeight())
-                              : static_cast<float>(Tesk::Graphics::VIRTUAL_HEIGHT);
+    return ScreenSize::current().height;
 }
 
 // Twice the number of whole images across the view; 0 (nothing drawn) without a usable image,

@@ -13,6 +13,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "game/core/TowerLevels.h"
 #include "game/flow/Controller.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
@@ -413,7 +414,7 @@ bool Zav::isTolvLevel() const {
     if (level == nullptr || !LevelFactory::exists()) {
         return false;
     }
-    return LevelLoader::isTowerLevel(LevelFactory::instance()->getLevelName(level));
+    return TowerLevels::isTower(LevelFactory::instance()->getLevelName(level));
 }
 
 bool Zav::isInputDisabled() const {

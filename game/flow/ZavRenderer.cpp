@@ -312,7 +312,7 @@ void ZavRenderer::drawShadows(Tesk::Graphics* graphics, LevelModel* level, Tesk:
 
 void ZavRenderer::drawDetachmentStrand(Tesk::Graphics* graphics, LevelModel* level,
                                        Tesk::Camera* camera, int cursor) {
-    DetachmentStrand* strand = level->getDetachmentStrand(cursor);
+    DetachmentStrand* strand = level->getHand().getDetachmentStrand(cursor);
     if (strand == nullptr || strand->getImage() == nullptr || strand->getBall() == nullptr) {
         return;
     }
@@ -339,7 +339,7 @@ void ZavRenderer::drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level, Te
                                  int cursor) {
     NolpBall* ball = level->getHoveredBall(cursor);
     if (ball == nullptr) {
-        level->updateCursorMarker(cursor);
+        level->getHand().updateCursorMarker(cursor);
         return;
     }
     const BallTemplate* type = ball->getType();
@@ -350,7 +350,7 @@ void ZavRenderer::drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level, Te
     Tesk::Image* marker =
         ball->hasEnabledStrand() ? ball->getMarkerDetachImage() : ball->getMarkerDragImage();
     if (marker == nullptr || isInputDisabled()) {
-        level->updateCursorMarker(cursor);
+        level->getHand().updateCursorMarker(cursor);
         return;
     }
     const bool hinge = isHingeDragged(ball);
@@ -363,7 +363,7 @@ void ZavRenderer::drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level, Te
         p = ball->isHeldForFling() ? mouse : camera->worldToScreen(ball->getPosition(), 0.0f);
     }
     const float scale =
-        BallArt::screenSize(camera->getScale() * level->getCursorMarkerScale(cursor));
+        BallArt::screenSize(camera->getScale() * level->getHand().getCursorMarkerScale(cursor));
     const float degrees =
         Tesk::Environment::instance()->getTime() * ball->getMarkerRotSpeed() * 100.0f;
     graphics->setColorizationEnabled(true);
@@ -375,7 +375,7 @@ void ZavRenderer::drawGrabMarker(Tesk::Graphics* graphics, LevelModel* level, Te
         drawImageAt(graphics, marker, mouse, scale, scale, degrees);
     }
     graphics->setColorizationEnabled(false);
-    level->updateCursorMarker(cursor);
+    level->getHand().updateCursorMarker(cursor);
 }
 
 // --- the maps' arrows ---

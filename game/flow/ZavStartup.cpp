@@ -91,7 +91,6 @@ Zav::Zav()
     mController = new Controller(mModel);
     Model::Hooks hooks;
     hooks.stateChanged = [this]() { onStateChanged(); };
-    hooks.isTowerLevel = [](const std::string& name) { return LevelLoader::isTowerLevel(name); };
     hooks.setInputEnabled = [this](bool enabled) {
         if (enabled) {
             mController->enableInput();
@@ -321,8 +320,9 @@ void Zav::loadComplete() {
     mListening = true;
     mModel->initScenes();
     if (mStartLevel != nullptr) {
-        LevelModel* level = LevelFactory::instance()->loadLevel(mStartLevel, false);
-        mModel->setNextLevel(level);
+        LevelModelPtr loaded = LevelFactory::instance()->loadLevel(mStartLevel, false);
+        LevelModel* level = loaded.get();
+        mModel->setNextLevel(std::move(loaded));
         // What the loading step does for a level it loads (a tower's corner texts laid out for
         // the screen, its nuke and its kept tower): a level named on the command line skips
         // that step. The kept tower goes only into the model's next level, so that comes first.

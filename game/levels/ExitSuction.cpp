@@ -17,7 +17,10 @@ ExitSuction::ExitSuction(const ExitSuction& source, const TeskLib::CloneMap& map
       mOpen(source.mOpen), mLatched(source.mLatched), mPipeHits(source.mPipeHits),
       mSearchDistance(source.mSearchDistance) {}
 
-ExitSuction::~ExitSuction() = default;
+ExitSuction::~ExitSuction() {
+    deleteSuckEffect();
+    deleteSuctionField();
+}
 
 bool ExitSuction::replaceExit(LevelExit* exit) {
     if (exit == mExit.get()) {
@@ -25,10 +28,6 @@ bool ExitSuction::replaceExit(LevelExit* exit) {
     }
     mExit.reset(exit);
     return true;
-}
-
-void ExitSuction::deleteExit() {
-    mExit.reset();
 }
 
 void ExitSuction::makeSuckEffect(Tesk::Scene* scene, bool active) {
@@ -58,12 +57,12 @@ void ExitSuction::ensureSuctionField(PhysTesk::World* world) {
     }
 }
 
-void ExitSuction::deleteSuctionField(PhysTesk::World* world) {
+void ExitSuction::deleteSuctionField() {
     if (mSuctionField == nullptr) {
         return;
     }
-    if (world != nullptr) {
-        world->removeForceField(mSuctionField);
+    if (mSuctionField->getWorld() != nullptr) {
+        mSuctionField->getWorld()->removeForceField(mSuctionField);
     }
     delete mSuctionField;
     mSuctionField = nullptr;

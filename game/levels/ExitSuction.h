@@ -5,8 +5,8 @@
 //
 // Owned by one LevelModel, which decides when the exit opens and what a sucked ball does; this
 // class keeps the state consistent. The suck effect lives in the level's scene and the field in
-// its world: the owner tears them down at its own points of its teardown (deleteSuckEffect,
-// deleteSuctionField) because the scene and world outlive neither order.
+// its world; this class owns both and its destructor takes them out and deletes them, so the
+// owner destroys it while the scene and the world are still there.
 #include <memory>
 #include <string>
 
@@ -37,23 +37,20 @@ public:
     ExitSuction(const ExitSuction& source, const TeskLib::CloneMap& map);
     ExitSuction(const ExitSuction&) = delete;
     ExitSuction& operator=(const ExitSuction&) = delete;
+    // Removes the suck effect from its scene and the field from its world, and deletes them.
     ~ExitSuction();
 
     LevelExit* getExit() const { return mExit.get(); }
     // Keeps the exit (the previous one is deleted); false when it is the one kept already.
     bool replaceExit(LevelExit* exit);
-    void deleteExit();
 
     SuckEffect* getSuckEffect() const { return mSuckEffect; }
     // A new suck effect in the scene replaces (removes and deletes) an earlier one.
     void makeSuckEffect(Tesk::Scene* scene, bool active);
-    void deleteSuckEffect();
 
     PhysTesk::RadialForceField* getSuctionField() const { return mSuctionField; }
     // Once: a disabled suction field at the exit, in the world (none when the world refuses it).
     void ensureSuctionField(PhysTesk::World* world);
-    // Takes the field out of the world (when given) and deletes it.
-    void deleteSuctionField(PhysTesk::World* world);
 
     bool isOpen() const { return mOpen; }
     bool isLatched() const { return mLatched; }
@@ -71,6 +68,9 @@ public:
     void setSearchDistance(float distance) { mSearchDistance = distance; }
 
 private:
+    void deleteSuckEffect();
+    void deleteSuctionField();
+
     std::unique_ptr<LevelExit> mExit;
     SuckEffect* mSuckEffect = nullptr;
     PhysTesk::RadialForceField* mSuctionField = nullptr;

@@ -18,6 +18,7 @@
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/core/Pipe.h"
+#include "game/core/TowerLevels.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/Fire.h"
@@ -71,15 +72,15 @@ std::string LevelFactory::getLevelName(const LevelModel* level) const {
     return it == mLevels.end() ? std::string() : it->second;
 }
 
-LevelModel* LevelFactory::cloneLevel(LevelModel* level) {
+LevelModelPtr LevelFactory::cloneLevel(LevelModel* level) {
     auto it = mLevels.find(level);
     TESK_ASSERT(it != mLevels.end());
     if (it == mLevels.end()) {
         return nullptr;
     }
     const std::string name = it->second;
-    LevelModel* copy = new LevelModel(*level);
-    mLevels[copy] = name;
+    LevelModelPtr copy(new LevelModel(*level));
+    mLevels[copy.get()] = name;
     return copy;
 }
 
@@ -101,14 +102,7 @@ std::string LevelFactory::levelFilePath(const std::string& name) {
 }
 
 bool LevelFactory::wantsMenuButton(const std::string& name) {
-    static const char* const kWithout[] = {"tolv", "tolvd", "tolv3d", "MapWorldView", "cotm",
-                                           "cotmd"};
-    for (const char* other : kWithout) {
-        if (name == other) {
-            return false;
-        }
-    }
-    return true;
+    return !TowerLevels::isTowerOrMoon(name) && name != "MapWorldView";
 }
 
 bool LevelFactory::isWideScreen(float width, float height) {
@@ -117,7 +111,7 @@ bool LevelFactory::isWideScreen(float width, float height) {
 
 // --- loading ---
 
-LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
+LevelModelPtr LevelFactory::loadLevel(const std::string& name, bool restarting) {
     Tesk::Environment* env = Tesk::Environment::instance();
     if (!Tesk::isSafeDataName(name)) {
         TeskLib::logLine("WARNING: load level: refused level name \"%s\"\n", name.c_str());
@@ -129,8 +123,8 @@ LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
         return nullptr;
     }
     env->pauseTime();
-    // Owned here until it is registered: a level whose file fails is dropped unregistered.
-    std::unique_ptr<LevelModel> level(new LevelModel());
+    // Registered only once its file is read: a level whose file fails is dropped unregistered.
+    LevelModelPtr level(new LevelModel());
     level->setSceneFromCache(true);
     prepareScene(scene);
     level->setScene(scene, wantsMenuButton(name));
@@ -154,21 +148,21 @@ LevelModel* LevelFactory::loadLevel(const std::string& name, bool restarting) {
         return nullptr;
     }
     mLevels[level.get()] = name;
-    return level.release();
+    return level;
 }
 
-LevelModel* LevelFactory::loadLevelFromText(const std::string& name, Tesk::Scene* scene,
-                                            const std::string& text, bool restarting,
-                                            const std::string& fileName) {
+LevelModelPtr LevelFactory::loadLevelFromText(const std::string& name, Tesk::Scene* scene,
+                                              const std::string& text, bool restarting,
+                                              const std::string& fileName) {
     TESK_ASSERT(scene != nullptr);
     if (scene == nullptr) {
         return nullptr;
     }
-    LevelModel* level = new LevelModel();
+    LevelModelPtr level(new LevelModel());
     prepareScene(scene);
     level->setScene(scene, wantsMenuButton(name));
-    parseLevelText(name, fileName, text.data(), text.size(), level, restarting);
-    mLevels[level] = name;
+    parseLevelText(name, fileName, text.data(), text.size(), level.get(), restarting);
+    mLevels[level.get()] = name;
     return level;
 }
 

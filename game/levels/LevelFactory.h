@@ -16,6 +16,7 @@
 //   with a WARNING line naming the file and the element; missing numbers read as their default.
 // - cloneLevel, destroyLevel and getLevelName take registered levels only (programming error).
 #include "engine/lib/Singleton.h"
+#include "game/levels/LevelModelDeleter.h"
 
 #include <cstddef>
 #include <map>
@@ -38,15 +39,15 @@ public:
     // registered under the name. Null for a name that cannot be a path, a level whose scene the
     // cache cannot supply, and a level file that is missing or damaged (logged as an ERROR).
     // restarting drops the camera flights of the introduction.
-    LevelModel* loadLevel(const std::string& name, bool restarting);
+    LevelModelPtr loadLevel(const std::string& name, bool restarting);
     // The same from the text of a level file and a scene the caller keeps (the level does not
     // give it to the scene cache); `fileName` names the text in log lines.
-    LevelModel* loadLevelFromText(const std::string& name, Tesk::Scene* scene,
-                                  const std::string& text, bool restarting,
-                                  const std::string& fileName = "<text>");
+    LevelModelPtr loadLevelFromText(const std::string& name, Tesk::Scene* scene,
+                                    const std::string& text, bool restarting,
+                                    const std::string& fileName = "<text>");
     // An undo copy of a registered level, registered under the same name.
-    LevelModel* cloneLevel(LevelModel* level);
-    // Unregisters the level, then deletes it.
+    LevelModelPtr cloneLevel(LevelModel* level);
+    // Unregisters the level, then deletes it (what dropping its LevelModelPtr does).
     void destroyLevel(LevelModel* level);
     std::string getLevelName(const LevelModel* level) const;
 

@@ -8,7 +8,7 @@
 #include "game/balls/BallTemplate.h"
 #include "game/balls/DetachmentStrand.h"
 #include "game/balls/NolpBall.h"
-#include "game/levels/LevelModel.h"
+#include "game/levels/HandLevel.h"
 #include "physics/World.h"
 
 #include <algorithm>
@@ -36,10 +36,10 @@ int releasedState(int state) {
 
 } // namespace
 
-LevelHand::LevelHand(LevelModel& level) : mLevel(level) {
+LevelHand::LevelHand(HandLevel& level) : mLevel(level) {
 }
 
-LevelHand::LevelHand(const LevelHand& source, const TeskLib::CloneMap& map, LevelModel& level)
+LevelHand::LevelHand(const LevelHand& source, const TeskLib::CloneMap& map, HandLevel& level)
     : mLevel(level), mDragZoom(source.mDragZoom) {
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         mHoveredBall[cursor] = TeskLib::Cloneable::remapped(map, source.mHoveredBall[cursor]);

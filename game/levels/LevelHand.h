@@ -6,36 +6,38 @@
 // the physics world cannot be copied. With them the code that moves them: hovering, picking up,
 // the drag step, tearing off, the slingshot, previews, letting go and the camera's edge panning.
 //
-// Owned by one LevelModel, the level it works on (its balls, strands and scene); the level keeps
-// the order of the tick and calls in. Every pointer kept here names an object of that level, and
-// the level clears the slots of a ball or strand that leaves it (forgetBall, forgetStrand) before
-// it goes. The detachment strands live in the level's world: the owner removes them at its own
-// point of its teardown (removeDetachmentStrand), because the world outlives neither order.
-// Cursor indexes 0 to NUM_CURSORS - 1 (another index is a programming error).
+// Owned by one LevelModel, the level it works on through HandLevel (its balls, strands and
+// scene, and the strand rules); the level keeps the order of the tick and calls in. Every pointer
+// kept here names an object of that level, and the level clears the slots of a ball or strand that
+// leaves it (forgetBall, forgetStrand) before it goes. The detachment strands live in the level's
+// world: the owner removes them at its own point of its teardown (removeDetachmentStrand), because
+// the world outlives neither order. Cursor indexes 0 to NUM_CURSORS - 1 (another index is a
+// programming error).
 #include "engine/lib/Vector2.h"
 #include "game/core/LevelServices.h"
+#include "game/levels/AttachRule.h"
 
 namespace TeskLib {
 class CloneMap;
 } // namespace TeskLib
 
 class DetachmentStrand;
-class LevelModel;
+class HandLevel;
 class NolpBall;
 class NolpStrand;
 
 class LevelHand {
 public:
     static const int NUM_CURSORS = LevelServices::NUM_CURSORS;
-    static const int MAX_PREVIEW_STRANDS = 4;
+    static const int MAX_PREVIEW_STRANDS = AttachRule::MAX_STRANDS;
     static const int MARKER_STEPS = 13;
 
-    explicit LevelHand(LevelModel& level);
+    explicit LevelHand(HandLevel& level);
     // The hand of an undo copy, working on `level` (the copy): hovered balls are the map's copies
     // (the map must hold them); held balls are let go (the ball takes the state and the size
     // curve of a release) and the copied detachment strands leave the copy's world, so that the
     // copy holds nothing; no previews, ghosts, marker steps or waiting undo points.
-    LevelHand(const LevelHand& source, const TeskLib::CloneMap& map, LevelModel& level);
+    LevelHand(const LevelHand& source, const TeskLib::CloneMap& map, HandLevel& level);
     LevelHand(const LevelHand&) = delete;
     LevelHand& operator=(const LevelHand&) = delete;
     ~LevelHand();
@@ -136,7 +138,7 @@ private:
     // The cursor's previews are the level's strands now (or gone): the slots are emptied.
     void clearPreviews(int cursor);
 
-    LevelModel& mLevel;
+    HandLevel& mLevel;
     NolpBall* mHeldBall[NUM_CURSORS] = {};
     NolpBall* mHoveredBall[NUM_CURSORS] = {};
     NolpStrand* mPreviewStrands[NUM_CURSORS][MAX_PREVIEW_STRANDS] = {};

@@ -14,7 +14,7 @@
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
 #include "game/core/GameState.h"
-#include "game/levels/LevelModel.h"
+#include "game/levels/HandLevel.h"
 #include "physics/CollisionManager.h"
 #include "physics/World.h"
 

@@ -9,8 +9,9 @@
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
+#include "game/levels/AttachRule.h"
+#include "game/levels/HandLevel.h"
 #include "game/levels/LevelHud.h"
-#include "game/levels/LevelModel.h"
 
 #include <algorithm>
 #include <iterator>
@@ -94,21 +95,19 @@ void LevelHand::updatePreview(int cursor, const TeskLib::Vector2& target, bool n
         return;
     }
     const bool solid = !withoutGeometry;
-    if (c == 2 && !list[0]->hasStrandTo(list[1])) {
-        NolpStrand* strand =
-            LevelModel::makeStrand(b->getType(), list[0], list[1], false, solid, 1.0f);
-        if (mLevel.addStrand(strand)) {
-            addPreviewStrand(cursor, strand);
-        }
-        return;
-    }
-    for (int k = 0; k < c; ++k) {
-        NolpStrand* strand = LevelModel::makeStrand(b->getType(), b, list[k], false, solid, 0.0f);
+    const AttachRule rule(b, list, c);
+    // A bridge's preview shows at full strength; the ball's own strands ramp with their length.
+    const float ramp = rule.bridgesPair() ? 1.0f : 0.0f;
+    for (int k = 0; k < rule.getStrandCount(); ++k) {
+        NolpStrand* strand = AttachRule::makeStrand(b->getType(), rule.getFirst(k),
+                                                    rule.getSecond(k), false, solid, ramp);
         if (mLevel.addStrand(strand)) {
             addPreviewStrand(cursor, strand);
         }
     }
-    updatePreviewStrength(mPreviewStrands[cursor], mPreviewCount[cursor]);
+    if (!rule.bridgesPair()) {
+        updatePreviewStrength(mPreviewStrands[cursor], mPreviewCount[cursor]);
+    }
 }
 
 void LevelHand::updatePreviewStrength(NolpStrand** previews, int count) {

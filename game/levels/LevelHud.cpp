@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
+#include "engine/core/TextFormat.h"
 #include "engine/lib/CloneMap.h"
 #include "engine/lib/Cloneable.h"
 #include "engine/lib/LogLine.h"
@@ -14,11 +15,10 @@
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
 #include "game/core/GameState.h"
+#include "game/core/ScreenSize.h"
 #include "game/levels/CollectedGizmo.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -30,35 +30,6 @@ constexpr float WORD_ROOM = 0.66f;
 Tesk::ResourceManager* resources() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
                                        : nullptr;
-}
-
-// The conversions of a printf format, one letter each ("%%" is none); "?" stands for anything
-// the caller cannot have meant: '*' widths, length modifiers, positional arguments, %n.
-std::string conversionsOf(const std::string& text) {
-    std::string found;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            continue;
-        }
-        ++i;
-        if (i < text.size() && text[i] == '%') {
-            continue;
-        }
-        while (i < text.size() && std::strchr("-+ #0", text[i]) != nullptr) {
-            ++i;
-        }
-        while (i < text.size() &&
-               (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
-            ++i;
-        }
-        if (i >= text.size()) {
-            found += '?';
-            break;
-        }
-        const char c = text[i];
-        found += std::strchr("diouxXeEfFgGaAcs", c) != nullptr ? c : '?';
-    }
-    return found;
 }
 
 Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char* over, float depth,
@@ -88,17 +59,6 @@ Tesk::ButtonGizmo* makeButton(const std::string& id, const char* up, const char*
     return button;
 }
 
-void screenSize(float* width, float* height, float* inset) {
-    *width = float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
-    *height = float(Tesk::Graphics::VIRTUAL_HEIGHT);
-    *inset = 0.0f;
-    if (Tesk::Environment::exists() && Tesk::Environment::instance()->getGraphics() != nullptr) {
-        *width = float(Tesk::Environment::getScreenWidth());
-        *height = float(Tesk::Environment::getScreenHeight());
-        *inset = float(Tesk::Environment::instance()->getUiInset());
-    }
-}
-
 // The bars slide along this curve of their factor.
 TeskLib::SmoothTransitionFunction* makeLetterboxCurve() {
     return new TeskLib::SmoothTransitionFunction(0.0f, 1.0f, 0.0f, 0.35f);
@@ -107,9 +67,8 @@ TeskLib::SmoothTransitionFunction* makeLetterboxCurve() {
 } // namespace
 
 LevelHud::LevelHud() : mLetterboxCurve(makeLetterboxCurve()) {
-    float width, height, inset;
-    screenSize(&width, &height, &inset);
-    mLetterboxRect = TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+    const ScreenSize screen = ScreenSize::current();
+    mLetterboxRect = TeskLib::Rect(false, 0.0f, 0.0f, screen.width, screen.height);
 }
 
 LevelHud::LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* scene)
@@ -134,18 +93,12 @@ LevelHud::LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* 
     }
 }
 
-LevelHud::~LevelHud() = default;
-
-void LevelHud::deleteObjects() {
+LevelHud::~LevelHud() {
     Tesk::Scene::removeAndDelete(mCollectedGizmo);
-    mCollectedGizmo = nullptr;
     // The group lists the buttons: it goes first.
     Tesk::Scene::removeAndDelete(mRestartGroup);
-    mRestartGroup = nullptr;
     Tesk::Scene::removeAndDelete(mRetryButton);
-    mRetryButton = nullptr;
     Tesk::Scene::removeAndDelete(mMenuButton);
-    mMenuButton = nullptr;
 }
 
 // --- texts ---
@@ -162,16 +115,14 @@ Tesk::UString LevelHud::lookUpString(const std::string& id) {
 Tesk::UString LevelHud::formatString(const std::string& id, const char* conversions,
                                      double value) {
     const Tesk::UString text = lookUpString(id);
-    const std::string utf8 = text.toUtf8();
-    if (conversionsOf(utf8) != conversions) {
-        // A text from the string tables is data: one with other conversions than the ones
-        // passed here would read arguments that were never given.
+    Tesk::UString formatted;
+    if (!Tesk::TextFormat::formatDouble(&formatted, text.toUtf8(), conversions, value)) {
         TeskLib::logLine(
             "WARNING: LevelModel: string %s is not a format of the value; shown as it is\n",
             id.c_str());
         return text;
     }
-    return Tesk::UString::format(utf8.c_str(), value);
+    return formatted;
 }
 
 // --- buttons ---
@@ -224,19 +175,19 @@ void LevelHud::positionMenuButton() {
     if (mMenuButton == nullptr) {
         return;
     }
-    float w, h, inset;
-    screenSize(&w, &h, &inset);
-    mMenuButton->setPosition(w - 40.0f - inset, h - 19.0f - inset);
+    const ScreenSize screen = ScreenSize::current();
+    mMenuButton->setPosition(screen.width - 40.0f - screen.inset,
+                             screen.height - 19.0f - screen.inset);
 }
 
 void LevelHud::positionRetryButton() {
     if (mRetryButton == nullptr) {
         return;
     }
-    float w, h, inset;
-    screenSize(&w, &h, &inset);
-    mRetryButton->setPosition(inset + float(mRetryButton->getWidth()) / 2.0f,
-                              h - inset - float(mRetryButton->getHeight()) / 2.0f);
+    const ScreenSize screen = ScreenSize::current();
+    mRetryButton->setPosition(screen.inset + float(mRetryButton->getWidth()) / 2.0f,
+                              screen.height - screen.inset -
+                                  float(mRetryButton->getHeight()) / 2.0f);
 }
 
 void LevelHud::layout(Tesk::Scene* scene) {
@@ -351,16 +302,15 @@ TeskLib::Rect LevelHud::getLetterboxRect() const {
     const int state = GameServices::exists() ? GameServices::instance()->getState() : -1;
     if (state == GameState::WORLD || state == GameState::ISLAND_MAP ||
         state == GameState::ISLAND_MAP_UNLOCKING) {
-        float width, height, inset;
-        screenSize(&width, &height, &inset);
-        return TeskLib::Rect(false, 0.0f, 0.0f, width, height);
+        const ScreenSize screen = ScreenSize::current();
+        return TeskLib::Rect(false, 0.0f, 0.0f, screen.width, screen.height);
     }
     return mLetterboxRect;
 }
 
 void LevelHud::updateLetterboxRect() {
-    float width, height, inset;
-    screenSize(&width, &height, &inset);
-    const float covered = mLetterboxCurve->evaluate(mLetterboxFactor) * height;
-    mLetterboxRect = TeskLib::Rect(false, 0.0f, covered / 2.0f, width, height - covered);
+    const ScreenSize screen = ScreenSize::current();
+    const float covered = mLetterboxCurve->evaluate(mLetterboxFactor) * screen.height;
+    mLetterboxRect =
+        TeskLib::Rect(false, 0.0f, covered / 2.0f, screen.width, screen.height - covered);
 }

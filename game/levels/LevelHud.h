@@ -5,9 +5,9 @@
 //
 // Owned by one LevelModel, which decides when the buttons are made, hidden or highlighted; this
 // class keeps the objects and their state consistent. The buttons, the group and the counter
-// live in the level's scene, which the owner passes in (the scene is borrowed, not kept). The
-// owner deletes them at its own point of its teardown (deleteObjects): the group lists the
-// buttons, and all of them must leave before the scene goes back to the cache.
+// live in the level's scene, which the owner passes in (the scene is borrowed, not kept). They
+// are this class's: its destructor removes them from the scene and deletes them, so the owner
+// destroys it before the scene goes back to the cache.
 #include "engine/core/UString.h"
 #include "engine/lib/Rect.h"
 
@@ -37,6 +37,8 @@ public:
     LevelHud(const LevelHud& source, TeskLib::CloneMap* map, Tesk::Scene* scene);
     LevelHud(const LevelHud&) = delete;
     LevelHud& operator=(const LevelHud&) = delete;
+    // Removes from their scenes and deletes the counter, the group, then the buttons (the group
+    // lists the buttons).
     ~LevelHud();
 
     // The game's text of an id; the id itself (WARNING) when the tables lack it.
@@ -80,8 +82,6 @@ public:
 
     // After a screen size change: the counter, the buttons and the camera's base zoom.
     void layout(Tesk::Scene* scene);
-    // Removes from their scenes and deletes the counter, the group, then the buttons.
-    void deleteObjects();
 
 private:
     void updateLetterboxRect();

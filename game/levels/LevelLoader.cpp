@@ -6,6 +6,7 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
+#include "game/core/TowerLevels.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/levels/LevelFactory.h"
@@ -59,24 +60,17 @@ void LevelLoader::setNukeMaker(NukeMaker maker) {
     gNukeMaker = maker;
 }
 
-bool LevelLoader::setsUpTower(const std::string& name) {
-    return isTowerLevel(name) || name == "cotm" || name == "cotmd";
-}
-
-bool LevelLoader::isTowerLevel(const std::string& name) {
-    return name == "tolv" || name == "tolvd" || name == "tolv3d";
-}
-
 bool LevelLoader::tick() {
     const int inset = Tesk::Environment::instance()->getUiInset();
     if (isFirstTick() && !isCancelled()) {
-        LevelModel* level = nullptr;
+        LevelModelPtr loaded;
         {
             ClockPause pause;
-            level = LevelFactory::instance()->loadLevel(mLevelName, mRestart);
+            loaded = LevelFactory::instance()->loadLevel(mLevelName, mRestart);
         }
+        LevelModel* level = loaded.get();
         // Delivered first: the tower's set-up reads the level back from its new owner.
-        mDeliver(LevelModelPtr(level));
+        mDeliver(std::move(loaded));
         setUpLoadedLevel(mLevelName, level, inset);
     }
     // A player without its movie would try to load it by name: it has none to show anyway.
@@ -89,7 +83,7 @@ bool LevelLoader::tick() {
 }
 
 void LevelLoader::setUpLoadedLevel(const std::string& name, LevelModel* level, int inset) {
-    if (level == nullptr || !setsUpTower(name)) {
+    if (level == nullptr || !TowerLevels::isTowerOrMoon(name)) {
         return;
     }
     GameServices::instance()->restoreTower(level);

@@ -4,8 +4,8 @@
 // surrounding transition from the building of the script until it runs (it never draws it); its
 // first and only tick loads the level with the game clock paused, delivers it (empty when the
 // load failed) and, for the tower levels and the middle of the moon ("tolv", "tolvd", "tolv3d",
-// "cotm", "cotmd", exact), restores the player's tower, adds the tower nuke ("nukegizmo") and lays out the tower screen's
-// corner objects. It finishes at that tick.
+// "cotm", "cotmd", exact), restores the player's tower, adds the tower nuke ("nukegizmo") and
+// lays out the tower screen's corner objects. It finishes at that tick.
 //
 // Rules of use: made with new and run by a script, which deletes it (delete-when-finished). The
 // receiver outlives the loader and owns what it is given (LevelModelPtr): a level it replaces
@@ -49,15 +49,9 @@ public:
     const std::string& getLevelName() const { return mLevelName; }
     bool isRestart() const { return mRestart; }
 
-    // The levels that get the tower set-up: the tower levels and the middle of the moon
-    // ("cotm", "cotmd"), where the player's tower is rebuilt too.
-    static bool setsUpTower(const std::string& name);
-    // The tower levels proper ("tolv", "tolvd", "tolv3d"): screens whose content is the
-    // player's tower. The middle of the moon is not one of them: it is loaded like them but
-    // plays as an ordinary level (structure balls stay put, the retry hint works).
-    static bool isTowerLevel(const std::string& name);
-    // What the loader does with a level it loaded under that name: for a tower level, restores
-    // the tower (GameServices), adds the nuke to the level's scene and lays out the corners.
+    // What the loader does with a level it loaded under that name: for a tower or moon level
+    // (TowerLevels::isTowerOrMoon), restores the tower (GameServices), adds the nuke to the
+    // level's scene and lays out the corners.
     static void setUpLoadedLevel(const std::string& name, LevelModel* level, int inset);
     // Places "zoomout", "metershigh", "height", "ballsused", "rank" and "name" in the corners of
     // a W x H screen with the interface inset; a missing object is skipped with a WARNING line.

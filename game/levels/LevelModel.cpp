@@ -66,10 +66,9 @@ LevelModel::~LevelModel() {
         delete criteria;
     }
     mEndCriteria.clear();
-    step("intro camera and exit");
+    step("intro camera");
     delete mIntroCamera;
     mIntroCamera = nullptr;
-    mExitSuction->deleteExit();
     step("exit pointer and pipe");
     Tesk::Scene::removeAndDelete(mExitPointer);
     mExitPointer = nullptr;
@@ -114,19 +113,18 @@ LevelModel::~LevelModel() {
         delete ball;
     }
     mDeadBalls.clear();
-    step("fires and suck effect");
+    step("fires");
     for (auto it = mFires.rbegin(); it != mFires.rend(); ++it) {
         Tesk::Scene::removeAndDelete(*it);
     }
     mFires.clear();
-    mExitSuction->deleteSuckEffect();
-    step("quake curve, detachment strands, letterbox curve");
+    step("quake curve, detachment strands");
     mQuakeCurve.reset();
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         mHand->removeDetachmentStrand(cursor);
     }
-    step("suction field");
-    mExitSuction->deleteSuctionField(mScene != nullptr ? mScene->getWorld() : nullptr);
+    step("exit, suck effect and suction field");
+    mExitSuction.reset();
     step("listeners and tank");
     // This level stays the listener of both its scenes until they are gone: every object they
     // delete passes objectRemoved first, so no mouse of the game keeps one as its hover object.
@@ -143,7 +141,7 @@ LevelModel::~LevelModel() {
         mTankScene = nullptr;
     }
     step("collected counter, menu button, camera end");
-    mHud->deleteObjects();
+    mHud.reset();
     mCameraEnd.reset();
     step("scene");
     mTimeBugs.clear();

@@ -20,6 +20,7 @@
 #include "engine/scene/SceneListener.h"
 #include "game/core/LevelServices.h"
 #include "game/levels/ExitSuction.h"
+#include "game/levels/HandLevel.h"
 #include "game/levels/LevelHand.h"
 #include "game/levels/LevelHud.h"
 #include "physics/CollisionListener.h"
@@ -58,7 +59,8 @@ class TimeBug;
 class LevelModel : public PhysTesk::CollisionListener,
                    public Tesk::SceneListener,
                    public TeskLib::Cloneable,
-                   public LevelServices {
+                   public LevelServices,
+                   public HandLevel {
 public:
     static const int MAX_PREVIEW_STRANDS = LevelHand::MAX_PREVIEW_STRANDS;
     static const int MAX_TIME_BUGS = 5;
@@ -117,21 +119,22 @@ public:
     void setTankScene(Tesk::Scene* scene);
 
     // --- balls and strands ---
-    int getBallCount() const { return static_cast<int>(mBalls.size()); }
-    NolpBall* getBall(int index) const { return mBalls[index]; }
-    int getStrandCount() const { return static_cast<int>(mStrands.size()); }
+    int getBallCount() const override { return static_cast<int>(mBalls.size()); }
+    NolpBall* getBall(int index) const override { return mBalls[index]; }
+    int getStrandCount() const override { return static_cast<int>(mStrands.size()); }
     NolpStrand* getStrand(int index) const { return mStrands[index]; }
     // Erases the ball's first occurrence, takes it out of its world, tells it and clears every
     // cursor slot that names it; the ball is not deleted. Nothing for a ball not in the level.
     void removeBall(NolpBall* ball);
     // Appends the strand and adds it to the scene's world. False when the world is full: the
     // strand is then taken off its balls and deleted (one WARNING per level).
-    bool addStrand(NolpStrand* strand);
+    bool addStrand(NolpStrand* strand) override;
     // Takes the strand out of the level and deletes it: a carried ball rejoins the level at the
     // middle of the strand; with releaseHolders the first cursor holding one of its balls lets
     // go; with fromPreviews the first cursor previewing it drops it from its previews. Every
     // other cursor reference to the strand is cleared as well.
-    void removeStrand(NolpStrand* strand, bool fromPreviews = true, bool releaseHolders = false);
+    void removeStrand(NolpStrand* strand, bool fromPreviews = true,
+                      bool releaseHolders = false) override;
     // A dead ball leaves the level's lists and is kept (not deleted) until the level goes.
     void addDeadBall(NolpBall* ball);
     int getDeadBallCount() const { return static_cast<int>(mDeadBalls.size()); }
@@ -143,35 +146,6 @@ public:
     // The players' hands (never null); the operations the game calls on the level follow.
     LevelHand& getHand() { return *mHand; }
     const LevelHand& getHand() const { return *mHand; }
-    void setHeldBall(int cursor, NolpBall* ball) { mHand->setHeldBall(cursor, ball); }
-    void setHoveredBall(int cursor, NolpBall* ball) { mHand->setHoveredBall(cursor, ball); }
-    int getPreviewCount(int cursor) const { return mHand->getPreviewCount(cursor); }
-    NolpStrand* getPreviewStrand(int cursor, int index) const {
-        return mHand->getPreviewStrand(cursor, index);
-    }
-    bool addPreviewStrand(int cursor, NolpStrand* strand) {
-        return mHand->addPreviewStrand(cursor, strand);
-    }
-    DetachmentStrand* createDetachmentStrand(int cursor, NolpBall* ball) {
-        return mHand->createDetachmentStrand(cursor, ball);
-    }
-    DetachmentStrand* getDetachmentStrand(int cursor) const {
-        return mHand->getDetachmentStrand(cursor);
-    }
-    void removeDetachmentStrand(int cursor) { mHand->removeDetachmentStrand(cursor); }
-    float getCursorMarkerScale(int cursor) const { return mHand->getCursorMarkerScale(cursor); }
-    void updateCursorMarker(int cursor) { mHand->updateCursorMarker(cursor); }
-    bool getCursorWorldPosition(int cursor, TeskLib::Vector2* point) const {
-        return mHand->getCursorWorldPosition(cursor, point);
-    }
-    void updateHover(int cursor, NolpBall* forced) { mHand->updateHover(cursor, forced); }
-    NolpBall* findBallAt(bool wantStrands, bool wantNoStrands, bool includeUndraggable,
-                         bool burningOnly, bool ignoreShape, const TeskLib::Vector2& point) const {
-        return mHand->findBallAt(wantStrands, wantNoStrands, includeUndraggable, burningOnly,
-                                 ignoreShape, point);
-    }
-    bool mouseDown(int cursor) { return mHand->mouseDown(cursor); }
-    void updateDrag(int cursor) { mHand->updateDrag(cursor); }
     void releaseBall(int cursor, const TeskLib::Vector2& point, bool attach) override {
         mHand->releaseBall(cursor, point, attach);
     }
@@ -225,23 +199,23 @@ public:
     void setTextColor(uint32_t argb) { mTextColor = argb; }
     uint32_t getTextColor() const override { return mTextColor; }
     void setTextEffectsEnabled(bool on) { mTextEffectsEnabled = on; }
-    bool getTextEffectsEnabled() const { return mTextEffectsEnabled; }
+    bool getTextEffectsEnabled() const override { return mTextEffectsEnabled; }
     void setAllowSkip(bool on) { mAllowSkip = on; }
     bool getAllowSkip() const { return mAllowSkip; }
     void setBallsRequired(int count) { mBallsRequired = count; }
     int getBallsRequired() const override { return mBallsRequired; }
     int getBallsCollected() const override { return mBallsCollected; }
     void setSnap(float snap) { mSnap = snap; }
-    float getSnap() const { return mSnap; }
+    float getSnap() const override { return mSnap; }
     void setPickingEnabled(bool on) override;
     void setPanningEnabled(bool on) override { mPanningEnabled = on; }
     void setZoomControl(bool on) override { mZoomControl = on; }
     // Read by the per-cursor hand, which pans the camera only while panning is on.
-    bool isPanningEnabled() const { return mPanningEnabled; }
+    bool isPanningEnabled() const override { return mPanningEnabled; }
     void setStopped(bool stopped) { mStopped = stopped; }
     bool isStopped() const { return mStopped; }
     bool getButtonsEnabled() const { return mHud->getButtonsEnabled(); }
-    float getExitSearchDistance() const { return mExitSuction->getSearchDistance(); }
+    float getExitSearchDistance() const override { return mExitSuction->getSearchDistance(); }
     // The level file's visualdebug: the game's debug drawing follows it when the level loads.
     void setVisualDebug(bool on) { mVisualDebug = on; }
     bool getVisualDebug() const { return mVisualDebug; }
@@ -254,7 +228,7 @@ public:
     void setLetterboxed(bool shown, bool immediately) override;
     // One update of the bars' slide (0.04 a step); force recomputes the rectangle regardless.
     void updateLetterbox(bool force) override;
-    bool isLetterboxShown() const { return mHud->isLetterboxShown(); }
+    bool isLetterboxShown() const override { return mHud->isLetterboxShown(); }
     float getLetterboxFactor() const { return mHud->getLetterboxFactor(); }
     // The visible area between the bars. On the world map and the island maps it is the whole
     // viewport: their level files show the bars at load like every level, and only a level's
@@ -276,7 +250,7 @@ public:
     float getCameraEndZoom() const { return mCameraEndZoom; }
 
     // --- small rules ---
-    void setStrandsHighlighted(NolpBall* ball, bool on);
+    void setStrandsHighlighted(NolpBall* ball, bool on) override;
     void resetBallExitDistances();
     void clearStrandTouchMarks();
 
@@ -326,7 +300,7 @@ public:
     // end criterion; nothing outside the LEVEL state or once the goal was reached.
     void checkGoal();
     bool isGoalReached() const { return mGoalReached; }
-    float getTopBallY() const { return mTopBallY; }
+    float getTopBallY() const override { return mTopBallY; }
     // Whether the open exit keeps two balls of this world from touching: only in the level's
     // own world (tank balls stand in tank coordinates, which the exit's range does not describe).
     bool exitVetoesBallContact(PhysTesk::World* world, NolpBall* a, NolpBall* b);
@@ -351,36 +325,33 @@ public:
     void setLevelEnding(bool on);
     // Removes every strand of the ball; with releaseOthers the cursors holding a neighbour that
     // would lose its last enabled strand let go of it first.
-    void detachFromStructure(NolpBall* ball, bool releaseOthers);
+    void detachFromStructure(NolpBall* ball, bool releaseOthers) override;
     // Adds a body made during play to the world; a full world refuses it, which the first time
     // in a level is logged as a WARNING naming the operation. False when refused.
-    bool admitToWorld(PhysTesk::World* world, PhysTesk::Body* body, const char* operation);
+    bool admitToWorld(PhysTesk::World* world, PhysTesk::Body* body, const char* operation) override;
 
     // --- strand building ---
     // A falling ball that is ready to attach builds its strands (no move, no undo point).
     void autoAttachBall(NolpBall* ball);
     void wakeBall(NolpBall* ball);
     void seekStrand(NolpBall* ball, bool eager, float reach, float range, float strength);
-    void updateExitDistances();
+    void updateExitDistances() override;
     // Fills out[0..3] with the balls the ball would connect to now; answers how many.
-    int findStrandCandidates(NolpBall* ball, NolpBall** out);
+    int findStrandCandidates(NolpBall* ball, NolpBall** out) override;
     int choosePair(NolpBall* ball, NolpBall** list, int count);
     bool canJoinPair(NolpBall* ball, NolpBall* first, NolpBall* other);
     // Keeps the candidates whose trial strand crosses no level geometry; answers the count.
     int testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall** list);
-    NolpStrand* findWalkableStrandAt(const TeskLib::Vector2& point);
-    void placeOnStrand(NolpBall* ball, NolpStrand* strand);
+    NolpStrand* findWalkableStrandAt(const TeskLib::Vector2& point) override;
+    void placeOnStrand(NolpBall* ball, NolpStrand* strand) override;
     void passMomentumToStrand(NolpBall* ball, NolpStrand* strand);
     NolpBall* findGoalBall();
-    bool hasDiscoveredStructure();
+    bool hasDiscoveredStructure() override;
     void dropClimbers(NolpBall* a, NolpBall* b);
     // A ball turns into the strand between two others: out of the level, carried by it.
-    void turnIntoStrand(NolpBall* ball, NolpStrand* strand);
-    // A new strand of the type between two balls, in no world yet.
-    static NolpStrand* makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b, bool enabled,
-                                  bool solid, float ramp);
+    void turnIntoStrand(NolpBall* ball, NolpStrand* strand) override;
     // Whether the level is one of the tower levels (by its registered name).
-    bool isTowerLevel() const;
+    bool isTowerLevel() const override;
     // The game's text of an id as a printf format: when it holds exactly the conversions
     // given (for example "f"), the text, else the id or the text as plain text with a WARNING.
     static Tesk::UString formatString(const std::string& id, const char* conversions,
@@ -426,7 +397,7 @@ public:
     // --- collisions, death and explosions ---
     void killBall(NolpBall* ball);
     void splatAt(const std::string& ballType, const TeskLib::Vector2& position,
-                 const TeskLib::Vector2& velocity, int count);
+                 const TeskLib::Vector2& velocity, int count) override;
     void splat(NolpBall* ball, int count);
     // One contact recorded during a collision pass and handled after it (postCollision).
     struct CollisionEvent {

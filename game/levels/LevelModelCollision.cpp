@@ -52,11 +52,6 @@ float gameTime() {
     return GameServices::exists() ? GameServices::instance()->getGameTime() : 0.0f;
 }
 
-// A gameplay draw / 2^31: uniform in [0, 1).
-float uniform() {
-    return float(double(GameServices::random().next()) / 2147483648.0);
-}
-
 // A ball that is asleep and static: not discovered yet, of a staticwhensleeping type.
 bool sleepsStatic(NolpBall* ball) {
     return !ball->isDiscovered() && ball->getType()->staticwhensleeping;
@@ -240,7 +235,7 @@ void LevelModel::ballTouchedGeometry(NolpBall* ball, PhysTesk::Body* geometry) {
     if (ball->getState() == NolpBall::DETACHED) {
         for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
             if (mHand->getHeldBall(cursor) == ball) {
-                removeDetachmentStrand(cursor);
+                mHand->removeDetachmentStrand(cursor);
                 mHand->pickUpBall(cursor, ball, true);
             }
         }
@@ -317,8 +312,10 @@ void LevelModel::ballsTouched(const CollisionEvent& event) {
     if (a->isWalking() && b->isWalking()) {
         for (NolpBall* ball : {a, b}) {
             const TeskLib::Vector2& jump = ball->getType()->jump;
-            const float up = ball->getMass() * (jump.x + uniform() * (jump.y - jump.x));
-            const float angle = (-30.0f + uniform() * 60.0f) * 3.14159265f / 180.0f;
+            const float up =
+                ball->getMass() * (jump.x + GameServices::random().unit() * (jump.y - jump.x));
+            const float angle =
+                (-30.0f + GameServices::random().unit() * 60.0f) * 3.14159265f / 180.0f;
             ball->addForce(TeskLib::Vector2(-up * std::sin(angle), up * std::cos(angle)));
         }
         if (now - a->getLastBumpTime() > 1.0f && now - b->getLastBumpTime() > 1.0f) {

@@ -34,7 +34,7 @@ void LevelModel::killBall(NolpBall* ball) {
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         if (mHand->getHeldBall(cursor) == ball) {
             if (ball->hasEnabledStrand()) {
-                removeDetachmentStrand(cursor);
+                mHand->removeDetachmentStrand(cursor);
             }
             releaseBall(cursor, ball->getPosition(), false);
         }

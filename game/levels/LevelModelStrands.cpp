@@ -2,7 +2,6 @@
 // leaving, auto-attach, walking onto strands, waking, and the distances to the exit. A held
 // ball's previews and its drop are the hand's (LevelHandPreview.cpp).
 #include "game/levels/LevelModel.h"
-#include "game/levels/LevelLoader.h"
 
 #include "engine/core/Environment.h"
 #include "engine/core/ResourceManager.h"
@@ -13,6 +12,8 @@
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
+#include "game/core/TowerLevels.h"
+#include "game/levels/AttachRule.h"
 #include "game/levels/LevelFactory.h"
 #include "physics/Joint.h"
 #include "physics/World.h"
@@ -45,20 +46,11 @@ float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
 
 } // namespace
 
-NolpStrand* LevelModel::makeStrand(const BallTemplate* type, NolpBall* a, NolpBall* b,
-                                   bool enabled, bool solid, float ramp) {
-    NolpStrand* strand = new NolpStrand(type, a, b);
-    strand->setEnabled(enabled);
-    strand->setSolid(solid);
-    strand->setStrengthRamp(ramp);
-    return strand;
-}
-
 bool LevelModel::isTowerLevel() const {
     if (!LevelFactory::exists() || !LevelFactory::instance()->isRegistered(this)) {
         return false;
     }
-    return LevelLoader::isTowerLevel(LevelFactory::instance()->getLevelName(this));
+    return TowerLevels::isTower(LevelFactory::instance()->getLevelName(this));
 }
 
 // --- candidates ---
@@ -155,7 +147,8 @@ int LevelModel::testStrandsAgainstGeometry(int count, NolpBall* ball, NolpBall**
     }
     std::vector<NolpStrand*> trials;
     for (int i = 0; i < count; ++i) {
-        NolpStrand* trial = makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
+        NolpStrand* trial =
+            AttachRule::makeStrand(ball->getType(), ball, list[i], false, true, 0.0f);
         // A trial the full world refused cannot be tested: its candidate is dropped.
         trials.push_back(addStrand(trial) ? trial : nullptr);
     }
@@ -290,23 +283,20 @@ void LevelModel::autoAttachBall(NolpBall* ball) {
         return;
     }
     ball->playSound(BallSoundEvents::ATTACH, false, 1.0f);
-    if (c == 2 && !list[0]->hasStrandTo(list[1])) {
-        NolpStrand* strand = makeStrand(ball->getType(), list[0], list[1], true, mStrandGeom, 0.0f);
+    const AttachRule rule(ball, list, c);
+    NolpStrand* made = nullptr;
+    for (int k = 0; k < rule.getStrandCount(); ++k) {
+        NolpStrand* strand = AttachRule::makeStrand(ball->getType(), rule.getFirst(k),
+                                                    rule.getSecond(k), true, mStrandGeom, 0.0f);
         strand->setLength(strand->getLength());
         if (addStrand(strand)) {
-            turnIntoStrand(ball, strand);
+            made = strand;
         }
-    } else {
-        int made = 0;
-        for (int k = 0; k < c; ++k) {
-            NolpStrand* strand =
-                makeStrand(ball->getType(), ball, list[k], true, mStrandGeom, 0.0f);
-            strand->setLength(strand->getLength());
-            made += addStrand(strand) ? 1 : 0;
-        }
-        if (made > 0) {
-            ball->setState(NolpBall::ATTACHED);
-        }
+    }
+    if (made != nullptr && rule.bridgesPair()) {
+        turnIntoStrand(ball, made);
+    } else if (made != nullptr) {
+        ball->setState(NolpBall::ATTACHED);
     }
     updateExitDistances();
 }

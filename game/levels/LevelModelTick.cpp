@@ -1,5 +1,6 @@
 // The level's per-update rules, in their fixed order, and the first-tick work.
 #include "engine/lib/LogLine.h"
+#include "game/core/ScreenSize.h"
 #include "game/levels/LevelModel.h"
 
 #include "engine/core/Environment.h"
@@ -100,10 +101,7 @@ void LevelModel::ensureTankScene() {
     if (mTankScene->getWorld() != nullptr) {
         mTankScene->getWorld()->addCollisionListener(this);
     }
-    float width = 800.0f;
-    if (Tesk::Environment::exists() && Tesk::Environment::instance()->getGraphics() != nullptr) {
-        width = float(Tesk::Environment::getScreenWidth());
-    }
+    const float width = ScreenSize::current().width;
     if (mTankScene->getCamera() != nullptr) {
         mTankScene->getCamera()->setPosition(-0.5f * width + 39.0f, 0.0f);
     }
@@ -123,12 +121,12 @@ void LevelModel::tick() {
     tickStep("cursors");
     for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
         if (mHand->getHeldBall(cursor) != nullptr) {
-            updateDrag(cursor);
+            mHand->updateDrag(cursor);
             if (mWhistling[cursor]) {
                 stopWhistle(cursor);
             }
         } else if (mPickingEnabled) {
-            updateHover(cursor, nullptr);
+            mHand->updateHover(cursor, nullptr);
         }
     }
 

@@ -12,6 +12,7 @@
 #include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
 #include "game/core/GameServices.h"
+#include "game/core/ScreenSize.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/ParticleRandom.h"
@@ -30,15 +31,6 @@ const float kOffScreenMargin = 100.0f;
 
 float nowReal() {
     return GameServices::exists() ? GameServices::instance()->getRealTime() : 0.0f;
-}
-
-void screenSize(float* width, float* height) {
-    *width = float(Tesk::Graphics::MIN_VIRTUAL_WIDTH);
-    *height = float(Tesk::Graphics::VIRTUAL_HEIGHT);
-    if (Tesk::Environment::exists() && Tesk::Environment::instance()->getGraphics() != nullptr) {
-        *width = float(Tesk::Environment::getScreenWidth());
-        *height = float(Tesk::Environment::getScreenHeight());
-    }
 }
 
 // A point drawn uniformly in the rectangle: one looks draw per axis (the flight is shown, the level
@@ -144,9 +136,7 @@ void TimeBug::setActive(bool active) {
     }
     // A bug right at the camera has no way out of its own: it leaves upwards.
     d = d.length() != 0.0f ? d * (1.0f / d.length()) : TeskLib::Vector2(0.0f, 1.0f);
-    float width, height;
-    screenSize(&width, &height);
-    mTarget = mTarget + d * width;
+    mTarget = mTarget + d * ScreenSize::current().width;
 }
 
 void TimeBug::flee() {
@@ -154,8 +144,9 @@ void TimeBug::flee() {
     if (camera == nullptr) {
         return;
     }
-    float w, h;
-    screenSize(&w, &h);
+    const ScreenSize screen = ScreenSize::current();
+    const float w = screen.width;
+    const float h = screen.height;
     const TeskLib::Rect strips[3] = {
         TeskLib::Rect(false, 50.0f, 50.0f, w - 100.0f, 100.0f),       // top
         TeskLib::Rect(false, 50.0f, 50.0f, 100.0f, h - 100.0f),       // left

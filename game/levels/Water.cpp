@@ -31,10 +31,9 @@ const float DAMPING = 0.95f;
 const float SPLASH_PUSH = 0.8f;
 const float SPLASH_DEPTH = 0.01f;
 
-// Uniform in [-2, 2), from a gameplay draw scaled by 2^-31: the waves push the bodies.
+// Uniform in [-2, 2), from a gameplay draw: the waves push the bodies.
 float randomVelocity() {
-    const float r = static_cast<float>(GameServices::random().next()) * (1.0f / 2147483648.0f);
-    return r * 4.0f - 2.0f;
+    return GameServices::random().unit() * 4.0f - 2.0f;
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "game/meta/DialogArt.h"
 
 #include "engine/core/Environment.h"
-#include "engine/core/Graphics.h"
 #include "engine/core/ResourceManager.h"
 
 namespace {
@@ -9,11 +8,6 @@ namespace {
 Tesk::ResourceManager* resources() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
                                        : nullptr;
-}
-
-// Tests run without graphics: the screen is then the design size.
-bool hasGraphics() {
-    return Tesk::Environment::exists() && Tesk::Environment::instance()->getGraphics() != nullptr;
 }
 
 } // namespace
@@ -34,14 +28,6 @@ Tesk::UString text(const std::string& id) {
     Tesk::ResourceManager* manager = resources();
     return manager != nullptr && manager->hasString(id) ? manager->getString(id)
                                                         : Tesk::UString(id.c_str());
-}
-
-int screenWidth() {
-    return hasGraphics() ? Tesk::Environment::getScreenWidth() : 800;
-}
-
-int screenHeight() {
-    return hasGraphics() ? Tesk::Environment::getScreenHeight() : Tesk::Graphics::VIRTUAL_HEIGHT;
 }
 
 int uiInset() {

@@ -7,6 +7,7 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
+#include "game/core/ScreenSize.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/DialogArt.h"
 
@@ -72,8 +73,9 @@ PopupGizmo::PopupGizmo(const std::string& id, const Tesk::UString& title,
       mModal(modal) {
     setUseCamera(0);
     setSecondTopLayer(true);
-    setPosition(static_cast<float>(DialogArt::screenWidth() / 2),
-                static_cast<float>(DialogArt::screenHeight() / 2));
+    const ScreenSize screen = ScreenSize::current();
+    setPosition(static_cast<float>(int(screen.width) / 2),
+                static_cast<float>(int(screen.height) / 2));
     setBoundary(new TeskLib::Rect(true, 0.0f, 0.0f, CATCH_ALL, CATCH_ALL));
     mTitle = makeLabel(this, title, -130.0f, 1.5f);
     mBody = makeLabel(this, body, -70.0f, 1.275f);

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::srand(1);
 
         LevelFactory* levels = LevelFactory::instance();
-        LevelModel* level = levels->loadLevel("L", size % 2 == 1);
+        LevelModel* level = levels->loadLevel("L", size % 2 == 1).release();
         FUZZ_CHECK(level != nullptr);
         game.setCurrentLevelModel(level);
         FUZZ_CHECK(levels->getLevelName(level) == "L");
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scene->draw(&graphics, true, -1e30f, 1e30f);
         scene->drawTopLayer(&graphics);
 
-        LevelModel* copy = levels->cloneLevel(level);
+        LevelModel* copy = levels->cloneLevel(level).release();
         FUZZ_CHECK(copy != nullptr && levels->getLevelName(copy) == "L");
         FUZZ_CHECK(copy->getBallCount() == level->getBallCount());
         FUZZ_CHECK(SceneFactory::instance()->getCount("L") == 2);

@@ -35,4 +35,11 @@ TEST(GameServices, FakeDeletesOwnedStepsLikeTheScriptQueue) {
     EXPECT_EQ(deleted, 1);
 }
 
+// No generator stands in for a missing game: its draws would follow whatever drew before, so a
+// level would not replay the same.
+TEST(GameServices, AGameplayDrawWithoutServicesIsAProgrammingError) {
+    ASSERT_FALSE(GameServices::exists());
+    ZV_EXPECT_ASSERT(GameServices::random().next());
+}
+
 } // namespace

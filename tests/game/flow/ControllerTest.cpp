@@ -62,9 +62,9 @@ public:
     // Puts the model in the state, with the level or island level that state needs.
     void enter(int state) {
         if (state == Model::LEVEL) {
-            model.setNextLevel(new LoggingLevel(&log));
+            model.setNextLevel(LevelModelPtr(new LoggingLevel(&log)));
         } else if (state == Model::ISLAND_MAP || state == Model::ISLAND_MAP_UNLOCKING) {
-            model.setIslandLevel(new LoggingLevel(&log));
+            model.setIslandLevel(LevelModelPtr(new LoggingLevel(&log)));
         }
         model.setState(state);
         model.clearScript(); // the steps of the transition, applied now
@@ -194,7 +194,7 @@ TEST(ControllerHotkeys, CtrlMOnlyWithExactlyCtrlEscapeWithoutModifiersOrOnlyLock
     // Escape asks for the in-game menu only where the level offers it: an enabled menu button.
     level->setMenuButton(
         new Tesk::ButtonGizmo("menuButton", nullptr, nullptr, nullptr, nullptr, 0.0f));
-    Zav::instance()->getModel()->setNextLevel(level);
+    Zav::instance()->getModel()->setNextLevel(LevelModelPtr(level));
     Zav::instance()->getModel()->setState(Model::LEVEL);
 
     struct Case {
@@ -398,7 +398,7 @@ TEST(ControllerInput, AnObjectRemovedFromTheLevelIsForgottenByEveryMouse) {
     std::vector<std::string> log;
     LoggingObject object("obj", &log);
     auto* level = new LoggingLevel(&log);
-    Zav::instance()->getModel()->setWorldLevel(level);
+    Zav::instance()->getModel()->setWorldLevel(LevelModelPtr(level));
     controller->setFocus(input.mouse(0), &object);
     controller->setFocus(input.mouse(3), &object);
     log.clear();

@@ -84,7 +84,7 @@ protected:
         dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
         auto* world = new LevelModel();
         world->setScene(&worldScene);
-        model->setWorldLevel(world);
+        model->setWorldLevel(LevelModelPtr(world));
         model->setState(GameState::WORLD);
         forwarder = std::make_unique<Forwarder>(&controller);
     }
@@ -259,7 +259,7 @@ TEST_F(DialogsTest, ClosingWhatIsNotShownDoesNothingAndASceneGoingTakesTheParts)
         Tesk::Scene shortLived("short", false);
         auto* level = new LevelModel();
         level->setScene(&shortLived);
-        model->setWorldLevel(level);
+        model->setWorldLevel(LevelModelPtr(level));
         dialogs->showProfileSelection();
         ASSERT_TRUE(dialogs->isProfileSelectionShown());
         model->setWorldLevel(nullptr);

@@ -61,10 +61,10 @@ protected:
         model()->setDisplayScale();
         PlayerProfileFactory::instance()->createProfile(0, "Ann");
         PlayerProfileFactory::instance()->setCurrentProfile(0);
-        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
         ASSERT_NE(nullptr, level) << env.logText();
         delete level->takeIntroCamera();
-        model()->setNextLevel(level);
+        model()->setNextLevel(LevelModelPtr(level));
         model()->setState(Model::LEVEL);
         level->setAllowSkip(true);
         level->setLetterboxed(false, true); // as in play, after the intro
@@ -232,9 +232,9 @@ TEST_P(DialogsWindowTest, EachDialogFitsTheScreen) {
 // The world map's profile selection: its title in the screen's corner, the slots and their
 // delete buttons. Its look at 800 x 600 is profiles-selection.png of the profile window test.
 TEST_P(DialogsWindowTest, TheProfileSelectionFitsTheScreen) {
-    LevelModel* world = LevelFactory::instance()->loadLevel("MapWorldView", false);
+    LevelModel* world = LevelFactory::instance()->loadLevel("MapWorldView", false).release();
     ASSERT_NE(nullptr, world) << env.logText();
-    model()->setWorldLevel(world);
+    model()->setWorldLevel(LevelModelPtr(world));
     dialogs()->showProfileSelection();
     ASSERT_TRUE(dialogs()->isProfileSelectionShown());
     world->getScene()->tick(false, 0.0f);

@@ -83,7 +83,7 @@ protected:
             new PhysTesk::LinearForceField(0, Vector2(0, -7), nullptr, 0.0f, 0.0f), "pull");
         level->setTankScene(tank);
         LevelFactory::instance()->registerLevel("eoltest", level);
-        zav->getModel()->setWorldLevel(level);
+        zav->getModel()->setWorldLevel(LevelModelPtr(level));
         zav->getModel()->setState(Model::WORLD);
         zav->getModel()->setDisplayScale();
     }

@@ -66,11 +66,11 @@ protected:
     // The named level as the current one, its introduction skipped (play starts where the
     // player takes over), the clock at 1 s.
     void startLevel(const std::string& name) {
-        LevelModel* level = LevelFactory::instance()->loadLevel(name, false);
+        LevelModel* level = LevelFactory::instance()->loadLevel(name, false).release();
         ASSERT_NE(level, nullptr) << name << "\n" << env.logText();
         // The intro camera queue is not flagged delete-when-finished: the script would drop it.
         delete level->takeIntroCamera();
-        model->setNextLevel(level);
+        model->setNextLevel(LevelModelPtr(level));
         model->setState(Model::LEVEL);
         ASSERT_EQ(model->getLevel(), level);
         model->clearScript();

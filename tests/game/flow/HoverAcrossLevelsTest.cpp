@@ -40,10 +40,11 @@ protected:
     // A level entered over the current one, its introduction skipped, as the game model enters
     // whatever level is next.
     void enterOver(const std::string& name) {
-        LevelModel* next = LevelFactory::instance()->loadLevel(name, false);
-        ASSERT_NE(next, nullptr);
+        LevelModelPtr loaded = LevelFactory::instance()->loadLevel(name, false);
+        ASSERT_NE(loaded, nullptr);
+        LevelModel* next = loaded.get();
         delete next->takeIntroCamera();
-        model->setNextLevel(next);
+        model->setNextLevel(std::move(loaded));
         model->setState(Model::LEVEL);
         ASSERT_EQ(level(), next);
         next->setLetterboxed(false, true);

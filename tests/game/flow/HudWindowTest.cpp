@@ -59,10 +59,10 @@ protected:
         model()->setDisplayScale();
         PlayerProfileFactory::instance()->createProfile(0, "Ann");
         PlayerProfileFactory::instance()->setCurrentProfile(0);
-        level = LevelFactory::instance()->loadLevel(levelName(), false);
+        level = LevelFactory::instance()->loadLevel(levelName(), false).release();
         ASSERT_NE(nullptr, level) << env.logText();
         delete level->takeIntroCamera();
-        model()->setNextLevel(level);
+        model()->setNextLevel(LevelModelPtr(level));
         model()->setState(Model::LEVEL);
         LevelLoader::setUpLoadedLevel(levelName(), level, env.getUiInset());
         level->setLetterboxed(false, true); // as in play, after the introduction

@@ -476,19 +476,4 @@ TEST_F(LevelControllerTest, TheWheelMovesTheCameraTargetWithinTen) {
     EXPECT_TRUE(env.logContains("single strands enabled"));
 }
 
-TEST(LevelControllerFormat, TextsUsedAsFormatsTakeOnlyTheirIntegers) {
-    struct Case {
-        const char* format;
-        int count;
-        bool ok;
-    } cases[] = {
-        {"%d:%02d", 2, true}, {"%d moves", 1, true}, {"100%% %d", 1, true}, {"none", 0, true},
-        {"%d %d", 1, false},  {"%s", 1, false},      {"%n", 1, false},      {"%", 1, false},
-        {"%*d", 1, false},    {"%ld", 1, false},     {"%1$d", 1, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.ok, LevelController::isIntFormat(c.format, c.count)) << c.format;
-    }
-}
-
 } // namespace

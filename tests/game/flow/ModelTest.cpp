@@ -114,8 +114,8 @@ protected:
 };
 
 TEST_F(ModelTest, SevenStatesLogTheirTransitionsInScriptOrder) {
-    model->setWorldLevel(level("world"));
-    model->setIslandLevel(level("island"));
+    model->setWorldLevel(LevelModelPtr(level("world")));
+    model->setIslandLevel(LevelModelPtr(level("island")));
     struct Case {
         int state;
         uint32_t atMs;
@@ -139,7 +139,7 @@ TEST_F(ModelTest, SevenStatesLogTheirTransitionsInScriptOrder) {
         env.clearLog();
         env.setTimeMs(c.atMs);
         if (c.state == Model::LEVEL) {
-            model->setNextLevel(level("Rope"));
+            model->setNextLevel(LevelModelPtr(level("Rope")));
         }
         model->enqueueState(c.state);
         EXPECT_EQ(model->getPendingStateCount(), 1);
@@ -175,7 +175,7 @@ TEST_F(ModelTest, LevelsReplacedLeftOrDroppedLeaveTheRegistryOnce) {
         return level;
     };
     auto enter = [&](const std::string& name) {
-        model->setNextLevel(registered(name));
+        model->setNextLevel(LevelModelPtr(registered(name)));
         for (int state : {int(Model::LOADING), int(Model::LEVEL)}) {
             model->enqueueState(state);
             model->update();
@@ -189,14 +189,15 @@ TEST_F(ModelTest, LevelsReplacedLeftOrDroppedLeaveTheRegistryOnce) {
         int deleted;
         int registered;
     } steps[] = {
-        {"a world level", [&] { model->setWorldLevel(registered("world")); }, 0, 1},
-        {"the world level replaced", [&] { model->setWorldLevel(registered("world2")); }, 1, 1},
-        {"an island level", [&] { model->setIslandLevel(registered("island")); }, 1, 2},
+        {"a world level", [&] { model->setWorldLevel(LevelModelPtr(registered("world"))); }, 0, 1},
+        {"the world level replaced",
+         [&] { model->setWorldLevel(LevelModelPtr(registered("world2"))); }, 1, 1},
+        {"an island level", [&] { model->setIslandLevel(LevelModelPtr(registered("island"))); }, 1,
+         2},
         {"the island level emptied", [&] { model->setIslandLevel(nullptr); }, 2, 1},
-        {"a next level", [&] { model->setNextLevel(registered("Rope")); }, 2, 2},
+        {"a next level", [&] { model->setNextLevel(LevelModelPtr(registered("Rope"))); }, 2, 2},
         {"the next level replaced and the new one entered", [&] { enter("Hill"); }, 3, 2},
         {"the level left for another", [&] { enter("Tower"); }, 4, 2},
-        {"the level deleted", [&] { model->deleteLevel(); }, 5, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -216,7 +217,7 @@ TEST_F(ModelTest, LevelsReplacedLeftOrDroppedLeaveTheRegistryOnce) {
 }
 
 TEST_F(ModelTest, PendingStatesWaitForTheirStateAdvancerInTheScript) {
-    model->setWorldLevel(level("world"));
+    model->setWorldLevel(LevelModelPtr(level("world")));
     model->enqueue(new Pause(0.04f)); // two updates
     model->enqueueState(Model::WORLD);
     model->enqueueState(Model::LOADING);
@@ -233,8 +234,8 @@ TEST_F(ModelTest, PendingStatesWaitForTheirStateAdvancerInTheScript) {
 }
 
 TEST_F(ModelTest, CursorsShowOnlyWhenCrossingOutOfInitOrLoading) {
-    model->setWorldLevel(level("world"));
-    model->setIslandLevel(level("island"));
+    model->setWorldLevel(LevelModelPtr(level("world")));
+    model->setIslandLevel(LevelModelPtr(level("island")));
     struct Case {
         int state;
         int visibleAfter; // -1: left as it was
@@ -242,7 +243,7 @@ TEST_F(ModelTest, CursorsShowOnlyWhenCrossingOutOfInitOrLoading) {
                  {Model::LEVEL, 1}, {Model::CUTSCENE, -1},   {Model::LOADING, 0}};
     for (const Case& c : cases) {
         if (c.state == Model::LEVEL) {
-            model->setNextLevel(level("Rope"));
+            model->setNextLevel(LevelModelPtr(level("Rope")));
         }
         const bool before = mice[2]->isCursorVisible();
         // A marker on one mouse shows whether the model touched the flags at all.
@@ -263,9 +264,9 @@ TEST_F(ModelTest, TheCurrentLevelFollowsTheState) {
     TestLevel* world = level("world");
     TestLevel* island = level("island");
     TestLevel* played = level("Rope");
-    model->setWorldLevel(world);
-    model->setIslandLevel(island);
-    model->setNextLevel(played);
+    model->setWorldLevel(LevelModelPtr(world));
+    model->setIslandLevel(LevelModelPtr(island));
+    model->setNextLevel(LevelModelPtr(played));
     struct Case {
         int state;
         LevelModel* current;
@@ -302,7 +303,7 @@ TEST_F(ModelTest, TheScriptStartsTheNextStepInTheSameUpdateAndTheSetRunsBesideIt
 }
 
 TEST_F(ModelTest, ClearingTheScriptAppliesPendingOneShotsInOrderWhileTimedStepsJustStop) {
-    model->setWorldLevel(level("world"));
+    model->setWorldLevel(LevelModelPtr(level("world")));
     model->enqueue(new MessageSender("a"));
     model->enqueue(new Pause(2.0f));
     model->enqueue(new MessageSender("b"));
@@ -323,7 +324,7 @@ TEST_F(ModelTest, ClearingTheScriptAppliesPendingOneShotsInOrderWhileTimedStepsJ
 }
 
 TEST_F(ModelTest, ACancelledAdvancerDoesNotEnterALevelThatWasNeverLoaded) {
-    model->setWorldLevel(level("world"));
+    model->setWorldLevel(LevelModelPtr(level("world")));
     model->enqueueState(Model::WORLD);
     model->update();
     model->enqueue(new Pause(1.0f)); // where the level loader would run
@@ -357,7 +358,7 @@ TEST_F(ModelTest, EnteringALevelQueuesItsIntroOnlyWhenItHasOne) {
         if (withIntro) {
             rope->setIntro(new Step("intro", 2, &log));
         }
-        model->setNextLevel(rope);
+        model->setNextLevel(LevelModelPtr(rope));
         model->enqueueState(Model::LEVEL);
         model->setGameMenuAllowed(false);
         model->update();
@@ -382,11 +383,10 @@ TEST_F(ModelTest, EnteringALevelQueuesItsIntroOnlyWhenItHasOne) {
 TEST_F(ModelTest, ATowerLevelGoesToItsHookInsteadOfARetryButton) {
     int towerEntries = 0;
     Model::Hooks hooks;
-    hooks.isTowerLevel = [](const std::string& name) { return name == "tolv"; };
     hooks.towerLevelEntered = [&towerEntries] { ++towerEntries; };
     hooks.stateChanged = [this] { log.push_back("state changed"); };
     model->setHooks(hooks);
-    model->setNextLevel(level("tolv"));
+    model->setNextLevel(LevelModelPtr(level("tolv")));
     model->setState(Model::LEVEL);
     EXPECT_EQ(towerEntries, 1);
     EXPECT_EQ(log, std::vector<std::string>{"state changed"});

@@ -68,10 +68,10 @@ protected:
         model()->createCursors();
         model()->setControllingMouse(0);
 
-        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
         ASSERT_NE(nullptr, level) << env.logText();
         delete level->takeIntroCamera(); // the camera stays where the test puts it
-        model()->setNextLevel(level);
+        model()->setNextLevel(LevelModelPtr(level));
         model()->setState(Model::LEVEL);
         ASSERT_EQ(level, model()->getCurrentLevelModel());
         for (int i = 0; i < 4; ++i) {
@@ -182,24 +182,24 @@ TEST_P(RendererWindowTest, MidDragWithPreviewsMarkersTrailsAndLetterbox) {
     const Vector2 spot = (top[0]->getPosition() + top[1]->getPosition()) * 0.5f + Vector2(0, 70);
     held->setPosition(spot);
     held->setState(NolpBall::DRAGGING);
-    level->setHeldBall(0, held);
-    level->setHoveredBall(0, held);
+    level->getHand().setHeldBall(0, held);
+    level->getHand().setHoveredBall(0, held);
     for (NolpBall* other : {top[0], top[1]}) {
         NolpStrand* preview = new NolpStrand(held->getType(), held, other);
         preview->setEnabled(false);
         level->addStrand(preview);
-        ASSERT_TRUE(level->addPreviewStrand(0, preview));
+        ASSERT_TRUE(level->getHand().addPreviewStrand(0, preview));
     }
     sweep(0, screenOf(spot) + Vector2(-60, 40), screenOf(spot));
     // Mouse 1 hovers the other free ball.
-    level->setHoveredBall(1, free[1]);
+    level->getHand().setHoveredBall(1, free[1]);
     mouseAlong(1, std::vector<Vector2>(NolpCursor::TRAIL_LENGTH,
                                        screenOf(free[1]->getPosition()) + Vector2(14, -10)));
     sweep(2, Vector2(0.15f * w, 0.7f * h), Vector2(0.35f * w, 0.62f * h));
     sweep(3, Vector2(0.9f * w, 0.3f * h), Vector2(0.7f * w, 0.4f * h));
     for (int i = 0; i < 7; ++i) {
-        level->updateCursorMarker(0); // the markers swell to their full size
-        level->updateCursorMarker(1);
+        level->getHand().updateCursorMarker(0); // the markers swell to their full size
+        level->getHand().updateCursorMarker(1);
     }
     env.setTimeMs(1300);
     frame("drag");
@@ -233,7 +233,7 @@ TEST_P(RendererWindowTest, FourColouredCursorsWithTrails) {
 
 TEST_P(RendererWindowTest, CursorsHoldingOrdinaryBallsAreHiddenAndBarsCoverTheRest) {
     NolpBall* ball = balls(false).at(0);
-    level->setHeldBall(2, ball);
+    level->getHand().setHeldBall(2, ball);
     for (int i = 0; i < 4; ++i) {
         mouseAlong(i, {Vector2(100.0f + 50.0f * float(i), 300.0f)});
     }
@@ -256,7 +256,7 @@ TEST_P(RendererWindowTest, CursorsHoldingOrdinaryBallsAreHiddenAndBarsCoverTheRe
     EXPECT_EQ("fillRect(0, 495, " + std::to_string(w) + ", 106)", bars.back());
 
     // Without the letterbox the bars are 0 high at the top and 1 below the last row.
-    level->setHeldBall(2, nullptr);
+    level->getHand().setHeldBall(2, nullptr);
     level->setLetterboxed(false, true);
     mice[3]->setCursorVisible(false);
     RecordingGraphics hidden(w, 600);

@@ -152,7 +152,7 @@ protected:
         }
         auto* world = new LevelModel();
         world->setScene(&worldScene);
-        model->setWorldLevel(world);
+        model->setWorldLevel(LevelModelPtr(world));
         model->setState(GameState::WORLD);
         EXPECT_EQ(log, std::vector<std::string>{"profilegizmo"}) << "entering the world map";
         log.clear();
@@ -173,7 +173,7 @@ protected:
         }
         auto* island = new LevelModel();
         island->setScene(&islandScene);
-        model->setIslandLevel(island);
+        model->setIslandLevel(LevelModelPtr(island));
         model->setState(GameState::ISLAND_MAP);
     }
     bool visible(Tesk::Scene* scene, const std::string& id) { return scene->find(id)->isVisible(); }

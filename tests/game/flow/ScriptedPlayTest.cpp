@@ -166,14 +166,14 @@ TEST_F(ScriptedPlayTest, ABallDraggedOverTheTopShowsPreviewsAndAttachesWithItsSt
     EXPECT_EQ(ball->getState(), NolpBall::DRAGGING);
     EXPECT_LT((ball->getPosition() - target).length(), 25.0f)
         << ball->getPosition().x << "," << ball->getPosition().y;
-    ASSERT_EQ(level()->getPreviewCount(0), ball->getType()->strands);
-    for (int i = 0; i < level()->getPreviewCount(0); ++i) {
-        EXPECT_FALSE(level()->getPreviewStrand(0, i)->isEnabled());
+    ASSERT_EQ(level()->getHand().getPreviewCount(0), ball->getType()->strands);
+    for (int i = 0; i < level()->getHand().getPreviewCount(0); ++i) {
+        EXPECT_FALSE(level()->getHand().getPreviewStrand(0, i)->isEnabled());
     }
     input->release(0);
     update();
     EXPECT_EQ(level()->getHeldBall(0), nullptr);
-    EXPECT_EQ(level()->getPreviewCount(0), 0);
+    EXPECT_EQ(level()->getHand().getPreviewCount(0), 0);
     EXPECT_EQ(ball->getState(), NolpBall::ATTACHED);
     ASSERT_EQ(ball->getStrandCount(), ball->getType()->strands);
     for (int i = 0; i < ball->getStrandCount(); ++i) {
@@ -193,20 +193,20 @@ TEST_F(ScriptedPlayTest, ASecondMouseTakesTheHeldBallAndTheFirstLetsGoWithoutBui
     update(30);
     const Vector2 target = overTheTop();
     ASSERT_EQ(grabAndDrag(0, ball, target), ball);
-    ASSERT_GT(level()->getPreviewCount(0), 0);
+    ASSERT_GT(level()->getHand().getPreviewCount(0), 0);
     pointAt(1, ball->getPosition());
     update(2);
     input->press(1);
     update();
     EXPECT_EQ(level()->getHeldBall(1), ball);
     EXPECT_EQ(level()->getHeldBall(0), nullptr);
-    EXPECT_EQ(level()->getPreviewCount(0), 0);
+    EXPECT_EQ(level()->getHand().getPreviewCount(0), 0);
     EXPECT_EQ(ball->getState(), NolpBall::DRAGGING);
     // Mouse 0's release finds nothing in its hand.
     input->release(0);
     update();
     EXPECT_EQ(level()->getHeldBall(1), ball);
-    EXPECT_EQ(level()->getStrandCount() - level()->getPreviewCount(1), strandsBefore);
+    EXPECT_EQ(level()->getStrandCount() - level()->getHand().getPreviewCount(1), strandsBefore);
     // Mouse 1 drags it away from the structure and drops it: still free.
     const Vector2 away = ball->getPosition() + Vector2(-150.0f, 0.0f);
     for (int i = 1; i <= 40; ++i) {

@@ -176,10 +176,10 @@ TEST_F(TowerWindowTest, OtherTowersFloatInGrowOnHoverFollowADragAndFlyOffWhenDro
     ASSERT_NO_FATAL_FAILURE(otherPlayer(2, "Cy", 5.4f, "5.4"));
     profiles->setCurrentProfile(0);
 
-    level = LevelFactory::instance()->loadLevel("tolv", false);
+    level = LevelFactory::instance()->loadLevel("tolv", false).release();
     ASSERT_NE(level, nullptr) << env.logText();
     delete level->takeIntroCamera();
-    model()->setNextLevel(level);
+    model()->setNextLevel(LevelModelPtr(level));
     model()->setState(Model::LEVEL);
     model()->clearScript();
     LevelLoader::setUpLoadedLevel("tolv", level, 0);

@@ -64,11 +64,11 @@ protected:
         zav = Zav::instance();
         model = zav->getModel();
         model->setControllingMouse(0);
-        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
         ASSERT_NE(level, nullptr) << env.logText();
         // The intro camera queue is not flagged delete-when-finished: the script would drop it.
         delete level->takeIntroCamera();
-        model->setNextLevel(level);
+        model->setNextLevel(LevelModelPtr(level));
         model->setState(Model::LEVEL);
         ASSERT_EQ(model->getLevel(), level);
         env.clearLog();

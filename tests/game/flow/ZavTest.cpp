@@ -213,11 +213,11 @@ TEST_F(ZavTest, HoveredBallThroughTheCurrentLevelsCursorSlots) {
     NolpBall* ball = reinterpret_cast<NolpBall*>(uintptr_t(0x1000));
     EXPECT_FALSE(Zav::instance()->isBallHovered(ball)); // no level
     LevelModel* level = new LevelModel();
-    Zav::instance()->getModel()->setWorldLevel(level);
+    Zav::instance()->getModel()->setWorldLevel(LevelModelPtr(level));
     Zav::instance()->getModel()->setState(Model::WORLD);
     EXPECT_EQ(GameServices::instance()->getCurrentLevelModel(), level);
     EXPECT_FALSE(Zav::instance()->isBallHovered(ball));
-    level->setHoveredBall(3, ball);
+    level->getHand().setHoveredBall(3, ball);
     EXPECT_TRUE(Zav::instance()->isBallHovered(ball));
     EXPECT_FALSE(Zav::instance()->isBallHovered(nullptr));
 }

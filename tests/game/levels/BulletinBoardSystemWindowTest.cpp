@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(BulletinBoardSystemWindowTest, FirstFrameExplosionAndShatteredGate) {
-    level = LevelFactory::instance()->loadLevel("BulletinBoardSystem", false);
+    level = LevelFactory::instance()->loadLevel("BulletinBoardSystem", false).release();
     ASSERT_NE(nullptr, level) << env.logText();
     game.setCurrentLevelModel(level);
     EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();

@@ -92,14 +92,14 @@ protected:
 
     // Loaded and kept for TearDown (which skips levels already destroyed).
     LevelModel* loadHelloWorld() {
-        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+        LevelModel* level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
         if (level != nullptr) {
             levels.push_back(level);
         }
         return level;
     }
     LevelModel* copyOf(LevelModel* level) {
-        LevelModel* copy = LevelFactory::instance()->cloneLevel(level);
+        LevelModel* copy = LevelFactory::instance()->cloneLevel(level).release();
         levels.push_back(copy);
         return copy;
     }

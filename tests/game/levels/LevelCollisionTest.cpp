@@ -182,7 +182,7 @@ TEST_F(LevelCollisionTest, ABallDraggedIntoAWallIsDroppedWhereItWasBeforeTheStep
     NolpBall* ball = addBall(type, 0, 0);
     addGeometry(100, 0, 10, 400, true, {});
     ball->setState(NolpBall::DRAGGING);
-    level->setHeldBall(0, ball);
+    level->getHand().setHeldBall(0, ball);
     ball->samplePosition(false);
     // The drag carried the ball through the wall between two steps.
     ball->setPosition(200, 0);
@@ -203,7 +203,7 @@ TEST_F(LevelCollisionTest, ABallDraggedIntoAWallIsDroppedWhereItWasBeforeTheStep
 TEST_F(LevelCollisionTest, AHeldBallThatBarelyMovedMakesNoSweepBody) {
     BallTemplate* type = ballType();
     NolpBall* ball = addBall(type, 0, 0);
-    level->setHeldBall(2, ball);
+    level->getHand().setHeldBall(2, ball);
     ball->samplePosition(false);
     ball->setPosition(3, 4); // exactly 5 away
     level->setSweepGeometry(true);

@@ -49,7 +49,7 @@ TEST_F(LevelContactSheetWindowTest, EveryLevelsFirstFrameOnOneSheet) {
     for (size_t n = 0; n < names.size(); ++n) {
         const std::string& name = names[n];
         env.clearLog();
-        level = LevelFactory::instance()->loadLevel(name, false);
+        level = LevelFactory::instance()->loadLevel(name, false).release();
         ASSERT_NE(nullptr, level) << name << ": " << env.logText();
         EXPECT_EQ(0, env.countLogLines("WARNING")) << name << ": " << env.logText();
         EXPECT_EQ(0, env.countLogLines("ERROR")) << name << ": " << env.logText();

@@ -129,8 +129,8 @@ TEST_F(LevelCopyTest, TheCopyLetsGoAndDropsPreviewsAndDetachmentStrands) {
         SCOPED_TRACE(c.held);
         NolpBall* held = level->getBall(0);
         held->setState(c.held);
-        level->setHeldBall(1, held);
-        level->createDetachmentStrand(2, level->getBall(1));
+        level->getHand().setHeldBall(1, held);
+        level->getHand().createDetachmentStrand(2, level->getBall(1));
         ASSERT_GT(level->getStrandCount(), 1);
         NolpStrand* preview = level->getStrand(0);
         preview->setEnabled(false);
@@ -138,20 +138,20 @@ TEST_F(LevelCopyTest, TheCopyLetsGoAndDropsPreviewsAndDetachmentStrands) {
         EXPECT_EQ(copy->getHeldBall(1), nullptr);
         EXPECT_EQ(copy->getBall(0)->getState(), c.released);
         EXPECT_NE(copy->getBall(0)->getSizeCurve(), nullptr); // the release curve runs
-        EXPECT_EQ(copy->getDetachmentStrand(2), nullptr);
+        EXPECT_EQ(copy->getHand().getDetachmentStrand(2), nullptr);
         EXPECT_EQ(copy->getStrandCount(), level->getStrandCount() - 1);
         for (int i = 0; i < copy->getStrandCount(); ++i) {
             EXPECT_TRUE(copy->getStrand(i)->isEnabled());
         }
         // The source keeps its hand.
         EXPECT_EQ(level->getHeldBall(1), held);
-        EXPECT_NE(level->getDetachmentStrand(2), nullptr);
+        EXPECT_NE(level->getHand().getDetachmentStrand(2), nullptr);
         for (int i = 0; i < 20; ++i) {
             step(copy);
         }
         preview->setEnabled(true);
-        level->setHeldBall(1, nullptr);
-        level->removeDetachmentStrand(2);
+        level->getHand().setHeldBall(1, nullptr);
+        level->getHand().removeDetachmentStrand(2);
         LevelFactory::instance()->destroyLevel(copy);
     }
 }
@@ -230,9 +230,9 @@ TEST_F(LevelCopyTest, TheCopysHandPointsIntoTheCopyAndWorksOnIt) {
     ASSERT_GE(loose, 0);
     ASSERT_GE(attached, 0);
     NolpBall* held = level->getBall(loose);
-    level->setHoveredBall(0, level->getBall(attached));
+    level->getHand().setHoveredBall(0, level->getBall(attached));
     level->getHand().pickUpBall(1, held, false);
-    level->setHoveredBall(1, held);
+    level->getHand().setHoveredBall(1, held);
     ASSERT_EQ(held->getState(), NolpBall::DRAGGING);
     LevelModel* copy = copyOf(level);
     NolpBall* mine = copy->getBall(loose);

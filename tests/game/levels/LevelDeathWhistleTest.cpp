@@ -38,9 +38,9 @@ TEST_F(LevelDeathTest, ADyingBallIsLetGoOfLosesItsStrandsAndIsKeptAmongTheDead) 
     addStrand(type, ball, left);
     addStrand(type, right, ball);
     addStrand(type, left, right);
-    level->setHeldBall(1, ball);
-    level->setHoveredBall(2, ball);
-    level->setHoveredBall(3, left);
+    level->getHand().setHeldBall(1, ball);
+    level->getHand().setHoveredBall(2, ball);
+    level->getHand().setHoveredBall(3, left);
     ball->setState(NolpBall::DYING);
     level->killBall(ball);
     EXPECT_EQ(2, level->getBallCount());
@@ -260,7 +260,7 @@ namespace {
 TEST_F(LevelWhistleTest, AnUndoCopyHasNoSweepBodyAndFreeWhistles) {
     BallTemplate* type = ballType();
     NolpBall* ball = addBall(type, 0, 0);
-    level->setHeldBall(0, ball);
+    level->getHand().setHeldBall(0, ball);
     ball->samplePosition(false);
     ball->setPosition(40, 0);
     for (int cursor = 0; cursor < LevelServices::NUM_CURSORS; ++cursor) {

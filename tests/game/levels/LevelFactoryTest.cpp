@@ -49,21 +49,15 @@ protected:
     LevelModel* loadText(const std::string& text, bool restarting = false,
                          const std::string& name = "Test") {
         scenes.push_back(std::make_unique<Tesk::Scene>(name, true));
-        LevelModel* level = LevelFactory::instance()->loadLevelFromText(
-            name, scenes.back().get(), text, restarting, "test.level");
-        levels.push_back(Owned(level));
-        return level;
+        levels.push_back(LevelFactory::instance()->loadLevelFromText(
+            name, scenes.back().get(), text, restarting, "test.level"));
+        return levels.back().get();
     }
-
-    struct Destroy {
-        void operator()(LevelModel* level) const { LevelFactory::instance()->destroyLevel(level); }
-    };
-    using Owned = std::unique_ptr<LevelModel, Destroy>;
 
     FakeEnvironment& env = world.env;
     RecordingGraphics& graphics = world.graphics;
     std::vector<std::unique_ptr<Tesk::Scene>> scenes; // outlive their levels (declared first)
-    std::vector<Owned> levels;
+    std::vector<LevelModelPtr> levels;
 };
 
 TEST_F(LevelFactoryTest, RootWithoutAttributesGivesTheDefaults) {
@@ -368,7 +362,7 @@ TEST_F(LevelFactoryTest, LoadingByNameRefusesNamesThatAreNoPath) {
     const std::string tooLong(65, 'a'); // 64 bytes would be a name
     for (const std::string& name : {std::string(), std::string("../x"), std::string("a/b"),
                                     std::string(".hidden"), tooLong}) {
-        EXPECT_EQ(nullptr, LevelFactory::instance()->loadLevel(name, false)) << name;
+        EXPECT_EQ(nullptr, LevelFactory::instance()->loadLevel(name, false).get()) << name;
     }
     EXPECT_EQ(0, LevelFactory::instance()->getLevelCount());
     EXPECT_EQ(5, env.countLogLines("WARNING: load level: refused level name"));
@@ -396,8 +390,8 @@ TEST_F(LevelFactoryTest, RegressionBodiesPastTheWorldsLimitAreLeftOutAndCopiesWo
     }
     EXPECT_EQ(1, env.countLogLines("WARNING: level file \"test.level\": the world holds at most "
                                    "4096 bodies; 2 balls and 1 strands left out"));
-    LevelModel* copy = LevelFactory::instance()->cloneLevel(level);
-    levels.push_back(Owned(copy));
+    levels.push_back(LevelFactory::instance()->cloneLevel(level));
+    LevelModel* copy = levels.back().get();
     EXPECT_EQ(PhysTesk::World::MAX_BODIES, copy->getBallCount());
 }
 
@@ -427,7 +421,7 @@ TEST_F(LevelFactoryTest, RegressionPlayPastTheWorldsLimitIsRefusedWhole) {
     EXPECT_EQ(0, falling->getStrandCount());
     EXPECT_EQ(1, level->getStrandCount());
     EXPECT_EQ(1, a->getStrandCount());
-    EXPECT_EQ(nullptr, level->createDetachmentStrand(0, a));
+    EXPECT_EQ(nullptr, level->getHand().createDetachmentStrand(0, a));
     NolpBall* spare = a->createBallOfSameType();
     level->addBall(spare);
     EXPECT_FALSE(spare->isInWorld());
@@ -437,8 +431,8 @@ TEST_F(LevelFactoryTest, RegressionPlayPastTheWorldsLimitIsRefusedWhole) {
     EXPECT_EQ(1, env.countLogLines("the level's world holds no more bodies"));
     EXPECT_EQ(1, env.countLogLines("WARNING: add strand: the level's world holds no more bodies"))
         << env.logText();
-    LevelModel* copy = LevelFactory::instance()->cloneLevel(level);
-    levels.push_back(Owned(copy));
+    levels.push_back(LevelFactory::instance()->cloneLevel(level));
+    LevelModel* copy = levels.back().get();
     EXPECT_EQ(balls + 1, copy->getBallCount());
     EXPECT_EQ(1, copy->getStrandCount());
 }
@@ -452,8 +446,8 @@ TEST_F(LevelFactoryTest, UndoCopiesShareTheLevelName) {
                              "<Strand gb1=\"a\" gb2=\"b\"/><levelexit pos=\"5,5\" radius=\"9\"/>"
                              "<pipe><Vertex/><Vertex x=\"5\"/></pipe>",
                              false, "Meadow");
-    LevelModel* copy = LevelFactory::instance()->cloneLevel(level);
-    levels.push_back(Owned(copy));
+    levels.push_back(LevelFactory::instance()->cloneLevel(level));
+    LevelModel* copy = levels.back().get();
     EXPECT_EQ("Meadow", LevelFactory::instance()->getLevelName(copy));
     EXPECT_EQ("Meadow", copy->getLevelName());
     EXPECT_EQ(2, LevelFactory::instance()->getLevelCount());

@@ -94,7 +94,7 @@ protected:
     }
     Vector2 cursorWorld(int cursor) {
         Vector2 p;
-        EXPECT_TRUE(level.getCursorWorldPosition(cursor, &p));
+        EXPECT_TRUE(level.getHand().getCursorWorldPosition(cursor, &p));
         return p;
     }
     // A held ball, as a press would leave it.
@@ -129,11 +129,12 @@ TEST_F(HandTest, BallChoicePrefersFreeThenDraggableThenNearest) {
         {true, false, false, a},    // attached balls only when asked for
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.expected,
-                  level.findBallAt(c.strands, c.noStrands, c.undraggable, false, false, {8, 0}));
+        EXPECT_EQ(c.expected, level.getHand().findBallAt(c.strands, c.noStrands, c.undraggable,
+                                                         false, false, {8, 0}));
     }
     heavy->draggable = true;
-    EXPECT_EQ(stuck, level.findBallAt(false, true, false, false, false, {8, 0})); // nearer wins
+    EXPECT_EQ(stuck,
+              level.getHand().findBallAt(false, true, false, false, false, {8, 0})); // nearer wins
 }
 
 TEST_F(HandTest, HoverSticksWithinTheMarginOfItsBall) {
@@ -169,28 +170,28 @@ TEST_F(HandTest, HoverSticksWithinTheMarginOfItsBall) {
         world.mice[0]->enter();
         const Vector2 s0 = freshScene.getCamera()->worldToScreen({0, 0}, 0);
         world.mice[0]->move(int(s0.x), int(s0.y));
-        fresh.updateHover(0, nullptr);
+        fresh.getHand().updateHover(0, nullptr);
         ASSERT_EQ(held, fresh.getHoveredBall(0));
         const Vector2 s1 = freshScene.getCamera()->worldToScreen({c.x, 0}, 0);
         world.mice[0]->move(int(s1.x), int(s1.y));
-        fresh.updateHover(0, nullptr);
+        fresh.getHand().updateHover(0, nullptr);
         EXPECT_EQ(c.stays ? held : near, fresh.getHoveredBall(0)) << c.x;
     }
 }
 
 TEST_F(HandTest, NoHoverWithoutAMouseInTheWindowOrForABallInThePipe) {
     NolpBall* b = ball(0, 0);
-    level.updateHover(1, nullptr); // mouse 1 is not connected
+    level.getHand().updateHover(1, nullptr); // mouse 1 is not connected
     EXPECT_EQ(nullptr, level.getHoveredBall(1));
     pointAt(0, {0, 0});
     b->setState(NolpBall::PIPE);
-    level.updateHover(0, nullptr);
+    level.getHand().updateHover(0, nullptr);
     EXPECT_EQ(nullptr, level.getHoveredBall(0));
     b->setState(NolpBall::FALLING);
-    level.updateHover(0, nullptr);
+    level.getHand().updateHover(0, nullptr);
     EXPECT_EQ(b, level.getHoveredBall(0));
     world.mice[0]->leave();
-    level.updateHover(0, nullptr);
+    level.getHand().updateHover(0, nullptr);
     EXPECT_EQ(nullptr, level.getHoveredBall(0));
 }
 
@@ -245,19 +246,19 @@ TEST_F(HandTest, AStaticBallIsGrabbedWithoutAPhysicsBody) {
 TEST_F(HandTest, ATornOffBallComesToTheCursorByHalves) {
     NolpBall* b = ball(0, 0);
     pointAt(0, {200, 0});
-    level.setHeldBall(0, b);
+    level.getHand().setHeldBall(0, b);
     b->setState(NolpBall::DETACHED);
-    level.createDetachmentStrand(0, b);
+    level.getHand().createDetachmentStrand(0, b);
     const float expected[] = {100, 150};
     for (float x : expected) {
-        level.updateDrag(0);
+        level.getHand().updateDrag(0);
         EXPECT_FLOAT_EQ(x, b->getPosition().x);
         EXPECT_EQ(NolpBall::DETACHED, b->getState());
     }
-    level.updateDrag(0); // halfway would be 175, within 30 of the cursor: grabbed
+    level.getHand().updateDrag(0); // halfway would be 175, within 30 of the cursor: grabbed
     EXPECT_FLOAT_EQ(150, b->getPosition().x);
     EXPECT_EQ(NolpBall::DRAGGING, b->getState());
-    EXPECT_EQ(nullptr, level.getDetachmentStrand(0));
+    EXPECT_EQ(nullptr, level.getHand().getDetachmentStrand(0));
 }
 
 TEST_F(HandTest, PullingAnAttachedBallTearsItOffBeyondTheDetachLength) {
@@ -268,17 +269,17 @@ TEST_F(HandTest, PullingAnAttachedBallTearsItOffBeyondTheDetachLength) {
     join(left, top);
     join(right, top);
     pointAt(0, {0, 80});
-    level.updateHover(0, nullptr);
+    level.getHand().updateHover(0, nullptr);
     ASSERT_EQ(top, level.getHoveredBall(0));
-    ASSERT_FALSE(level.mouseDown(0));
+    ASSERT_FALSE(level.getHand().mouseDown(0));
     EXPECT_EQ(NolpBall::DETACHING, top->getState());
-    ASSERT_NE(nullptr, level.getDetachmentStrand(0));
+    ASSERT_NE(nullptr, level.getHand().getDetachmentStrand(0));
     pointAt(0, {0, 120}); // 40: within the type's 50
-    level.updateDrag(0);
+    level.getHand().updateDrag(0);
     EXPECT_EQ(2, top->getStrandCount());
     EXPECT_EQ(0, world.game.countCalls("move"));
     pointAt(0, {0, 140}); // 60: torn off
-    level.updateDrag(0);
+    level.getHand().updateDrag(0);
     EXPECT_EQ(0, top->getStrandCount());
     EXPECT_EQ(1, level.getStrandCount());
     EXPECT_EQ(NolpBall::DETACHED, top->getState());
@@ -291,16 +292,16 @@ TEST_F(HandTest, LettingGoBeforeTearingOffSnapsBackAndTheBandRetractsByThirds) {
     join(left, top);
     pointAt(0, {0, 120});
     hold(0, top);
-    level.updateDrag(0);
+    level.getHand().updateDrag(0);
     level.releaseBall(0, cursorWorld(0), true);
     EXPECT_EQ(NolpBall::ATTACHED, top->getState());
-    DetachmentStrand* band = level.getDetachmentStrand(0);
+    DetachmentStrand* band = level.getHand().getDetachmentStrand(0);
     ASSERT_NE(nullptr, band);
     // 40 from the ball: the first third brings it to 26.7, within 30: the kick away from the
     // pull point follows at once.
     top->setLinearVelocity(0, 0);
     level.getHand().updateFlingLaunch(0);
-    EXPECT_EQ(nullptr, level.getDetachmentStrand(0));
+    EXPECT_EQ(nullptr, level.getHand().getDetachmentStrand(0));
     EXPECT_NEAR(0, top->getLinearVelocity().x, 1e-4f);
     EXPECT_NEAR(-2, top->getLinearVelocity().y, 1e-4f);
 }
@@ -311,17 +312,17 @@ TEST_F(HandTest, TheSlingshotPullsRetractsAndLaunchesWithinFortyFive) {
     NolpBall* b = ball(0, 0);
     b->setState(NolpBall::WALKING);
     pointAt(0, {0, 0});
-    level.updateHover(0, nullptr);
-    ASSERT_FALSE(level.mouseDown(0));
+    level.getHand().updateHover(0, nullptr);
+    ASSERT_FALSE(level.getHand().mouseDown(0));
     ASSERT_TRUE(b->isHeldForFling());
-    DetachmentStrand* band = level.getDetachmentStrand(0);
+    DetachmentStrand* band = level.getHand().getDetachmentStrand(0);
     ASSERT_NE(nullptr, band);
     struct Pull {
         float x, pullX, zoom;
     } pulls[] = {{-50, -50, 0.85f}, {-200, -100, 0.7f}};
     for (const Pull& p : pulls) {
         pointAt(0, {p.x, 0});
-        level.updateDrag(0);
+        level.getHand().updateDrag(0);
         EXPECT_FLOAT_EQ(p.pullX, band->getPullPoint().x);
         EXPECT_FLOAT_EQ(p.zoom, level.getHand().getDragZoom());
     }
@@ -337,13 +338,13 @@ TEST_F(HandTest, TheSlingshotPullsRetractsAndLaunchesWithinFortyFive) {
     for (float d : distances) {
         b->resetAccumulatedForce();
         level.getHand().updateFlingLaunch(0);
-        ASSERT_NE(nullptr, level.getDetachmentStrand(0));
+        ASSERT_NE(nullptr, level.getHand().getDetachmentStrand(0));
         EXPECT_NEAR(d, band->getPullPoint().x, 0.01f);
         EXPECT_EQ(0, b->getAccumulatedForce().x);
     }
     world.game.setGameTime(10.0f);
     level.getHand().updateFlingLaunch(0);
-    EXPECT_EQ(nullptr, level.getDetachmentStrand(0));
+    EXPECT_EQ(nullptr, level.getHand().getDetachmentStrand(0));
     // The launch force is the stored velocity reversed: towards the side the player pulled to.
     EXPECT_FLOAT_EQ(-200, b->getAccumulatedForce().x);
     EXPECT_FLOAT_EQ(10.3f, b->getAttachDelayEnd());
@@ -403,7 +404,7 @@ protected:
         join(ball(-80, 400), k1);
         join(k2, ball(160, 400));
     }
-    int previews(int cursor = 0) { return level.getPreviewCount(cursor); }
+    int previews(int cursor = 0) { return level.getHand().getPreviewCount(cursor); }
 
     const Vector2 kCand{50, 60};  // over J1-J2: a triangle
     const Vector2 kWalk{50, 10};  // on the ground strand
@@ -671,7 +672,7 @@ TEST_F(HandTest, UndoCaptureWaitsUntilThePhysicsWorldCanBeCopied) {
     hold(0, b);
     EXPECT_EQ(0, world.game.countCalls("capture 0"));
     level.getHand().setPhysicsStepRunning(false);
-    level.updateDrag(0);
+    level.getHand().updateDrag(0);
     EXPECT_EQ(1, world.game.countCalls("capture 0"));
     // Outside both, at once.
     level.releaseBall(0, {0, 0}, false);

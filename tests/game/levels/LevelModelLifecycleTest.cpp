@@ -67,23 +67,23 @@ TEST_F(LevelModelLifecycleTest, TeardownRunsItsStepsInOrderAndLeavesTheSceneEmpt
         level.addBall(dead);
         level.addDeadBall(dead);
         level.addFire(new Fire("", "", 40.0f, 0.0f));
-        level.createDetachmentStrand(2, a);
+        level.getHand().createDetachmentStrand(2, a);
         level.setTankScene(new Tesk::Scene("tank", true));
         level.setCameraEnd(TeskLib::Vector2(1, 2), 0.5f);
-        level.setHeldBall(0, a);
-        level.setHoveredBall(1, b);
+        level.getHand().setHeldBall(0, a);
+        level.getHand().setHoveredBall(1, b);
     }
     const std::vector<std::string> expected = {
         "text effects",
         "end criteria",
-        "intro camera and exit",
+        "intro camera",
         "exit pointer and pipe",
         "strands",
         "balls",
         "tank and dead balls",
-        "fires and suck effect",
-        "quake curve, detachment strands, letterbox curve",
-        "suction field",
+        "fires",
+        "quake curve, detachment strands",
+        "exit, suck effect and suction field",
         "listeners and tank",
         "collected counter, menu button, camera end",
         "scene",
@@ -134,25 +134,25 @@ TEST_F(LevelModelLifecycleTest, LeavingTheLevelClearsEveryCursorSlot) {
         level.addStrand(strand);
         NolpStrand* preview = new NolpStrand(type.get(), other, ball);
         level.addStrand(preview);
-        level.setHeldBall(0, ball);
-        level.setHoveredBall(1, ball);
-        level.setHoveredBall(2, other);
-        level.addPreviewStrand(0, preview);
-        level.addPreviewStrand(3, strand);
-        level.createDetachmentStrand(0, ball);
+        level.getHand().setHeldBall(0, ball);
+        level.getHand().setHoveredBall(1, ball);
+        level.getHand().setHoveredBall(2, other);
+        level.getHand().addPreviewStrand(0, preview);
+        level.getHand().addPreviewStrand(3, strand);
+        level.getHand().createDetachmentStrand(0, ball);
 
         c.remove(level, ball, strand);
         if (c.ballGone) {
             level.removeStrand(preview);
             EXPECT_EQ(nullptr, level.getHoveredBall(1));
-            EXPECT_EQ(nullptr, level.getDetachmentStrand(0));
-            EXPECT_EQ(0, level.getPreviewCount(0));
+            EXPECT_EQ(nullptr, level.getHand().getDetachmentStrand(0));
+            EXPECT_EQ(0, level.getHand().getPreviewCount(0));
             EXPECT_EQ(other, level.getHoveredBall(2)) << "other slots stay";
         }
         EXPECT_EQ(nullptr, level.getHeldBall(0));
-        EXPECT_EQ(0, level.getPreviewCount(3));
+        EXPECT_EQ(0, level.getHand().getPreviewCount(3));
         for (int cursor = 0; cursor < LevelModel::NUM_CURSORS; ++cursor) {
-            level.updateCursorMarker(cursor);
+            level.getHand().updateCursorMarker(cursor);
         }
         if (c.ballGone && level.getDeadBallCount() == 0) {
             delete ball;
@@ -183,26 +183,26 @@ TEST_F(LevelModelLifecycleTest, RemovingACarryingStrandReturnsItsBallToTheLevel)
 TEST_F(LevelModelLifecycleTest, CursorMarkerRunsDownByTwoAndTheSharedFirstCursorIsWhite) {
     LevelModel level;
     NolpBall* ball = reinterpret_cast<NolpBall*>(uintptr_t(0x1000)); // only compared
-    level.setHoveredBall(0, ball);
+    level.getHand().setHoveredBall(0, ball);
     for (int i = 0; i < 20; ++i) {
-        level.updateCursorMarker(0);
+        level.getHand().updateCursorMarker(0);
     }
-    EXPECT_FLOAT_EQ(1.0f, level.getCursorMarkerScale(0));
-    level.setHoveredBall(0, nullptr);
+    EXPECT_FLOAT_EQ(1.0f, level.getHand().getCursorMarkerScale(0));
+    level.getHand().setHoveredBall(0, nullptr);
     std::vector<int> seen;
     for (int i = 0; i < 7; ++i) {
         seen.push_back(level.getHand().getMarkerCounter(0));
-        level.updateCursorMarker(0);
+        level.getHand().updateCursorMarker(0);
     }
     EXPECT_EQ((std::vector<int>{12, 10, 8, 6, 4, 2, 0}), seen);
-    level.setHoveredBall(1, ball);
+    level.getHand().setHoveredBall(1, ball);
     for (int i = 0; i < 3; ++i) {
-        level.updateCursorMarker(1);
+        level.getHand().updateCursorMarker(1);
     }
-    level.setHoveredBall(1, nullptr);
-    level.updateCursorMarker(1);
+    level.getHand().setHoveredBall(1, nullptr);
+    level.getHand().updateCursorMarker(1);
     EXPECT_EQ(1, level.getHand().getMarkerCounter(1));
-    level.updateCursorMarker(1);
+    level.getHand().updateCursorMarker(1);
     EXPECT_EQ(0, level.getHand().getMarkerCounter(1));
 
     level.setCursorColor(0, 0xFF123456u);

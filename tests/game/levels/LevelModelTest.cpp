@@ -54,8 +54,8 @@ TEST_F(LevelModelTest, StartsEmptyWithNormalSpeed) {
 
 TEST_F(LevelModelTest, CursorSlotsHoldTheirOwnBalls) {
     LevelModel level;
-    level.setHeldBall(2, fakeBall(1));
-    level.setHoveredBall(3, fakeBall(2));
+    level.getHand().setHeldBall(2, fakeBall(1));
+    level.getHand().setHoveredBall(3, fakeBall(2));
     EXPECT_EQ(level.getHeldBall(2), fakeBall(1));
     EXPECT_EQ(level.getHoveredBall(2), nullptr);
     EXPECT_EQ(level.getHoveredBall(3), fakeBall(2));

@@ -24,7 +24,7 @@ protected:
 
     LevelModel* loadBulletinBoardSystem() {
         dropLevel();
-        level = LevelFactory::instance()->loadLevel("BulletinBoardSystem", false);
+        level = LevelFactory::instance()->loadLevel("BulletinBoardSystem", false).release();
         EXPECT_NE(level, nullptr) << env.logText();
         game.setCurrentLevelModel(level);
         return level;
@@ -46,8 +46,8 @@ protected:
     }
     bool press(NolpBall* ball) {
         pointAt(ball->getPosition());
-        level->updateHover(0, nullptr);
-        level->mouseDown(0);
+        level->getHand().updateHover(0, nullptr);
+        level->getHand().mouseDown(0);
         return level->getHeldBall(0) == ball;
     }
     void dragThrough(const std::vector<TeskLib::Vector2>& legs, int ticksPerLeg) {

@@ -147,7 +147,7 @@ protected:
 
     LevelModel* loadHelloWorld() {
         dropLevel();
-        level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+        level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
         EXPECT_NE(level, nullptr) << env.logText();
         game.setCurrentLevelModel(level);
         return level;
@@ -162,8 +162,9 @@ protected:
         if (ownScene == nullptr) {
             return nullptr;
         }
-        level = LevelFactory::instance()->loadLevelFromText("tick", ownScene.get(), levelText,
-                                                            false, "tick.level");
+        level = LevelFactory::instance()
+                    ->loadLevelFromText("tick", ownScene.get(), levelText, false, "tick.level")
+                    .release();
         EXPECT_NE(level, nullptr) << env.logText();
         game.setCurrentLevelModel(level);
         return level;

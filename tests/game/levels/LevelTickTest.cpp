@@ -328,9 +328,9 @@ TEST_F(LevelTickRulesTest, SuctionTakesOnlyFreeBallsCloseEnough) {
     edge->setPosition(edge->getNominalRadius() + 2.0f, 0.0f);
     EXPECT_FALSE(level->suckBall(edge));
     edge->setPosition(edge->getNominalRadius() + 1.5f, 0.0f);
-    level->setHeldBall(0, edge);
+    level->getHand().setHeldBall(0, edge);
     EXPECT_FALSE(level->suckBall(edge));
-    level->setHeldBall(0, nullptr);
+    level->getHand().setHeldBall(0, nullptr);
     for (int state : {NolpBall::DRAGGING, NolpBall::ATTACHED}) {
         edge->setState(state);
         EXPECT_FALSE(level->suckBall(edge)) << state;
@@ -444,7 +444,7 @@ TEST_F(LevelTickRulesTest, ABrokenStrandGoesWithASoundAndItsHolderLetsGo) {
               nullptr);
     NolpBall* a = level->getBall(0);
     NolpBall* b = level->getBall(1);
-    level->setHeldBall(1, b);
+    level->getHand().setHeldBall(1, b);
     int ticks = 0;
     while (level->getStrandCount() > 0 && ticks < 200) {
         a->setPosition(0.0f, 100.0f);

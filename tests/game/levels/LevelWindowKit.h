@@ -10,7 +10,7 @@
 //       void SetUp() override { options.groups = {"init", "common"};
 //                               ASSERT_NO_FATAL_FAILURE(LevelWindowKit::SetUp()); }
 //   };
-//   level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+//   level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
 //   beginLevelFrame(); endLevelFrame(); saveLevelFrame("level-brookside.png");
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/scene/Camera.h"

@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_P(LevelWindowTest, HelloWorldShowsItsBallsStrandsPipeAndSignPost) {
-    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
     ASSERT_NE(nullptr, level) << env.logText();
     EXPECT_EQ(0, env.countLogLines("WARNING")) << env.logText();
     EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();
@@ -120,7 +120,7 @@ TEST_P(LevelWindowTest, HelloWorldShowsItsBallsStrandsPipeAndSignPost) {
 // resolution. The frame is saved as level-brookside-balls-<w>x<h>.png for a look at how crisp the
 // balls are.
 TEST_P(LevelWindowTest, BallsAtThePlayingZoomAreDrawnAtTheirNominalSize) {
-    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
     ASSERT_NE(nullptr, level) << env.logText();
     Tesk::Camera* camera = level->getScene()->getCamera();
     camera->setPosition(-90, 110);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LevelWindowTest,
 // real physics (gravity, geometry, strands), and let go there: the previews show while it is
 // held and it attaches with its type's two strands.
 TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
-    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
     ASSERT_NE(nullptr, level) << env.logText();
     game.setState(GameState::LEVEL);
     Tesk::Mouse mouse(0);
@@ -208,7 +208,7 @@ TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
     int tick = 0;
     auto step = [&]() {
         game.setUpdateCount(tick++);
-        level->updateDrag(0);
+        level->getHand().updateDrag(0);
         scene->tick(true, 1.0f);
     };
     for (int i = 0; i < 30; ++i) {
@@ -216,9 +216,9 @@ TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
     }
     const Vector2 start = ball->getPosition();
     pointAt(start);
-    level->updateHover(0, nullptr);
+    level->getHand().updateHover(0, nullptr);
     ASSERT_EQ(ball, level->getHoveredBall(0));
-    ASSERT_FALSE(level->mouseDown(0));
+    ASSERT_FALSE(level->getHand().mouseDown(0));
     ASSERT_EQ(ball, level->getHeldBall(0));
     EXPECT_EQ(NolpBall::DRAGGING, ball->getState());
     const Vector2 target(-30, 200); // over the top, leaning on its left strand
@@ -231,13 +231,13 @@ TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
     }
     EXPECT_LT((ball->getPosition() - target).length(), 25.0f)
         << ball->getPosition().x << "," << ball->getPosition().y;
-    ASSERT_EQ(2, level->getPreviewCount(0));
+    ASSERT_EQ(2, level->getHand().getPreviewCount(0));
     for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(level->getPreviewStrand(0, i)->isEnabled());
-        EXPECT_GT(level->getPreviewStrand(0, i)->getStrengthRamp(), 0.0f);
+        EXPECT_FALSE(level->getHand().getPreviewStrand(0, i)->isEnabled());
+        EXPECT_GT(level->getHand().getPreviewStrand(0, i)->getStrengthRamp(), 0.0f);
     }
     Vector2 at;
-    ASSERT_TRUE(level->getCursorWorldPosition(0, &at));
+    ASSERT_TRUE(level->getHand().getCursorWorldPosition(0, &at));
     level->releaseBall(0, at, true);
     EXPECT_EQ(nullptr, level->getHeldBall(0));
     EXPECT_EQ(NolpBall::ATTACHED, ball->getState());

@@ -15,7 +15,7 @@ namespace {
 class MapsWindowTest : public LevelWindowKit {
 protected:
     void load(const char* name) {
-        level = LevelFactory::instance()->loadLevel(name, false);
+        level = LevelFactory::instance()->loadLevel(name, false).release();
         ASSERT_NE(nullptr, level) << env.logText();
         EXPECT_EQ(0, env.countLogLines("WARNING")) << env.logText();
         EXPECT_EQ(0, env.countLogLines("ERROR")) << env.logText();

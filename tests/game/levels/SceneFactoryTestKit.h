@@ -11,6 +11,7 @@
 #include "game/core/MaterialFactory.h"
 #include "game/levels/SceneFactory.h"
 #include "support/FakeEnvironment.h"
+#include "support/FakeGameServices.h"
 #include "support/OdeTestEnvironment.h"
 #include "support/TestMedia.h"
 
@@ -121,6 +122,9 @@ protected:
     }
 
     FakeEnvironment env;
+    // A scene is read as the game reads it, with game services: water draws its waves from
+    // the gameplay generator.
+    FakeGameServices game;
     SceneResources resources;
 };
 

@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(TankWindowTest, TheTankShowsItsBallsInTheLiquid) {
-    level = LevelFactory::instance()->loadLevel("HelloWorld", false);
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
     ASSERT_NE(level, nullptr) << env.logText();
     game.setCurrentLevelModel(level);
     level->setBallsRequired(30);
