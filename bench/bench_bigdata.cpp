@@ -64,9 +64,7 @@ std::string islandOfLevels(int count) {
 }
 
 struct BigDataLayer : GeneratedLevels::GameLayer {
-    BigDataLayer() {
-        IslandFactory::create(IslandFactory::Fill::kEmpty);
-    }
+    BigDataLayer() { IslandFactory::create(IslandFactory::Fill::kEmpty); }
 };
 
 BigDataLayer& layer() {
@@ -76,9 +74,9 @@ BigDataLayer& layer() {
 
 void perItem(benchmark::State& state) {
     // Seconds per element (shown with an SI prefix, "12u" for 12 microseconds).
-    state.counters["per_item"] = benchmark::Counter(
-        static_cast<double>(state.range(0)),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_item"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
     state.SetComplexityN(state.range(0));
 }
 

@@ -12,8 +12,8 @@
 #include "physics/Spring.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace PhysTesk {
 

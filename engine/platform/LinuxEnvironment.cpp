@@ -154,8 +154,8 @@ void LinuxEnvironment::startSdl() {
                 : "cannot use the X display \"" + std::string(display) + "\"";
         TeskLib::logLine("ERROR: SDL_Init() failed: %s: %s\n", reason.c_str(), error.c_str());
         // The log may be a file: the player at the terminal must see why nothing opened.
-        std::fprintf(stderr, "%s: cannot open a window: %s (%s)\n",
-                     program_invocation_short_name, reason.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: cannot open a window: %s (%s)\n", program_invocation_short_name,
+                     reason.c_str(), error.c_str());
         std::exit(1);
     }
     // A machine without a sound device still plays, silently (the sound player logs that it has

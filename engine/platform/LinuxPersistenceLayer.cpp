@@ -157,8 +157,8 @@ bool readEnd(const unsigned char* text, size_t length, size_t pos, Damage& damag
 }
 
 // Records from `pos` on, up to a good end; false with `damage` set where the grammar breaks.
-bool readRecords(const unsigned char* text, size_t length, size_t pos,
-                 std::vector<Record>& records, Damage& damage) {
+bool readRecords(const unsigned char* text, size_t length, size_t pos, std::vector<Record>& records,
+                 Damage& damage) {
     for (;;) {
         if (pos >= length) {
             damage.at = pos;
@@ -187,7 +187,7 @@ void applyRecords(std::map<std::string, std::string>& values, const unsigned cha
         // An empty value is a removed key.
         if (record.valueLength > 0) {
             values[key].assign(reinterpret_cast<const char*>(text) + record.valueAt,
-                                record.valueLength);
+                               record.valueLength);
         } else {
             values.erase(key);
         }
@@ -201,8 +201,8 @@ void applyRecords(std::map<std::string, std::string>& values, const unsigned cha
 // a value can start such a chain too, so the chain that starts nearest the damage and passes
 // the order check wins; garbage rarely passes both. Whether a position reaches a good end is
 // worked out once for all positions, from the back, so a hostile file costs linear time.
-bool recoverAfter(const unsigned char* text, size_t length, size_t from,
-                  const std::string& lastKey, std::vector<Record>& recovered) {
+bool recoverAfter(const unsigned char* text, size_t length, size_t from, const std::string& lastKey,
+                  std::vector<Record>& recovered) {
     if (length < 2 || from + 1 >= length) {
         return false;
     }
@@ -293,8 +293,8 @@ void LinuxPersistenceLayer::load() {
     }
     struct stat info;
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const std::string reason = fd < 0 ? std::strerror(errno)
-                                          : (S_ISDIR(info.st_mode) ? "a folder" : "not a file");
+        const std::string reason =
+            fd < 0 ? std::strerror(errno) : (S_ISDIR(info.st_mode) ? "a folder" : "not a file");
         if (fd >= 0) {
             ::close(fd);
         }

@@ -69,7 +69,7 @@ private:
     // The samples of a chunk made from decoded music (the chunk does not own them); freed after
     // the chunk.
     std::vector<Uint8> mPcm;
-    std::string mDeferredFile; // empty unless decoding waits for the first use
+    std::string mDeferredFile;               // empty unless decoding waits for the first use
     std::shared_ptr<MusicDecoder::Job> mJob; // the decode in flight, if any
     bool mBackgroundEffect = false;
 };

@@ -156,7 +156,8 @@ std::shared_ptr<MusicDecoder::Job> MusicDecoder::submit(const std::string& file,
 
 void MusicDecoder::wait(const Job& job) {
     std::unique_lock<std::mutex> lock(mMutex);
-    mFinished.wait(lock, [&job] { return job.state.load(std::memory_order_acquire) != Job::QUEUED; });
+    mFinished.wait(lock,
+                   [&job] { return job.state.load(std::memory_order_acquire) != Job::QUEUED; });
 }
 
 void MusicDecoder::run() {
@@ -244,10 +245,9 @@ bool MusicDecoder::decode(const Uint8* data, size_t size, const Format& format,
     const long rate = info->rate;
 
     SDL_AudioCVT convert;
-    const int needed =
-        SDL_BuildAudioCVT(&convert, SOURCE_FORMAT, static_cast<Uint8>(channels),
-                          static_cast<int>(rate), format.format,
-                          static_cast<Uint8>(format.channels), format.frequency);
+    const int needed = SDL_BuildAudioCVT(&convert, SOURCE_FORMAT, static_cast<Uint8>(channels),
+                                         static_cast<int>(rate), format.format,
+                                         static_cast<Uint8>(format.channels), format.frequency);
     if (needed < 0) {
         return fail(error, "cannot convert it to the mixer's format");
     }
@@ -262,9 +262,9 @@ bool MusicDecoder::decode(const Uint8* data, size_t size, const Format& format,
     Uint8 buffer[8192];
     for (;;) {
         int link = 0;
-        const long got = ov_read(file.get(), reinterpret_cast<char*>(buffer), sizeof buffer,
-                                 0 /* little-endian */, SOURCE_BYTES_PER_SAMPLE, 1 /* signed */,
-                                 &link);
+        const long got =
+            ov_read(file.get(), reinterpret_cast<char*>(buffer), sizeof buffer,
+                    0 /* little-endian */, SOURCE_BYTES_PER_SAMPLE, 1 /* signed */, &link);
         if (got == 0) {
             break;
         }

@@ -2,7 +2,8 @@
 
 #include "game/core/InputEvent.h"
 
-void ControllerBuddy::messageReceived(const std::string&, TeskLib::MessageSource*, void*) {}
+void ControllerBuddy::messageReceived(const std::string&, TeskLib::MessageSource*, void*) {
+}
 
 bool ControllerBuddy::handleEvent(InputEvent& event) {
     switch (event.type) {
@@ -27,6 +28,12 @@ bool ControllerBuddy::handleEvent(InputEvent& event) {
     }
 }
 
-bool ControllerBuddy::onMouseWheel(Tesk::Mouse*, int) { return true; }
-bool ControllerBuddy::onMouseEnter(Tesk::Mouse*) { return true; }
-bool ControllerBuddy::onMouseLeave(Tesk::Mouse*) { return true; }
+bool ControllerBuddy::onMouseWheel(Tesk::Mouse*, int) {
+    return true;
+}
+bool ControllerBuddy::onMouseEnter(Tesk::Mouse*) {
+    return true;
+}
+bool ControllerBuddy::onMouseLeave(Tesk::Mouse*) {
+    return true;
+}

@@ -2,7 +2,8 @@
 
 InputEvent::InputEvent(int type_, Tesk::Mouse* mouse_)
     : type(type_), position(0.0f, 0.0f), clickCount(-1), mouse(mouse_), button(NO_BUTTON),
-      character(0), keyCode(-1), modifiers(0), wheelDelta(0) {}
+      character(0), keyCode(-1), modifiers(0), wheelDelta(0) {
+}
 
 InputEvent::InputEvent(int type_, Tesk::Mouse* mouse_, const TeskLib::Vector2& position_)
     : InputEvent(type_, mouse_) {

@@ -679,8 +679,7 @@ Tesk::UString GameScreenDialogs::skipsText(int remaining) {
         }
         return Tesk::UString(std::to_string(remaining).c_str());
     }
-    const std::string text =
-        bytes.substr(0, at) + std::to_string(remaining) + bytes.substr(at + 2);
+    const std::string text = bytes.substr(0, at) + std::to_string(remaining) + bytes.substr(at + 2);
     return Tesk::UString(text.c_str());
 }
 
@@ -738,7 +737,7 @@ void GameScreenDialogs::buildUndeleteDialog() {
                               "YES_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
     // Side by side at least: art wider than the layout was made for would overlap them.
     const float yesX = std::max(w / 2 + 140.0f, w / 2 - 40.0f + mUndeleteOk->getWidth() / 2.0f +
-                                                     12.0f + mUndeleteYes->getWidth() / 2.0f);
+                                                    12.0f + mUndeleteYes->getWidth() / 2.0f);
     mUndeleteYes->setPosition(yesX, h / 2 + 130.0f);
     for (Tesk::ButtonGizmo* button : {mUndeleteOk.get(), mUndeleteYes.get()}) {
         // Dark ink on the light pills.
@@ -797,8 +796,7 @@ void GameScreenDialogs::addPopup(Tesk::Scene* scene, const std::string& id,
     const bool second = !message2.empty();
     scene->addObject(new PopupGizmo(id, textOf(title), textOf(body), up, over, textOf(button1),
                                     message1, second ? up : nullptr, second ? over : nullptr,
-                                    second ? textOf(button2) : Tesk::UString(""), message2,
-                                    true));
+                                    second ? textOf(button2) : Tesk::UString(""), message2, true));
 }
 
 void GameScreenDialogs::removePopup(const std::string& id) {

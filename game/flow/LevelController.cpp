@@ -96,7 +96,8 @@ std::string decimal(int value) {
 
 } // namespace
 
-LevelController::LevelController(std::unique_ptr<LevelFlow> flow) : mFlow(std::move(flow)) {}
+LevelController::LevelController(std::unique_ptr<LevelFlow> flow) : mFlow(std::move(flow)) {
+}
 
 LevelController::~LevelController() = default;
 
@@ -122,8 +123,7 @@ Tesk::UString LevelController::formatText(const std::string& id, const char* fal
 
 // --- mouse and keys ---
 
-bool LevelController::onMouseDown(Tesk::Mouse* mouse, TeskLib::Vector2& position, int button,
-                                  int) {
+bool LevelController::onMouseDown(Tesk::Mouse* mouse, TeskLib::Vector2& position, int button, int) {
     if (mFlow->isInputDisabled()) {
         return true;
     }
@@ -428,7 +428,7 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
     mFlow->hideTank();
     const Result result = measureResult(level);
     TeskLib::logLine("finished level '%s': moves=%d, time=%0.0f (end criteria met)\n", name.c_str(),
-            result.moves, double(result.time));
+                     result.moves, double(result.time));
     mFlow->setMiceEnabled(false, true);
     mFlow->enqueue(new MusicFader(false, true, 1.0f));
 
@@ -805,9 +805,9 @@ void LevelController::showMomOrPopup() {
         return;
     }
     LevelModel* level = mFlow->getLevel();
-    Tesk::SceneObject* runMom =
-        level != nullptr && level->getScene() != nullptr ? level->getScene()->find("runmom")
-                                                          : nullptr;
+    Tesk::SceneObject* runMom = level != nullptr && level->getScene() != nullptr
+                                    ? level->getScene()->find("runmom")
+                                    : nullptr;
     if (runMom != nullptr) {
         const TeskLib::Vector2 at = runMom->getPosition();
         NolpBall* ball = level->getHand().findBallAt(true, true, false, false, true, at);

@@ -89,10 +89,9 @@ public:
     virtual void resetMom(bool full) = 0;
     // A modal popup in the level scene; texts are string-table ids; no second button when its
     // message is empty.
-    virtual void showPopup(const std::string& id, const std::string& title,
-                           const std::string& body, const std::string& button1,
-                           const std::string& message1, const std::string& button2,
-                           const std::string& message2) = 0;
+    virtual void showPopup(const std::string& id, const std::string& title, const std::string& body,
+                           const std::string& button1, const std::string& message1,
+                           const std::string& button2, const std::string& message2) = 0;
     // Takes the popup out of the level scene and deletes it; nothing when it is missing.
     virtual void removePopup(const std::string& id) = 0;
 

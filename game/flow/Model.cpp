@@ -54,11 +54,12 @@ bool hasResources() {
 
 Model::Model()
     : TeskLib::Tickable(true), mState(INIT), mLastTransitionTime(0.0f), mGameMenuScene(nullptr),
-      mIslandUiScene(nullptr), mOwnsMenuScenes(false), mGameMenuShown(false), mGameMenuAllowed(true), mIslandUiShown(false),
-      mWorldLevel(nullptr), mIslandLevel(nullptr), mLevel(nullptr), mNextLevel(nullptr),
-      mScript(new TeskLib::TickableQueue(true)), mParallel(new TeskLib::TickableSet()),
-      mIslandNameLoop(nullptr), mIslandNameScript(nullptr), mUndoEffectCounter(0), mMoveCounter(0),
-      mEnteredFromIsland(false), mDisplayScale(1.0f), mControllingMouse(-1) {
+      mIslandUiScene(nullptr), mOwnsMenuScenes(false), mGameMenuShown(false),
+      mGameMenuAllowed(true), mIslandUiShown(false), mWorldLevel(nullptr), mIslandLevel(nullptr),
+      mLevel(nullptr), mNextLevel(nullptr), mScript(new TeskLib::TickableQueue(true)),
+      mParallel(new TeskLib::TickableSet()), mIslandNameLoop(nullptr), mIslandNameScript(nullptr),
+      mUndoEffectCounter(0), mMoveCounter(0), mEnteredFromIsland(false), mDisplayScale(1.0f),
+      mControllingMouse(-1) {
     if (TeskLib::Messenger::exists()) {
         TeskLib::Messenger::instance()->addListener(this);
     }

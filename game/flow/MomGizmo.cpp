@@ -135,9 +135,9 @@ MomGizmo::MomGizmo(const std::string& id, Model& model, std::function<void(bool)
     Tesk::Image* fadeImage = image("IMAGE_GLOBAL_MOM_FADE_IMG");
     const int iw = fadeImage != nullptr ? fadeImage->getWidth() : 0;
     const int ih = fadeImage != nullptr ? fadeImage->getHeight() : 0;
-    auto* fade = new ImageDrawable(fadeImage, 255, 0xffffff, 0.0f,
-                                   fadeScale(static_cast<int>(w), iw),
-                                   fadeScale(static_cast<int>(h), ih));
+    auto* fade =
+        new ImageDrawable(fadeImage, 255, 0xffffff, 0.0f, fadeScale(static_cast<int>(w), iw),
+                          fadeScale(static_cast<int>(h), ih));
     fade->drawMode = Tesk::Graphics::DRAW_MODE_ADDITIVE;
     mFade->setDrawable(fade, true);
     mFade->setVisible(false);
@@ -153,10 +153,9 @@ MomGizmo::~MomGizmo() {
     }
     // The parts are lent to a scene only while the window is in one; the owner takes the window
     // out before deleting it.
-    for (Tesk::SceneObject* part :
-         {static_cast<Tesk::SceneObject*>(mCloseButton.get()),
-          static_cast<Tesk::SceneObject*>(mAskButton.get()),
-          static_cast<Tesk::SceneObject*>(mList.get()), mFade.get()}) {
+    for (Tesk::SceneObject* part : {static_cast<Tesk::SceneObject*>(mCloseButton.get()),
+                                    static_cast<Tesk::SceneObject*>(mAskButton.get()),
+                                    static_cast<Tesk::SceneObject*>(mList.get()), mFade.get()}) {
         removePart(part);
     }
     removeFlares();
@@ -174,7 +173,8 @@ Tesk::SceneObject* MomGizmo::clone(TeskLib::CloneMap*) {
     return nullptr;
 }
 
-void MomGizmo::remap(const TeskLib::CloneMap&) {}
+void MomGizmo::remap(const TeskLib::CloneMap&) {
+}
 
 float MomGizmo::zoom() const {
     const Tesk::Camera* camera = mModel.getCamera();
@@ -341,10 +341,9 @@ void MomGizmo::handleAdd(Tesk::Scene* scene) {
     if (player != nullptr && music != nullptr) {
         player->fadeIn(music, true, kMusicFadeSeconds);
     }
-    for (Tesk::SceneObject* part :
-         {static_cast<Tesk::SceneObject*>(mCloseButton.get()),
-          static_cast<Tesk::SceneObject*>(mAskButton.get()),
-          static_cast<Tesk::SceneObject*>(mList.get()), mFade.get()}) {
+    for (Tesk::SceneObject* part : {static_cast<Tesk::SceneObject*>(mCloseButton.get()),
+                                    static_cast<Tesk::SceneObject*>(mAskButton.get()),
+                                    static_cast<Tesk::SceneObject*>(mList.get()), mFade.get()}) {
         if (part->getScene() == nullptr) {
             scene->addObject(part);
         }
@@ -361,10 +360,9 @@ void MomGizmo::handleRemove(Tesk::Scene* scene) {
     if (mSetInputEnabled && !env()->isQuitting()) {
         mSetInputEnabled(true);
     }
-    for (Tesk::SceneObject* part :
-         {static_cast<Tesk::SceneObject*>(mCloseButton.get()),
-          static_cast<Tesk::SceneObject*>(mAskButton.get()),
-          static_cast<Tesk::SceneObject*>(mList.get()), mFade.get()}) {
+    for (Tesk::SceneObject* part : {static_cast<Tesk::SceneObject*>(mCloseButton.get()),
+                                    static_cast<Tesk::SceneObject*>(mAskButton.get()),
+                                    static_cast<Tesk::SceneObject*>(mList.get()), mFade.get()}) {
         removePart(part);
     }
     removeFlares();

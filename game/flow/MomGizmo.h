@@ -58,7 +58,7 @@ public:
     void mouseDown(Tesk::Mouse* mouse, const TeskLib::Vector2& point, int button) override;
     // "mom_next_question": back to asking.
     void handleMessage(const std::string& message, TeskLib::MessageSource* source,
-                         void* data) override;
+                       void* data) override;
 
     // With a selected entry: starts thinking; without one nothing.
     void ask();

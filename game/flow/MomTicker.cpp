@@ -2,7 +2,8 @@
 
 #include "game/flow/MomGizmo.h"
 
-MomTicker::MomTicker(MomGizmo* mom) : Tickable(true), mMom(mom) {}
+MomTicker::MomTicker(MomGizmo* mom) : Tickable(true), mMom(mom) {
+}
 
 bool MomTicker::tick() {
     if (mMom == nullptr || mMom->getScene() == nullptr) {

@@ -129,8 +129,9 @@ void Zav::finishLevelByCriteria(EndCriteria* criteria, const std::string& levelN
 }
 
 bool Zav::isWhistleUnlocked() const {
-    PlayerProfile* profile =
-        PlayerProfileFactory::exists() ? PlayerProfileFactory::instance()->getCurrentProfile() : nullptr;
+    PlayerProfile* profile = PlayerProfileFactory::exists()
+                                 ? PlayerProfileFactory::instance()->getCurrentProfile()
+                                 : nullptr;
     return profile != nullptr && profile->isWhistleUnlocked();
 }
 

@@ -74,7 +74,9 @@ public:
     // --- GameServices ---
     float getGameTime() const override;
     float getRealTime() const override;
-    float getTimeScale() const override { return mTimeScale; }
+    float getTimeScale() const override {
+        return mTimeScale;
+    }
     bool isBallHovered(const NolpBall* ball) const override;
     LevelServices* getCurrentLevelModel() const override;
     int getControllingMouse() const override;
@@ -94,7 +96,9 @@ public:
     void seedTowerBase(LevelServices* level) override;
     // The controller forgets the object as a hover object.
     void forgetObject(Tesk::SceneObject* object) override;
-    int getUpdateCount() const override { return mTickCount; }
+    int getUpdateCount() const override {
+        return mTickCount;
+    }
     bool isInputDisabled() const override;
     void disableInput() override;
     void enableInput() override;
@@ -131,16 +135,28 @@ public:
     // Forgets the last saved clock. Nothing when none.
     void dropGameTime();
     void clearGameTimes();
-    int getSavedGameTimeCount() const { return static_cast<int>(mSavedClocks.size()); }
+    int getSavedGameTimeCount() const {
+        return static_cast<int>(mSavedClocks.size());
+    }
     // Updates since start; never reset.
-    int getTickCount() const { return mTickCount; }
+    int getTickCount() const {
+        return mTickCount;
+    }
 
-    Model* getModel() const { return mModel; }
+    Model* getModel() const {
+        return mModel;
+    }
     // MOM's window, made on first use (the string tables must be loaded) and kept for the game.
     MomGizmo* getMom();
-    bool hasMom() const { return mMom != nullptr; }
-    Controller* getController() const { return mController; }
-    ZavRenderer* getRenderer() const { return mRenderer; }
+    bool hasMom() const {
+        return mMom != nullptr;
+    }
+    Controller* getController() const {
+        return mController;
+    }
+    ZavRenderer* getRenderer() const {
+        return mRenderer;
+    }
     int getDebugDrawLevel() const {
         return mDebugDrawLevel.load();
     }
@@ -150,8 +166,12 @@ public:
 
     // --- the level named on the command line ---
     // The pointer is kept, not copied: the program's argument lives as long as the process.
-    void setStartLevel(const char* name) { mStartLevel = name; }
-    const char* getStartLevel() const { return mStartLevel; }
+    void setStartLevel(const char* name) {
+        mStartLevel = name;
+    }
+    const char* getStartLevel() const {
+        return mStartLevel;
+    }
     // The continue button of a level started from the command line: the run ends through the
     // environment's quit, so that the program's normal shutdown follows (sounds stopped,
     // profiles flushed) and the process exits with status 0.
@@ -159,7 +179,9 @@ public:
 
     // True when init found the game's data unusable (resource manifest or main string table
     // missing): the run was ended before the first frame and the program exits with status 1.
-    bool startFailed() const { return mStartFailed; }
+    bool startFailed() const {
+        return mStartFailed;
+    }
 
     // --- start-up and shutdown (Tesk::Game) ---
     void init() override;
@@ -196,7 +218,9 @@ public:
     // --- online statistics (the requests carry the client as their handler) ---
     // The service host until the configuration names another ("statshost").
     static constexpr const char* DEFAULT_STATS_HOST = "stats.zorvale.invalid";
-    OnlineStatsClient* getOnlineStats() const { return mOnlineStats.get(); }
+    OnlineStatsClient* getOnlineStats() const {
+        return mOnlineStats.get();
+    }
     void connectOnline();
     // The Connect button (after the profile's online flag is set): the tower screen's texts
     // refreshed on a tower level, connectOnline, and an undo overlay without a time bug.
@@ -235,7 +259,9 @@ public:
     // --- services of the game flow ---
     // Ctrl+M: flips the mute state and hands it to the environment.
     void toggleMute();
-    bool isMuted() const { return mMuted; }
+    bool isMuted() const {
+        return mMuted;
+    }
     // The fps/ups line of the last 5 s of environment time, at the first update after them.
     void reportFps();
     // Tells the player in the game, once per kind, when progress cannot be kept (the saves were

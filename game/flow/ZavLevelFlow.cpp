@@ -222,9 +222,9 @@ void ZavLevelFlow::showSkipLevelDialog(const std::string& title, const Tesk::USt
         missing("showSkipLevelDialog");
         return;
     }
-    model()->getDialogs()->showLevelDialog(
-        title.empty() ? Tesk::UString("") : DialogArt::text(title), text, ok, cancel, skip,
-        nullptr);
+    model()->getDialogs()->showLevelDialog(title.empty() ? Tesk::UString("")
+                                                         : DialogArt::text(title),
+                                           text, ok, cancel, skip, nullptr);
 }
 
 void ZavLevelFlow::closeSkipLevelDialog() {
@@ -356,8 +356,7 @@ Tesk::Mouse* ZavLevelFlow::getMouse(int index) {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getMouse(index) : nullptr;
 }
 
-void ZavLevelFlow::submitLevelStats(const std::string& levelId, int balls, int moves,
-                                    int seconds) {
+void ZavLevelFlow::submitLevelStats(const std::string& levelId, int balls, int moves, int seconds) {
     if (Zav::exists()) {
         Zav::instance()->submitLevelStats(levelId, balls, moves, seconds);
     }

@@ -20,15 +20,15 @@
 #include "engine/lib/TeskAssert.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
-#include "game/balls/RendererFactory.h"
 #include "game/balls/NolpBall.h"
+#include "game/balls/RendererFactory.h"
+#include "game/core/CursorHider.h"
 #include "game/core/MaterialFactory.h"
+#include "game/core/MusicPreparer.h"
 #include "game/effects/AnimationFactory.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
-#include "game/core/CursorHider.h"
-#include "game/core/MusicPreparer.h"
 #include "game/flow/Controller.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/flow/Model.h"
@@ -48,20 +48,38 @@ namespace {
 
 // Kept loaded for the whole run unless a level is played straight from the command line.
 const char* const kPreloadedMovies[] = {
-    "levelinfotransition_in", "levelinfotransition_main", "levelinfotransition_out",
-    "nolpTransition_in",      "nolpTransition_loop",      "nolpTransition_out",
-    "levelFadeOut",           "signpostDlg_in",           "signpostDlg_loop",
-    "signpostDlg_flipin",     "signpostDlg_flipout",      "signpostDlg_out",
-    "signpostDlgIsh_in",      "signpostDlgIsh_loop",      "signpostDlgIsh_flipin",
-    "signpostDlgIsh_flipout", "signpostDlgIsh_out",       "eol_1_in",
-    "eol_2_fillwait",         "eol_2.5_statsin",          "eol_3_handleup",
-    "eol_4_waitclick",        "eol_5_handlepull",         "eol_6_travel",
-    "eol_7_islandin",         "brastelLogo",              "MomTextSwap_displayloop",
+    "levelinfotransition_in",
+    "levelinfotransition_main",
+    "levelinfotransition_out",
+    "nolpTransition_in",
+    "nolpTransition_loop",
+    "nolpTransition_out",
+    "levelFadeOut",
+    "signpostDlg_in",
+    "signpostDlg_loop",
+    "signpostDlg_flipin",
+    "signpostDlg_flipout",
+    "signpostDlg_out",
+    "signpostDlgIsh_in",
+    "signpostDlgIsh_loop",
+    "signpostDlgIsh_flipin",
+    "signpostDlgIsh_flipout",
+    "signpostDlgIsh_out",
+    "eol_1_in",
+    "eol_2_fillwait",
+    "eol_2.5_statsin",
+    "eol_3_handleup",
+    "eol_4_waitclick",
+    "eol_5_handlepull",
+    "eol_6_travel",
+    "eol_7_islandin",
+    "brastelLogo",
+    "MomTextSwap_displayloop",
     "MomTextSwap_swap",
 };
 
 const char* const kPreloadedAnimations[] = {
-    "level_name_popup", "closer",        "ball_counter",     "ball_counter_ocd",
+    "level_name_popup", "closer",         "ball_counter",     "ball_counter_ocd",
     "discovery",        "island_name_in", "island_name_loop", "island_name_out",
 };
 

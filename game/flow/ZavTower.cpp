@@ -134,12 +134,12 @@ void Zav::updateTowerHud() {
     if (Tesk::SceneObject* connect = scene->find("connect")) {
         connect->setVisible(!key && !pending);
     }
-    const char* lines[] = {"linetext_disconnected", "linetext_connecting",
-                           "linetext_connectfail", "linetext_connected"};
-    const char* shown = key                              ? lines[3]
-                        : pending                        ? lines[1]
+    const char* lines[] = {"linetext_disconnected", "linetext_connecting", "linetext_connectfail",
+                           "linetext_connected"};
+    const char* shown = key                               ? lines[3]
+                        : pending                         ? lines[1]
                         : mOnlineStats->isConnectFailed() ? lines[2]
-                                                         : lines[0];
+                                                          : lines[0];
     for (const char* id : lines) {
         if (Tesk::SceneObject* line = scene->find(id)) {
             line->setVisible(id == shown);
@@ -200,10 +200,10 @@ void Zav::applyTowerStats() {
                                 utf8(record.ballCountAttached), utf8(record.dateModified));
             }
         } else if (shown && scene->find(id) == nullptr) {
-            scene->addObject(new CloudGizmo(
-                id, record.playerId, utf8(record.playerName), utf8(record.height),
-                utf8(record.heightMax), utf8(record.ballCount), utf8(record.ballCountAttached),
-                utf8(record.timeModified), record.countryCode));
+            scene->addObject(new CloudGizmo(id, record.playerId, utf8(record.playerName),
+                                            utf8(record.height), utf8(record.heightMax),
+                                            utf8(record.ballCount), utf8(record.ballCountAttached),
+                                            utf8(record.timeModified), record.countryCode));
         }
     }
     if (scene->find(CloudGizmo::LOCAL_ID) == nullptr) {
@@ -237,9 +237,8 @@ void Zav::keepTopClouds() {
         return;
     }
     // Stable, so that equal times keep the scene's order.
-    std::stable_sort(clouds.begin(), clouds.end(), [](CloudGizmo* a, CloudGizmo* b) {
-        return b->getTime() < a->getTime();
-    });
+    std::stable_sort(clouds.begin(), clouds.end(),
+                     [](CloudGizmo* a, CloudGizmo* b) { return b->getTime() < a->getTime(); });
     for (size_t i = TOP_CLOUDS; i < clouds.size(); ++i) {
         clouds[i]->getPressedCursor();
     }

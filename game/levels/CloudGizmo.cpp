@@ -29,7 +29,7 @@ Tesk::ResourceManager* resources() {
 
 Tesk::UString bounded(const Tesk::UString& text) {
     return text.length() > CloudGizmo::MAX_TEXT_CHARS ? text.substr(0, CloudGizmo::MAX_TEXT_CHARS)
-                                                       : text;
+                                                      : text;
 }
 
 float randomUnit() {
@@ -58,7 +58,8 @@ CloudGizmo::CloudGizmo(const std::string& id, const std::string& playerId,
       mName(bounded(name)), mHeight(bounded(height)), mBestHeight(bounded(bestHeight)),
       mBallCount(bounded(ballCount)), mBallsInTower(bounded(ballsInTower)), mTime(bounded(time)) {
     Tesk::ResourceManager* res = resources();
-    const bool ish = GameServices::exists() && GameServices::instance()->getChapter() == kIshChapter;
+    const bool ish =
+        GameServices::exists() && GameServices::instance()->getChapter() == kIshChapter;
     mCloudImage = res->getImage(ish                                 ? "IMAGE_GLOBAL_CLOUD_ISH"
                                 : (ParticleRandom::next() & 1) != 0 ? "IMAGE_GLOBAL_CLOUD2"
                                                                     : "IMAGE_GLOBAL_CLOUD1");

@@ -12,4 +12,3 @@ bool EndCriteriaHeight::isMet() {
     NolpBall* ball = level->getBall(mCursor);
     return ball->hasEnabledStrand() && ball->getPosition().y >= mHeight;
 }
-

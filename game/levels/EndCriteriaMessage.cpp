@@ -35,4 +35,3 @@ void EndCriteriaMessage::handleMessage(const std::string& message, TeskLib::Mess
         mEndTime = gameTime() + mDelay;
     }
 }
-

@@ -23,4 +23,3 @@ bool EndCriteriaNoGeom::isMet() {
     }
     return true;
 }
-

@@ -13,9 +13,10 @@ ExitSuction::ExitSuction() = default;
 ExitSuction::ExitSuction(const ExitSuction& source, const TeskLib::CloneMap& map)
     : mExit(source.mExit != nullptr ? source.mExit->clone() : nullptr),
       mSuckEffect(TeskLib::Cloneable::remapped(map, source.mSuckEffect)),
-      mSuctionField(TeskLib::Cloneable::remapped(map, source.mSuctionField)),
-      mOpen(source.mOpen), mLatched(source.mLatched), mPipeHits(source.mPipeHits),
-      mSearchDistance(source.mSearchDistance) {}
+      mSuctionField(TeskLib::Cloneable::remapped(map, source.mSuctionField)), mOpen(source.mOpen),
+      mLatched(source.mLatched), mPipeHits(source.mPipeHits),
+      mSearchDistance(source.mSearchDistance) {
+}
 
 ExitSuction::~ExitSuction() {
     deleteSuckEffect();

@@ -259,9 +259,10 @@ void LevelFileReader::readChildren(const TiXmlElement* root) {
             const char* id = text(element, "id");
             EffectsFactory* effects =
                 EffectsFactory::exists() ? EffectsFactory::instance() : nullptr;
-            Effect* effect = id != nullptr && effects != nullptr && effects->hasTemplate(id)
-                                 ? effects->createEffect("", id, readNumber(element, "depth", 0.001f))
-                                 : nullptr;
+            Effect* effect =
+                id != nullptr && effects != nullptr && effects->hasTemplate(id)
+                    ? effects->createEffect("", id, readNumber(element, "depth", 0.001f))
+                    : nullptr;
             if (effect == nullptr) {
                 warn(element, "no such effect");
                 continue;
@@ -273,9 +274,9 @@ void LevelFileReader::readChildren(const TiXmlElement* root) {
             }
         } else if (name == "fire") {
             const char* particles = text(element, "particles");
-            Fire* fire = new Fire("", particles != nullptr ? particles : "",
-                                  readNumber(element, "radius", 50.0f),
-                                  readNumber(element, "depth", 0.0f));
+            Fire* fire =
+                new Fire("", particles != nullptr ? particles : "",
+                         readNumber(element, "radius", 50.0f), readNumber(element, "depth", 0.0f));
             fire->setPosition(readNumber(element, "x", 0.0f), readNumber(element, "y", 0.0f));
             mLevel->addFire(fire);
         } else if (name == "pipe") {
@@ -513,7 +514,8 @@ Tesk::SceneObject* LevelFileReader::readSignPost(const TiXmlElement* element) {
     if (text(element, "alpha") != nullptr) {
         const float scaled = readNumber(element, "alpha", 1.0f) * 255.0f;
         const bool fits = scaled > -2147483648.0f && scaled < 2147483648.0f;
-        alpha = static_cast<uint8_t>(static_cast<uint32_t>(fits ? static_cast<int32_t>(scaled) : 0));
+        alpha =
+            static_cast<uint8_t>(static_cast<uint32_t>(fits ? static_cast<int32_t>(scaled) : 0));
     }
     uint32_t colour = 0xFFFFFFFFu;
     readColour(element, "colorize", &colour);
@@ -522,13 +524,12 @@ Tesk::SceneObject* LevelFileReader::readSignPost(const TiXmlElement* element) {
     env()->sprintf(id, sizeof(id), "signpost%d", ParticleRandom::next());
     Tesk::Image* image = resources->findLoadedImage(imageId);
     if (image == nullptr) {
-        const std::string what = "no loaded image \"" + Tesk::nameForLog(imageId) +
-                                 "\"; the sign is drawn without it";
+        const std::string what =
+            "no loaded image \"" + Tesk::nameForLog(imageId) + "\"; the sign is drawn without it";
         warn(element, what.c_str());
     }
-    auto* sign = new SignPost(id, image, alpha,
-                              static_cast<int32_t>(colour), resources->getString(textId), depth,
-                              rotation, scaleX, scaleY,
+    auto* sign = new SignPost(id, image, alpha, static_cast<int32_t>(colour),
+                              resources->getString(textId), depth, rotation, scaleX, scaleY,
                               particles != nullptr ? particles : SignPost::DEFAULT_PARTICLES,
                               readBool(element, "pulse", true));
     sign->setPosition(readNumber(element, "x", 0.0f), readNumber(element, "y", 0.0f));

@@ -112,8 +112,7 @@ Tesk::UString LevelHud::lookUpString(const std::string& id) {
     return manager->getString(id);
 }
 
-Tesk::UString LevelHud::formatString(const std::string& id, const char* conversions,
-                                     double value) {
+Tesk::UString LevelHud::formatString(const std::string& id, const char* conversions, double value) {
     const Tesk::UString text = lookUpString(id);
     Tesk::UString formatted;
     if (!Tesk::TextFormat::formatDouble(&formatted, text.toUtf8(), conversions, value)) {

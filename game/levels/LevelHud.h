@@ -45,8 +45,7 @@ public:
     static Tesk::UString lookUpString(const std::string& id);
     // The text as a printf format of one value when it holds exactly the conversions given (for
     // example "f"); else the text as it is, with a WARNING.
-    static Tesk::UString formatString(const std::string& id, const char* conversions,
-                                      double value);
+    static Tesk::UString formatString(const std::string& id, const char* conversions, double value);
 
     // --- letterbox ---
     void setLetterboxLocked(Tesk::Scene* scene, bool locked);

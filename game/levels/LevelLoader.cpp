@@ -28,8 +28,7 @@ public:
     ClockPause& operator=(const ClockPause&) = delete;
 };
 
-std::unique_ptr<Movie> movieCopy(const std::string& name,
-                                 const MovieSubstitutions* substitutions) {
+std::unique_ptr<Movie> movieCopy(const std::string& name, const MovieSubstitutions* substitutions) {
     if (!MovieFactory::exists()) {
         return nullptr;
     }

@@ -37,11 +37,11 @@ LevelModel::LevelModel()
       mScene(nullptr), mSceneFromCache(false), mOwnsScene(false), mLoopSound(nullptr),
       mHand(new LevelHand(*this)), mPickingEnabled(true), mPanningEnabled(true), mWhistling{},
       mIntroCamera(nullptr), mViewZoom(1.0f), mCameraEndZoom(1.0f), mZoomControl(false),
-      mQuakeStart(-1.0f), mEnergy{}, mTextColor(0xFFFFFFFFu),
-      mWakeIndex(0), mTimeBugProbability(0.3f), mSnap(0.0f), mTrialPass(false),
-      mTopBallY(-FLT_MAX), mStopped(false), mAllowSkip(true), mWhistleSoundInUse{},
-      mBallSpeedTarget(1.0f), mBallSpeed(1.0f), mGoalReached(false), mLevelEnding(false),
-      mStrandGeom(false), mVisualDebug(false), mTeardownLog(nullptr) {
+      mQuakeStart(-1.0f), mEnergy{}, mTextColor(0xFFFFFFFFu), mWakeIndex(0),
+      mTimeBugProbability(0.3f), mSnap(0.0f), mTrialPass(false), mTopBallY(-FLT_MAX),
+      mStopped(false), mAllowSkip(true), mWhistleSoundInUse{}, mBallSpeedTarget(1.0f),
+      mBallSpeed(1.0f), mGoalReached(false), mLevelEnding(false), mStrandGeom(false),
+      mVisualDebug(false), mTeardownLog(nullptr) {
     for (uint64_t& color : mCursorColor) {
         color = 0xFFFFFFFFu;
     }
@@ -269,8 +269,7 @@ bool LevelModel::placeBall(Tesk::Scene* scene, NolpBall* ball, const char* opera
     return false;
 }
 
-bool LevelModel::admitToWorld(PhysTesk::World* world, PhysTesk::Body* body,
-                              const char* operation) {
+bool LevelModel::admitToWorld(PhysTesk::World* world, PhysTesk::Body* body, const char* operation) {
     if (world->add(body)) {
         return true;
     }
@@ -452,9 +451,8 @@ TextEffect* LevelModel::createTextEffect(const std::string& fontId, const Tesk::
                                          const std::string& animation, bool loop, uint32_t color,
                                          float x, float y, float scale, float maxWidth,
                                          float rotation) {
-    Tesk::ResourceManager* resources = Tesk::Environment::exists()
-                                           ? Tesk::Environment::instance()->getResourceManager()
-                                           : nullptr;
+    Tesk::ResourceManager* resources =
+        Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager() : nullptr;
     // Both come from data: a missing one is warned about, and an effect without its animation
     // shows nothing.
     Tesk::Font* font = resources != nullptr ? resources->findUsableFont(fontId) : nullptr;

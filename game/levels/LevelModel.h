@@ -163,9 +163,7 @@ public:
     // suction field at the exit, and the collected counter for the balls required now.
     void setExit(LevelExit* exit, bool suckActive = false);
     SuckEffect* getSuckEffect() const { return mExitSuction->getSuckEffect(); }
-    PhysTesk::RadialForceField* getSuctionField() const {
-        return mExitSuction->getSuctionField();
-    }
+    PhysTesk::RadialForceField* getSuctionField() const { return mExitSuction->getSuctionField(); }
     // Keeps the pipe and adds it to the scene (a previous one is removed and deleted).
     void setPipe(Pipe* pipe);
     // Keeps the fire and adds it to the scene.
@@ -354,8 +352,7 @@ public:
     bool isTowerLevel() const override;
     // The game's text of an id as a printf format: when it holds exactly the conversions
     // given (for example "f"), the text, else the id or the text as plain text with a WARNING.
-    static Tesk::UString formatString(const std::string& id, const char* conversions,
-                                      double value);
+    static Tesk::UString formatString(const std::string& id, const char* conversions, double value);
     static Tesk::UString lookUpString(const std::string& id);
 
     // --- level buttons and retry hint ---
@@ -375,8 +372,8 @@ public:
     void disableContinueButton() override;
     // The retry hint's rule on its counts: A balls with an enabled strand, S sleeping suckable
     // ones, D attached detachable ones, F free ones, T time bugs, needed balls.
-    static bool retryHintWanted(int attached, int sleeping, int detachable, int free,
-                                int timeBugs, int needed);
+    static bool retryHintWanted(int attached, int sleeping, int detachable, int free, int timeBugs,
+                                int needed);
 
     // --- whistle, earthquake, sweep geometry ---
     void startWhistle(int cursor);

@@ -48,23 +48,21 @@ NolpBall* cloneLoose(NolpBall* ball, TeskLib::CloneMap* map) {
 
 LevelModel::LevelModel(const LevelModel& source)
     : PhysTesk::CollisionListener(), Tesk::SceneListener(), TeskLib::Cloneable(), LevelServices(),
-      mTextEffectsEnabled(source.mTextEffectsEnabled), mPipe(nullptr), mExitPointer(nullptr), mBallsRequired(source.mBallsRequired),
-      mBallsCollected(source.mBallsCollected), mTankScene(nullptr), mTankGizmo(nullptr),
-      mStartTime(source.mStartTime), mRetryTime(source.mRetryTime), mScene(nullptr),
-      mSceneFromCache(false), mOwnsScene(false),
+      mTextEffectsEnabled(source.mTextEffectsEnabled), mPipe(nullptr), mExitPointer(nullptr),
+      mBallsRequired(source.mBallsRequired), mBallsCollected(source.mBallsCollected),
+      mTankScene(nullptr), mTankGizmo(nullptr), mStartTime(source.mStartTime),
+      mRetryTime(source.mRetryTime), mScene(nullptr), mSceneFromCache(false), mOwnsScene(false),
       mMusicId(source.mMusicId), mLoopSound(source.mLoopSound),
       mPickingEnabled(source.mPickingEnabled),
-      mPanningEnabled(source.mPanningEnabled), mWhistling{},
-      mIntroCamera(nullptr),
+      mPanningEnabled(source.mPanningEnabled), mWhistling{}, mIntroCamera(nullptr),
       mCameraStart(source.mCameraStart), mViewZoom(source.mViewZoom),
-      mCameraEndZoom(source.mCameraEndZoom),
-      mZoomControl(source.mZoomControl), mQuakeStart(-1.0f), mEnergy{},
-      mTextColor(source.mTextColor), mWakeIndex(0), mTimeBugProbability(source.mTimeBugProbability),
-      mSnap(source.mSnap), mTrialPass(false), mTopBallY(-FLT_MAX), mStopped(source.mStopped),
+      mCameraEndZoom(source.mCameraEndZoom), mZoomControl(source.mZoomControl),
+      mQuakeStart(-1.0f), mEnergy{}, mTextColor(source.mTextColor), mWakeIndex(0),
+      mTimeBugProbability(source.mTimeBugProbability), mSnap(source.mSnap), mTrialPass(false),
+      mTopBallY(-FLT_MAX), mStopped(source.mStopped),
       mAllowSkip(source.mAllowSkip), mWhistleSoundInUse{}, mBallSpeedTarget(1.0f), mBallSpeed(1.0f),
       mGoalReached(source.mGoalReached), mLevelEnding(source.mLevelEnding),
-      mStrandGeom(source.mStrandGeom),
-      mVisualDebug(source.mVisualDebug), mTeardownLog(nullptr) {
+      mStrandGeom(source.mStrandGeom), mVisualDebug(source.mVisualDebug), mTeardownLog(nullptr) {
     for (int i = 0; i < 3; ++i) {
         mEnergy[i] = source.mEnergy[i];
     }

@@ -82,10 +82,12 @@ void LevelModel::killBall(NolpBall* ball) {
     BallPart* body = ball->getBodyPart();
     if (type->stacking && body != nullptr) {
         if (body->image != nullptr) {
-            const float scale = (body->getTemplate() != nullptr ? body->getTemplate()->scale : 1.0f) * ball->getScaleFactor();
+            const float scale =
+                (body->getTemplate() != nullptr ? body->getTemplate()->scale : 1.0f) *
+                ball->getScaleFactor();
             ShatterParticleEffect* shards =
-                new ShatterParticleEffect("", body->image, position, kStackShards, kStackShards, 0.0f,
-                                          ball->getRotation(), scale, scale);
+                new ShatterParticleEffect("", body->image, position, kStackShards, kStackShards,
+                                          0.0f, ball->getRotation(), scale, scale);
             shards->setTransient(true);
             shards->setTopLayer(true);
             mScene->addObject(shards);
@@ -134,9 +136,10 @@ void LevelModel::splatAt(const std::string& ballType, const TeskLib::Vector2& po
     }
     const float speed = velocity.length();
     SimpleParticleEffect* effect = new SimpleParticleEffect("", count, 0.01f);
-    effect->addParticleTemplate(new ParticleTemplate(type->splatImages, true, false, false, direction, 180.0f,
-                                                     0.5f * speed + 5.0f, 0.75f * speed + 5.0f,
-                                                     0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, -0.2f, 0.3f, 0.4f));
+    effect->addParticleTemplate(
+        new ParticleTemplate(type->splatImages, true, false, false, direction, 180.0f,
+                             0.5f * speed + 5.0f, 0.75f * speed + 5.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             1.0f, 1.0f, 0.0f, 1.0f, 0.0f, -0.2f, 0.3f, 0.4f));
     effect->setPosition(position);
     mScene->addObject(effect);
     effect->emit(count);

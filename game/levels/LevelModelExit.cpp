@@ -81,8 +81,8 @@ void LevelModel::updateExit() {
         const bool held = mHand->isHeld(ball);
         if (!held && ball->hasStrands()) {
             open = true;
-        } else if (ball->getState() == NolpBall::CLIMBING &&
-                   exit->accepts(ball->getType()->name) && !held) {
+        } else if (ball->getState() == NolpBall::CLIMBING && exit->accepts(ball->getType()->name) &&
+                   !held) {
             TeskLib::Vector2 direction = ball->getClimbDirection();
             const float length = direction.length();
             if (length != 0.0f) {

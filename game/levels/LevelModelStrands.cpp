@@ -206,7 +206,6 @@ void LevelModel::detachFromStructure(NolpBall* ball, bool releaseOthers) {
     }
 }
 
-
 void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releaseHolders) {
     auto it = std::find(mStrands.begin(), mStrands.end(), strand);
     if (it == mStrands.end()) {
@@ -460,7 +459,8 @@ void LevelModel::updateExitDistances() {
     if (goal == nullptr) {
         return;
     }
-    const float a = getExit() != nullptr ? (goal->getPosition() - getExit()->getPosition()).length() : 0.0f;
+    const float a =
+        getExit() != nullptr ? (goal->getPosition() - getExit()->getPosition()).length() : 0.0f;
     if (!isAnyCursorWhistling()) {
         goal->setDistanceToExit(a);
         goal->propagateStrandDistance(2);

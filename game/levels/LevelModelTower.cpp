@@ -15,12 +15,12 @@
 #include "game/levels/TowerTextLimits.h"
 #include "physics/World.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -75,17 +75,16 @@ double tidy(float v) {
 }
 
 // What formatBall and formatStrand return instead of a length when nothing can be written.
-constexpr int kDoesNotFit = -1;  // over the record buffer
-constexpr int kOutOfRange = -2;  // numbers the reader would refuse
+constexpr int kDoesNotFit = -1; // over the record buffer
+constexpr int kOutOfRange = -2; // numbers the reader would refuse
 
 // The ball's record into `out` (RECORD_BYTES): its length, or kDoesNotFit / kOutOfRange.
 int formatBall(NolpBall* ball, char* out) {
     const TeskLib::Vector2 position = ball->getPosition();
     const TeskLib::Vector2 velocity = ball->getLinearVelocity();
-    const int length = std::snprintf(out, Limits::RECORD_BYTES, kBallFormat,
-                                     ball->getType()->name.c_str(), tidy(position.x),
-                                     tidy(position.y), tidy(clampSpeed(velocity.x)),
-                                     tidy(clampSpeed(velocity.y)));
+    const int length = std::snprintf(
+        out, Limits::RECORD_BYTES, kBallFormat, ball->getType()->name.c_str(), tidy(position.x),
+        tidy(position.y), tidy(clampSpeed(velocity.x)), tidy(clampSpeed(velocity.y)));
     if (length < 0 || size_t(length) >= Limits::RECORD_BYTES) {
         return kDoesNotFit;
     }
@@ -97,10 +96,9 @@ int formatBall(NolpBall* ball, char* out) {
 int formatStrand(NolpStrand* strand, int first, int second, char* out) {
     const float constant = strand->getStretchConstant();
     const float length = strand->getRestLength();
-    const int written = std::snprintf(out, Limits::RECORD_BYTES, kStrandFormat,
-                                      strand->getDefinition()->name.c_str(), first, second,
-                                      double(constant), double(length),
-                                      strand->getCarriedBall() != nullptr ? 1 : 0);
+    const int written = std::snprintf(
+        out, Limits::RECORD_BYTES, kStrandFormat, strand->getDefinition()->name.c_str(), first,
+        second, double(constant), double(length), strand->getCarriedBall() != nullptr ? 1 : 0);
     if (written < 0 || size_t(written) >= Limits::RECORD_BYTES) {
         return kDoesNotFit;
     }

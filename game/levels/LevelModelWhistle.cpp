@@ -109,8 +109,8 @@ void LevelModel::startWhistle(int cursor) {
         mWhistling[cursor] = true;
     }
     for (NolpBall* ball : mBalls) {
-        ball->setDistanceToExit(ball->hasEnabledStrand() ? ball->getDistanceToExit() + kWhistleDistance
-                                                         : 0.0f);
+        ball->setDistanceToExit(
+            ball->hasEnabledStrand() ? ball->getDistanceToExit() + kWhistleDistance : 0.0f);
     }
     nearest->setDistanceToExit(0.0f);
     nearest->propagateStrandDistance(3);
@@ -123,7 +123,8 @@ void LevelModel::stopWhistle(int cursor) {
     }
     mWhistling[cursor] = false;
     if (mScene != nullptr) {
-        SimpleParticleEffect* effect = mScene->findAs<SimpleParticleEffect>(whistleEffectId(cursor));
+        SimpleParticleEffect* effect =
+            mScene->findAs<SimpleParticleEffect>(whistleEffectId(cursor));
         if (effect != nullptr) {
             effect->setEmitting(false);
         }
@@ -132,8 +133,8 @@ void LevelModel::stopWhistle(int cursor) {
         mBallSpeedTarget = 1.0f;
     }
     for (NolpBall* ball : mBalls) {
-        ball->setDistanceToExit(ball->hasEnabledStrand() ? ball->getDistanceToExit() + kWhistleDistance
-                                                         : 0.0f);
+        ball->setDistanceToExit(
+            ball->hasEnabledStrand() ? ball->getDistanceToExit() + kWhistleDistance : 0.0f);
     }
     updateExitDistances();
     LevelSounds::stop(pickWhistleSound(cursor, false));

@@ -66,7 +66,8 @@ void NukeEffect::draw(Tesk::Graphics* graphics, Tesk::Camera*) {
     if (mFlashImage == nullptr || mStartTime < 0.0f) {
         return;
     }
-    const uint32_t grey = static_cast<uint32_t>(flashGrey(Tesk::Environment::instance()->getTime()));
+    const uint32_t grey =
+        static_cast<uint32_t>(flashGrey(Tesk::Environment::instance()->getTime()));
     graphics->setDrawMode(Tesk::Graphics::DRAW_MODE_ADDITIVE);
     graphics->setColorizationEnabled(true);
     graphics->setColor(0xFF000000u | (grey << 16) | (grey << 8) | grey);

@@ -14,9 +14,9 @@ namespace {
 
 Tesk::ButtonGizmo* makeButton(const char* up, const char* over, float depth, const char* message,
                               Tesk::SceneObject* parent, float x, bool visible) {
-    auto* button = new Tesk::ButtonGizmo("", Tesk::Environment::getImage(up),
-                                         Tesk::Environment::getImage(over), nullptr, nullptr,
-                                         depth);
+    auto* button =
+        new Tesk::ButtonGizmo("", Tesk::Environment::getImage(up),
+                              Tesk::Environment::getImage(over), nullptr, nullptr, depth);
     button->setClickMessage(message);
     button->setClickOnPress(true);
     button->setParent(parent, false);

@@ -321,9 +321,8 @@ void SceneFactory::readSceneLayer(const TiXmlElement* element, ParseContext& con
         return;
     }
 
-    ImageDrawable* drawable =
-        new ImageDrawable(r.image("image"), alpha, static_cast<int32_t>(colour),
-                          rotation, scaleX, scaleY);
+    ImageDrawable* drawable = new ImageDrawable(
+        r.image("image"), alpha, static_cast<int32_t>(colour), rotation, scaleX, scaleY);
     Tesk::SceneObject* object = new Tesk::SceneObject(id, depth);
     object->setDrawable(drawable, true);
 
@@ -461,10 +460,9 @@ void SceneFactory::readButton(const TiXmlElement* element, ParseContext& context
             anchor = found->second;
         }
     }
-    Tesk::ButtonGizmo* button =
-        new Tesk::ButtonGizmo(id, r.image("up"), r.image("over"), r.image("armed"),
-                              r.image("disabled"), depth, r.image("down"), r.image("downover"),
-                              r.image("downarmed"), r.image("downdisabled"));
+    Tesk::ButtonGizmo* button = new Tesk::ButtonGizmo(
+        id, r.image("up"), r.image("over"), r.image("armed"), r.image("disabled"), depth,
+        r.image("down"), r.image("downover"), r.image("downarmed"), r.image("downdisabled"));
     button->setRotation(rotation);
     button->setClickMessage(r.text("onclick"));
     button->setEnterMessage(r.text("onmouseenter"));

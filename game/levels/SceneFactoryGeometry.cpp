@@ -207,8 +207,7 @@ void SceneFactory::readRectangle(const TiXmlElement* element, ParseContext& cont
     readShape(element, context, composite, r, id, x, y, mass, false,
               [&](PhysTesk::Body* body, float geomMass, bool part) {
                   if (part) {
-                      return body->addRectangleGeom(width, height, depth, geomMass, x, y,
-                                                    rotation);
+                      return body->addRectangleGeom(width, height, depth, geomMass, x, y, rotation);
                   }
                   if (!body->addRectangleGeom(width, height, depth, geomMass, 0.0f, 0.0f, 0.0f)) {
                       return false;

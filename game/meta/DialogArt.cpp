@@ -40,7 +40,8 @@ bool isFreeCameraMode() {
 
 void playDialogSound() {
     Tesk::ResourceManager* manager = resources();
-    Tesk::Sound* sound = manager != nullptr ? manager->findLoadedSound("SOUND_GLOBAL_DIALOG") : nullptr;
+    Tesk::Sound* sound =
+        manager != nullptr ? manager->findLoadedSound("SOUND_GLOBAL_DIALOG") : nullptr;
     if (sound != nullptr) {
         Tesk::Environment::playSound(sound, false, 1.0f);
     }

@@ -31,7 +31,7 @@ bool isUsableLevelId(const std::string& id) {
 
 Tesk::ResourceManager* resources() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()
-                                            : nullptr;
+                                       : nullptr;
 }
 
 // The text of a string-table id, or false when the tables lack it.
@@ -146,9 +146,8 @@ bool IslandFactory::load(int index) {
         return false;
     }
     const std::string file = islandPath(index) + ".bin";
-    const unsigned char* key = Tesk::Environment::exists()
-                                   ? Tesk::Environment::instance()->getEncryptionKey()
-                                   : nullptr;
+    const unsigned char* key =
+        Tesk::Environment::exists() ? Tesk::Environment::instance()->getEncryptionKey() : nullptr;
     char* data = nullptr;
     size_t size = 0;
     if (key == nullptr || !Tesk::readFile(key, file.c_str(), &data, &size)) {

@@ -58,9 +58,9 @@ std::string OnlineStatsClient::currentKey() {
 
 void OnlineStatsClient::queue(Tesk::HttpRequest* request) {
     std::unique_ptr<Tesk::HttpRequest> owned(request);
-    Tesk::NetworkInterface* network =
-        Tesk::Environment::exists() ? Tesk::Environment::instance()->getNetworkInterface()
-                                    : nullptr;
+    Tesk::NetworkInterface* network = Tesk::Environment::exists()
+                                          ? Tesk::Environment::instance()->getNetworkInterface()
+                                          : nullptr;
     if (network == nullptr) {
         TeskLib::logLine("WARNING: online statistics: %s not sent, no network\n",
                          request->getParam("op").c_str());
@@ -79,7 +79,8 @@ void OnlineStatsClient::connectOnline() {
     }
     mConnectPending = true;
     if (Tesk::Environment::exists()) {
-        if (Tesk::NetworkInterface* network = Tesk::Environment::instance()->getNetworkInterface()) {
+        if (Tesk::NetworkInterface* network =
+                Tesk::Environment::instance()->getNetworkInterface()) {
             network->setReplaceable(OnlineStatsProtocol::OP_SET_TOLV_STAT, true);
             network->setReplaceable(OnlineStatsProtocol::OP_GET_TOLV_STATS, true);
         }

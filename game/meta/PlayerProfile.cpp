@@ -23,7 +23,7 @@ namespace {
 
 Tesk::PersistenceLayer* store() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getPersistenceLayer()
-                                            : nullptr;
+                                       : nullptr;
 }
 
 bool hasControlCharacter(const std::string& text) {

@@ -11,7 +11,7 @@ namespace {
 
 Tesk::PersistenceLayer* store() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getPersistenceLayer()
-                                            : nullptr;
+                                       : nullptr;
 }
 
 float clockNow() {

@@ -47,8 +47,8 @@ std::unique_ptr<Tesk::LabelGizmo> makeLabel(Tesk::SceneObject* popup, const Tesk
 
 std::unique_ptr<Tesk::ButtonGizmo> makeButton(Tesk::SceneObject* popup, const char* id,
                                               Tesk::Image* up, Tesk::Image* over,
-                                              const Tesk::UString& text,
-                                              const std::string& message, float x) {
+                                              const Tesk::UString& text, const std::string& message,
+                                              float x) {
     auto button = std::make_unique<Tesk::ButtonGizmo>(id, up, over, nullptr, nullptr, PART_DEPTH);
     prepare(button.get(), popup, x - up->getWidth() / 2, 130.0f);
     if (Tesk::Font* font = DialogArt::font("FONT_CONSOLE")) {
@@ -63,12 +63,12 @@ std::unique_ptr<Tesk::ButtonGizmo> makeButton(Tesk::SceneObject* popup, const ch
 
 } // namespace
 
-PopupGizmo::PopupGizmo(const std::string& id, const Tesk::UString& title,
-                       const Tesk::UString& body, Tesk::Image* button1Up,
-                       Tesk::Image* button1Over, const Tesk::UString& button1Text,
-                       const std::string& button1Message, Tesk::Image* button2Up,
-                       Tesk::Image* button2Over, const Tesk::UString& button2Text,
-                       const std::string& button2Message, bool modal)
+PopupGizmo::PopupGizmo(const std::string& id, const Tesk::UString& title, const Tesk::UString& body,
+                       Tesk::Image* button1Up, Tesk::Image* button1Over,
+                       const Tesk::UString& button1Text, const std::string& button1Message,
+                       Tesk::Image* button2Up, Tesk::Image* button2Over,
+                       const Tesk::UString& button2Text, const std::string& button2Message,
+                       bool modal)
     : Tesk::SceneObject(id, 10.0f), mBackground(DialogArt::image("IMAGE_GLOBAL_POPUP_GIZMO")),
       mModal(modal) {
     setUseCamera(0);

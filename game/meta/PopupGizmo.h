@@ -32,9 +32,8 @@ public:
     // A button is made only when its up image is given.
     PopupGizmo(const std::string& id, const Tesk::UString& title, const Tesk::UString& body,
                Tesk::Image* button1Up, Tesk::Image* button1Over, const Tesk::UString& button1Text,
-               const std::string& button1Message, Tesk::Image* button2Up,
-               Tesk::Image* button2Over, const Tesk::UString& button2Text,
-               const std::string& button2Message, bool modal);
+               const std::string& button1Message, Tesk::Image* button2Up, Tesk::Image* button2Over,
+               const Tesk::UString& button2Text, const std::string& button2Message, bool modal);
     ~PopupGizmo() override;
 
     // Null: a popup is not part of a scene's copy.
