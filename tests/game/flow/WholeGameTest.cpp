@@ -22,6 +22,7 @@
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
 #include "game/meta/PlayerProfile.h"
+#include "game/meta/PopupGizmo.h"
 
 #include "support/MoveScript.h"
 
@@ -54,10 +55,6 @@ class WholeGameTest : public gameflow::ProgramRunTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
-    }
-
-    LevelController* levelHandler() {
-        return dynamic_cast<LevelController*>(zav->getController()->getLevelHandler());
     }
 
     // One fixed update, noting every cut-scene player on the screen.
@@ -130,8 +127,10 @@ protected:
     }
 
     // From the island map: the level's button. False when the button does not start the level
-    // (the game answers with a dialog instead); the dialog is then closed by Escape.
+    // (the game answers with a dialog instead); the dialog is then closed: the terms' popup by
+    // its button, as it asks, any other by Escape. `termsAsked` tells which it was.
     bool enterLevel(const std::string& id) {
+        termsAsked = false;
         clickObject(islandMap(), "lb_" + id);
         for (int i = 0; i < 300 && model->getState() == Model::ISLAND_MAP &&
                         model->getPendingStateCount() == 0 && model->isScriptEmpty();
@@ -140,6 +139,12 @@ protected:
         }
         if (model->getState() == Model::ISLAND_MAP && model->getPendingStateCount() == 0 &&
             model->isScriptEmpty()) {
+            if (auto* terms = islandMap()->findAs<PopupGizmo>("deliverancepopup")) {
+                termsAsked = true;
+                clickButton(terms->getButton1());
+                EXPECT_EQ(islandMap()->find("deliverancepopup"), nullptr);
+                return false;
+            }
             input->key(0, Tesk::KeyboardListener::KEY_ESCAPE);
             update(50);
             return false;
@@ -147,44 +152,53 @@ protected:
         return true;
     }
 
-    // In the level: its introduction, then its moves until the pipe has taken the required balls
-    // or, where it has no pipe, until an end criterion ends it; a pipe level is left through the
-    // tank.
+    // In the level: its introduction, then its moves until the pipe has taken the required
+    // balls or, where it has no pipe, until an end criterion ends it; a pipe level is left through
+    // the tank.
     void winLevel(const std::string& id) {
-        MoveScript script;
-        std::string error;
-        ASSERT_TRUE(script.load(gameflow::movesOf(id).string(), &error)) << id << ": " << error;
         ASSERT_TRUE(settleIn(Model::LEVEL)) << id << "\n" << env.logText();
         ASSERT_EQ(model->getLevel()->getLevelName(), id);
         for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
             update();
         }
         ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
-        LevelModel* level = model->getLevel();
-        LevelController* handler = levelHandler();
-        ASSERT_NE(handler, nullptr);
-        const bool pipe = level->getExit() != nullptr;
-        // Once an end criterion is met the level is ending: no more moves, and the updates wait
-        // for the game's own ending below (a drag cut short then lands on nothing).
-        gameflow::MovePlayer player(*input, *model, [this, handler] {
-            if (!handler->isEnding()) {
-                update();
-            }
-        });
-        for (const MoveScript::Move& move : script.getMoves()) {
-            if (handler->isEnding() || (pipe && level->isGoalReached())) {
-                break;
-            }
-            ASSERT_TRUE(player.play(move, &error))
-                << id << " line " << move.line << ": " << error << "; " << progress(id, 0);
+        if (id == "cotm") {
+            // Its balls are the player's tower as this run earned it: the extra balls of every
+            // level before, loose (the run builds nothing at the tower).
+            towerBalls = model->getLevel()->getBallCount();
         }
-        if (!pipe) {
-            ASSERT_TRUE(handler->isEnding()) << id << ": no end criterion was met";
-            return;
+        bool asked = false;
+        ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd(id, &asked))
+            << (id == "cotm" ? "the tower holds " + std::to_string(towerBalls) + " balls" : "");
+        if (asked) {
+            undeleteAsked.insert(id);
         }
-        ASSERT_TRUE(level->isGoalReached()) << progress(id, player.getTick());
-        ASSERT_NO_FATAL_FAILURE(continueFromTank());
-        ASSERT_NO_FATAL_FAILURE(flushTank());
+        if (model->getLevel()->getExit() != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(continueFromTank());
+            ASSERT_NO_FATAL_FAILURE(flushTank());
+        }
+    }
+
+    // What the story's special levels leave behind, seen from the island map they return to.
+    void afterStoryLevel(int index, const std::string& id) {
+        if (id == "Deliverance") {
+            // The undelete said yes and the ride broke the corporation: the world map of this
+            // same chapter shows it broken, and the chapter goes on.
+            EXPECT_EQ(undeleteAsked.count(id), 1u) << "Deliverance never asked to undelete";
+            EXPECT_TRUE(profile()->isCorporationDestroyed());
+            EXPECT_TRUE(shown("lb_ShiftBell"));
+            ASSERT_NO_FATAL_FAILURE(zoomOutToWorld());
+            ASSERT_NO_FATAL_FAILURE(expectWorld(index + 1, "after Deliverance"));
+            ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(),
+                                                "island" + std::to_string(index + 1)));
+            ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+        } else if (id == "cotm") {
+            // Won, the middle of the moon breaks: its button now plays the broken form.
+            EXPECT_TRUE(profile()->isCotmDestroyed());
+            EXPECT_EQ(levelInfoTitle("cotm"),
+                      Tesk::Environment::instance()->getResourceManager()->getString(
+                          "CENTER_OF_MOON_D_NAME"));
+        }
     }
 
     Tesk::Scene* islandMap() { return model->getIslandLevel()->getScene(); }
@@ -208,7 +222,13 @@ protected:
                     continue;
                 }
                 if (!enterLevel(id)) {
-                    refused.insert(id);
+                    if (termsAsked) {
+                        // MOM's mail leads to the terms; accepted, the gate opens.
+                        ASSERT_NO_FATAL_FAILURE(acceptTermsThroughTheMail());
+                        progress = true;
+                    } else {
+                        refused.insert(id);
+                    }
                     continue;
                 }
                 ASSERT_NO_FATAL_FAILURE(winLevel(id));
@@ -218,6 +238,7 @@ protected:
                 progress = true;
                 if (id != last->id) {
                     ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << id << "\n" << env.logText();
+                    ASSERT_NO_FATAL_FAILURE(afterStoryLevel(index, id));
                 }
             }
         }
@@ -233,6 +254,9 @@ protected:
     }
 
     std::map<std::string, Seen> movies;
+    std::set<std::string> undeleteAsked;
+    bool termsAsked = false;
+    int towerBalls = 0;
     std::vector<std::string> played;
 };
 
@@ -254,6 +278,8 @@ TEST_F(WholeGameTest, EveryIslandInOrderThenTheEndingAndTheCreditsFromANewProfil
             ASSERT_NO_FATAL_FAILURE(visitCorporation("zavcorp_intact", "tolv"));
         } else if (open == 4 && !profile()->isCorporationDestroyed()) {
             ASSERT_NO_FATAL_FAILURE(visitCorporation("zavcorp_3d", "tolv3d"));
+        } else if (open == 5 && profile()->isCorporationDestroyed()) {
+            ASSERT_NO_FATAL_FAILURE(visitCorporation("zavcorp_destroyed", "tolvd"));
         }
         ASSERT_NO_FATAL_FAILURE(expectWorld(open, chapter + " and the corporation"));
     }
