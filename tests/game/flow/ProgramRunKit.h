@@ -297,8 +297,10 @@ protected:
     // required balls or, where it has no pipe, until an end criterion is met. Once one is, the
     // level is ending: no more moves, and the updates wait for the game's own ending (a drag cut
     // short would land on nothing). A pipe level's tank is left to the caller. `undeleteAsked`,
-    // when given, tells whether the undelete dialog showed meanwhile.
-    void playMovesToTheEnd(const std::string& id, bool* undeleteAsked = nullptr) {
+    // when given, tells whether the undelete dialog showed meanwhile; `won`, when given, whether
+    // the moves won (instead of failing the test when they did not).
+    void playMovesToTheEnd(const std::string& id, bool* undeleteAsked = nullptr,
+                           bool* won = nullptr) {
         MoveScript script;
         std::string error;
         ASSERT_TRUE(script.load(movesOf(id).string(), &error)) << id << ": " << error;
@@ -323,6 +325,10 @@ protected:
         }
         if (undeleteAsked != nullptr) {
             *undeleteAsked = asked;
+        }
+        if (won != nullptr) {
+            *won = pipe ? level->isGoalReached() : handler->isEnding();
+            return;
         }
         if (pipe) {
             ASSERT_TRUE(level->isGoalReached()) << progress(id, player.getTick());

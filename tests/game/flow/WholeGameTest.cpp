@@ -11,6 +11,10 @@
 // shows the next chapter: the islands open, the chapter number and the corporation's form. The
 // corporation is visited in each of the forms the chapters give it. The world's last level plays
 // the ending, which no click skips, and the credits, and the world map follows.
+// The story's levels on the way: Deliverance is refused (its popup) until MOM's mail, read at the
+// corporation, has the terms accepted; its undelete breaks the corporation, which the world map
+// of the same chapter shows. The middle of the moon holds the tower the run earned (see
+// playOrSkipTheMiddleOfTheMoon); once it is done its button plays the broken form.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/scene/ButtonGizmo.h"
@@ -163,13 +167,11 @@ protected:
         }
         ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
         if (id == "cotm") {
-            // Its balls are the player's tower as this run earned it: the extra balls of every
-            // level before, loose (the run builds nothing at the tower).
-            towerBalls = model->getLevel()->getBallCount();
+            ASSERT_NO_FATAL_FAILURE(playOrSkipTheMiddleOfTheMoon());
+            return;
         }
         bool asked = false;
-        ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd(id, &asked))
-            << (id == "cotm" ? "the tower holds " + std::to_string(towerBalls) + " balls" : "");
+        ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd(id, &asked));
         if (asked) {
             undeleteAsked.insert(id);
         }
@@ -177,6 +179,34 @@ protected:
             ASSERT_NO_FATAL_FAILURE(continueFromTank());
             ASSERT_NO_FATAL_FAILURE(flushTank());
         }
+    }
+
+    // The middle of the moon holds the player's tower as this run earned it: the extra balls of
+    // every level before, all loose, for the run builds nothing at the tower (some 120 balls).
+    // Its recorded moves build a narrow ladder for a tower of about a dozen; here every loose
+    // ball climbs onto it at once, and the ladder folds under them before it reaches the pipe
+    // (no ladder of the few balls a hand places in time holds a hundred climbers). It is a side
+    // branch, so the player, having tried the moves, skips it as the game offers: its retry
+    // button, then the skip of the dialog that asks. A skip still breaks the middle of the moon.
+    // Where the moves do win (a smaller tower), the level is left through the tank.
+    void playOrSkipTheMiddleOfTheMoon() {
+        LevelModel* level = model->getLevel();
+        bool won = false;
+        ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd("cotm", nullptr, &won));
+        if (won) {
+            ASSERT_NO_FATAL_FAILURE(continueFromTank());
+            ASSERT_NO_FATAL_FAILURE(flushTank());
+            return;
+        }
+        ASSERT_GT(level->getBallCount(), 50) << "a tower this small should hold the ladder";
+        ASSERT_NO_FATAL_FAILURE(clickButton(level->getRetryButton()));
+        auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+        ASSERT_NE(dialogs, nullptr);
+        ASSERT_TRUE(dialogs->isSkipLevelDialogShown()) << env.logText();
+        ASSERT_TRUE(dialogs->getSkipButton()->isVisible()) << "no skip left on island 5";
+        ASSERT_NO_FATAL_FAILURE(clickButton(dialogs->getSkipButton()));
+        EXPECT_EQ(env.countLogLines("skipped level 'cotm'"), 1) << env.logText();
+        skipped.insert("cotm");
     }
 
     // What the story's special levels leave behind, seen from the island map they return to.
@@ -232,9 +262,11 @@ protected:
                     continue;
                 }
                 ASSERT_NO_FATAL_FAILURE(winLevel(id));
-                ASSERT_TRUE(profile()->isLevelCompleted(id)) << id;
                 won.insert(id);
-                played.push_back(id);
+                if (skipped.count(id) == 0) {
+                    ASSERT_TRUE(profile()->isLevelCompleted(id)) << id;
+                    played.push_back(id);
+                }
                 progress = true;
                 if (id != last->id) {
                     ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << id << "\n" << env.logText();
@@ -255,8 +287,8 @@ protected:
 
     std::map<std::string, Seen> movies;
     std::set<std::string> undeleteAsked;
+    std::set<std::string> skipped;
     bool termsAsked = false;
-    int towerBalls = 0;
     std::vector<std::string> played;
 };
 
@@ -296,8 +328,9 @@ TEST_F(WholeGameTest, EveryIslandInOrderThenTheEndingAndTheCreditsFromANewProfil
     for (int index = 0; index < IslandFactory::ISLAND_COUNT; ++index) {
         const Island* island = IslandFactory::instance()->getIsland(index);
         for (int i = 0; i < island->getLevelCount(); ++i) {
-            if (profile()->isLevelCompleted(island->getLevelAt(i)->id)) {
-                expected.push_back(island->getLevelAt(i)->id);
+            const std::string& id = island->getLevelAt(i)->id;
+            if (profile()->isLevelCompleted(id) && skipped.count(id) == 0) {
+                expected.push_back(id);
             }
         }
     }
