@@ -183,12 +183,12 @@ protected:
 
     // The middle of the moon holds the player's tower as this run earned it: the extra balls of
     // every level before, all loose, for the run builds nothing at the tower (some 120 balls).
-    // Its recorded moves build a narrow ladder for a tower of about a dozen; here every loose
-    // ball climbs onto it at once, and the ladder folds under them before it reaches the pipe
-    // (no ladder of the few balls a hand places in time holds a hundred climbers). It is a side
-    // branch, so the player, having tried the moves, skips it as the game offers: its retry
-    // button, then the skip of the dialog that asks. A skip still breaks the middle of the moon.
-    // Where the moves do win (a smaller tower), the level is left through the tank.
+    // Its recorded moves build a narrow ladder for a tower of about a dozen (StoryLevelsTest wins
+    // it so); here some hundred loose balls climb onto the ladder at once and fold it down before
+    // it reaches the pipe. It is a side branch (LastLight follows BellBuoy), so the player,
+    // having tried the moves, skips it as the game offers: the retry button, then the skip of the
+    // dialog that asks. A skip still breaks the middle of the moon. Where the moves do win (a
+    // smaller tower), the level is left through the tank.
     void playOrSkipTheMiddleOfTheMoon() {
         LevelModel* level = model->getLevel();
         bool won = false;
