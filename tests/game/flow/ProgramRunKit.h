@@ -18,9 +18,14 @@
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/platform/LinuxTriStrip.h"
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/LabelGizmo.h"
 #include "game/flow/GameScreenDialogs.h"
+#include "game/flow/LevelController.h"
 #include "game/flow/ZavRenderer.h"
+#include "game/meta/LevelInfoGizmo.h"
+#include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
+#include "game/meta/PopupGizmo.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
 
 #include "support/MoveScript.h"
@@ -155,6 +160,74 @@ protected:
         input->click(0);
         update();
     }
+    // Mouse 0 clicks the button where it is drawn (screen or world space).
+    void clickButton(Tesk::ButtonGizmo* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->getScene(), nullptr);
+        const TeskLib::Vector2 at = button->usesCamera()
+                                        ? button->getScene()->getCamera()->worldToScreen(
+                                              button->getPosition(), button->getDepth())
+                                        : button->getPosition();
+        input->move(0, at.x, at.y);
+        update(3);
+        input->click(0);
+        update();
+    }
+    // Whether the island interface (drawn over the island map) shows the object.
+    bool islandUiShows(const std::string& id) {
+        Tesk::SceneObject* object = model->getIslandUiScene()->find(id);
+        return object != nullptr && object->isVisible();
+    }
+    LevelController* levelHandler() {
+        return dynamic_cast<LevelController*>(zav->getController()->getLevelHandler());
+    }
+
+    // The terms as a player accepts them, from the island map once MOM's mail waits: the mail on
+    // the island interface (over the way to the corporation) leads to the tower screen of
+    // chapter 4, where a click on its pulsing mail shows the terms, accepted by the popup's first
+    // button; the mail is then read, and the scene's way back returns to the island map.
+    void acceptTermsThroughTheMail() {
+        ASSERT_TRUE(islandUiShows("newmail")) << "no mail waits";
+        ASSERT_NO_FATAL_FAILURE(
+            clickButton(model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("newmail")));
+        ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+        ASSERT_EQ(model->getLevel()->getLevelName(), "tolv3d");
+        update(10);
+        auto* mail = model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("newmail");
+        ASSERT_NE(mail, nullptr);
+        ASSERT_TRUE(mail->isVisible());
+        ASSERT_NO_FATAL_FAILURE(clickButton(mail));
+        auto* terms = model->getLevel()->getScene()->findAs<PopupGizmo>("termsandconditionspopup");
+        ASSERT_NE(terms, nullptr) << env.logText();
+        ASSERT_NE(terms->getButton2(), nullptr) << "the terms can be accepted or put off";
+        ASSERT_NO_FATAL_FAILURE(clickButton(terms->getButton1()));
+        EXPECT_TRUE(profile()->hasAcceptedTerms());
+        EXPECT_EQ(model->getLevel()->getScene()->find("termsandconditionspopup"), nullptr);
+        update(100);
+        EXPECT_FALSE(mail->isVisible()) << "the mail is read";
+        ASSERT_NO_FATAL_FAILURE(
+            clickButton(model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("zoomout")));
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    }
+
+    // The title of the popup the island map shows over the level's button while the hand rests
+    // on it (the level its button plays now).
+    Tesk::UString levelInfoTitle(const std::string& id) {
+        Tesk::Scene* map = model->getIslandLevel()->getScene();
+        Tesk::SceneObject* button = map->find("lb_" + id);
+        EXPECT_NE(button, nullptr) << id;
+        if (button == nullptr) {
+            return Tesk::UString();
+        }
+        const TeskLib::Vector2 over =
+            map->getCamera()->worldToScreen(button->getPosition(), button->getDepth());
+        input->move(0, over.x, over.y);
+        update(25);
+        auto* info = map->findAs<LevelInfoGizmo>("lig_" + id);
+        EXPECT_NE(info, nullptr) << id;
+        return info != nullptr ? info->getTitle()->getText() : Tesk::UString();
+    }
+
     // Whether the island map shows the object.
     bool shown(const std::string& id) {
         Tesk::SceneObject* object = model->getIslandLevel()->getScene()->find(id);
@@ -219,6 +292,50 @@ protected:
             }
         }
         ASSERT_TRUE(model->getLevel()->isGoalReached()) << progress(id, player.getTick());
+    }
+    // In the current level, its introduction over: its moves until the pipe has taken the
+    // required balls or, where it has no pipe, until an end criterion is met. Once one is, the
+    // level is ending: no more moves, and the updates wait for the game's own ending (a drag cut
+    // short would land on nothing). A pipe level's tank is left to the caller. `undeleteAsked`,
+    // when given, tells whether the undelete dialog showed meanwhile; `won`, when given, whether
+    // the moves won (instead of failing the test when they did not).
+    void playMovesToTheEnd(const std::string& id, bool* undeleteAsked = nullptr,
+                           bool* won = nullptr) {
+        MoveScript script;
+        std::string error;
+        ASSERT_TRUE(script.load(movesOf(id).string(), &error)) << id << ": " << error;
+        LevelModel* level = model->getLevel();
+        ASSERT_NE(level, nullptr);
+        LevelController* handler = levelHandler();
+        ASSERT_NE(handler, nullptr);
+        const bool pipe = level->getExit() != nullptr;
+        bool asked = false;
+        MovePlayer player(*input, *model, [this, handler, &asked] {
+            if (!handler->isEnding()) {
+                update();
+            }
+            asked = asked || model->getDialogs()->isUndeleteDialogShown();
+        });
+        for (const MoveScript::Move& move : script.getMoves()) {
+            if (handler->isEnding() || (pipe && level->isGoalReached())) {
+                break;
+            }
+            ASSERT_TRUE(player.play(move, &error))
+                << id << " line " << move.line << ": " << error << "; " << progress(id, 0);
+        }
+        if (undeleteAsked != nullptr) {
+            *undeleteAsked = asked;
+        }
+        if (won != nullptr) {
+            *won = pipe ? level->isGoalReached() : handler->isEnding();
+            return;
+        }
+        if (pipe) {
+            ASSERT_TRUE(level->isGoalReached()) << progress(id, player.getTick());
+        } else {
+            ASSERT_TRUE(handler->isEnding()) << id << ": no end criterion was met\n"
+                                             << env.logText();
+        }
     }
 #endif
     // A won level's tank: its continue button once it shows (the result is then the profile's).

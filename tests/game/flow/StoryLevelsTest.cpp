@@ -72,28 +72,6 @@ protected:
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
     }
 
-    // Mouse 0 clicks the button where it is drawn (screen or world space).
-    void clickButton(Tesk::ButtonGizmo* button) {
-        ASSERT_NE(button, nullptr);
-        ASSERT_NE(button->getScene(), nullptr);
-        const Vector2 at = button->usesCamera() ? button->getScene()->getCamera()->worldToScreen(
-                                                      button->getPosition(), button->getDepth())
-                                                : button->getPosition();
-        input->move(0, at.x, at.y);
-        update(3);
-        input->click(0);
-        update();
-    }
-
-    bool islandUiShows(const std::string& id) {
-        Tesk::SceneObject* object = model->getIslandUiScene()->find(id);
-        return object != nullptr && object->isVisible();
-    }
-
-    LevelController* levelHandler() {
-        return dynamic_cast<LevelController*>(zav->getController()->getLevelHandler());
-    }
-
     // From the island map: the level's button and its introduction; the level is current.
     void enterLevel(const std::string& button, const std::string& level) {
         ASSERT_NO_FATAL_FAILURE(clickObject(model->getIslandLevel()->getScene(), "lb_" + button));
@@ -137,49 +115,13 @@ TEST_F(StoryLevelsTest,
 
     // The tower screen of chapter 4: the mail pulses; a click on it shows the terms, accepted.
     // The mail on the island interface lies over the way to the corporation and leads there.
-    ASSERT_NO_FATAL_FAILURE(
-        clickButton(model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("newmail")));
-    ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
-    ASSERT_EQ(model->getLevel()->getLevelName(), "tolv3d");
-    update(10);
-    auto* mail = model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("newmail");
-    ASSERT_NE(mail, nullptr);
-    ASSERT_TRUE(mail->isVisible());
-    ASSERT_NO_FATAL_FAILURE(clickButton(mail));
-    auto* terms = model->getLevel()->getScene()->findAs<PopupGizmo>("termsandconditionspopup");
-    ASSERT_NE(terms, nullptr) << env.logText();
-    ASSERT_NE(terms->getButton2(), nullptr) << "the terms can be accepted or put off";
-    ASSERT_NO_FATAL_FAILURE(clickButton(terms->getButton1()));
-    EXPECT_TRUE(profile()->hasAcceptedTerms());
-    EXPECT_EQ(model->getLevel()->getScene()->find("termsandconditionspopup"), nullptr);
-    update(100);
-    EXPECT_FALSE(mail->isVisible()) << "the mail is read";
-    ASSERT_NO_FATAL_FAILURE(
-        clickButton(model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("zoomout")));
-    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    ASSERT_NO_FATAL_FAILURE(acceptTermsThroughTheMail());
 
     // Deliverance now plays; its moves pop the pill, say yes and ride up to its end.
     ASSERT_NO_FATAL_FAILURE(enterLevel("Deliverance", "Deliverance"));
-    MoveScript script;
-    std::string error;
-    ASSERT_TRUE(script.load(gameflow::movesOf("Deliverance").string(), &error)) << error;
-    LevelController* handler = levelHandler();
-    ASSERT_NE(handler, nullptr);
     bool askedToUndelete = false;
-    gameflow::MovePlayer player(*input, *model, [&] {
-        if (!handler->isEnding()) {
-            update();
-        }
-        askedToUndelete = askedToUndelete || model->getDialogs()->isUndeleteDialogShown();
-    });
-    for (const MoveScript::Move& move : script.getMoves()) {
-        if (handler->isEnding()) {
-            break;
-        }
-        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd("Deliverance", &askedToUndelete));
     EXPECT_TRUE(askedToUndelete);
-    ASSERT_TRUE(handler->isEnding()) << "the ride never ended the level\n" << env.logText();
     EXPECT_TRUE(profile()->isCorporationDestroyed());
     ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
     EXPECT_TRUE(profile()->isLevelCompleted("Deliverance"));
@@ -227,32 +169,14 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
     }
     EXPECT_EQ(towerBalls, 16) << "the player's tower is rebuilt, in place of the level's balls";
     // Won by its moves: the middle breaks, and its button now plays the broken form.
-    MoveScript script;
-    std::string error;
-    ASSERT_TRUE(script.load(gameflow::movesOf("cotm").string(), &error)) << error;
-    gameflow::MovePlayer player(*input, *model, [this] { update(); });
-    for (const MoveScript::Move& move : script.getMoves()) {
-        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
-        if (level->isGoalReached()) {
-            break;
-        }
-    }
-    ASSERT_TRUE(level->isGoalReached()) << progress("cotm", player.getTick());
+    ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd("cotm"));
     ASSERT_NO_FATAL_FAILURE(continueFromTank());
     ASSERT_NO_FATAL_FAILURE(flushTank());
     ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
     EXPECT_TRUE(profile()->isCotmDestroyed());
 
-    Tesk::SceneObject* button = model->getIslandLevel()->getScene()->find("lb_cotm");
-    ASSERT_NE(button, nullptr);
-    const Vector2 over = model->getIslandLevel()->getScene()->getCamera()->worldToScreen(
-        button->getPosition(), button->getDepth());
-    input->move(0, over.x, over.y);
-    update(25);
-    auto* info = model->getIslandLevel()->getScene()->findAs<LevelInfoGizmo>("lig_cotm");
-    ASSERT_NE(info, nullptr);
     EXPECT_EQ(
-        info->getTitle()->getText(),
+        levelInfoTitle("cotm"),
         Tesk::Environment::instance()->getResourceManager()->getString("CENTER_OF_MOON_D_NAME"));
     ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotmd"));
     EXPECT_EQ(model->getLevel()->getMenuButton(), nullptr);

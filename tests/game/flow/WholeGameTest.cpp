@@ -11,6 +11,10 @@
 // shows the next chapter: the islands open, the chapter number and the corporation's form. The
 // corporation is visited in each of the forms the chapters give it. The world's last level plays
 // the ending, which no click skips, and the credits, and the world map follows.
+// The story's levels on the way: Deliverance is refused (its popup) until MOM's mail, read at the
+// corporation, has the terms accepted; its undelete breaks the corporation, which the world map
+// of the same chapter shows. The middle of the moon holds the tower the run earned (see
+// playOrSkipTheMiddleOfTheMoon); once it is done its button plays the broken form.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/scene/ButtonGizmo.h"
@@ -22,6 +26,7 @@
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/IslandModel.h"
 #include "game/meta/PlayerProfile.h"
+#include "game/meta/PopupGizmo.h"
 
 #include "support/MoveScript.h"
 
@@ -54,10 +59,6 @@ class WholeGameTest : public gameflow::ProgramRunTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
-    }
-
-    LevelController* levelHandler() {
-        return dynamic_cast<LevelController*>(zav->getController()->getLevelHandler());
     }
 
     // One fixed update, noting every cut-scene player on the screen.
@@ -130,8 +131,10 @@ protected:
     }
 
     // From the island map: the level's button. False when the button does not start the level
-    // (the game answers with a dialog instead); the dialog is then closed by Escape.
+    // (the game answers with a dialog instead); the dialog is then closed: the terms' popup by
+    // its button, as it asks, any other by Escape. `termsAsked` tells which it was.
     bool enterLevel(const std::string& id) {
+        termsAsked = false;
         clickObject(islandMap(), "lb_" + id);
         for (int i = 0; i < 300 && model->getState() == Model::ISLAND_MAP &&
                         model->getPendingStateCount() == 0 && model->isScriptEmpty();
@@ -140,6 +143,12 @@ protected:
         }
         if (model->getState() == Model::ISLAND_MAP && model->getPendingStateCount() == 0 &&
             model->isScriptEmpty()) {
+            if (auto* terms = islandMap()->findAs<PopupGizmo>("deliverancepopup")) {
+                termsAsked = true;
+                clickButton(terms->getButton1());
+                EXPECT_EQ(islandMap()->find("deliverancepopup"), nullptr);
+                return false;
+            }
             input->key(0, Tesk::KeyboardListener::KEY_ESCAPE);
             update(50);
             return false;
@@ -147,44 +156,79 @@ protected:
         return true;
     }
 
-    // In the level: its introduction, then its moves until the pipe has taken the required balls
-    // or, where it has no pipe, until an end criterion ends it; a pipe level is left through the
-    // tank.
+    // In the level: its introduction, then its moves until the pipe has taken the required
+    // balls or, where it has no pipe, until an end criterion ends it; a pipe level is left through
+    // the tank.
     void winLevel(const std::string& id) {
-        MoveScript script;
-        std::string error;
-        ASSERT_TRUE(script.load(gameflow::movesOf(id).string(), &error)) << id << ": " << error;
         ASSERT_TRUE(settleIn(Model::LEVEL)) << id << "\n" << env.logText();
         ASSERT_EQ(model->getLevel()->getLevelName(), id);
         for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
             update();
         }
         ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
-        LevelModel* level = model->getLevel();
-        LevelController* handler = levelHandler();
-        ASSERT_NE(handler, nullptr);
-        const bool pipe = level->getExit() != nullptr;
-        // Once an end criterion is met the level is ending: no more moves, and the updates wait
-        // for the game's own ending below (a drag cut short then lands on nothing).
-        gameflow::MovePlayer player(*input, *model, [this, handler] {
-            if (!handler->isEnding()) {
-                update();
-            }
-        });
-        for (const MoveScript::Move& move : script.getMoves()) {
-            if (handler->isEnding() || (pipe && level->isGoalReached())) {
-                break;
-            }
-            ASSERT_TRUE(player.play(move, &error))
-                << id << " line " << move.line << ": " << error << "; " << progress(id, 0);
-        }
-        if (!pipe) {
-            ASSERT_TRUE(handler->isEnding()) << id << ": no end criterion was met";
+        if (id == "cotm") {
+            ASSERT_NO_FATAL_FAILURE(playOrSkipTheMiddleOfTheMoon());
             return;
         }
-        ASSERT_TRUE(level->isGoalReached()) << progress(id, player.getTick());
-        ASSERT_NO_FATAL_FAILURE(continueFromTank());
-        ASSERT_NO_FATAL_FAILURE(flushTank());
+        bool asked = false;
+        ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd(id, &asked));
+        if (asked) {
+            undeleteAsked.insert(id);
+        }
+        if (model->getLevel()->getExit() != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(continueFromTank());
+            ASSERT_NO_FATAL_FAILURE(flushTank());
+        }
+    }
+
+    // The middle of the moon holds the player's tower as this run earned it: the extra balls of
+    // every level before, all loose, for the run builds nothing at the tower (some 120 balls).
+    // Its recorded moves build a narrow ladder for a tower of about a dozen (StoryLevelsTest wins
+    // it so); here some hundred loose balls climb onto the ladder at once and fold it down before
+    // it reaches the pipe. It is a side branch (LastLight follows BellBuoy), so the player,
+    // having tried the moves, skips it as the game offers: the retry button, then the skip of the
+    // dialog that asks. A skip still breaks the middle of the moon. Where the moves do win (a
+    // smaller tower), the level is left through the tank.
+    void playOrSkipTheMiddleOfTheMoon() {
+        LevelModel* level = model->getLevel();
+        bool won = false;
+        ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd("cotm", nullptr, &won));
+        if (won) {
+            ASSERT_NO_FATAL_FAILURE(continueFromTank());
+            ASSERT_NO_FATAL_FAILURE(flushTank());
+            return;
+        }
+        ASSERT_GT(level->getBallCount(), 50) << "a tower this small should hold the ladder";
+        ASSERT_NO_FATAL_FAILURE(clickButton(level->getRetryButton()));
+        auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+        ASSERT_NE(dialogs, nullptr);
+        ASSERT_TRUE(dialogs->isSkipLevelDialogShown()) << env.logText();
+        ASSERT_TRUE(dialogs->getSkipButton()->isVisible()) << "no skip left on island 5";
+        ASSERT_NO_FATAL_FAILURE(clickButton(dialogs->getSkipButton()));
+        EXPECT_EQ(env.countLogLines("skipped level 'cotm'"), 1) << env.logText();
+        skipped.insert("cotm");
+    }
+
+    // What the story's special levels leave behind, seen from the island map they return to.
+    void afterStoryLevel(int index, const std::string& id) {
+        if (id == "Deliverance") {
+            // The undelete said yes and the ride broke the corporation: the world map of this
+            // same chapter shows it broken, and the chapter goes on.
+            EXPECT_EQ(undeleteAsked.count(id), 1u) << "Deliverance never asked to undelete";
+            EXPECT_TRUE(profile()->isCorporationDestroyed());
+            EXPECT_TRUE(shown("lb_ShiftBell"));
+            ASSERT_NO_FATAL_FAILURE(zoomOutToWorld());
+            ASSERT_NO_FATAL_FAILURE(expectWorld(index + 1, "after Deliverance"));
+            ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(),
+                                                "island" + std::to_string(index + 1)));
+            ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+        } else if (id == "cotm") {
+            // Won, the middle of the moon breaks: its button now plays the broken form.
+            EXPECT_TRUE(profile()->isCotmDestroyed());
+            EXPECT_EQ(levelInfoTitle("cotm"),
+                      Tesk::Environment::instance()->getResourceManager()->getString(
+                          "CENTER_OF_MOON_D_NAME"));
+        }
     }
 
     Tesk::Scene* islandMap() { return model->getIslandLevel()->getScene(); }
@@ -208,16 +252,25 @@ protected:
                     continue;
                 }
                 if (!enterLevel(id)) {
-                    refused.insert(id);
+                    if (termsAsked) {
+                        // MOM's mail leads to the terms; accepted, the gate opens.
+                        ASSERT_NO_FATAL_FAILURE(acceptTermsThroughTheMail());
+                        progress = true;
+                    } else {
+                        refused.insert(id);
+                    }
                     continue;
                 }
                 ASSERT_NO_FATAL_FAILURE(winLevel(id));
-                ASSERT_TRUE(profile()->isLevelCompleted(id)) << id;
                 won.insert(id);
-                played.push_back(id);
+                if (skipped.count(id) == 0) {
+                    ASSERT_TRUE(profile()->isLevelCompleted(id)) << id;
+                    played.push_back(id);
+                }
                 progress = true;
                 if (id != last->id) {
                     ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << id << "\n" << env.logText();
+                    ASSERT_NO_FATAL_FAILURE(afterStoryLevel(index, id));
                 }
             }
         }
@@ -233,6 +286,9 @@ protected:
     }
 
     std::map<std::string, Seen> movies;
+    std::set<std::string> undeleteAsked;
+    std::set<std::string> skipped;
+    bool termsAsked = false;
     std::vector<std::string> played;
 };
 
@@ -254,6 +310,8 @@ TEST_F(WholeGameTest, EveryIslandInOrderThenTheEndingAndTheCreditsFromANewProfil
             ASSERT_NO_FATAL_FAILURE(visitCorporation("zavcorp_intact", "tolv"));
         } else if (open == 4 && !profile()->isCorporationDestroyed()) {
             ASSERT_NO_FATAL_FAILURE(visitCorporation("zavcorp_3d", "tolv3d"));
+        } else if (open == 5 && profile()->isCorporationDestroyed()) {
+            ASSERT_NO_FATAL_FAILURE(visitCorporation("zavcorp_destroyed", "tolvd"));
         }
         ASSERT_NO_FATAL_FAILURE(expectWorld(open, chapter + " and the corporation"));
     }
@@ -270,8 +328,9 @@ TEST_F(WholeGameTest, EveryIslandInOrderThenTheEndingAndTheCreditsFromANewProfil
     for (int index = 0; index < IslandFactory::ISLAND_COUNT; ++index) {
         const Island* island = IslandFactory::instance()->getIsland(index);
         for (int i = 0; i < island->getLevelCount(); ++i) {
-            if (profile()->isLevelCompleted(island->getLevelAt(i)->id)) {
-                expected.push_back(island->getLevelAt(i)->id);
+            const std::string& id = island->getLevelAt(i)->id;
+            if (profile()->isLevelCompleted(id) && skipped.count(id) == 0) {
+                expected.push_back(id);
             }
         }
     }
