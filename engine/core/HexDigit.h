@@ -1,5 +1,5 @@
 #pragma once
-// Reading one hexadecimal digit of outside text (data key, chunk lengths of HTTP replies).
+// Reading one hexadecimal digit of outside text (data key, %xx escapes of form values).
 //
 // Rules of use: any byte may be passed; callers must check for -1 before using the value.
 

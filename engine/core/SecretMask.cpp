@@ -1,5 +1,7 @@
 #include "engine/core/SecretMask.h"
 
+#include "engine/core/HexDigit.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -263,26 +265,14 @@ void maskEveryOccurrence(const std::string& text, std::string& masked, const std
     }
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A form value with its %xx escapes and '+' decoded; a broken escape stays as it is.
 std::string formDecoded(const std::string& value) {
     std::string decoded;
     for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
-            hexValue(value[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
+        if (value[i] == '%' && i + 2 < value.size() && hexDigitValue(value[i + 1]) >= 0 &&
+            hexDigitValue(value[i + 2]) >= 0) {
+            decoded +=
+                static_cast<char>(hexDigitValue(value[i + 1]) * 16 + hexDigitValue(value[i + 2]));
             i += 2;
         } else {
             decoded += value[i] == '+' ? ' ' : value[i];
