@@ -110,10 +110,13 @@ TEST_F(HoverAcrossLevelsTest, NoMouseKeepsAnObjectOfTheLevelItReplaces) {
              auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
              ASSERT_NE(dialogs, nullptr);
              ASSERT_TRUE(dialogs->isSkipLevelDialogShown());
+             env.clearLog();
              ASSERT_NO_FATAL_FAILURE(click(dialogs->getSkipOkButton()));
-             const LevelModel* old = level();
              ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
-             ASSERT_NE(level(), old);
+             // Told by the log, not by the address: without the sanitizers' quarantine the new
+             // level may well take the freed one's place.
+             ASSERT_NE(env.logText().find("restarting level '"), std::string::npos)
+                 << env.logText();
              ASSERT_NO_FATAL_FAILURE(untilPlayable());
          }},
         {"an undo by a time bug's click",

@@ -70,12 +70,12 @@ TEST_F(ProgramControlsTest, EscapeOpensAndClosesTheMenuWhoseStartOverRestartsThe
     EXPECT_FALSE(zav->isInputDisabled());
     escape();
     ASSERT_TRUE(model->isGameMenuShown());
-    const LevelModel* before = model->getLevel();
     env.clearLog();
     ASSERT_NO_FATAL_FAILURE(click(menuItem("restartlevel")));
     EXPECT_FALSE(model->isGameMenuShown());
     ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
-    EXPECT_NE(model->getLevel(), before);
+    // The new level is told by the log, not by its address: without the sanitizers' quarantine
+    // the restarted level may well take the freed one's place.
     EXPECT_NE(env.logText().find("restarting level 'HelloWorld'"), std::string::npos)
         << env.logText();
     EXPECT_FALSE(zav->isInputDisabled());
