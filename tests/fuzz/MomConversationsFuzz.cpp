@@ -9,20 +9,11 @@
 #include "game/meta/MomBrain.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeStorage.h"
+#include "support/NoMediaLoader.h"
 
 #include <string>
 
 namespace {
-
-// Only string tables are read; no image or sound is ever made.
-class NoMediaLoader : public Tesk::ResourceLoader {
-public:
-    NoMediaLoader() : ResourceLoader("", "") {}
-    bool loadImage(Tesk::Image*) override { return false; }
-    bool loadSound(Tesk::Sound*) override { return false; }
-    Tesk::Image* createImage(const std::string&) override { return nullptr; }
-    Tesk::Sound* createSound(const std::string&) override { return nullptr; }
-};
 
 std::string escaped(const std::string& text) {
     std::string out;

@@ -11,6 +11,7 @@
 
 #include "tests/support/FakeEnvironment.h"
 #include "tests/support/FakeStorage.h"
+#include "tests/support/NoMediaLoader.h"
 
 #include <deque>
 #include <fstream>
@@ -23,16 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Only string tables are read; no image or sound is ever made.
-class NoMediaLoader : public Tesk::ResourceLoader {
-public:
-    NoMediaLoader() : ResourceLoader("", "") {}
-    bool loadImage(Tesk::Image*) override { return false; }
-    bool loadSound(Tesk::Sound*) override { return false; }
-    Tesk::Image* createImage(const std::string&) override { return nullptr; }
-    Tesk::Sound* createSound(const std::string&) override { return nullptr; }
-};
 
 using Strings = std::vector<std::pair<const char*, const char*>>;
 
