@@ -12,7 +12,8 @@
 //   world map; "loader_cpu_ms", the processor time of the loader thread (found by its name,
 //   Tesk::LOADER_THREAD_NAME; the program fails when no thread has it) when loading completed;
 //   "rss_mb", the resident memory at the world map, and "rss_later_mb" SETTLE_SECONDS later, on
-//   the world map with its music and animations running.
+//   the world map with its music and animations running; "anon_mb" and "anon_later_mb", their
+//   anonymous parts (the rest is mapped files, the libraries' code: see bench/README.md).
 // Goals, checked on the median of the starts (processor time and memory, which a loaded machine
 // inflates less than wall time): the loader under 400 ms, the resident memory under 160 MB at
 // the world map and SETTLE_SECONDS later.
@@ -102,16 +103,10 @@ public:
     double processCpu() const { return cpuSeconds("/proc/" + std::to_string(mPid) + "/stat"); }
 
     // Resident memory in MiB.
-    double residentMb() const {
-        std::istringstream status(readText("/proc/" + std::to_string(mPid) + "/status"));
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("VmRSS:", 0) == 0) {
-                return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-            }
-        }
-        return 0.0;
-    }
+    double residentMb() const { return procFieldMb("status", "VmRSS:"); }
+    // The anonymous part of it (the heaps, the textures of the software renderer, thread
+    // stacks) in MiB; the rest is mapped files, mostly the libraries' code.
+    double anonymousMb() const { return procFieldMb("smaps_rollup", "Anonymous:"); }
 
     // Remembers the loader thread's processor time; it ends soon after loading completes, so
     // the last sample before that counts.
@@ -159,6 +154,19 @@ public:
     }
 
 private:
+    // The kB figure after `field` in /proc/<pid>/<file>, in MiB; 0 when absent.
+    double procFieldMb(const char* file, const char* field) const {
+        std::istringstream text(readText("/proc/" + std::to_string(mPid) + "/" + file));
+        const size_t length = std::string(field).size();
+        std::string line;
+        while (std::getline(text, line)) {
+            if (line.compare(0, length, field) == 0) {
+                return std::strtod(line.c_str() + length, nullptr) / 1024.0;
+            }
+        }
+        return 0.0;
+    }
+
     // utime + stime of a /proc stat file, in seconds; 0 when it cannot be read.
     static double cpuSeconds(const std::string& statFile) {
         const std::string stat = readText(statFile);
@@ -207,6 +215,8 @@ void BM_StartToWorldMap(benchmark::State& state) {
     double loaderCpu = 0.0;
     double resident = 0.0;
     double residentLater = 0.0;
+    double anonymous = 0.0;
+    double anonymousLater = 0.0;
     for (auto _ : state) {
         Start start;
         const auto begin = Clock::now();
@@ -234,11 +244,15 @@ void BM_StartToWorldMap(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
         state.PauseTiming();
         cpu += start.processCpu();
-        resident += start.residentMb();
-        gResidentMb.push_back(start.residentMb());
+        const double atWorld = start.residentMb();
+        resident += atWorld;
+        anonymous += start.anonymousMb();
+        gResidentMb.push_back(atWorld);
         std::this_thread::sleep_for(std::chrono::seconds(SETTLE_SECONDS));
-        residentLater += start.residentMb();
-        gResidentLaterMb.push_back(start.residentMb());
+        const double later = start.residentMb();
+        residentLater += later;
+        anonymousLater += start.anonymousMb();
+        gResidentLaterMb.push_back(later);
         start.quit();
         state.ResumeTiming();
     }
@@ -248,6 +262,8 @@ void BM_StartToWorldMap(benchmark::State& state) {
     state.counters["loader_cpu_ms"] = loaderCpu * 1e3 / n;
     state.counters["rss_mb"] = resident / n;
     state.counters["rss_later_mb"] = residentLater / n;
+    state.counters["anon_mb"] = anonymous / n;
+    state.counters["anon_later_mb"] = anonymousLater / n;
 }
 BENCHMARK(BM_StartToWorldMap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "engine/platform/LinuxGraphics.h"
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "engine/platform/LinuxSoundPlayer.h"
+#include "engine/platform/ProcessMemory.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/platform/ThreadName.h"
 
@@ -125,6 +126,8 @@ void LinuxEnvironment::run() {
             SDL_DestroySemaphore(mLoaderSem);
             mLoaderSem = nullptr;
             mGame->loadComplete();
+            // The loading step's freed files, documents and pictures are not needed again.
+            returnFreedMemory();
         }
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -209,6 +212,8 @@ void LinuxEnvironment::draw() {
     mGraphics->endFrame();
     mTicksAtLastFrame = mTicksRun;
     ++mStatFrames;
+    // The frame's first draws of pictures freed their pixels.
+    returnFreedMemoryWhenMuch();
 }
 
 void LinuxEnvironment::updateStats() {

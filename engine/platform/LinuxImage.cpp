@@ -2,6 +2,7 @@
 
 #include "engine/core/ResourceLoader.h"
 #include "engine/lib/TeskAssert.h"
+#include "engine/platform/ProcessMemory.h"
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
@@ -54,8 +55,14 @@ void LinuxImage::setImage(int width, int height, int texWidth, int texHeight, un
 }
 
 void LinuxImage::freePixels() {
+    if (mPixels == nullptr) {
+        return;
+    }
     std::free(mPixels);
     mPixels = nullptr;
+    // Pixels are not decoded again soon (a texture was made or the image is unloaded): the
+    // environment gives their memory back after the frame (ProcessMemory).
+    countFreedBlock(static_cast<size_t>(mTexWidth) * static_cast<size_t>(mTexHeight) * 4);
 }
 
 unsigned char* LinuxImage::pixelAt(int x, int y) const {

@@ -2,6 +2,7 @@
 
 #include "engine/lib/AddressSanitizer.h"
 
+#include <atomic>
 #include <malloc.h>
 
 namespace Tesk {
@@ -16,6 +17,8 @@ const int TRIM_THRESHOLD = 256 * 1024 * 1024;
 // and 64-bit systems).
 const int MMAP_THRESHOLD = 16 * 1024 * 1024;
 
+std::atomic<size_t> gCountedBytes{0};
+
 } // namespace
 
 bool keepFreedMemoryInProcess() {
@@ -26,6 +29,27 @@ bool keepFreedMemoryInProcess() {
     const bool mapped = mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD) == 1;
     const bool trimmed = mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD) == 1;
     return mapped && trimmed;
+}
+
+void countFreedBlock(size_t bytes) {
+    gCountedBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+bool returnFreedMemoryWhenMuch() {
+    if (gCountedBytes.load(std::memory_order_relaxed) < RETURN_AFTER_BYTES) {
+        return false;
+    }
+    returnFreedMemory();
+    return true;
+}
+
+void returnFreedMemory() {
+    gCountedBytes.store(0, std::memory_order_relaxed);
+    // The sanitizer's allocator does not use the C library's heap: nothing to give back there.
+    if (!ZV_ADDRESS_SANITIZER) {
+        // Every arena: the whole free pages inside free blocks and the free top of each heap.
+        malloc_trim(0);
+    }
 }
 
 } // namespace Tesk

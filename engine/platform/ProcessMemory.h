@@ -8,12 +8,32 @@
 // page fault each: on a virtual machine that is most of a copy's time. Keeping freed memory in
 // the process (the heap only grows to its high-water mark) makes the copy reuse it.
 //
-// Rules of use: call once at program start (the environment's start-up does); the benchmarks
-// call it to measure what the game's process does. Process-wide.
+// What that keeps for nothing: memory freed once and not asked for again soon. A picture's
+// pixels are freed when its texture is made, at its first draw (megabytes for a scene's
+// backdrop, decoded on the picture workers, whose heaps nothing else refills), and the loading
+// step frees its files and documents when it ends. Those are given back to the system
+// (malloc_trim, whose cost is a walk over the free lists): once when loading completes, and
+// after a frame that freed at least RETURN_AFTER_BYTES of counted blocks. The undo rhythm frees
+// nothing counted, so it keeps its memory between returns.
+//
+// Rules of use: call keepFreedMemoryInProcess once at program start (the environment's
+// start-up does); the benchmarks call it to measure what the game's process does. Process-wide;
+// every function may be called from any thread.
+#include <cstddef>
 
 namespace Tesk {
 
 // False when the C library refused a setting: its defaults stay, which only costs speed.
 bool keepFreedMemoryInProcess();
+
+// Counts a large block just freed that is not soon taken again (a picture's pixels).
+void countFreedBlock(size_t bytes);
+// Gives the free heap memory back to the system when the counted blocks since the last return
+// reach RETURN_AFTER_BYTES; true when it did (the count starts again).
+bool returnFreedMemoryWhenMuch();
+// Gives the free heap memory back to the system now (the count starts again).
+void returnFreedMemory();
+
+const size_t RETURN_AFTER_BYTES = size_t(4) << 20;
 
 } // namespace Tesk

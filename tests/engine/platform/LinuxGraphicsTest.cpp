@@ -4,6 +4,7 @@
 #include "LinuxImageFixture.h"
 #include "engine/lib/Rect.h"
 #include "engine/platform/LinuxTriStrip.h"
+#include "engine/platform/ProcessMemory.h"
 #include "support/FakeEnvironment.h"
 #include "support/TestAssert.h"
 
@@ -223,6 +224,28 @@ TEST_F(LinuxGraphicsTest, ImagesLandCentredWithTheTopRowUp) {
     EXPECT_EQ(pic->getPixels(), nullptr);
     EXPECT_NE(pic->getTexture(), 0u);
     EXPECT_EQ(pic->getWidth(), 20);
+}
+
+// A backdrop's first draw frees its pixels, which is enough to give memory back after the frame;
+// a picture already drawn frees nothing more.
+TEST_F(LinuxGraphicsTest, FirstDrawOfALargePictureCountsItsPixelsForTheReturn) {
+    LinuxGraphics& g = open(800, 600);
+    Tesk::LinuxImage* backdrop = solid(1000, 600, PIC_WHITE); // a 1024 x 1024 texture
+    ASSERT_EQ(size_t(backdrop->getTextureWidth()) * backdrop->getTextureHeight() * 4,
+              Tesk::RETURN_AFTER_BYTES);
+    Tesk::returnFreedMemory();
+    g.beginFrame();
+    g.translate(400, 300);
+    g.drawImage(backdrop);
+    g.endFrame();
+    EXPECT_EQ(backdrop->getPixels(), nullptr);
+    EXPECT_TRUE(Tesk::returnFreedMemoryWhenMuch());
+    g.beginFrame();
+    g.translate(400, 300);
+    g.drawImage(backdrop);
+    g.endFrame();
+    EXPECT_FALSE(Tesk::returnFreedMemoryWhenMuch());
+    EXPECT_EQ(pixel(400, 300), WHITE);
 }
 
 TEST_F(LinuxGraphicsTest, SourceRectanglesPickPartOfTheImage) {
