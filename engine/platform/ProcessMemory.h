@@ -12,9 +12,13 @@
 // pixels are freed when its texture is made, at its first draw (megabytes for a scene's
 // backdrop, decoded on the picture workers, whose heaps nothing else refills), and the loading
 // step frees its files and documents when it ends. Those are given back to the system
-// (malloc_trim, whose cost is a walk over the free lists): once when loading completes, and
-// after a frame that freed at least RETURN_AFTER_BYTES of counted blocks. The undo rhythm frees
-// nothing counted, so it keeps its memory between returns.
+// (malloc_trim, a walk over the free lists: a millisecond or so): once when loading completes,
+// and after the frame by which the counted blocks freed since the last return reach
+// RETURN_AFTER_BYTES (a scene's first frames, a group unloaded). A return gives back the whole
+// free pages inside free blocks of every heap and the free top of the main heap; the free top
+// of a worker thread's heap goes back only through the C library's own trimming, which the
+// setting above holds off. The undo rhythm frees nothing counted: it keeps its memory between
+// returns and takes it back once after each.
 //
 // Rules of use: call keepFreedMemoryInProcess once at program start (the environment's
 // start-up does); the benchmarks call it to measure what the game's process does. Process-wide;
