@@ -24,9 +24,11 @@
 #include "game/meta/IslandModel.h"
 #include "game/meta/PlayerProfile.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 const char* const LEVEL_BUTTON_PREFIX = "lb_";
@@ -326,27 +328,148 @@ void Model::endIslandNameLoop() {
     }
 }
 
-void Model::frameIslandCamera() {
-    PlayerProfile* profile = currentProfile();
-    if (profile != nullptr && profile->isLevelCompleted("HelloWorld") &&
-        !profile->isLevelCompleted("BulletinBoardSystem") &&
-        !profile->isLevelSkipped("BulletinBoardSystem")) {
+namespace {
+
+// A level button's box on the screen in pixels (y down): low and high edge per axis (0 is x).
+struct ButtonBox {
+    float low[2];
+    float high[2];
+    bool framed;
+};
+
+// Where a button put inside the view by a shift sits from the edge it was moved to, in pixels.
+constexpr float BUTTON_EDGE_ROOM = 2.0f;
+
+// The shift of the view along `axis` (pixels; the boxes move by its opposite), between `lowest`
+// and `highest`, of least size after which no box is cut by an edge of the view (0 to `size`):
+// each lies inside it or wholly beyond an edge, a framed one inside. Boxes wholly beyond the
+// view on the other axis do not count. 0 when no shift does it, as when the framed boxes do not
+// fit the view together.
+float leastShiftCuttingNone(const std::vector<ButtonBox>& boxes, int axis, float size,
+                            float otherSize, float lowest, float highest) {
+    const int other = 1 - axis;
+    std::vector<const ButtonBox*> seen;
+    std::vector<float> shifts = {0.0f};
+    for (const ButtonBox& box : boxes) {
+        if (box.high[other] <= 0.0f || box.low[other] >= otherSize) {
+            continue;
+        }
+        seen.push_back(&box);
+        shifts.insert(shifts.end(),
+                      {box.low[axis] - BUTTON_EDGE_ROOM, box.high[axis] - size + BUTTON_EDGE_ROOM,
+                       box.high[axis], box.low[axis] - size});
+    }
+    std::stable_sort(shifts.begin(), shifts.end(),
+                     [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    constexpr float slack = 0.01f; // of the arithmetic, not of the layout
+    for (const float shift : shifts) {
+        if (shift < lowest - slack || shift > highest + slack) {
+            continue;
+        }
+        const bool none = std::all_of(seen.begin(), seen.end(), [&](const ButtonBox* box) {
+            const float low = box->low[axis] - shift;
+            const float high = box->high[axis] - shift;
+            const bool inside = low >= -slack && high <= size + slack;
+            const bool beyond = high <= slack || low >= size - slack;
+            return inside || (beyond && !box->framed);
+        });
+        if (none) {
+            return shift;
+        }
+    }
+    return 0.0f;
+}
+
+// Moves the island map's camera, kept in the scene's bounds, the least that leaves none of the
+// shown level `buttons` cut by an edge of the screen: each wholly on screen or wholly off it, the
+// `framed` ones on it.
+void keepLevelButtonsWhole(Tesk::Camera* camera, const Tesk::Scene& scene,
+                           const std::vector<Tesk::ButtonGizmo*>& buttons,
+                           const std::vector<const Tesk::ButtonGizmo*>& framed) {
+    const float width = float(Tesk::Environment::getScreenWidth());
+    const float height = float(Tesk::Environment::getScreenHeight());
+    std::vector<ButtonBox> boxes;
+    float pixelsPerUnit = 0.0f;
+    for (Tesk::ButtonGizmo* button : buttons) {
+        if (!button->isVisible()) {
+            continue;
+        }
+        const TeskLib::Vector2 at = button->getPosition();
+        const float halfWidth = 0.5f * float(button->getWidth()) * button->getScaleX();
+        const float halfHeight = 0.5f * float(button->getHeight()) * button->getScaleY();
+        const TeskLib::Vector2 topLeft = camera->worldToScreen(
+            TeskLib::Vector2(at.x - halfWidth, at.y + halfHeight), button->getDepth());
+        const TeskLib::Vector2 bottomRight = camera->worldToScreen(
+            TeskLib::Vector2(at.x + halfWidth, at.y - halfHeight), button->getDepth());
+        if (halfWidth > 0.0f) {
+            pixelsPerUnit = (bottomRight.x - topLeft.x) / (2.0f * halfWidth);
+        }
+        const bool isFramed = std::find(framed.begin(), framed.end(), button) != framed.end();
+        boxes.push_back({{topLeft.x, topLeft.y}, {bottomRight.x, bottomRight.y}, isFramed});
+    }
+    if (!(pixelsPerUnit > 0.0f)) {
         return;
     }
+    // The shifts that keep the view inside the scene's bounds (a shift down the screen moves the
+    // camera down the world); none but 0 on an axis where the view is wider than the scene.
+    const TeskLib::Vector2 centre = camera->getPosition();
+    const float halfViewWidth = 0.5f * camera->getVisibleWidth();
+    const float halfViewHeight = 0.5f * camera->getVisibleHeight();
+    float lowest[2] = {(scene.getMinX() - (centre.x - halfViewWidth)) * pixelsPerUnit,
+                       (centre.y + halfViewHeight - scene.getMaxY()) * pixelsPerUnit};
+    float highest[2] = {(scene.getMaxX() - (centre.x + halfViewWidth)) * pixelsPerUnit,
+                        (centre.y - halfViewHeight - scene.getMinY()) * pixelsPerUnit};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(lowest[axis] <= highest[axis])) {
+            lowest[axis] = highest[axis] = 0.0f;
+        }
+    }
+    // Up and down first, then across, then up and down again for the buttons the second shift
+    // brought into view.
+    float shift[2] = {0.0f, 0.0f};
+    for (const int axis : {1, 0, 1}) {
+        const float step =
+            leastShiftCuttingNone(boxes, axis, axis == 0 ? width : height,
+                                  axis == 0 ? height : width, lowest[axis], highest[axis]);
+        for (ButtonBox& box : boxes) {
+            box.low[axis] -= step;
+            box.high[axis] -= step;
+        }
+        lowest[axis] -= step;
+        highest[axis] -= step;
+        shift[axis] += step;
+    }
+    if (shift[0] != 0.0f || shift[1] != 0.0f) {
+        const TeskLib::Vector2 position = camera->getPositionWithoutOffset();
+        camera->setPosition(TeskLib::Vector2(position.x + shift[0] / pixelsPerUnit,
+                                             position.y - shift[1] / pixelsPerUnit));
+    }
+}
+
+} // namespace
+
+void Model::frameIslandCamera() {
+    PlayerProfile* profile = currentProfile();
+    // Between the first level won and the second the camera stays where the player left it; it
+    // is still kept in the scene with no level button cut by an edge.
+    const bool stay = profile != nullptr && profile->isLevelCompleted("HelloWorld") &&
+                      !profile->isLevelCompleted("BulletinBoardSystem") &&
+                      !profile->isLevelSkipped("BulletinBoardSystem");
     float minX = FLT_MAX;
     float minY = FLT_MAX;
     float maxX = -FLT_MAX;
     float maxY = -FLT_MAX;
     bool found = false;
+    std::vector<const Tesk::ButtonGizmo*> framed;
     const std::vector<IslandLevelMarker*>& markers = mIslandModel->getLevels();
-    if (!mLevelJustLeft.empty()) {
+    if (!stay && !mLevelJustLeft.empty()) {
         for (const IslandLevelMarker* marker : markers) {
             if (marker->id == mLevelJustLeft) {
                 mLevelJustLeft.clear();
                 break;
             }
         }
-    } else if (profile != nullptr) {
+    } else if (!stay && profile != nullptr) {
         for (const IslandLevelMarker* marker : markers) {
             if (!profile->isLevelUnlocked(marker, nullptr) ||
                 profile->isLevelCompleted(marker->id) || profile->isLevelSkipped(marker->id)) {
@@ -359,6 +482,7 @@ void Model::frameIslandCamera() {
                 minY = std::fmin(minY, p.y);
                 maxY = std::fmax(maxY, p.y);
                 found = true;
+                framed.push_back(button);
             }
         }
     }
@@ -369,19 +493,27 @@ void Model::frameIslandCamera() {
     }
     if (found) {
         camera->setPosition(TeskLib::Vector2((minX + maxX) / 2.0f, (minY + maxY) / 2.0f));
-    } else if (!markers.empty()) {
+    } else if (!stay && !markers.empty()) {
         const IslandLevelMarker* target = mIslandModel->getLevel(mLastRequestedLevel);
         if (target == nullptr) {
             target = markers.front();
         }
         if (Tesk::ButtonGizmo* button = getLevelButton(target->id)) {
             camera->setPosition(button->getPosition());
+            framed.push_back(button);
         } else {
             camera->setPosition(TeskLib::Vector2(scene->getMinX(), 0.6f * scene->getMinY() +
                                                                        0.4f * scene->getMaxY()));
         }
     }
+    std::vector<Tesk::ButtonGizmo*> buttons;
+    for (const IslandLevelMarker* marker : markers) {
+        if (Tesk::ButtonGizmo* button = getLevelButton(marker->id)) {
+            buttons.push_back(button);
+        }
+    }
     scene->updateCamera(false);
+    keepLevelButtonsWhole(camera, *scene, buttons, framed);
 }
 
 void Model::setDialogs(std::unique_ptr<ScreenDialogs> dialogs) {

@@ -25,7 +25,7 @@ namespace {
 
 // The share of a button's width its word may take: the round retry art is a disc a little
 // narrower than its picture, with a rim the word must not cover.
-constexpr float WORD_ROOM = 0.66f;
+constexpr float WORD_ROOM = 0.6f;
 
 Tesk::ResourceManager* resources() {
     return Tesk::Environment::exists() ? Tesk::Environment::instance()->getResourceManager()

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 #include <algorithm>
+#include <cmath>
 
 using screenink::Box;
 
@@ -112,6 +113,21 @@ protected:
                                 [button, text] { button->setText(text); });
         return {meter->changed(meter->frame(), wordless), meter->changed(wordless, without)};
     }
+    // The word of a round button inside its disc, clear of the rim: each corner of the word's
+    // box lies within nine tenths of the radius of the circle inscribed in the art's box.
+    static bool clearOfRim(const Box& word, const Box& art) {
+        const float centreX = 0.5f * float(art.l + art.r);
+        const float centreY = 0.5f * float(art.t + art.b);
+        const float radius = 0.5f * float(std::min(art.r - art.l, art.b - art.t));
+        for (const int x : {word.l, word.r}) {
+            for (const int y : {word.t, word.b}) {
+                if (std::hypot(float(x) - centreX, float(y) - centreY) > 0.9f * radius) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
     // Every element wholly on screen, and no two of them overlapping.
     void expectApart(const std::vector<std::pair<std::string, Box>>& parts) {
         const Box viewport = screenink::viewportOf(*graphics);
@@ -168,6 +184,11 @@ TEST_P(HudWindowTest, TheButtonsAndTheCounterFitTheScreenApart) {
         EXPECT_TRUE(parts.first.inside(parts.second))
             << "\"" << button->getText().toUtf8() << "\" " << parts.first
             << " overflows its button " << parts.second;
+        if (button == retry) {
+            EXPECT_TRUE(clearOfRim(parts.first, parts.second))
+                << "\"" << button->getText().toUtf8() << "\" " << parts.first
+                << " touches the rim of its round button " << parts.second;
+        }
     }
 
     TeskLib::Messenger::instance()->send("restartlevel");

@@ -12,9 +12,11 @@
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/DataKey.h"
+#include "engine/core/Environment.h"
 #include "engine/core/KeyboardListener.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/LabelGizmo.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MoviePlayer.h"
@@ -89,6 +91,39 @@ protected:
             const bool flag =
                 profile()->isLevelCompleted(marker->id) && profile()->hasOcd(-1, marker->id);
             EXPECT_EQ(shown("ocd_" + marker->id), flag) << marker->id << " after " << after;
+        }
+    }
+
+    // As the player finds the island map, its camera at rest: no level button is cut by an
+    // edge of the screen (each lies wholly on it or wholly off it), and the buttons of the levels
+    // open to play lie wholly on it.
+    void expectButtonsWhole(const std::string& after) {
+        Tesk::Camera* camera = islandMap()->getCamera();
+        const float width = float(Tesk::Environment::getScreenWidth());
+        const float height = float(Tesk::Environment::getScreenHeight());
+        for (const IslandLevelMarker* marker : model->getIslandModel()->getLevels()) {
+            auto* button = islandMap()->findAs<Tesk::ButtonGizmo>("lb_" + marker->id);
+            if (button == nullptr || !button->isVisible()) {
+                continue;
+            }
+            const Vector2 at = button->getPosition();
+            const float halfWidth = 0.5f * float(button->getWidth()) * button->getScaleX();
+            const float halfHeight = 0.5f * float(button->getHeight()) * button->getScaleY();
+            const Vector2 topLeft = camera->worldToScreen(
+                Vector2(at.x - halfWidth, at.y + halfHeight), button->getDepth());
+            const Vector2 bottomRight = camera->worldToScreen(
+                Vector2(at.x + halfWidth, at.y - halfHeight), button->getDepth());
+            const bool on = topLeft.x >= 0.0f && topLeft.y >= 0.0f && bottomRight.x <= width &&
+                            bottomRight.y <= height;
+            const bool off = bottomRight.x <= 0.0f || bottomRight.y <= 0.0f || topLeft.x >= width ||
+                             topLeft.y >= height;
+            const bool open = profile()->isLevelUnlocked(marker, nullptr) &&
+                              !profile()->isLevelCompleted(marker->id) &&
+                              !profile()->isLevelSkipped(marker->id);
+            EXPECT_TRUE(on || (off && !open))
+                << marker->id << (open ? " (open)" : "") << " after " << after << ": (" << topLeft.x
+                << "," << topLeft.y << ")-(" << bottomRight.x << "," << bottomRight.y << ") on a "
+                << width << "x" << height << " screen";
         }
     }
 
@@ -169,6 +204,7 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
     std::vector<std::string> won;
     std::map<std::string, Result> results;
     ASSERT_NO_FATAL_FAILURE(expectPlayable(won, "the start"));
+    ASSERT_NO_FATAL_FAILURE(expectButtonsWhole("the start"));
     for (const std::string& id : order) {
         ASSERT_NO_FATAL_FAILURE(winLevel(id, &results[id]));
         won.push_back(id);
@@ -177,6 +213,7 @@ TEST_F(IslandJourneyTest, IslandOneWonInOrderFromANewProfileUnlocksEachLevelAndE
         }
         ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << id << "\n" << env.logText();
         ASSERT_NO_FATAL_FAILURE(expectPlayable(won, id));
+        ASSERT_NO_FATAL_FAILURE(expectButtonsWhole(id));
         if (id == order.front()) {
             ASSERT_NO_FATAL_FAILURE(expectResultOnHover(id, results[id].balls));
         }
