@@ -560,7 +560,7 @@ void GameScreenDialogs::placeSkipPart(const LevelModel* level) {
     // The skip part stands in the bottom right corner over the level's menu button, which stays
     // drawn (dimmed) under the dialog: set on the corner itself, "Skips left" lay on it.
     int bottom = h - inset;
-    Tesk::ButtonGizmo* menu = level != nullptr ? level->getMenuButton() : nullptr;
+    Tesk::ButtonGizmo* menu = level != nullptr ? level->getHud().getMenuButton() : nullptr;
     if (menu != nullptr && menu->isVisible()) {
         bottom =
             std::min(bottom, static_cast<int>(menu->getPosition().y) - menu->getHeight() / 2 - 4);

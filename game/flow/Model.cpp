@@ -233,10 +233,7 @@ void Model::enterIslandMap(int oldState) {
     // island) and the island map's messages go to the island's own controller. The map's way
     // out is the island interface's zoom-out button (and Escape); its corner belongs to the
     // corporation's button. So the map shows none.
-    if (Tesk::ButtonGizmo* menu = mIslandLevel->getMenuButton()) {
-        menu->setVisible(false);
-        menu->setEnabled(false);
-    }
+    mIslandLevel->getHud().hideMenuButton();
     frameIslandCamera();
     layoutIslandUi();
 }

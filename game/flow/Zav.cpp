@@ -342,7 +342,7 @@ void Zav::onBackKey() {
     }
     if (state == Model::LEVEL) {
         LevelModel* level = mModel->getLevel();
-        Tesk::ButtonGizmo* menu = level != nullptr ? level->getMenuButton() : nullptr;
+        Tesk::ButtonGizmo* menu = level != nullptr ? level->getHud().getMenuButton() : nullptr;
         if (menu != nullptr && menu->isEnabled()) {
             TeskLib::Messenger::instance()->send("toggle_game_menu");
         }

@@ -33,7 +33,7 @@ bool ExitSuction::replaceExit(LevelExit* exit) {
 
 void ExitSuction::makeSuckEffect(Tesk::Scene* scene, bool active) {
     deleteSuckEffect();
-    mSuckEffect = new SuckEffect(active, 0.01f);
+    mSuckEffect = new SuckEffect(active, SuckEffect::LEVEL_DEPTH);
     scene->addObject(mSuckEffect);
 }
 

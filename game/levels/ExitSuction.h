@@ -4,9 +4,11 @@
 // open), the pipe hits that pick the hit sound, and how close the nearest ball has come.
 //
 // Owned by one LevelModel, which decides when the exit opens and what a sucked ball does; this
-// class keeps the state consistent. The suck effect lives in the level's scene and the field in
-// its world; this class owns both and its destructor takes them out and deletes them, so the
-// owner destroys it while the scene and the world are still there.
+// class keeps the state consistent. Callers read it through LevelModel::getExitSuction. It asks
+// nothing of the level: the scene, the world and the pipe come with the calls that use them. The
+// suck effect lives in the level's scene and the field in its world; this class owns both and its
+// destructor takes them out and deletes them, so the owner destroys it while the scene and the
+// world are still there.
 #include <memory>
 #include <string>
 

@@ -4,10 +4,12 @@
 // the texts the level looks up in the string tables.
 //
 // Owned by one LevelModel, which decides when the buttons are made, hidden or highlighted; this
-// class keeps the objects and their state consistent. The buttons, the group and the counter
-// live in the level's scene, which the owner passes in (the scene is borrowed, not kept). They
-// are this class's: its destructor removes them from the scene and deletes them, so the owner
-// destroys it before the scene goes back to the cache.
+// class keeps the objects and their state consistent. Callers read it through LevelModel::getHud.
+// It asks nothing of the level: the scene comes with each call that adds to it, the screen from
+// ScreenSize and the game's state from GameServices, so it also stands alone over a bare scene.
+// The buttons, the group and the counter live in the level's scene, which the owner passes in
+// (the scene is borrowed, not kept). They are this class's: its destructor removes them from the
+// scene and deletes them, so the owner destroys it before the scene goes back to the cache.
 #include "engine/core/UString.h"
 #include "engine/lib/Rect.h"
 

@@ -35,23 +35,19 @@ class Function;
 class Tickable;
 } // namespace TeskLib
 namespace Tesk {
-class ButtonGizmo;
 class ButtonGroup;
 class SceneObject;
 } // namespace Tesk
 namespace PhysTesk {
-class RadialForceField;
 class World;
 } // namespace PhysTesk
 
 class BallTemplate;
-class CollectedGizmo;
 class DetachmentStrand;
 class EndCriteria;
 class ExitPointer;
 class Fire;
 class NolpStrand;
-class SuckEffect;
 class TankGizmo;
 class TextEffect;
 class TimeBug;
@@ -162,8 +158,10 @@ public:
     // Keeps the exit (a previous one is deleted), makes its suck effect, once the disabled
     // suction field at the exit, and the collected counter for the balls required now.
     void setExit(LevelExit* exit, bool suckActive = false);
-    SuckEffect* getSuckEffect() const { return mExitSuction->getSuckEffect(); }
-    PhysTesk::RadialForceField* getSuctionField() const { return mExitSuction->getSuctionField(); }
+    // The exit's state, its suck effect, suction field and pipe hits (never null). Read-only:
+    // opening and closing go through the level (setExitOpen, updateExit), which also plays the
+    // sounds and turns the balls.
+    const ExitSuction& getExitSuction() const { return *mExitSuction; }
     // Keeps the pipe and adds it to the scene (a previous one is removed and deleted).
     void setPipe(Pipe* pipe);
     // Keeps the fire and adds it to the scene.
@@ -172,11 +170,6 @@ public:
     void addEndCriteria(EndCriteria* criteria);
     int getEndCriteriaCount() const { return static_cast<int>(mEndCriteria.size()); }
     EndCriteria* getEndCriteria(int index) const { return mEndCriteria[index]; }
-    // The collected-ball counter, made by setExit for the balls required at that moment.
-    CollectedGizmo* getCollectedGizmo() const { return mHud->getCollectedGizmo(); }
-    // Keeps the menu button (added to the scene).
-    void setMenuButton(Tesk::ButtonGizmo* button) { mHud->setMenuButton(mScene, button); }
-    Tesk::ButtonGizmo* getMenuButton() const { return mHud->getMenuButton(); }
     // --- time bugs ---
     bool canAddTimeBug() const { return mTimeBugs.size() < size_t(MAX_TIME_BUGS); }
     int getTimeBugCount() const { return static_cast<int>(mTimeBugs.size()); }
@@ -212,22 +205,25 @@ public:
     bool isPanningEnabled() const override { return mPanningEnabled; }
     void setStopped(bool stopped) { mStopped = stopped; }
     bool isStopped() const { return mStopped; }
-    bool getButtonsEnabled() const { return mHud->getButtonsEnabled(); }
     float getExitSearchDistance() const override { return mExitSuction->getSearchDistance(); }
     // The level file's visualdebug: the game's debug drawing follows it when the level loads.
     void setVisualDebug(bool on) { mVisualDebug = on; }
     bool getVisualDebug() const { return mVisualDebug; }
 
+    // --- heads-up display ---
+    // The letterbox, the buttons and the collected counter (never null); the operations the
+    // game calls on the level follow.
+    LevelHud& getHud() { return *mHud; }
+    const LevelHud& getHud() const { return *mHud; }
+
     // --- letterbox ---
     // Stores the lock and shows the bars at once, whatever the value.
     void setLetterboxLocked(bool locked);
-    bool isLetterboxLocked() const { return mHud->isLetterboxLocked(); }
     // Nothing when unchanged or when hiding a locked letterbox; at once jumps the factor.
     void setLetterboxed(bool shown, bool immediately) override;
     // One update of the bars' slide (0.04 a step); force recomputes the rectangle regardless.
     void updateLetterbox(bool force) override;
     bool isLetterboxShown() const override { return mHud->isLetterboxShown(); }
-    float getLetterboxFactor() const { return mHud->getLetterboxFactor(); }
     // The visible area between the bars. On the world map and the island maps it is the whole
     // viewport: their level files show the bars at load like every level, and only a level's
     // camera introduction takes them off again, which the map screens never run.
@@ -278,15 +274,12 @@ public:
     // Opens or closes the exit (suck effect, suction field, pipe); once opened with latch it
     // never closes again. Closing always stops a playing suction loop.
     void setExitOpen(bool open, bool latch);
-    bool isExitOpen() const { return mExitSuction->isOpen(); }
-    bool isExitLatched() const { return mExitSuction->isLatched(); }
     // Once per tick: the exit is open while an unheld suckable ball with strands is in range
     // (closed while the level is ending); climbing balls in range that the exit takes are let
     // fall towards it.
     void updateExit();
     // Takes the ball into the pipe when the open exit can suck it; true when it did.
     bool suckBall(NolpBall* ball);
-    int getPipeHits() const { return mExitSuction->getPipeHits(); }
     // The ball leaves the level for the tank scene's world, dropped in at the top.
     void moveBallToTank(NolpBall* ball);
     // Every ball still in the pipe goes into the tank, then the tank is fitted regardless.
@@ -350,17 +343,12 @@ public:
     void turnIntoStrand(NolpBall* ball, NolpStrand* strand) override;
     // Whether the level is one of the tower levels (by its registered name).
     bool isTowerLevel() const override;
-    // The game's text of an id as a printf format: when it holds exactly the conversions
-    // given (for example "f"), the text, else the id or the text as plain text with a WARNING.
-    static Tesk::UString formatString(const std::string& id, const char* conversions, double value);
-    static Tesk::UString lookUpString(const std::string& id);
 
     // --- level buttons and retry hint ---
     void updateRetryHint();
     void highlightRetryButton() { mHud->highlightRetryButton(); }
     void createMenuButton() { mHud->createMenuButton(mScene); }
     void createRetryButton() override;
-    Tesk::ButtonGizmo* getRetryButton() const { return mHud->getRetryButton(); }
     // Made on first use and added to the scene.
     Tesk::ButtonGroup* getRestartGroup() { return mHud->getRestartGroup(mScene); }
     void positionMenuButton() { mHud->positionMenuButton(); }

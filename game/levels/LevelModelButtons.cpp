@@ -1,5 +1,6 @@
-// The level's side of its heads-up display: the forwards to LevelHud, the retry hint that reads
-// the balls, and the tank's continue button.
+// The level's side of its heads-up display: the letterbox and button operations the game calls on
+// the level (they hand LevelHud the level's scene), the retry hint that reads the balls, and the
+// tank's continue button.
 #include "game/levels/LevelModel.h"
 
 #include "engine/core/Environment.h"
@@ -15,15 +16,6 @@
 #include <cstdlib>
 
 // --- heads-up display ---
-
-Tesk::UString LevelModel::formatString(const std::string& id, const char* conversions,
-                                       double value) {
-    return LevelHud::formatString(id, conversions, value);
-}
-
-Tesk::UString LevelModel::lookUpString(const std::string& id) {
-    return LevelHud::lookUpString(id);
-}
 
 void LevelModel::setLetterboxLocked(bool locked) {
     mHud->setLetterboxLocked(mScene, locked);

@@ -196,8 +196,8 @@ void LevelModel::notifyUndo(LevelModel* previous, TimeBug* clickedBug, float bas
         }
         delete bug;
     }
-    SuckEffect* mine = getSuckEffect();
-    SuckEffect* theirs = previous != nullptr ? previous->getSuckEffect() : nullptr;
+    SuckEffect* mine = mExitSuction->getSuckEffect();
+    SuckEffect* theirs = previous != nullptr ? previous->mExitSuction->getSuckEffect() : nullptr;
     if (mine != nullptr && !mine->isActive() && theirs != nullptr && theirs->isActive()) {
         mine->stopSuckSound();
     }

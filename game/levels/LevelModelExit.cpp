@@ -97,7 +97,7 @@ void LevelModel::updateExit() {
 
 bool LevelModel::suckBall(NolpBall* ball) {
     LevelExit* exit = getExit();
-    if (!isExitOpen() || exit == nullptr || !exit->accepts(ball->getType()->name) ||
+    if (!mExitSuction->isOpen() || exit == nullptr || !exit->accepts(ball->getType()->name) ||
         mHand->isHeld(ball) || !ball->getType()->suckable || !suckableState(ball->getState())) {
         return false;
     }
@@ -144,7 +144,7 @@ bool LevelModel::suckBall(NolpBall* ball) {
     }
     splatAt(ball->getType()->name, ball->getPosition(), ball->getLinearVelocity(), 6);
     char id[64];
-    std::snprintf(id, sizeof(id), "SOUND_GLOBAL_PIPEHIT%d", getPipeHits());
+    std::snprintf(id, sizeof(id), "SOUND_GLOBAL_PIPEHIT%d", mExitSuction->getPipeHits());
     playGlobalSound(id);
     if (TankGizmo* tank = getTankGizmo()) {
         tank->show();
@@ -225,7 +225,7 @@ void LevelModel::checkGoal() {
 
 bool LevelModel::exitVetoesBallContact(PhysTesk::World* world, NolpBall* a, NolpBall* b) {
     LevelExit* exit = getExit();
-    if (!isExitOpen() || exit == nullptr || a == nullptr || b == nullptr) {
+    if (!mExitSuction->isOpen() || exit == nullptr || a == nullptr || b == nullptr) {
         return false;
     }
     if (mScene == nullptr || world != mScene->getWorld()) {

@@ -128,8 +128,9 @@ void PopupGizmo::setLevelFrozen(bool frozen) {
     }
     // The current level is the game's own kind or nothing (a checked cast all the same).
     auto* level = dynamic_cast<LevelModel*>(game->getCurrentLevelModel());
-    if (level != nullptr && level->getRetryButton() != nullptr) {
-        level->getRetryButton()->setEnabled(!frozen);
+    Tesk::ButtonGizmo* retry = level != nullptr ? level->getHud().getRetryButton() : nullptr;
+    if (retry != nullptr) {
+        retry->setEnabled(!frozen);
     }
 }
 

@@ -1173,7 +1173,7 @@ TEST_F(BallPopTest, AnUndeletePillPopDisablesTheButtonsAndAsksForConfirmation) {
     NolpBall* pill = pod("UndeletePill", "");
     ASSERT_NE(nullptr, pill);
     ASSERT_TRUE(pill->pop(false));
-    EXPECT_FALSE(level().getButtonsEnabled());
+    EXPECT_FALSE(level().getHud().getButtonsEnabled());
     ASSERT_EQ(2u, game.enqueued().size());
     Pause* pause = dynamic_cast<Pause*>(game.enqueued()[0]);
     ASSERT_NE(nullptr, pause);

@@ -52,7 +52,7 @@ TEST_F(BulletinBoardSystemSpikesTest, BallsLetGoOverTheSpikesDieAndTheLevelIsNot
         if (move.kind == MoveScript::Move::DRAG) {
             dropped.push_back(player.getLastTaken());
         }
-        everOpen = everOpen || level->isExitOpen();
+        everOpen = everOpen || level->getExitSuction().isOpen();
     }
     ASSERT_EQ(dropped.size(), 3u);
     for (size_t i = 0; i < dropped.size(); ++i) {

@@ -192,7 +192,8 @@ TEST(ControllerHotkeys, CtrlMOnlyWithExactlyCtrlEscapeWithoutModifiersOrOnlyLock
     std::vector<std::string> levelLog;
     auto* level = new LoggingLevel(&levelLog);
     // Escape asks for the in-game menu only where the level offers it: an enabled menu button.
-    level->setMenuButton(
+    level->getHud().setMenuButton(
+        level->getScene(),
         new Tesk::ButtonGizmo("menuButton", nullptr, nullptr, nullptr, nullptr, 0.0f));
     Zav::instance()->getModel()->setNextLevel(LevelModelPtr(level));
     Zav::instance()->getModel()->setState(Model::LEVEL);

@@ -436,7 +436,7 @@ TEST_F(LevelDialogsTest, PopupButtonsStandFromTheRightEdge) {
 
 TEST_F(LevelDialogsTest, OnlyAModalPopupFreezesTheLevelAndTheRetryButton) {
     model->getWorldLevel()->createRetryButton();
-    Tesk::ButtonGizmo* retry = model->getWorldLevel()->getRetryButton();
+    Tesk::ButtonGizmo* retry = model->getWorldLevel()->getHud().getRetryButton();
     ASSERT_NE(retry, nullptr);
     for (bool modal : {false, true}) {
         auto* popup = new PopupGizmo("p", Tesk::UString("T"), Tesk::UString("B"), nullptr, nullptr,

@@ -221,7 +221,7 @@ TEST_P(DialogsWindowTest, EachDialogFitsTheScreen) {
     model()->getDialogs()->removePopup("termsandconditionspopup");
     EXPECT_FALSE(Zav::instance()->isInputDisabled());
 
-    Tesk::ButtonGizmo* retryButton = level->getRetryButton();
+    Tesk::ButtonGizmo* retryButton = level->getHud().getRetryButton();
     if (retryButton != nullptr && !retryButton->getId().empty()) {
         retryButton->setTooltip(Tesk::UString("Start again"));
         dialogs()->showToolTip(retryButton);

@@ -171,7 +171,8 @@ private:
                 continue;
             }
             // The open pipe draws in the balls within its reach: no hand can take those.
-            if (exit != nullptr && level()->isExitOpen() && exit->isInRange(ball->getPosition())) {
+            if (exit != nullptr && level()->getExitSuction().isOpen() &&
+                exit->isInRange(ball->getPosition())) {
                 continue;
             }
             const float distance = (ball->getPosition() - point).length();

@@ -32,10 +32,11 @@ protected:
     // The current level's introduction has run: its buttons answer.
     void untilPlayable() {
         ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
-        for (int i = 0; i < 1500 && !level()->getMenuButton()->isEnabled(); ++i) {
+        for (int i = 0; i < 1500 && !level()->getHud().getMenuButton()->isEnabled(); ++i) {
             update();
         }
-        ASSERT_TRUE(level()->getMenuButton()->isEnabled()) << "the introduction never ends";
+        ASSERT_TRUE(level()->getHud().getMenuButton()->isEnabled())
+            << "the introduction never ends";
     }
     // A level entered over the current one, its introduction skipped, as the game model enters
     // whatever level is next.
@@ -104,7 +105,7 @@ TEST_F(HoverAcrossLevelsTest, NoMouseKeepsAnObjectOfTheLevelItReplaces) {
          [this] { ASSERT_NO_FATAL_FAILURE(enterOver("HelloWorld")); }},
         {"a retry through its dialog",
          [this] {
-             Tesk::ButtonGizmo* retry = level()->getRetryButton();
+             Tesk::ButtonGizmo* retry = level()->getHud().getRetryButton();
              ASSERT_NE(retry, nullptr);
              ASSERT_NO_FATAL_FAILURE(click(retry));
              auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
@@ -138,8 +139,8 @@ TEST_F(HoverAcrossLevelsTest, NoMouseKeepsAnObjectOfTheLevelItReplaces) {
         TimeBug* bug = level()->addTimeBug(Vector2(150.0f, 250.0f));
         ASSERT_NE(bug, nullptr);
         ASSERT_NO_FATAL_FAILURE(restOn(1, bug));
-        ASSERT_NE(level()->getMenuButton(), nullptr);
-        ASSERT_NO_FATAL_FAILURE(restOn(2, level()->getMenuButton()));
+        ASSERT_NE(level()->getHud().getMenuButton(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(restOn(2, level()->getHud().getMenuButton()));
         ASSERT_NO_FATAL_FAILURE(c.replace());
         expectHoversOnScreen(c.how);
         // The resting mice move again and the mouse that replaced the level clicks into the new

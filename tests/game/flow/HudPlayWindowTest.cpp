@@ -65,7 +65,7 @@ protected:
         }
         ASSERT_TRUE(model->isScriptEmpty()) << "the introduction never ends";
         update(30); // its letterbox bars slide away (the buttons are off under them)
-        ASSERT_EQ(level()->getLetterboxFactor(), 0.0f);
+        ASSERT_EQ(level()->getHud().getLetterboxFactor(), 0.0f);
         std::string error;
         ASSERT_TRUE(moves.load(gameflow::movesOf("HelloWorld").string(), &error)) << error;
     }
@@ -236,9 +236,9 @@ TEST_F(HudPlayWindowTest, AResizeAndTheFullScreenToggleKeepTheHudOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(enterHelloWorld());
     LevelModel* level = model->getLevel();
     const std::vector<std::pair<std::string, Tesk::SceneObject*>> hud = {
-        {"menu button", level->getMenuButton()},
-        {"retry button", level->getRetryButton()},
-        {"collected counter", level->getCollectedGizmo()}};
+        {"menu button", level->getHud().getMenuButton()},
+        {"retry button", level->getHud().getRetryButton()},
+        {"collected counter", level->getHud().getCollectedGizmo()}};
     ASSERT_NO_FATAL_FAILURE(expectOnScreen(hud, "1280x720"));
 
     // While the level is played: its buttons and counter, the hidden tank and the menu.
@@ -249,7 +249,7 @@ TEST_F(HudPlayWindowTest, AResizeAndTheFullScreenToggleKeepTheHudOnTheScreen) {
         ASSERT_NO_FATAL_FAILURE(expectOnScreen(hud, "resized to " + size));
         // At their edges of the new screen.
         const float inset = float(env.getUiInset());
-        EXPECT_FLOAT_EQ(level->getMenuButton()->getPosition().x, width() - 40.0f - inset);
+        EXPECT_FLOAT_EQ(level->getHud().getMenuButton()->getPosition().x, width() - 40.0f - inset);
         EXPECT_FLOAT_EQ(tank()->getPosition().x, width() + TankGizmo::HIDDEN_OUTSET);
         EXPECT_FLOAT_EQ(level->getLetterboxRect().getWidth(), width());
         auto* corp = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("gotoZorvaleCorp");
@@ -292,8 +292,8 @@ TEST_F(HudPlayWindowTest, AResizeAndTheFullScreenToggleKeepTheHudOnTheScreen) {
         frame("won-" + size);
         EXPECT_FLOAT_EQ(tank()->getPosition().x, width() - TankGizmo::SHOWN_INSET);
         expectTankAtTheRightEdge("won, resized to " + size);
-        ASSERT_NO_FATAL_FAILURE(
-            expectOnScreen({{"collected counter", level->getCollectedGizmo()}}, "won at " + size));
+        ASSERT_NO_FATAL_FAILURE(expectOnScreen(
+            {{"collected counter", level->getHud().getCollectedGizmo()}}, "won at " + size));
     }
 }
 

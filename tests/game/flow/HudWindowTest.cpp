@@ -151,14 +151,14 @@ protected:
 };
 
 TEST_P(HudWindowTest, TheButtonsAndTheCounterFitTheScreenApart) {
-    Tesk::ButtonGizmo* menu = level->getMenuButton();
+    Tesk::ButtonGizmo* menu = level->getHud().getMenuButton();
     ASSERT_NE(nullptr, menu) << "a level loaded by the factory has no menu button";
     EXPECT_EQ("menuButton", menu->getId());
     EXPECT_EQ(level->getScene(), menu->getScene());
     EXPECT_TRUE(menu->isEnabled());
-    Tesk::ButtonGizmo* retry = level->getRetryButton();
+    Tesk::ButtonGizmo* retry = level->getHud().getRetryButton();
     ASSERT_NE(nullptr, retry);
-    CollectedGizmo* counter = level->getCollectedGizmo();
+    CollectedGizmo* counter = level->getHud().getCollectedGizmo();
     ASSERT_NE(nullptr, counter);
 
     meter->capture();
@@ -204,7 +204,7 @@ TEST_P(HudWindowTest, TheButtonsAndTheCounterFitTheScreenApart) {
 }
 
 TEST_P(HudWindowTest, AClickOnTheMenuButtonOpensTheGameMenu) {
-    Tesk::ButtonGizmo* menu = level->getMenuButton();
+    Tesk::ButtonGizmo* menu = level->getHud().getMenuButton();
     ASSERT_NE(nullptr, menu);
     ASSERT_FALSE(model()->isGameMenuShown());
     const TeskLib::Vector2 at = menu->getPosition();

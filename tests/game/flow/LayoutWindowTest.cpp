@@ -291,7 +291,7 @@ TEST_P(LayoutWindowTest, IslandMapAfterARestart) {
 TEST_P(LayoutWindowTest, RestartConfirmation) {
     ASSERT_NO_FATAL_FAILURE(playHelloWorld());
     LevelModel* level = model->getLevel();
-    ASSERT_NO_FATAL_FAILURE(click(level->getRetryButton()));
+    ASSERT_NO_FATAL_FAILURE(click(level->getHud().getRetryButton()));
     ASSERT_TRUE(dialogs()->isSkipLevelDialogShown());
     update(5);
     frame("confirm");

@@ -214,7 +214,7 @@ TEST_P(PlayerViewWindowTest, ALevelOnOneScreenOpensWhole) {
     EXPECT_TRUE(mouth.x > viewport.l && mouth.x < viewport.r && mouth.y > viewport.t &&
                 mouth.y < viewport.b)
         << "the pipe's mouth " << mouth.x << "," << mouth.y << " is off the screen";
-    CollectedGizmo* counter = level->getCollectedGizmo();
+    CollectedGizmo* counter = level->getHud().getCollectedGizmo();
     ASSERT_NE(counter, nullptr);
     const Box ink = meter->measure([counter] { counter->setVisible(false); },
                                    [counter] { counter->setVisible(true); });
@@ -259,7 +259,7 @@ TEST_P(PlayerViewWindowTest, ASkippedLevelIsLoggedAsSkippedAndLosesItsArrow) {
     for (int i = 0; i < 1500 && !model->isScriptEmpty(); ++i) {
         update();
     }
-    Tesk::ButtonGizmo* retry = model->getLevel()->getRetryButton();
+    Tesk::ButtonGizmo* retry = model->getLevel()->getHud().getRetryButton();
     ASSERT_NE(retry, nullptr);
     const Vector2 at =
         retry->getUseCamera() != 0

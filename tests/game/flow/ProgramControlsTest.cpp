@@ -36,7 +36,7 @@ protected:
         }
         ASSERT_TRUE(menuButton()->isEnabled()) << "the introduction never ends";
     }
-    Tesk::ButtonGizmo* menuButton() { return model->getLevel()->getMenuButton(); }
+    Tesk::ButtonGizmo* menuButton() { return model->getLevel()->getHud().getMenuButton(); }
     GameScreenDialogs* dialogs() { return dynamic_cast<GameScreenDialogs*>(model->getDialogs()); }
 
     void escape() {
@@ -83,7 +83,7 @@ TEST_F(ProgramControlsTest, EscapeOpensAndClosesTheMenuWhoseStartOverRestartsThe
 
 TEST_F(ProgramControlsTest, EscapeLeavesTheRetryDialogAsItsCancelDoes) {
     ASSERT_NO_FATAL_FAILURE(startOnHelloWorld());
-    ASSERT_NO_FATAL_FAILURE(click(model->getLevel()->getRetryButton()));
+    ASSERT_NO_FATAL_FAILURE(click(model->getLevel()->getHud().getRetryButton()));
     ASSERT_TRUE(dialogs()->isSkipLevelDialogShown());
     ASSERT_TRUE(zav->isInputDisabled());
     const LevelModel* level = model->getLevel();
@@ -147,7 +147,7 @@ TEST_F(ProgramControlsTest, TheIslandMapHasNoMenuButtonAndEscapeLeavesThePlayers
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_NO_FATAL_FAILURE(newPlayerOnIslandOne());
     ASSERT_TRUE(shown("lb_HelloWorld"));
-    Tesk::ButtonGizmo* menu = model->getIslandLevel()->getMenuButton();
+    Tesk::ButtonGizmo* menu = model->getIslandLevel()->getHud().getMenuButton();
     if (menu != nullptr) {
         EXPECT_FALSE(menu->isVisible());
         EXPECT_NE(model->objectAt(menu->getPosition()), menu);

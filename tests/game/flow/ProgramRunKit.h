@@ -368,7 +368,9 @@ protected:
         out << id << " at tick " << tick
             << " after its introduction: " << level->getBallsCollected() << " of "
             << level->getBallsRequired() << " balls collected, exit "
-            << (level->isExitOpen() || level->isExitLatched() ? "opened" : "never opened");
+            << (level->getExitSuction().isOpen() || level->getExitSuction().isLatched()
+                    ? "opened"
+                    : "never opened");
         return out.str();
     }
 

@@ -50,7 +50,9 @@ protected:
         std::ostringstream out;
         out << name << " at tick " << tick << ": " << level->getBallsCollected() << " of "
             << level->getBallsRequired() << " balls collected, exit "
-            << (level->isExitOpen() || level->isExitLatched() ? "opened" : "never opened");
+            << (level->getExitSuction().isOpen() || level->getExitSuction().isLatched()
+                    ? "opened"
+                    : "never opened");
         return out.str();
     }
     // The controller of the current level, which knows when the level starts ending.
@@ -96,7 +98,7 @@ protected:
         bool everOpen = false;
         gameflow::MovePlayer player(*input, *model, [this, &everOpen] {
             update();
-            everOpen = everOpen || model->getLevel()->isExitOpen();
+            everOpen = everOpen || model->getLevel()->getExitSuction().isOpen();
         });
         for (const MoveScript::Move& move : script.getMoves()) {
             ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error << "; "
@@ -109,7 +111,8 @@ protected:
         EXPECT_TRUE(level->isGoalReached()) << progress(name, player.getTick());
         EXPECT_GE(level->getBallsCollected(), level->getBallsRequired())
             << progress(name, player.getTick());
-        EXPECT_TRUE(everOpen || level->isExitLatched()) << progress(name, player.getTick());
+        EXPECT_TRUE(everOpen || level->getExitSuction().isLatched())
+            << progress(name, player.getTick());
     }
 };
 
@@ -137,8 +140,9 @@ TEST_P(SolutionReplayTest, LeftAloneTheLevelIsNotWonAndItsExitStaysShut) {
     for (int tick = 1; tick <= IDLE_UPDATES; ++tick) {
         update();
         LevelModel* level = model->getLevel();
-        ASSERT_FALSE(level->isExitOpen() || level->isExitLatched() || level->isGoalReached() ||
-                     level->getBallsCollected() > 0 || handler->isEnding())
+        ASSERT_FALSE(level->getExitSuction().isOpen() || level->getExitSuction().isLatched() ||
+                     level->isGoalReached() || level->getBallsCollected() > 0 ||
+                     handler->isEnding())
             << progress(name, tick);
     }
 }

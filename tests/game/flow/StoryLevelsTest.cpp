@@ -162,7 +162,7 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
     ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotm"));
     LevelModel* level = model->getLevel();
     EXPECT_NE(level->getScene()->find("nukegizmo"), nullptr);
-    EXPECT_EQ(level->getMenuButton(), nullptr);
+    EXPECT_EQ(level->getHud().getMenuButton(), nullptr);
     int towerBalls = 0;
     for (int i = 0; i < level->getBallCount(); ++i) {
         towerBalls += level->getBall(i)->getType()->name == "Drained" ? 1 : 0;
@@ -179,7 +179,7 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
         levelInfoTitle("cotm"),
         Tesk::Environment::instance()->getResourceManager()->getString("CENTER_OF_MOON_D_NAME"));
     ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotmd"));
-    EXPECT_EQ(model->getLevel()->getMenuButton(), nullptr);
+    EXPECT_EQ(model->getLevel()->getHud().getMenuButton(), nullptr);
     EXPECT_NE(model->getLevel()->getScene()->find("nukegizmo"), nullptr);
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
 }

@@ -199,7 +199,7 @@ protected:
             return;
         }
         ASSERT_GT(level->getBallCount(), 50) << "a tower this small should hold the ladder";
-        ASSERT_NO_FATAL_FAILURE(clickButton(level->getRetryButton()));
+        ASSERT_NO_FATAL_FAILURE(clickButton(level->getHud().getRetryButton()));
         auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
         ASSERT_NE(dialogs, nullptr);
         ASSERT_TRUE(dialogs->isSkipLevelDialogShown()) << env.logText();

@@ -185,20 +185,20 @@ TEST_F(LevelCopyTest, TheCopyHasItsOwnHeadsUpDisplayInItsScene) {
     level->createMenuButton();
     level->createRetryButton();
     level->setLetterboxed(true, true);
-    ASSERT_NE(level->getCollectedGizmo(), nullptr);
+    ASSERT_NE(level->getHud().getCollectedGizmo(), nullptr);
     LevelModel* copy = copyOf(level);
     EXPECT_TRUE(copy->isLetterboxShown());
-    EXPECT_EQ(copy->getLetterboxFactor(), 1.0f);
+    EXPECT_EQ(copy->getHud().getLetterboxFactor(), 1.0f);
     EXPECT_EQ(copy->getLetterboxRect().getHeight(), level->getLetterboxRect().getHeight());
-    EXPECT_FALSE(copy->getButtonsEnabled());
+    EXPECT_FALSE(copy->getHud().getButtonsEnabled());
     const struct {
         const char* name;
         Tesk::SceneObject* mine;
         Tesk::SceneObject* theirs;
     } objects[] = {
-        {"counter", copy->getCollectedGizmo(), level->getCollectedGizmo()},
-        {"menu button", copy->getMenuButton(), level->getMenuButton()},
-        {"retry button", copy->getRetryButton(), level->getRetryButton()},
+        {"counter", copy->getHud().getCollectedGizmo(), level->getHud().getCollectedGizmo()},
+        {"menu button", copy->getHud().getMenuButton(), level->getHud().getMenuButton()},
+        {"retry button", copy->getHud().getRetryButton(), level->getHud().getRetryButton()},
         {"restart group", copy->getRestartGroup(), level->getRestartGroup()},
     };
     for (const auto& object : objects) {
@@ -210,8 +210,8 @@ TEST_F(LevelCopyTest, TheCopyHasItsOwnHeadsUpDisplayInItsScene) {
     LevelFactory::instance()->destroyLevel(level);
     game.setCurrentLevelModel(copy);
     copy->setLetterboxed(false, true);
-    EXPECT_TRUE(copy->getMenuButton()->isEnabled());
-    EXPECT_TRUE(copy->getRetryButton()->isEnabled());
+    EXPECT_TRUE(copy->getHud().getMenuButton()->isEnabled());
+    EXPECT_TRUE(copy->getHud().getRetryButton()->isEnabled());
     step(copy);
 }
 

@@ -78,7 +78,7 @@ TEST_F(LevelFactoryTest, RootWithoutAttributesGivesTheDefaults) {
     EXPECT_FALSE(level->getStrandGeometry());
     EXPECT_FALSE(level->getScene()->areExtentsValid());
     EXPECT_TRUE(level->isLetterboxShown()) << "shown at once";
-    EXPECT_FALSE(level->isLetterboxLocked());
+    EXPECT_FALSE(level->getHud().isLetterboxLocked());
     EXPECT_FLOAT_EQ(1.0f, level->getViewZoom());
     EXPECT_FLOAT_EQ(1.0f, level->getCameraEndZoom());
     EXPECT_FLOAT_EQ(1e8f, level->getExitSearchDistance());
@@ -95,9 +95,11 @@ TEST_F(LevelFactoryTest, RootAttributesReadTheirKinds) {
     const Case cases[] = {
         {"autobounds=\"true\"", [](LevelModel* l) { EXPECT_TRUE(l->getScene()->areExtentsValid()); }},
         {"strandgeom=\"true\"", [](LevelModel* l) { EXPECT_TRUE(l->getStrandGeometry()); }},
-        {"letterboxed=\"true\"", [](LevelModel* l) { EXPECT_TRUE(l->isLetterboxLocked()); }},
-        {"letterboxed=\"True\"", [](LevelModel* l) { EXPECT_FALSE(l->isLetterboxLocked()); }},
-        {"letterboxed=\"1\"", [](LevelModel* l) { EXPECT_FALSE(l->isLetterboxLocked()); }},
+        {"letterboxed=\"true\"",
+         [](LevelModel* l) { EXPECT_TRUE(l->getHud().isLetterboxLocked()); }},
+        {"letterboxed=\"True\"",
+         [](LevelModel* l) { EXPECT_FALSE(l->getHud().isLetterboxLocked()); }},
+        {"letterboxed=\"1\"", [](LevelModel* l) { EXPECT_FALSE(l->getHud().isLetterboxLocked()); }},
         {"allowskip=\"TRUE\"", [](LevelModel* l) { EXPECT_FALSE(l->getAllowSkip()); }},
         {"texteffects=\"no\"", [](LevelModel* l) { EXPECT_FALSE(l->getTextEffectsEnabled()); }},
         {"timebugprobability=\" 0.5x\"",
@@ -219,9 +221,9 @@ TEST_F(LevelFactoryTest, ExitPositionIsTruncatedAndTheFilterSplit) {
     EXPECT_TRUE(level->getExit()->accepts("Plain"));
     EXPECT_TRUE(level->getExit()->accepts("Stringy"));
     EXPECT_FALSE(level->getExit()->accepts("Ropey"));
-    ASSERT_NE(nullptr, level->getSuctionField());
-    EXPECT_FALSE(level->getSuctionField()->isEnabled());
-    EXPECT_NE(nullptr, level->getSuckEffect());
+    ASSERT_NE(nullptr, level->getExitSuction().getSuctionField());
+    EXPECT_FALSE(level->getExitSuction().getSuctionField()->isEnabled());
+    EXPECT_NE(nullptr, level->getExitSuction().getSuckEffect());
 
     LevelModel* bad = load("", "<levelexit pos=\"12\"/>");
     EXPECT_EQ(nullptr, bad->getExit());

@@ -1,8 +1,8 @@
 // The player's hand on a level: hovering, dragging, tearing off, the slingshot, strand
-// building and the drop, balls attaching and walking by themselves, the letterbox, the retry
-// hint, the level's buttons and the texts it looks up. Balls stand in a bare physics world (no
-// gravity, never stepped), so every position is where the test put it; the mice are real
-// Tesk::Mouse objects of the fake environment.
+// building and the drop, balls attaching and walking by themselves, the retry hint, the tank's
+// continue button and the level's buttons laid out again (the HUD alone: LevelHudTest). Balls
+// stand in a bare physics world (no gravity, never stepped), so every position is where the test
+// put it; the mice are real Tesk::Mouse objects of the fake environment.
 #include "game/levels/LevelModel.h"
 
 #include "engine/core/Mouse.h"
@@ -44,13 +44,7 @@ class HandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         world.storage.addFile("properties/text.xml",
-                              "<strings><string id='X_METERS_TO_GO' text='%0.1f m to go'/>"
-                              "<string id='X_METERS' text='%s metres'/>"
-                              "<string id='MADE_IT' text='Made it!'/>"
-                              "<string id='PERCENT' text='100%% and %0.2f'/>"
-                              "<string id='TWO' text='%0.1f of %0.1f'/>"
-                              "<string id='STAR' text='%*f'/>"
-                              "<string id='RETRY_BUTTON_TEXT' text='Retry'/></strings>");
+                              "<strings><string id='RETRY_BUTTON_TEXT' text='Retry'/></strings>");
         world.reloadResources();
         world.addFont("fonts/test");
         world.setImageSize("menu", 80, 38);
@@ -681,48 +675,7 @@ TEST_F(HandTest, UndoCaptureWaitsUntilThePhysicsWorldCanBeCopied) {
     EXPECT_EQ(1, world.game.countCalls("capture 0"));
 }
 
-// --- letterbox, retry hint, buttons, texts ---
-
-TEST_F(HandTest, LetterboxEasesToThirtyFivePercentInSteps) {
-    struct Case {
-        int updates;
-        float factor, top;
-    } cases[] = {{1, 0.04f, 0.0f}, {12, 0.48f, 0.0f}, {25, 1.0f, 105.0f}, {26, 1.0f, 105.0f}};
-    for (const Case& c : cases) {
-        LevelModel fresh;
-        fresh.setLetterboxed(true, false);
-        for (int i = 0; i < c.updates; ++i) {
-            fresh.updateLetterbox(false);
-        }
-        EXPECT_NEAR(c.factor, fresh.getLetterboxFactor(), 1e-5f);
-        // Cosine ease of the factor to 0.35 of 600, half of it at the top.
-        const float covered = 0.35f * (1 - std::cos(float(M_PI) * fresh.getLetterboxFactor())) / 2;
-        EXPECT_NEAR(covered * 300, fresh.getLetterboxRect().top, 1e-3f) << c.updates;
-        if (c.top > 0) {
-            EXPECT_NEAR(c.top, fresh.getLetterboxRect().top, 1e-3f);
-        }
-        EXPECT_FALSE(fresh.getButtonsEnabled());
-    }
-}
-
-TEST_F(HandTest, TheMapScreensShowTheWholeViewportWhateverTheBars) {
-    // Every level file shows the bars at load; the maps never run a camera introduction.
-    const struct {
-        int state;
-        float top;
-    } cases[] = {{GameState::WORLD, 0.0f},
-                 {GameState::ISLAND_MAP, 0.0f},
-                 {GameState::ISLAND_MAP_UNLOCKING, 0.0f},
-                 {GameState::LEVEL, 105.0f},
-                 {GameState::CUTSCENE, 105.0f}};
-    for (const auto& c : cases) {
-        world.game.setState(c.state);
-        LevelModel map;
-        map.setLetterboxed(true, true);
-        EXPECT_NEAR(c.top, map.getLetterboxRect().top, 1e-3f) << GameState::getName(c.state);
-        EXPECT_NEAR(600.0f - 2 * c.top, map.getLetterboxRect().getHeight(), 1e-3f);
-    }
-}
+// --- retry hint, buttons ---
 
 TEST_F(HandTest, RetryHintRuleOnItsCounts) {
     struct Case {
@@ -742,38 +695,11 @@ TEST_F(HandTest, RetryHintRuleOnItsCounts) {
             << c.attached << " " << c.sleeping << " " << c.needed;
     }
     level.createRetryButton();
-    ASSERT_NE(nullptr, level.getRetryButton());
-    EXPECT_EQ(0x40FFFFFFu, level.getRetryButton()->getCurrentTextColor());
+    ASSERT_NE(nullptr, level.getHud().getRetryButton());
+    EXPECT_EQ(0x40FFFFFFu, level.getHud().getRetryButton()->getCurrentTextColor());
     ball(0, 0); // no ball has a strand
     level.updateRetryHint();
-    EXPECT_EQ(0xFFFFFFFFu, level.getRetryButton()->getCurrentTextColor());
-}
-
-TEST_F(HandTest, LevelButtonsSitAtTheirCornersAtEachScreenSize) {
-    struct Case {
-        int w, h, inset;
-    } cases[] = {{800, 600, 0}, {1920, 1080, 0}, {1920, 1080, 12}};
-    for (const Case& c : cases) {
-        world.graphics.setSize(c.w, c.h);
-        world.env.setUiInset(c.inset);
-        Tesk::Scene s("hud", true);
-        LevelModel hud;
-        hud.setScene(&s);
-        hud.createMenuButton();
-        hud.createRetryButton();
-        const Vector2 menu = hud.getMenuButton()->getPosition();
-        EXPECT_EQ(Vector2(c.w - 40 - c.inset, c.h - 19 - c.inset), menu) << c.w;
-        const Vector2 retry = hud.getRetryButton()->getPosition();
-        EXPECT_EQ(Vector2(c.inset + 50, c.h - c.inset - 20), retry) << c.w;
-        EXPECT_EQ("toggle_game_menu", hud.getMenuButton()->getClickMessage());
-        EXPECT_EQ("restartlevel", hud.getRetryButton()->getClickMessage());
-        hud.setLetterboxed(true, true);
-        EXPECT_FALSE(hud.getMenuButton()->isEnabled());
-        EXPECT_FALSE(hud.getRetryButton()->isEnabled());
-    }
-    // MENU_BUTTON_TEXT is not in this test's table: the id stands in, with a warning.
-    EXPECT_TRUE(world.env.logContains("WARNING: LevelModel: no string MENU_BUTTON_TEXT"));
-    world.graphics.setSize(800, 600);
+    EXPECT_EQ(0xFFFFFFFFu, level.getHud().getRetryButton()->getCurrentTextColor());
 }
 
 // After the screen size changed the game lays the heads-up objects out again.
@@ -787,30 +713,9 @@ TEST_F(HandTest, LayingTheHudOutAgainFollowsANewScreenSize) {
     hud.createRetryButton();
     world.graphics.setSize(1920, 1080);
     hud.layoutHud();
-    EXPECT_EQ(Vector2(1920 - 40, 1080 - 19), hud.getMenuButton()->getPosition());
-    EXPECT_EQ(Vector2(50, 1080 - 20), hud.getRetryButton()->getPosition());
+    EXPECT_EQ(Vector2(1920 - 40, 1080 - 19), hud.getHud().getMenuButton()->getPosition());
+    EXPECT_EQ(Vector2(50, 1080 - 20), hud.getHud().getRetryButton()->getPosition());
     world.graphics.setSize(800, 600);
-}
-
-TEST_F(HandTest, StringFormatsMustHoldExactlyTheConversionsPassed) {
-    struct Case {
-        const char* id;
-        const char* shown;
-        bool warned;
-    } cases[] = {
-        {"X_METERS_TO_GO", "1.5 m to go", false},
-        {"PERCENT", "100% and 1.50", false},
-        {"X_METERS", "%s metres", true}, // a %s would read a pointer from a double
-        {"TWO", "%0.1f of %0.1f", true},
-        {"STAR", "%*f", true},
-        {"MADE_IT", "Made it!", true},
-        {"NO_SUCH_TEXT", "NO_SUCH_TEXT", true},
-    };
-    for (const Case& c : cases) {
-        world.env.clearLog();
-        EXPECT_STREQ(c.shown, LevelModel::formatString(c.id, "f", 1.5).toUtf8()) << c.id;
-        EXPECT_EQ(c.warned, world.env.logContains("WARNING: ")) << c.id;
-    }
 }
 
 TEST_F(HandTest, ContinueButtonFollowsTheInputSwitch) {

@@ -106,7 +106,7 @@ TEST_F(LevelModelTest, ButtonsSwitchTheTerminalButton) {
     scene.addObject(button);
     level.setButtonsEnabled(false);
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_FALSE(level.getButtonsEnabled());
+    EXPECT_FALSE(level.getHud().getButtonsEnabled());
     level.setButtonsEnabled(true);
     EXPECT_TRUE(button->isEnabled());
 }

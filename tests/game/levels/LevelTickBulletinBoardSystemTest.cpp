@@ -112,7 +112,7 @@ TEST_F(LevelTickBulletinBoardSystemTest, LoadsAndTheStartingStructureStands) {
         EXPECT_LT(level->getBall(i)->getLinearVelocity().length(), 0.5f) << "ball " << i;
     }
     EXPECT_FALSE(gate()->isMarkedForRemoval());
-    EXPECT_FALSE(level->isExitOpen());
+    EXPECT_FALSE(level->getExitSuction().isOpen());
     EXPECT_EQ(env.logText().find("ERROR"), std::string::npos) << env.logText();
 }
 

@@ -125,7 +125,7 @@ TEST_F(LevelTickHelloWorldTest, TheStartingStructureStands) {
         // The awake free balls climb it and rock it a little.
         EXPECT_LT(level->getBall(i)->getLinearVelocity().length(), 2.0f) << "ball " << i;
     }
-    EXPECT_FALSE(level->isExitOpen());
+    EXPECT_FALSE(level->getExitSuction().isOpen());
     EXPECT_NE(level->getTankScene(), nullptr);
     EXPECT_NE(level->getTankGizmo(), nullptr);
     EXPECT_FALSE(level->getTankGizmo()->isShown());
@@ -136,10 +136,10 @@ TEST_F(LevelTickHelloWorldTest, BallsAtTheExitOpenItAndALatchKeepsItOpen) {
     tick(20);
     joinAtExit();
     tick();
-    EXPECT_TRUE(level->isExitOpen());
+    EXPECT_TRUE(level->getExitSuction().isOpen());
     EXPECT_TRUE(level->getPipe()->isOpen());
-    EXPECT_TRUE(level->getSuctionField()->isEnabled());
-    EXPECT_TRUE(level->getSuckEffect()->isActive());
+    EXPECT_TRUE(level->getExitSuction().getSuctionField()->isEnabled());
+    EXPECT_TRUE(level->getExitSuction().getSuckEffect()->isActive());
     EXPECT_EQ(1, std::count(sounds.played.begin(), sounds.played.end(),
                             sound("SOUND_GLOBAL_PIPE_ACTIVATED")));
 
@@ -147,15 +147,15 @@ TEST_F(LevelTickHelloWorldTest, BallsAtTheExitOpenItAndALatchKeepsItOpen) {
     NolpStrand* strand = level->getStrand(level->getStrandCount() - 1);
     level->removeStrand(strand);
     tick();
-    EXPECT_FALSE(level->isExitOpen());
-    EXPECT_FALSE(level->getSuctionField()->isEnabled());
+    EXPECT_FALSE(level->getExitSuction().isOpen());
+    EXPECT_FALSE(level->getExitSuction().getSuctionField()->isEnabled());
 
     level->setExitOpen(true, true);
     tick(5);
-    EXPECT_TRUE(level->isExitOpen());
-    EXPECT_TRUE(level->isExitLatched());
+    EXPECT_TRUE(level->getExitSuction().isOpen());
+    EXPECT_TRUE(level->getExitSuction().isLatched());
     level->setExitOpen(false, false);
-    EXPECT_TRUE(level->isExitOpen());
+    EXPECT_TRUE(level->getExitSuction().isOpen());
 }
 
 TEST_F(LevelTickHelloWorldTest, FreeBallsAreSuckedThroughThePipeIntoTheTankAndReachTheGoal) {

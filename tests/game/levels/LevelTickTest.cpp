@@ -351,7 +351,7 @@ TEST_F(LevelTickRulesTest, SuctionTakesOnlyFreeBallsCloseEnough) {
         EXPECT_TRUE(level->suckBall(ball));
         EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), ocd), 1);
     }
-    EXPECT_EQ(level->getPipeHits(), 3);
+    EXPECT_EQ(level->getExitSuction().getPipeHits(), 3);
 }
 
 // Closing stops the suction loop even when the exit is already closed.
@@ -431,7 +431,7 @@ TEST_F(LevelTickRulesTest, TankBallsAtTheOpenExitsCoordinatesStillTouch) {
     a->setPosition(10.0f, 0.0f);
     b->setPosition(40.0f, 0.0f);
     ASSERT_TRUE(level->getExit()->isInRange(a->getPosition()));
-    EXPECT_TRUE(level->isExitOpen());
+    EXPECT_TRUE(level->getExitSuction().isOpen());
     EXPECT_TRUE(touch(a, b));
     EXPECT_TRUE(touch(b, a));
 }
