@@ -9,9 +9,11 @@
 // - BM_CaptureUndoPoint: Model::captureUndoPoint and Model::discardUndoPoint, each timed on its
 //   own in this thread's processor time; the counters "capture_ticks" and "discard_ticks" are
 //   their means over a level tick's, measured in the same run. The goal is a capture under 1
-//   tick. A set-up that does not hold (a ball or strand lost, a capture refused) ends the
-//   program with a failure.
-// Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+//   tick: the closing line gives the median "capture_ticks" of the REPETITIONS runs (fails the
+//   program above 1). Each run sets its captures against ticks of its own moment, and the
+//   median leaves out the runs that another process's burst made lucky or unlucky. A set-up
+//   that does not hold (a ball or strand lost, a capture refused) ends the program with a
+//   failure.
 #include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/scene/Scene.h"
@@ -34,6 +36,7 @@ namespace {
 const int kColumns = 20;
 const int kRows = 15;
 const int kStrands = 600;
+const int REPETITIONS = 5;
 
 struct UndoLayer {
     UndoLayer() {
@@ -167,7 +170,7 @@ void BM_LevelTick(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelTick)->Unit(benchmark::kMillisecond);
 
-double gCaptureTicks = -1.0; // the smallest capture over a tick of all runs
+std::vector<double> gCaptureTicks; // capture over tick, one per run
 
 void BM_CaptureUndoPoint(benchmark::State& state) {
     UndoLayer& l = layer();
@@ -197,12 +200,15 @@ void BM_CaptureUndoPoint(benchmark::State& state) {
     l.requireIntact("capturing");
     const double n = double(count > 0 ? count : 1);
     const double captureTicks = capture / n / tick;
-    gCaptureTicks = gCaptureTicks < 0.0 ? captureTicks : std::min(gCaptureTicks, captureTicks);
+    gCaptureTicks.push_back(captureTicks);
     state.counters["capture_ticks"] = captureTicks;
     state.counters["discard_ticks"] = discard / n / tick;
     state.counters["tick_ms"] = tick * 1000.0;
 }
-BENCHMARK(BM_CaptureUndoPoint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureUndoPoint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS);
 
 } // namespace
 
@@ -210,9 +216,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     VerdictReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gCaptureTicks >= 0.0) {
-        reporter.goal("undo capture / level tick at 300 balls (processor time, fastest run)",
-                      gCaptureTicks, 1.0);
+    if (!gCaptureTicks.empty()) {
+        std::sort(gCaptureTicks.begin(), gCaptureTicks.end());
+        const size_t n = gCaptureTicks.size();
+        const double median = n % 2 == 1 ? gCaptureTicks[n / 2]
+                                         : (gCaptureTicks[n / 2 - 1] + gCaptureTicks[n / 2]) / 2.0;
+        const std::string what =
+            "undo capture / level tick at 300 balls (processor time, median of " +
+            std::to_string(n) + " runs)";
+        reporter.goal(what.c_str(), median, 1.0);
     }
     benchmark::Shutdown();
     return reporter.verdict();
