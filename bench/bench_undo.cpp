@@ -170,8 +170,6 @@ void BM_LevelTick(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelTick)->Unit(benchmark::kMillisecond);
 
-std::vector<double> gCaptureTicks; // capture over tick, one per run
-
 void BM_CaptureUndoPoint(benchmark::State& state) {
     UndoLayer& l = layer();
     const double tick = tickSeconds(l, 200);
@@ -200,7 +198,6 @@ void BM_CaptureUndoPoint(benchmark::State& state) {
     l.requireIntact("capturing");
     const double n = double(count > 0 ? count : 1);
     const double captureTicks = capture / n / tick;
-    gCaptureTicks.push_back(captureTicks);
     state.counters["capture_ticks"] = captureTicks;
     state.counters["discard_ticks"] = discard / n / tick;
     state.counters["tick_ms"] = tick * 1000.0;
@@ -210,17 +207,35 @@ BENCHMARK(BM_CaptureUndoPoint)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(REPETITIONS);
 
+// The console report, keeping "capture_ticks" of every reported run (not of the runs Google
+// Benchmark makes to find the number of iterations) for the closing figure.
+class CaptureReporter : public VerdictReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto counter = run.counters.find("capture_ticks");
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred &&
+                counter != run.counters.end()) {
+                captureTicks.push_back(counter->second.value);
+            }
+        }
+        VerdictReporter::ReportRuns(runs);
+    }
+
+    std::vector<double> captureTicks;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    VerdictReporter reporter;
+    CaptureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (!gCaptureTicks.empty()) {
-        std::sort(gCaptureTicks.begin(), gCaptureTicks.end());
-        const size_t n = gCaptureTicks.size();
-        const double median = n % 2 == 1 ? gCaptureTicks[n / 2]
-                                         : (gCaptureTicks[n / 2 - 1] + gCaptureTicks[n / 2]) / 2.0;
+    std::vector<double>& runs = reporter.captureTicks;
+    if (!runs.empty()) {
+        std::sort(runs.begin(), runs.end());
+        const size_t n = runs.size();
+        const double median = n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2.0;
         const std::string what =
             "undo capture / level tick at 300 balls (processor time, median of " +
             std::to_string(n) + " runs)";

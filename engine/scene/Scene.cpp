@@ -237,8 +237,10 @@ bool Scene::hasObject(const SceneObject* object) const {
 void Scene::handleDepthChanged(SceneObject* obj) {
     TESK_ASSERT(obj->getScene() == this);
     const size_t from = mObjects.indexOf(obj);
-    TESK_ASSERT(from != mObjects.npos);
     if (from == mObjects.npos) {
+        // While the scene is destroyed, the objects still to go are out of the list and their
+        // order is kept by the teardown.
+        TESK_ASSERT(mTeardown != nullptr && mTeardown->place.count(obj) != 0);
         return;
     }
     // Moved, not removed and added: a tick in progress still ticks it once. To the end first,

@@ -335,7 +335,8 @@ TEST_F(SceneTest, RegressionDestructionSurvivesObjectsThatTakeOthersWithThem) {
 
 // The destruction takes the parentless objects in list order, then each remaining object in
 // list order once its parent has left: also grandchildren sorted ahead of their parents, a
-// parent outside the scene and an object that its owner takes out from its destructor.
+// parent outside the scene, and an owner that takes an object out and moves another from its
+// destructor.
 TEST_F(SceneTest, DestructionTakesParentlessObjectsThenChildrenAfterTheirParents) {
     std::vector<std::string> journal;
     Listener listener;
@@ -354,11 +355,15 @@ TEST_F(SceneTest, DestructionTakesParentlessObjectsThenChildrenAfterTheirParents
         Probe* p2 = add("p2", 1.0f, nullptr);
         Probe* c1 = add("c1", -1.0f, p2);
         add("c2", -2.0f, c1);
-        add("c3", 2.0f, p1);
+        Probe* c3 = add("c3", 2.0f, p1);
         add("g", 0.5f, &outside);
         Probe* owner = add("owner", 3.0f, nullptr);
         Probe* owned = add("owned", -3.0f, owner);
-        owner->onDestroy = [owned]() { Tesk::Scene::removeAndDelete(owned); };
+        // The owner also moves an object still to go to another depth, which reaches the scene.
+        owner->onDestroy = [owned, c3]() {
+            c3->setDepth(9.0f);
+            Tesk::Scene::removeAndDelete(owned);
+        };
         ASSERT_EQ(ids(scene), (std::vector<std::string>{"owned", "c2", "c1", "p1", "g", "p2",
                                                         "c3", "owner"}));
     }
