@@ -6,14 +6,15 @@
 // level (scene, physics world, balls, strands, gizmos) plus the saved clock.
 //
 // - BM_LevelTick: one fixed update of that level (the level's rules and its physics step).
-// - BM_CaptureUndoPoint: Model::captureUndoPoint and Model::discardUndoPoint, each timed on its
-//   own in this thread's processor time; the counters "capture_ticks" and "discard_ticks" are
-//   their means over a level tick's, measured in the same run. The goal is a capture under 1
-//   tick: the closing line gives the median "capture_ticks" of the REPETITIONS runs (fails the
-//   program above 1). Each run sets its captures against ticks of its own moment, and the
-//   median leaves out the runs that another process's burst made lucky or unlucky. A set-up
-//   that does not hold (a ball or strand lost, a capture refused) ends the program with a
-//   failure.
+// - BM_CaptureUndoPoint: one level tick, Model::captureUndoPoint and Model::discardUndoPoint,
+//   each timed on its own in this thread's processor time; the counters "capture_ticks" and
+//   "discard_ticks" are the mean capture and discard over the mean of those ticks. The goal is
+//   a capture under 1 tick: the closing line gives the median "capture_ticks" of the
+//   REPETITIONS runs (fails the program above 1). Every capture is set against a tick made just
+//   before it, at the same moment of the machine's load (a block of ticks timed before the
+//   captures let the ratio of a run move from 0.84 to 0.98 on a loaded machine), and the median
+//   leaves out the runs that another process's burst made lucky or unlucky. A set-up that does
+//   not hold (a ball or strand lost, a capture refused) ends the program with a failure.
 #include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/scene/Scene.h"
@@ -172,12 +173,14 @@ BENCHMARK(BM_LevelTick)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureUndoPoint(benchmark::State& state) {
     UndoLayer& l = layer();
-    const double tick = tickSeconds(l, 200);
-    l.requireIntact("ticking");
+    double ticks = 0.0;
     double capture = 0.0;
     double discard = 0.0;
     int64_t count = 0;
     for (auto _ : state) {
+        // A tick right before each capture: both are measured at the same moment of the
+        // machine's load, as the game captures between two ticks.
+        ticks += tickSeconds(l, 1);
         double start = threadSeconds();
         l.model->captureUndoPoint(0);
         const double captureSeconds = threadSeconds() - start;
@@ -197,7 +200,8 @@ void BM_CaptureUndoPoint(benchmark::State& state) {
     }
     l.requireIntact("capturing");
     const double n = double(count > 0 ? count : 1);
-    const double captureTicks = capture / n / tick;
+    const double tick = ticks / n;
+    const double captureTicks = capture / tick / n;
     state.counters["capture_ticks"] = captureTicks;
     state.counters["discard_ticks"] = discard / n / tick;
     state.counters["tick_ms"] = tick * 1000.0;
