@@ -6,13 +6,16 @@
 //     virtual machines and where /proc/sys/kernel/perf_event_paranoid forbids it;
 //   - callgrind: the program runs itself again under valgrind with the arguments the caller
 //     gives (the child measures its stretch between startCounting and stopCounting, see
-//     below) and the count is read from callgrind's output file.
+//     below) and the count is read from callgrind's output file of the child's main thread.
+// Either way only the measuring thread counts: the game's worker threads (the sound decoders
+// finishing the effects of the loaded groups, say) run at their own pace beside the stretch
+// and would add a different share at every run.
 // Without either, count() says why and the caller says what it measured instead.
 //
 // Rules of use: a program that counts through callgrind recognises the arguments it passes to
 // count() and, when run with them, runs only the stretch to measure between
-// InstructionCounter::startCounting() and stopCounting(), then exits 0. One counter per thread;
-// Linux only.
+// InstructionCounter::startCounting() and stopCounting() on its main thread, then exits 0. One
+// counter per thread; Linux only.
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define ZV_HAVE_CALLGRIND 1
@@ -146,8 +149,13 @@ private:
             return false;
         }
         self[length] = '\0';
-        std::vector<std::string> args = {"valgrind", "--tool=callgrind", "--instr-atstart=no",
-                                         "--callgrind-out-file=" + out, self};
+        // One output file per thread: out-01 is the main thread's, the one that counts.
+        std::vector<std::string> args = {"valgrind",
+                                         "--tool=callgrind",
+                                         "--instr-atstart=no",
+                                         "--separate-threads=yes",
+                                         "--callgrind-out-file=" + out,
+                                         self};
         args.insert(args.end(), childArguments.begin(), childArguments.end());
         std::vector<char*> argv;
         for (std::string& arg : args) {
@@ -173,7 +181,7 @@ private:
         // "totals: N" sums the cost lines of the file (the one event, Ir); the "summary:" line
         // beside it stays 0 when instrumentation starts late.
         bool found = false;
-        std::ifstream in(out);
+        std::ifstream in(out + "-01");
         std::string line;
         while (std::getline(in, line)) {
             if (line.rfind("totals:", 0) == 0) {
@@ -181,7 +189,15 @@ private:
                 found = true;
             }
         }
+        in.close();
         std::remove(out.c_str());
+        for (int thread = 1; thread < 100; ++thread) {
+            char suffix[8];
+            std::snprintf(suffix, sizeof suffix, "-%02d", thread);
+            if (std::remove((out + suffix).c_str()) != 0) {
+                break;
+            }
+        }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !found) {
             error = "the program under callgrind failed (exit status " +
                     std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";

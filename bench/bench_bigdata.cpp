@@ -13,8 +13,16 @@
 // The counter "per_item" gives the time per element. The closing lines divide the median
 // processor time per element of the REPETITIONS runs at the larger size by that at the smaller,
 // per benchmark; each must stay at most MAX_GROWTH (fails the program).
+//
+// The teardown of the box scene alone (deleting the scene after its parse) is a small part of
+// BM_ParseSceneBoxes, so a teardown that grows with the square of the boxes hides in its time.
+// It has its own closing line: the instructions of the teardown per box at TEARDOWN_BOXES * 3
+// over those at TEARDOWN_BOXES, each counted in a fresh process (bench/InstructionCounter.h: the
+// processor's counter, or callgrind), at most MAX_GROWTH (fails the program). Without a way to
+// count instructions the program says so and checks no goal for the teardown.
 #include "bench/BenchVerdict.h"
 #include "bench/GeneratedLevels.h"
+#include "bench/InstructionCounter.h"
 #include "engine/scene/Scene.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
@@ -25,7 +33,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +48,10 @@ const int COLUMNS = 50;
 // The goal: time per element at the largest size over that at the smallest.
 const double MAX_GROWTH = 1.5;
 const int REPETITIONS = 5;
+// The smaller size of the teardown's count; the larger is three times as many.
+const int TEARDOWN_BOXES = 1000;
+// The child that callgrind counts tears down a scene of this many boxes.
+const char* const COUNT_ARGUMENT = "--zv-count-teardown=";
 
 std::string levelOfBalls(int count) {
     const GeneratedLevels::BallLattice lattice(COLUMNS, count, 40.0f);
@@ -142,6 +157,20 @@ BENCHMARK(BM_ReadIslandLevels)
     ->Complexity(benchmark::oN)
     ->Repetitions(REPETITIONS);
 
+// Parses a scene of `boxes` boxes and deletes it; only the deletion runs between start and stop.
+template <typename Start, typename Stop> void countedTeardown(int boxes, Start start, Stop stop) {
+    BigDataLayer& l = layer();
+    const std::string text = sceneOfBoxes(boxes);
+    Tesk::Scene* scene = SceneFactory::instance()->parseSceneText("bigbench", ".", text.data(),
+                                                                  text.size(), "bench");
+    if (scene == nullptr || scene->getObjects().size() < static_cast<size_t>(boxes)) {
+        l.kit.fail("the generated scene does not load");
+    }
+    start();
+    delete scene;
+    stop();
+}
+
 // The console report, keeping the processor time per element of every run of each benchmark at
 // each size for the closing growth figures.
 class GrowthReporter : public VerdictReporter {
@@ -171,6 +200,14 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The child that callgrind counts: one teardown, nothing else.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], COUNT_ARGUMENT, std::strlen(COUNT_ARGUMENT)) == 0) {
+            countedTeardown(std::atoi(argv[i] + std::strlen(COUNT_ARGUMENT)),
+                            InstructionCounter::startCounting, InstructionCounter::stopCounting);
+            return 0;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -190,6 +227,33 @@ int main(int argc, char** argv) {
                                  std::to_string(sizes.rbegin()->first) + " / at " +
                                  std::to_string(sizes.begin()->first) + " (medians)";
         reporter.goal(what.c_str(), large / small, MAX_GROWTH);
+    }
+    InstructionCounter counter;
+    std::printf("scene teardown: %s\n", counter.describe().c_str());
+    std::string error;
+    const auto perBox = [&counter, &error](int boxes, double& instructions) {
+        uint64_t count = 0;
+        if (!counter.count(
+                [boxes](const std::function<void()>& start, const std::function<void()>& stop) {
+                    countedTeardown(boxes, start, stop);
+                },
+                {std::string(COUNT_ARGUMENT) + std::to_string(boxes)}, count, error)) {
+            return false;
+        }
+        instructions = double(count) / boxes;
+        std::printf("scene teardown at %d boxes: %.0f instructions a box\n", boxes, instructions);
+        return true;
+    };
+    double small = 0.0;
+    double large = 0.0;
+    if (perBox(TEARDOWN_BOXES, small) && perBox(TEARDOWN_BOXES * 3, large) && small > 0.0) {
+        const std::string what = "scene teardown: instructions per box at " +
+                                 std::to_string(TEARDOWN_BOXES * 3) + " / at " +
+                                 std::to_string(TEARDOWN_BOXES);
+        reporter.goal(what.c_str(), large / small, MAX_GROWTH);
+    } else {
+        std::printf("scene teardown: instructions not counted (%s); no goal checked\n",
+                    error.c_str());
     }
     benchmark::Shutdown();
     return reporter.verdict();

@@ -6,12 +6,15 @@
 // level (scene, physics world, balls, strands, gizmos) plus the saved clock.
 //
 // - BM_LevelTick: one fixed update of that level (the level's rules and its physics step).
-// - BM_CaptureUndoPoint: Model::captureUndoPoint and Model::discardUndoPoint, each timed on its
-//   own in this thread's processor time; the counters "capture_ticks" and "discard_ticks" are
-//   their means over a level tick's, measured in the same run. The goal is a capture under 1
-//   tick. A set-up that does not hold (a ball or strand lost, a capture refused) ends the
-//   program with a failure.
-// Run with --benchmark_repetitions and read the "_min" rows on a shared machine.
+// - BM_CaptureUndoPoint: one level tick, Model::captureUndoPoint and Model::discardUndoPoint,
+//   each timed on its own in this thread's processor time; the counters "capture_ticks" and
+//   "discard_ticks" are the mean capture and discard over the mean of those ticks. The goal is
+//   a capture under 1 tick: the closing line gives the median "capture_ticks" of the
+//   REPETITIONS runs (fails the program above 1). Every capture is set against a tick made just
+//   before it, at the same moment of the machine's load (a block of ticks timed before the
+//   captures let the ratio of a run move from 0.84 to 0.98 on a loaded machine), and the median
+//   leaves out the runs that another process's burst made lucky or unlucky. A set-up that does
+//   not hold (a ball or strand lost, a capture refused) ends the program with a failure.
 #include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
 #include "engine/scene/Scene.h"
@@ -34,6 +37,7 @@ namespace {
 const int kColumns = 20;
 const int kRows = 15;
 const int kStrands = 600;
+const int REPETITIONS = 5;
 
 struct UndoLayer {
     UndoLayer() {
@@ -167,16 +171,16 @@ void BM_LevelTick(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelTick)->Unit(benchmark::kMillisecond);
 
-double gCaptureTicks = -1.0; // the smallest capture over a tick of all runs
-
 void BM_CaptureUndoPoint(benchmark::State& state) {
     UndoLayer& l = layer();
-    const double tick = tickSeconds(l, 200);
-    l.requireIntact("ticking");
+    double ticks = 0.0;
     double capture = 0.0;
     double discard = 0.0;
     int64_t count = 0;
     for (auto _ : state) {
+        // A tick right before each capture: both are measured at the same moment of the
+        // machine's load, as the game captures between two ticks.
+        ticks += tickSeconds(l, 1);
         double start = threadSeconds();
         l.model->captureUndoPoint(0);
         const double captureSeconds = threadSeconds() - start;
@@ -196,23 +200,50 @@ void BM_CaptureUndoPoint(benchmark::State& state) {
     }
     l.requireIntact("capturing");
     const double n = double(count > 0 ? count : 1);
-    const double captureTicks = capture / n / tick;
-    gCaptureTicks = gCaptureTicks < 0.0 ? captureTicks : std::min(gCaptureTicks, captureTicks);
+    const double tick = ticks / n;
+    const double captureTicks = capture / tick / n;
     state.counters["capture_ticks"] = captureTicks;
     state.counters["discard_ticks"] = discard / n / tick;
     state.counters["tick_ms"] = tick * 1000.0;
 }
-BENCHMARK(BM_CaptureUndoPoint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureUndoPoint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS);
+
+// The console report, keeping "capture_ticks" of every reported run (not of the runs Google
+// Benchmark makes to find the number of iterations) for the closing figure.
+class CaptureReporter : public VerdictReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto counter = run.counters.find("capture_ticks");
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred &&
+                counter != run.counters.end()) {
+                captureTicks.push_back(counter->second.value);
+            }
+        }
+        VerdictReporter::ReportRuns(runs);
+    }
+
+    std::vector<double> captureTicks;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    VerdictReporter reporter;
+    CaptureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gCaptureTicks >= 0.0) {
-        reporter.goal("undo capture / level tick at 300 balls (processor time, fastest run)",
-                      gCaptureTicks, 1.0);
+    std::vector<double>& runs = reporter.captureTicks;
+    if (!runs.empty()) {
+        std::sort(runs.begin(), runs.end());
+        const size_t n = runs.size();
+        const double median = n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2.0;
+        const std::string what =
+            "undo capture / level tick at 300 balls (processor time, median of " +
+            std::to_string(n) + " runs)";
+        reporter.goal(what.c_str(), median, 1.0);
     }
     benchmark::Shutdown();
     return reporter.verdict();

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
+#include <queue>
+#include <unordered_map>
 
 namespace Tesk {
 
@@ -19,7 +22,7 @@ Scene::Scene(const std::string& name, bool withPhysics)
     : mName(name), mCamera(new Camera("")), mWorld(withPhysics ? new PhysTesk::World() : nullptr),
       mMinX(-FLT_MAX), mMaxX(FLT_MAX), mMinY(-FLT_MAX), mMaxY(FLT_MAX), mExtentsValid(false),
       mExtentMinX(1e8f), mExtentMinY(1e8f), mExtentMaxX(-1e8f), mExtentMaxY(-1e8f),
-      mBackgroundColor(0), mListener(nullptr), mWarnedDegenerateBounds(false) {
+      mBackgroundColor(0), mListener(nullptr), mWarnedDegenerateBounds(false), mTeardown(nullptr) {
 }
 
 Scene::~Scene() {
@@ -28,37 +31,117 @@ Scene::~Scene() {
     delete mCamera;
 }
 
+// The state of a scene's destruction. The objects leave in the order that taking, again and
+// again, the first suitable object of the list would give (first the first parentless one, then
+// the first whose parent is not in the scene), but without searching and shifting the list
+// at every step, which made the destruction of a large scene grow with the square of its
+// objects: the objects are taken out of the list at once, the ones that leave are crossed out
+// where they stood, and a child waits, filed under its parent, until that parent leaves.
+struct Scene::Teardown {
+    // The objects to go, in list order; null where one has left.
+    std::vector<SceneObject*> order;
+    // Where each object still to go stands in `order`.
+    std::unordered_map<const SceneObject*, size_t> place;
+    // Children whose parent was still in the scene when their turn came, by that parent.
+    std::unordered_map<const TeskLib::Positionable*, std::vector<size_t>> waiting;
+    // Places of children whose parent has left since, earliest first: they come before every
+    // object not yet looked at, which all stand after them.
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> woken;
+
+    // Called by removeObject for every object that leaves, also one that an object being deleted
+    // takes out itself.
+    void left(SceneObject* object) {
+        const auto at = place.find(object);
+        if (at != place.end()) {
+            order[at->second] = nullptr;
+            place.erase(at);
+        }
+        const auto children = waiting.find(static_cast<const TeskLib::Positionable*>(object));
+        if (children != waiting.end()) {
+            for (size_t child : children->second) {
+                woken.push(child);
+            }
+            waiting.erase(children);
+        }
+    }
+};
+
 void Scene::destroyObjects() {
     // Addresses this destruction has freed, as positionables: a child whose parent is among
     // them is detached before anything (the listener included) can read its position.
     std::unordered_set<const TeskLib::Positionable*> deleted;
+    Teardown teardown;
+    mTeardown = &teardown;
+    // An object that a destructor adds to the scene meanwhile goes in a further round.
+    while (!mObjects.empty()) {
+        teardown.order = mObjects.items();
+        mObjects.clear();
+        teardown.place.clear();
+        teardown.place.reserve(teardown.order.size());
+        for (size_t i = 0; i < teardown.order.size(); ++i) {
+            teardown.place.emplace(teardown.order[i], i);
+        }
+        destroyParentless(deleted);
+        destroyChildren(deleted);
+    }
+    mTeardown = nullptr;
+}
 
+void Scene::destroyParentless(std::unordered_set<const TeskLib::Positionable*>& deleted) {
     // Parentless objects first, in list order: an owner (a drop-down list, say) goes before
-    // the objects it owns and takes them out itself. Deleting one object may remove others,
-    // so the search starts again from the front every time.
+    // the objects it owns and takes them out itself, which crosses them out of the order.
+    const std::vector<SceneObject*>& order = mTeardown->order;
+    for (size_t i = 0; i < order.size(); ++i) {
+        SceneObject* object = order[i];
+        if (object != nullptr && object->getParent() == nullptr) {
+            removeObject(object);
+            release(object, deleted);
+        }
+    }
+}
+
+void Scene::destroyChildren(std::unordered_set<const TeskLib::Positionable*>& deleted) {
+    // The rest in list order, but never before a parent that is still in the scene.
+    Teardown& t = *mTeardown;
+    size_t cursor = 0; // the first object not yet looked at
+    size_t front = 0;  // no object still to go stands before it
     for (;;) {
         SceneObject* next = nullptr;
-        for (SceneObject* object : mObjects) {
-            if (object->getParent() == nullptr) {
+        while (next == nullptr && !t.woken.empty()) {
+            const size_t at = t.woken.top();
+            t.woken.pop();
+            SceneObject* object = t.order[at];
+            if (object == nullptr) {
+                continue;
+            }
+            if (mMembers.count(object->getParent()) != 0) {
+                // Given another parent in the scene meanwhile: it waits for that one.
+                t.waiting[object->getParent()].push_back(at);
+            } else {
                 next = object;
-                break;
+            }
+        }
+        while (next == nullptr && cursor < t.order.size()) {
+            const size_t at = cursor++;
+            SceneObject* object = t.order[at];
+            if (object == nullptr) {
+                continue;
+            }
+            if (mMembers.count(object->getParent()) != 0) {
+                t.waiting[object->getParent()].push_back(at);
+            } else {
+                next = object;
             }
         }
         if (next == nullptr) {
-            break;
-        }
-        removeObject(next);
-        release(next, deleted);
-    }
-
-    // The rest from the front, but never before a parent that is still in the scene.
-    while (!mObjects.empty()) {
-        SceneObject* next = mObjects.front();
-        for (SceneObject* object : mObjects) {
-            if (mMembers.count(object->getParent()) == 0) {
-                next = object;
+            // Every object left waits for another (parents in a ring): the first goes.
+            while (front < t.order.size() && t.order[front] == nullptr) {
+                ++front;
+            }
+            if (front == t.order.size()) {
                 break;
             }
+            next = t.order[front];
         }
         if (deleted.count(next->getParent()) != 0) {
             next->setParent(nullptr, next->getInheritRotation());
@@ -66,6 +149,7 @@ void Scene::destroyObjects() {
         removeObject(next);
         release(next, deleted);
     }
+    t.waiting.clear();
 }
 
 void Scene::release(SceneObject* object,
@@ -118,10 +202,15 @@ size_t Scene::sortedIndex(float depth) const {
 }
 
 void Scene::removeObject(SceneObject* object) {
-    const bool listed = mObjects.remove(object);
+    // While the scene is destroyed, the objects still to go are out of the list already.
+    const bool listed =
+        mObjects.remove(object) || (mTeardown != nullptr && mTeardown->place.count(object) != 0);
     TESK_ASSERT(listed);
     if (!listed) {
         return;
+    }
+    if (mTeardown != nullptr) {
+        mTeardown->left(object);
     }
     mMembers.erase(object);
     object->handleRemove(this);
@@ -148,8 +237,10 @@ bool Scene::hasObject(const SceneObject* object) const {
 void Scene::handleDepthChanged(SceneObject* obj) {
     TESK_ASSERT(obj->getScene() == this);
     const size_t from = mObjects.indexOf(obj);
-    TESK_ASSERT(from != mObjects.npos);
     if (from == mObjects.npos) {
+        // While the scene is destroyed, the objects still to go are out of the list and their
+        // order is kept by the teardown.
+        TESK_ASSERT(mTeardown != nullptr && mTeardown->place.count(obj) != 0);
         return;
     }
     // Moved, not removed and added: a tick in progress still ticks it once. To the end first,

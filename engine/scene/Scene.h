@@ -7,7 +7,8 @@
 // Rules of use:
 // - addObject hands the object to the scene; removeObject hands it back. The scene deletes its
 //   objects when they finish ticking (if flagged delete-when-finished) and when it is
-//   destroyed, parentless objects first so that owners go before what they own.
+//   destroyed, parentless objects first so that owners go before what they own. While it is
+//   destroyed, getObjects() no longer lists the objects still to go (hasObject and find do).
 // - Objects may add and remove objects of the same scene from within their tick: no object is
 //   ticked after it has left the scene, and an object added during the walk is ticked at the
 //   latest in the next tick.
@@ -107,11 +108,18 @@ private:
     void clampAndFit(float left, float right, float bottom, float top);
     // Whether valid extents along one axis are non-empty and so narrow the bounds.
     bool extentsNarrow(float extentMin, float extentMax) const;
+    // Takes every object out and deletes it, in time linear in the objects (see Teardown).
     void destroyObjects();
+    // Parentless objects of the teardown, in its order; the others wait for the next step.
+    void destroyParentless(std::unordered_set<const TeskLib::Positionable*>& deleted);
+    // The rest, each after the parent it has in the scene.
+    void destroyChildren(std::unordered_set<const TeskLib::Positionable*>& deleted);
     // Deletes an object taken out by destroyObjects unless another owner keeps it, and records
     // the address of a deleted one.
     static void release(SceneObject* object,
                         std::unordered_set<const TeskLib::Positionable*>& deleted);
+
+    struct Teardown;
 
     std::string mName;
     Camera* mCamera;
@@ -135,6 +143,8 @@ private:
     SceneListener* mListener;
     // The degenerate-bounds warning is logged once per scene, not at every update.
     bool mWarnedDegenerateBounds;
+    // Set while destroyObjects runs, which has taken the objects out of mObjects.
+    Teardown* mTeardown;
 };
 
 } // namespace Tesk

@@ -333,6 +333,52 @@ TEST_F(SceneTest, RegressionDestructionSurvivesObjectsThatTakeOthersWithThem) {
     EXPECT_EQ(listener.positions.back(), Vector2(5.0f, 0.0f));
 }
 
+// The destruction takes the parentless objects in list order, then each remaining object in
+// list order once its parent has left: also grandchildren sorted ahead of their parents, a
+// parent outside the scene, and an owner that takes an object out and moves another from its
+// destructor.
+TEST_F(SceneTest, DestructionTakesParentlessObjectsThenChildrenAfterTheirParents) {
+    std::vector<std::string> journal;
+    Listener listener;
+    Probe outside("outside", 0.0f); // a parent that is no object of the scene (a body, say)
+    {
+        Tesk::Scene scene("s", false);
+        scene.setListener(&listener);
+        auto add = [&](const char* id, float depth, TeskLib::Positionable* parent) {
+            Probe* probe = new Probe(id, depth, &journal);
+            probe->setParent(parent, true);
+            probe->setPosition(1.0f, 2.0f);
+            scene.addObject(probe);
+            return probe;
+        };
+        Probe* p1 = add("p1", 0.0f, nullptr);
+        Probe* p2 = add("p2", 1.0f, nullptr);
+        Probe* c1 = add("c1", -1.0f, p2);
+        add("c2", -2.0f, c1);
+        Probe* c3 = add("c3", 2.0f, p1);
+        add("g", 0.5f, &outside);
+        Probe* owner = add("owner", 3.0f, nullptr);
+        Probe* owned = add("owned", -3.0f, owner);
+        // The owner also moves an object still to go to another depth, which reaches the scene.
+        owner->onDestroy = [owned, c3]() {
+            c3->setDepth(9.0f);
+            Tesk::Scene::removeAndDelete(owned);
+        };
+        ASSERT_EQ(ids(scene), (std::vector<std::string>{"owned", "c2", "c1", "p1", "g", "p2",
+                                                        "c3", "owner"}));
+    }
+    EXPECT_EQ(listener.removed, (std::vector<std::string>{"p1", "p2", "owner", "owned", "c1",
+                                                          "c2", "g", "c3"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"delete p1", "delete p2", "delete owned",
+                                                 "delete owner", "delete c1", "delete c2",
+                                                 "delete g", "delete c3"}));
+    // Each child was let go of its deleted parent before the listener read its position (the
+    // parent outside stays at the origin).
+    for (size_t i = 4; i < listener.positions.size(); ++i) {
+        EXPECT_EQ(listener.positions[i], Vector2(1.0f, 2.0f)) << listener.removed[i];
+    }
+}
+
 TEST_F(SceneTest, EffectiveBoundsNarrowToValidExtents) {
     Tesk::Scene scene("s", false);
     setBounds(scene, -100.0f, 100.0f, -50.0f, 50.0f);
