@@ -61,8 +61,8 @@ const dMass& noMass() {
 } // namespace
 
 Body::Body(const char* name, int maxGeoms)
-    : TeskLib::Tickable(true), mOdeId(nullptr), mWorld(nullptr), mHostBody(nullptr),
-      mBreakForce(0.0f), mRemove(false), mIsStatic(false), mYield(false), mCollide(true),
+    : TeskLib::Tickable(true), mOdeId(nullptr), mOdeVelocity(nullptr), mWorld(nullptr),
+      mHostBody(nullptr), mBreakForce(0.0f), mRemove(false), mIsStatic(false), mYield(false), mCollide(true),
       mContactsEnabled(true), mAntigravActive(false), mCanBeStuckTo(true), mCanStick(true),
       mAntigravFactor(0.0f), mDrag(0.0f), mRotationSpeed(0.0f), mSoftCFM(-1.0f), mSoftERP(-1.0f),
       mMaterial(nullptr), mAngle(0.0f), mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms),
@@ -81,7 +81,8 @@ Body::Body(const char* name, int maxGeoms)
 }
 
 Body::Body(const Body& other)
-    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr), mWorld(nullptr),
+    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr),
+      mOdeVelocity(nullptr), mWorld(nullptr),
       mHostBody(other.mHostBody), mBreakForce(other.mBreakForce), mRemove(other.mRemove),
       mIsStatic(other.mIsStatic), mYield(other.mYield), mCollide(other.mCollide),
       mContactsEnabled(other.mContactsEnabled), mAntigravActive(other.mAntigravActive),
@@ -315,7 +316,7 @@ void Body::addedToWorld(World* world) {
             dGeomSetData(geom, this);
         }
     } else {
-        mOdeId = dBodyCreate(world->getOdeWorld());
+        setOdeId(dBodyCreate(world->getOdeWorld()));
         double cx = mMass.c[0];
         double cy = mMass.c[1];
         mCenterOfMassOffset = TeskLib::Vector2(static_cast<float>(cx), static_cast<float>(cy));
@@ -398,7 +399,7 @@ void Body::removedFromWorld() {
     }
     dBodySetData(mOdeId, nullptr);
     dBodyDestroy(mOdeId);
-    mOdeId = nullptr;
+    setOdeId(nullptr);
     TeskLib::Positionable::setPosition(p.x, p.y);
     mWorld = nullptr;
 }

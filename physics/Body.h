@@ -169,8 +169,8 @@ public:
         if (mOdeId == nullptr) {
             return mLinearVelocity;
         }
-        const dReal* v = dBodyGetLinearVel(mOdeId);
-        return TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+        return TeskLib::Vector2(static_cast<float>(mOdeVelocity[0]),
+                                static_cast<float>(mOdeVelocity[1]));
     }
     void setLinearVelocity(float vx, float vy);
     void setLinearVelocity(const TeskLib::Vector2& velocity);
@@ -216,7 +216,11 @@ public:
 protected:
     // For subclasses that manage their world membership themselves (springs without geometry).
     void setWorldOnly(World* world) { mWorld = world; }
-    void setOdeId(dBodyID id) { mOdeId = id; }
+    // Every change of the ODE body goes through here (or addedToWorld and removedFromWorld).
+    void setOdeId(dBodyID id) {
+        mOdeId = id;
+        mOdeVelocity = id != nullptr ? dBodyGetLinearVel(id) : nullptr;
+    }
 
 private:
     // A spring between two plain bodies applies its forces to them directly.
@@ -245,6 +249,10 @@ private:
 
     // Fields read every step come first, so that a step touches few cache lines per body.
     dBodyID mOdeId;
+    // Where the ODE body keeps its linear velocity (what dBodyGetLinearVel answers: an array
+    // inside the ODE body, there for the ODE body's life), null without an ODE body. Springs
+    // read both ends' velocities every step; asking ODE each time was a call per end.
+    const dReal* mOdeVelocity;
     World* mWorld;
     Body* mHostBody;
     TeskLib::Vector2 mAccumulatedForce;

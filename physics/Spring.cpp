@@ -157,32 +157,22 @@ float Spring::applyForce() {
 void Spring::applyForceToPlainEnds() {
     // The body's own operations, and everything read before anything is applied: adding a
     // force changes no position, velocity or enabled state of a plain body, and the forces
-    // reach ODE in the same order as above. ODE is asked first, so that no intermediate result
-    // has to outlive a call.
+    // reach ODE in the same order as above. The arithmetic comes first and ODE is asked only
+    // then, so that few intermediate results have to outlive a call.
     Body* const end0 = mBody0;
     Body* const end1 = mBody1;
-    const dBodyID ode0 = end0->mOdeId;
-    const dBodyID ode1 = end1->mOdeId;
-    const dReal* const odeVelocity0 = ode0 != nullptr ? dBodyGetLinearVel(ode0) : nullptr;
-    const dReal* const odeVelocity1 = ode1 != nullptr ? dBodyGetLinearVel(ode1) : nullptr;
-    const bool live0 = ode0 != nullptr && dBodyIsEnabled(ode0);
-    const bool live1 = ode1 != nullptr && dBodyIsEnabled(ode1);
-    // As getLinearVelocity reads them.
-    const TeskLib::Vector2 velocity0 = odeVelocity0 != nullptr
-                                           ? TeskLib::Vector2(static_cast<float>(odeVelocity0[0]),
-                                                              static_cast<float>(odeVelocity0[1]))
-                                           : end0->mLinearVelocity;
-    const TeskLib::Vector2 velocity1 = odeVelocity1 != nullptr
-                                           ? TeskLib::Vector2(static_cast<float>(odeVelocity1[0]),
-                                                              static_cast<float>(odeVelocity1[1]))
-                                           : end1->mLinearVelocity;
-    Stretch s = stretchOf(plainPosition(end0), plainPosition(end1), mRestLength, mStretchConstant,
-                          mCompressConstant, mMaxForce);
+    const Stretch s = stretchOf(plainPosition(end0), plainPosition(end1), mRestLength,
+                                mStretchConstant, mCompressConstant, mMaxForce);
     float dampX = 0.0f;
     float dampY = 0.0f;
-    const bool damped = dampingOf(s, velocity0, velocity1, mDamping, dampX, dampY);
+    const bool damped = dampingOf(s, end0->getLinearVelocity(), end1->getLinearVelocity(),
+                                  mDamping, dampX, dampY);
     const float forceX = s.force * s.ux;
     const float forceY = s.force * s.uy;
+    const dBodyID ode0 = end0->mOdeId;
+    const dBodyID ode1 = end1->mOdeId;
+    const bool live0 = ode0 != nullptr && dBodyIsEnabled(ode0);
+    const bool live1 = ode1 != nullptr && dBodyIsEnabled(ode1);
     if (end0->mHostBody != nullptr || end1->mHostBody != nullptr || end0 == end1) {
         // A stuck end hands its forces to its host, whose forces the other end may add to.
         if (live0) {
