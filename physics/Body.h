@@ -28,6 +28,7 @@
 #include "engine/lib/Vector2.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <ode/ode.h>
 #include <string>
@@ -231,6 +232,19 @@ private:
     friend class CollisionManager;
 
     void addForceToHost(float fx, float fy);
+    // Whether the ODE body (which must exist) is enabled, asked of ODE once per stamp: a stamp
+    // names a stretch of the world's step in which nothing changes any body's enabled state
+    // (see World::tick); 0 is no such stretch and always asks.
+    bool isEnabledDuring(uint64_t stamp) {
+        if (stamp == 0) {
+            return dBodyIsEnabled(mOdeId) != 0;
+        }
+        if (mEnabledStamp != stamp) {
+            mEnabledThen = dBodyIsEnabled(mOdeId) != 0;
+            mEnabledStamp = stamp;
+        }
+        return mEnabledThen;
+    }
     // The ODE body's angle about z, in double precision.
     double odeAngle() const;
     void setOdeRotation(double angle);
@@ -256,6 +270,9 @@ private:
     World* mWorld;
     Body* mHostBody;
     TeskLib::Vector2 mAccumulatedForce;
+    // isEnabledDuring's answer and the stamp it was given for (0: none yet).
+    uint64_t mEnabledStamp = 0;
+    bool mEnabledThen = false;
     float mBreakForce;
     bool mRemove;
     bool mIsStatic;

@@ -37,6 +37,14 @@ const unsigned char FIELD_RADIAL = 2;
 // A linear field without region: every position is inside.
 const unsigned char FIELD_EVERYWHERE = 4;
 
+// The last stamp handed out (see World::tick), by every world of the process: a body that moves
+// from one world to another never meets its old world's stamp again.
+uint64_t gLastStamp = 0;
+
+uint64_t newStamp() {
+    return ++gLastStamp;
+}
+
 // The single-precision build's default, which every constant of the game is tuned to.
 const dReal GLOBAL_CFM = 1e-5;
 
@@ -104,7 +112,7 @@ void World::seedSolver(unsigned long seed) {
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true),
-      mMayHoldStuckBodies(false) {
+      mMayHoldStuckBodies(false), mStamp(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -213,18 +221,18 @@ World::InsideBits World::allFieldsBits() const {
                                                 : (InsideBits(1) << mForceFieldCount) - 1;
 }
 
-bool World::tickPlainSpring(int i, InsideBits passing) {
+inline bool World::tickPlainSpring(Body* body, int i, InsideBits passing) {
     if (mBodyKinds[i] != BODY_PLAIN_SPRING || mInside[i] != passing) {
         return false;
     }
-    Spring* spring = static_cast<Spring*>(mBodies[i]);
+    Spring* spring = static_cast<Spring*>(body);
     if (spring->getOdeId() != nullptr || !spring->hasPlainEnds()) {
         return false;
     }
     // The body pass of tick, for this entry: the fields pass it by, and Spring::tick.
     spring->resetAccumulatedForce();
     if (spring->mEnabled) {
-        spring->applyForceToPlainEnds();
+        spring->applyForceToPlainEnds(mStamp);
     }
     return true;
 }
@@ -282,6 +290,7 @@ void World::stepBody(Body* body, int i, bool profiling) {
             TeskLib::PerfTimer::end(forceFieldSection());
         }
         if (!here) {
+            mStamp = newStamp();
             return;
         }
     }
@@ -302,6 +311,10 @@ void World::stepBody(Body* body, int i, bool profiling) {
             delete body;
         }
     }
+    // Only a settled plain body's turn is sure to run nothing but this layer's own code.
+    if (!settled) {
+        mStamp = newStamp();
+    }
 }
 
 void World::tick(bool quickStep, float stepSize) {
@@ -309,6 +322,10 @@ void World::tick(bool quickStep, float stepSize) {
     const bool profiling = TeskLib::PerfTimer::isEnabled();
     const bool springsPassBy = mFieldsPassInertBodies && !profiling;
     const InsideBits passing = allFieldsBits();
+    // Between steps anything may have enabled or disabled a body (the solver's auto-disable,
+    // the game): the walk starts a new stretch, and each turn that may run code outside this
+    // layer (see stepBody) ends its stretch.
+    mStamp = newStamp();
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.
@@ -317,7 +334,7 @@ void World::tick(bool quickStep, float stepSize) {
         // Strands come in long runs of springs between plain bodies, each of which only applies
         // its forces (no code outside this layer runs, nothing is added or removed): they take
         // the short way.
-        if (!springsPassBy || !tickPlainSpring(i, passing)) {
+        if (!springsPassBy || !tickPlainSpring(body, i, passing)) {
             stepBody(body, i, profiling);
         }
     });

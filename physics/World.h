@@ -122,9 +122,9 @@ private:
     // One field's turn on one body in the step's force-field pass.
     static void applyField(ForceField* field, unsigned char fieldKind, Body* body,
                            unsigned char bodyKind);
-    // Ticks the spring in slot i if it needs nothing but its forces applied (see tick), given
+    // Ticks the spring (body) in slot i if it needs nothing but its forces applied (see tick), given
     // the inside bits of every field slot in use; answers whether it did.
-    bool tickPlainSpring(int i, InsideBits passing);
+    bool tickPlainSpring(Body* body, int i, InsideBits passing);
     // The body's turn in the step, from its slot: the force-field pass, its tick, and its
     // removal when it has finished.
     void stepBody(Body* body, int i, bool profiling);
@@ -163,6 +163,10 @@ private:
     // clears it when it finds none, and a body stuck while in the world (Body::setHostBody) or
     // added stuck sets it again.
     bool mMayHoldStuckBodies;
+    // The current stretch of the step's body walk in which no code outside this layer runs:
+    // the bodies' enabled states stay as they are, so the plain springs ask ODE once per end
+    // (Body::isEnabledDuring).
+    uint64_t mStamp;
 };
 
 } // namespace PhysTesk
