@@ -698,13 +698,6 @@ void Body::setAngularVelocity(float w) {
     }
 }
 
-void Body::syncFromOde() {
-    if (mOdeId != nullptr) {
-        const dReal* p = dBodyGetPosition(mOdeId);
-        TeskLib::Positionable::setPosition(static_cast<float>(p[0]), static_cast<float>(p[1]));
-    }
-}
-
 void Body::setDisabled(bool disabled) {
     TESK_ASSERT(mOdeId != 0);
     if (mWorld == nullptr || mOdeId == nullptr) {

@@ -178,7 +178,12 @@ public:
     float getAngularVelocity();
     void setAngularVelocity(float w);
     // Copies the ODE body's x and y into the position; nothing else.
-    void syncFromOde();
+    void syncFromOde() {
+        if (mOdeId != nullptr) {
+            const dReal* p = dBodyGetPosition(mOdeId);
+            TeskLib::Positionable::setPosition(static_cast<float>(p[0]), static_cast<float>(p[1]));
+        }
+    }
     void setDisabled(bool disabled);
     bool getAutoDisable();
     void setAutoDisable(bool autoDisable);
@@ -234,16 +239,18 @@ private:
     void addForceToHost(float fx, float fy);
     // Whether the ODE body (which must exist) is enabled, asked of ODE once per stamp: a stamp
     // names a stretch of the world's step in which nothing changes any body's enabled state
-    // (see World::tick); 0 is no such stretch and always asks.
+    // (see World::tick). NO_STAMP is no such stretch and always asks.
+    static constexpr uint64_t NO_STAMP = ~uint64_t(0);
     bool isEnabledDuring(uint64_t stamp) {
-        if (stamp == 0) {
-            return dBodyIsEnabled(mOdeId) != 0;
+        if (mEnabledStamp == stamp) {
+            return mEnabledThen;
         }
-        if (mEnabledStamp != stamp) {
-            mEnabledThen = dBodyIsEnabled(mOdeId) != 0;
+        const bool enabled = dBodyIsEnabled(mOdeId) != 0;
+        if (stamp != NO_STAMP) {
+            mEnabledThen = enabled;
             mEnabledStamp = stamp;
         }
-        return mEnabledThen;
+        return enabled;
     }
     // The ODE body's angle about z, in double precision.
     double odeAngle() const;
@@ -270,7 +277,8 @@ private:
     World* mWorld;
     Body* mHostBody;
     TeskLib::Vector2 mAccumulatedForce;
-    // isEnabledDuring's answer and the stamp it was given for (0: none yet).
+    // isEnabledDuring's answer and the stamp it was given for (0, which no stretch has: none
+    // yet; never NO_STAMP).
     uint64_t mEnabledStamp = 0;
     bool mEnabledThen = false;
     float mBreakForce;

@@ -143,7 +143,7 @@ float Spring::applyForce() {
         return 0.0f;
     }
     if (hasPlainEnds()) {
-        applyForceToPlainEnds(0);
+        applyForceToPlainEnds(Body::NO_STAMP);
         // The forces moved nothing: the same arithmetic gives the same force.
         return stretchOf(plainPosition(mBody0), plainPosition(mBody1), mRestLength,
                          mStretchConstant, mCompressConstant, mMaxForce)

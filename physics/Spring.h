@@ -69,7 +69,7 @@ private:
             return;
         }
         if (hasPlainEnds()) {
-            applyForceToPlainEnds(0);
+            applyForceToPlainEnds(Body::NO_STAMP);
         } else {
             Spring::applyForce();
         }

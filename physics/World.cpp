@@ -237,6 +237,33 @@ inline bool World::tickPlainSpring(Body* body, int i, InsideBits passing) {
     return true;
 }
 
+inline bool World::tickSettledPlainBody(Body* body, int i) {
+    // stepBody's settled path, for this entry, with its test as it is now (the step's own
+    // springsPassBy holds too).
+    if (mBodyKinds[i] != BODY_PLAIN || !mFieldsPassInertBodies || mInside[i] != allFieldsBits()) {
+        return false;
+    }
+    body->resetAccumulatedForce();
+    if (body->getOdeId() != nullptr) {
+        for (int f = 0; f < mForceFieldCount; ++f) {
+            static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBody(body);
+        }
+    }
+    if (body->Body::tick()) {
+        finishBody(body);
+    }
+    return true;
+}
+
+void World::finishBody(Body* body) {
+    remove(body);
+    if (isNamedBySpring(body)) {
+        mFinishedBodies.push_back(body);
+    } else {
+        delete body;
+    }
+}
+
 void World::stepBody(Body* body, int i, bool profiling) {
     const unsigned char kind = mBodyKinds[i];
     body->resetAccumulatedForce();
@@ -304,12 +331,7 @@ void World::stepBody(Body* body, int i, bool profiling) {
         finished = body->tick();
     }
     if (finished) {
-        remove(body);
-        if (isNamedBySpring(body)) {
-            mFinishedBodies.push_back(body);
-        } else {
-            delete body;
-        }
+        finishBody(body);
     }
     // Only a settled plain body's turn is sure to run nothing but this layer's own code.
     if (!settled) {
@@ -334,7 +356,8 @@ void World::tick(bool quickStep, float stepSize) {
         // Strands come in long runs of springs between plain bodies, each of which only applies
         // its forces (no code outside this layer runs, nothing is added or removed): they take
         // the short way.
-        if (!springsPassBy || !tickPlainSpring(body, i, passing)) {
+        if (!springsPassBy ||
+            (!tickPlainSpring(body, i, passing) && !tickSettledPlainBody(body, i))) {
             stepBody(body, i, profiling);
         }
     });

@@ -125,6 +125,12 @@ private:
     // Ticks the spring (body) in slot i if it needs nothing but its forces applied (see tick), given
     // the inside bits of every field slot in use; answers whether it did.
     bool tickPlainSpring(Body* body, int i, InsideBits passing);
+    // Gives the plain body in slot i its turn if it is settled (see stepBody) and the profiler
+    // is off; answers whether it did.
+    bool tickSettledPlainBody(Body* body, int i);
+    // Removes a body whose tick reported it finished, and deletes it unless a spring still
+    // names it.
+    void finishBody(Body* body);
     // The body's turn in the step, from its slot: the force-field pass, its tick, and its
     // removal when it has finished.
     void stepBody(Body* body, int i, bool profiling);
