@@ -58,7 +58,29 @@ const dMass& noMass() {
     return none;
 }
 
+// Body::odeAngle for a turned body, out of line so that the unturned case stays small enough to
+// inline into the step.
+__attribute__((noinline)) double turnedAngle(const dReal* r, double c) {
+    double angle = std::acos(c);
+    if (angle != 0.0 && (r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
+        angle = -angle;
+    }
+    return angle;
+}
+
 } // namespace
+
+inline double Body::odeAngle() const {
+    const dReal* r = dBodyGetRotation(mOdeId);
+    // dMatrix3 rows are 4 wide: R00 r[0], R01 r[1], R10 r[4], R11 r[5], R22 r[10].
+    double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
+    c = std::max(-1.0, std::min(1.0, c));
+    // Not turned (most bodies): acos(1) is exactly 0, without the call.
+    if (c == 1.0) {
+        return 0.0;
+    }
+    return turnedAngle(r, c);
+}
 
 Body::Body(const char* name, int maxGeoms)
     : TeskLib::Tickable(true), mOdeId(nullptr), mOdeVelocity(nullptr), mWorld(nullptr),
@@ -274,21 +296,6 @@ float Body::getRotation() {
     return mOdeId != nullptr ? static_cast<float>(odeAngle()) : mAngle;
 }
 
-double Body::odeAngle() const {
-    const dReal* r = dBodyGetRotation(mOdeId);
-    // dMatrix3 rows are 4 wide: R00 r[0], R01 r[1], R10 r[4], R11 r[5], R22 r[10].
-    double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
-    c = std::max(-1.0, std::min(1.0, c));
-    // Not turned (most bodies): acos(1) is exactly 0, without the call.
-    if (c == 1.0) {
-        return 0.0;
-    }
-    double angle = std::acos(c);
-    if (angle != 0.0 && (r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
-        angle = -angle;
-    }
-    return angle;
-}
 
 void Body::setOdeRotation(double angle) {
     dMatrix3 r;

@@ -71,6 +71,13 @@ public:
         addLiveForce(fx, fy);
     }
     virtual void addForce(const TeskLib::Vector2& force);
+    // Body::addForce inside a stretch of the world's step (see isEnabledDuring).
+    void addForceDuring(float fx, float fy, uint64_t stamp) {
+        if (mOdeId == nullptr || !isEnabledDuring(stamp)) {
+            return;
+        }
+        addLiveForce(fx, fy);
+    }
     virtual void addForceAtRelPos(float fx, float fy, float rx, float ry);
     virtual void setAntigravActive(bool active) { mAntigravActive = active; }
     virtual bool canStick() { return mCanStick; }

@@ -246,7 +246,7 @@ inline bool World::tickSettledPlainBody(Body* body, int i) {
     body->resetAccumulatedForce();
     if (body->getOdeId() != nullptr) {
         for (int f = 0; f < mForceFieldCount; ++f) {
-            static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBody(body);
+            static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBodyDuring(body, mStamp);
         }
     }
     if (body->Body::tick()) {
