@@ -173,8 +173,12 @@ void Spring::applyForceToPlainEnds(uint64_t stamp) {
     // then, so that few intermediate results have to outlive a call.
     Body* const end0 = mBody0;
     Body* const end1 = mBody1;
-    const Stretch s = stretchOf(plainPosition(end0), plainPosition(end1), mRestLength,
-                                mStretchConstant, mCompressConstant, mMaxForce);
+    // Both positions before the spring's constants: finding a parented end's position is a
+    // call, which nothing read before it should have to outlive.
+    const TeskLib::Vector2& position0 = plainPosition(end0);
+    const TeskLib::Vector2& position1 = plainPosition(end1);
+    const Stretch s = stretchOf(position0, position1, mRestLength, mStretchConstant,
+                                mCompressConstant, mMaxForce);
     float dampX = 0.0f;
     float dampY = 0.0f;
     const bool damped = dampingOf(s, end0->getLinearVelocity(), end1->getLinearVelocity(),

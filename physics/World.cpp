@@ -112,7 +112,7 @@ void World::seedSolver(unsigned long seed) {
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true),
-      mMayHoldStuckBodies(false), mStamp(0) {
+      mMayHoldStuckBodies(false), mStamp(0), mAllFieldsBits(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -204,6 +204,9 @@ void World::applyField(ForceField* field, unsigned char fieldKind, Body* body,
 }
 
 void World::updateFieldsPassInertBodies() {
+    mAllFieldsBits = mForceFieldCount == MAX_FORCE_FIELDS
+                         ? ~InsideBits(0)
+                         : (InsideBits(1) << mForceFieldCount) - 1;
     // A linear field of the plain class without region is everywhere, and a plain field's
     // rotational dampening is fixed for its life: only that dampening could reach a body
     // without an ODE body.
@@ -216,10 +219,6 @@ void World::updateFieldsPassInertBodies() {
     }
 }
 
-World::InsideBits World::allFieldsBits() const {
-    return mForceFieldCount == MAX_FORCE_FIELDS ? ~InsideBits(0)
-                                                : (InsideBits(1) << mForceFieldCount) - 1;
-}
 
 inline bool World::tickPlainSpring(Body* body, int i, InsideBits passing) {
     if (mBodyKinds[i] != BODY_PLAIN_SPRING || mInside[i] != passing) {
@@ -240,7 +239,7 @@ inline bool World::tickPlainSpring(Body* body, int i, InsideBits passing) {
 inline bool World::tickSettledPlainBody(Body* body, int i) {
     // stepBody's settled path, for this entry, with its test as it is now (the step's own
     // springsPassBy holds too).
-    if (mBodyKinds[i] != BODY_PLAIN || !mFieldsPassInertBodies || mInside[i] != allFieldsBits()) {
+    if (mBodyKinds[i] != BODY_PLAIN || !mFieldsPassInertBodies || mInside[i] != mAllFieldsBits) {
         return false;
     }
     body->resetAccumulatedForce();
@@ -272,7 +271,7 @@ void World::stepBody(Body* body, int i, bool profiling) {
     // pass is each field's own push for a body with an ODE body, nothing for one without
     // (a spring, a static body).
     const bool settled =
-        mFieldsPassInertBodies && kind != BODY_OTHER && !profiling && mInside[i] == allFieldsBits();
+        mFieldsPassInertBodies && kind != BODY_OTHER && !profiling && mInside[i] == mAllFieldsBits;
     if (settled) {
         if (body->getOdeId() != nullptr) {
             for (int f = 0; f < mForceFieldCount; ++f) {
@@ -343,7 +342,7 @@ void World::tick(bool quickStep, float stepSize) {
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
     const bool profiling = TeskLib::PerfTimer::isEnabled();
     const bool springsPassBy = mFieldsPassInertBodies && !profiling;
-    const InsideBits passing = allFieldsBits();
+    const InsideBits passing = mAllFieldsBits;
     // Between steps anything may have enabled or disabled a body (the solver's auto-disable,
     // the game): the walk starts a new stretch, and each turn that may run code outside this
     // layer (see stepBody) ends its stretch.
@@ -351,16 +350,21 @@ void World::tick(bool quickStep, float stepSize) {
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.
-    mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
-        const int i = static_cast<int>(slot);
-        // Strands come in long runs of springs between plain bodies, each of which only applies
-        // its forces (no code outside this layer runs, nothing is added or removed): they take
-        // the short way.
-        if (!springsPassBy ||
-            (!tickPlainSpring(body, i, passing) && !tickSettledPlainBody(body, i))) {
-            stepBody(body, i, profiling);
-        }
-    });
+    if (springsPassBy) {
+        mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
+            const int i = static_cast<int>(slot);
+            // Strands come in long runs of springs between plain bodies, each of which only
+            // applies its forces (no code outside this layer runs, nothing is added or
+            // removed), and most bodies are plain ones the fields have settled on: they take
+            // the short way.
+            if (!tickPlainSpring(body, i, passing) && !tickSettledPlainBody(body, i)) {
+                stepBody(body, i, profiling);
+            }
+        });
+    } else {
+        mBodies.forEachReverseIndexed(
+            [&](Body* body, std::size_t slot) { stepBody(body, static_cast<int>(slot), profiling); });
+    }
     // Host breaks and the read-back below call only this layer's own, final operations, which
     // add and remove nothing: plain loops.
     if (mMayHoldStuckBodies) {

@@ -134,10 +134,8 @@ private:
     // The body's turn in the step, from its slot: the force-field pass, its tick, and its
     // removal when it has finished.
     void stepBody(Body* body, int i, bool profiling);
-    // Recomputes mFieldsPassInertBodies after the field table changed.
+    // Recomputes mFieldsPassInertBodies and mAllFieldsBits after the field table changed.
     void updateFieldsPassInertBodies();
-    // The inside bits of every field slot in use.
-    InsideBits allFieldsBits() const;
     // What the step may do directly for a body or a field (see PlainKinds.h).
     static unsigned char kindOfBody(Body* body);
     static unsigned char kindOfField(ForceField* field);
@@ -173,6 +171,8 @@ private:
     // the bodies' enabled states stay as they are, so the plain springs ask ODE once per end
     // (Body::isEnabledDuring).
     uint64_t mStamp;
+    // The inside bits of every field slot in use.
+    InsideBits mAllFieldsBits;
 };
 
 } // namespace PhysTesk
