@@ -83,13 +83,14 @@ inline double Body::odeAngle() const {
 }
 
 Body::Body(const char* name, int maxGeoms)
-    : TeskLib::Tickable(true), mOdeId(nullptr), mOdeVelocity(nullptr), mWorld(nullptr),
-      mHostBody(nullptr), mBreakForce(0.0f), mRemove(false), mIsStatic(false), mYield(false), mCollide(true),
-      mContactsEnabled(true), mAntigravActive(false), mCanBeStuckTo(true), mCanStick(true),
-      mAntigravFactor(0.0f), mDrag(0.0f), mRotationSpeed(0.0f), mSoftCFM(-1.0f), mSoftERP(-1.0f),
-      mMaterial(nullptr), mAngle(0.0f), mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms),
-      mGeomCount(0), mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS), mRelativeAngle(0.0f),
-      mRenderer(nullptr), mName(name != nullptr ? name : "") {
+    : TeskLib::Tickable(true), mOdeId(nullptr), mOdeVelocity(nullptr), mOdePosition(nullptr),
+      mWorld(nullptr), mHostBody(nullptr), mBreakForce(0.0f), mRemove(false), mIsStatic(false),
+      mYield(false), mCollide(true), mContactsEnabled(true), mAntigravActive(false),
+      mCanBeStuckTo(true), mCanStick(true), mAntigravFactor(0.0f), mDrag(0.0f),
+      mRotationSpeed(0.0f), mSoftCFM(-1.0f), mSoftERP(-1.0f), mMaterial(nullptr), mAngle(0.0f),
+      mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms), mGeomCount(0),
+      mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS), mRelativeAngle(0.0f), mRenderer(nullptr),
+      mName(name != nullptr ? name : "") {
     // The capacity of a composite comes from a scene file, which may hold an empty one.
     if (mGeomMax < 1) {
         TeskLib::logLine(
@@ -103,13 +104,12 @@ Body::Body(const char* name, int maxGeoms)
 }
 
 Body::Body(const Body& other)
-    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr),
-      mOdeVelocity(nullptr), mWorld(nullptr),
-      mHostBody(other.mHostBody), mBreakForce(other.mBreakForce), mRemove(other.mRemove),
-      mIsStatic(other.mIsStatic), mYield(other.mYield), mCollide(other.mCollide),
-      mContactsEnabled(other.mContactsEnabled), mAntigravActive(other.mAntigravActive),
-      mCanBeStuckTo(other.mCanBeStuckTo), mCanStick(other.mCanStick),
-      mAntigravFactor(other.mAntigravFactor), mDrag(other.mDrag),
+    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr), mOdeVelocity(nullptr),
+      mOdePosition(nullptr), mWorld(nullptr), mHostBody(other.mHostBody),
+      mBreakForce(other.mBreakForce), mRemove(other.mRemove), mIsStatic(other.mIsStatic),
+      mYield(other.mYield), mCollide(other.mCollide), mContactsEnabled(other.mContactsEnabled),
+      mAntigravActive(other.mAntigravActive), mCanBeStuckTo(other.mCanBeStuckTo),
+      mCanStick(other.mCanStick), mAntigravFactor(other.mAntigravFactor), mDrag(other.mDrag),
       mRotationSpeed(other.mRotationSpeed), mSoftCFM(other.mSoftCFM), mSoftERP(other.mSoftERP),
       mMaterial(other.mMaterial), mMass(other.mMass), mLinearVelocity(other.mLinearVelocity),
       mAngle(other.mAngle), mAngularVelocity(other.mAngularVelocity), mGeoms(nullptr),
@@ -194,7 +194,7 @@ void Body::allocateGeoms() {
 
 bool Body::tick() {
     if (mOdeId != nullptr) {
-        const dReal* p = dBodyGetPosition(mOdeId);
+        const dReal* p = mOdePosition;
         dBodySetPosition(mOdeId, p[0], p[1], 0);
         setOdeRotation(odeAngle());
         if (mRotationSpeed != 0.0f && mOdeId != nullptr) {
@@ -295,7 +295,6 @@ void Body::setRotation(float radians) {
 float Body::getRotation() {
     return mOdeId != nullptr ? static_cast<float>(odeAngle()) : mAngle;
 }
-
 
 void Body::setOdeRotation(double angle) {
     dMatrix3 r;

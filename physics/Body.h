@@ -187,7 +187,7 @@ public:
     // Copies the ODE body's x and y into the position; nothing else.
     void syncFromOde() {
         if (mOdeId != nullptr) {
-            const dReal* p = dBodyGetPosition(mOdeId);
+            const dReal* p = mOdePosition;
             TeskLib::Positionable::setPosition(static_cast<float>(p[0]), static_cast<float>(p[1]));
         }
     }
@@ -233,6 +233,7 @@ protected:
     void setOdeId(dBodyID id) {
         mOdeId = id;
         mOdeVelocity = id != nullptr ? dBodyGetLinearVel(id) : nullptr;
+        mOdePosition = id != nullptr ? dBodyGetPosition(id) : nullptr;
     }
 
 private:
@@ -281,6 +282,8 @@ private:
     // inside the ODE body, there for the ODE body's life), null without an ODE body. Springs
     // read both ends' velocities every step; asking ODE each time was a call per end.
     const dReal* mOdeVelocity;
+    // The same for its position (dBodyGetPosition), read by every body's tick and read-back.
+    const dReal* mOdePosition;
     World* mWorld;
     Body* mHostBody;
     TeskLib::Vector2 mAccumulatedForce;

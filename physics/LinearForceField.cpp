@@ -35,8 +35,7 @@ void LinearForceField::apply(Body* body) {
 }
 
 bool LinearForceField::reachesPlainBody(Body* body) {
-    return mEnabled &&
-           (mRegion == nullptr || mRegion->contains(PlainBodyAccess::position(body))) &&
+    return mEnabled && (mRegion == nullptr || mRegion->contains(PlainBodyAccess::position(body))) &&
            (!mGeomOnly || PlainBodyAccess::isGeometry(body));
 }
 

@@ -181,8 +181,8 @@ void Spring::applyForceToPlainEnds(uint64_t stamp) {
                                 mCompressConstant, mMaxForce);
     float dampX = 0.0f;
     float dampY = 0.0f;
-    const bool damped = dampingOf(s, end0->getLinearVelocity(), end1->getLinearVelocity(),
-                                  mDamping, dampX, dampY);
+    const bool damped =
+        dampingOf(s, end0->getLinearVelocity(), end1->getLinearVelocity(), mDamping, dampX, dampY);
     const float forceX = s.force * s.ux;
     const float forceY = s.force * s.uy;
     const dBodyID ode0 = end0->mOdeId;

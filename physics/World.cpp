@@ -204,9 +204,8 @@ void World::applyField(ForceField* field, unsigned char fieldKind, Body* body,
 }
 
 void World::updateFieldsPassInertBodies() {
-    mAllFieldsBits = mForceFieldCount == MAX_FORCE_FIELDS
-                         ? ~InsideBits(0)
-                         : (InsideBits(1) << mForceFieldCount) - 1;
+    mAllFieldsBits = mForceFieldCount == MAX_FORCE_FIELDS ? ~InsideBits(0)
+                                                          : (InsideBits(1) << mForceFieldCount) - 1;
     // A linear field of the plain class without region is everywhere, and a plain field's
     // rotational dampening is fixed for its life: only that dampening could reach a body
     // without an ODE body.
@@ -218,7 +217,6 @@ void World::updateFieldsPassInertBodies() {
         mFieldsPassInertBodies = mFieldsPassInertBodies && passes;
     }
 }
-
 
 inline bool World::tickPlainSpring(Body* body, int i, InsideBits passing) {
     if (mBodyKinds[i] != BODY_PLAIN_SPRING || mInside[i] != passing) {
@@ -362,8 +360,9 @@ void World::tick(bool quickStep, float stepSize) {
             }
         });
     } else {
-        mBodies.forEachReverseIndexed(
-            [&](Body* body, std::size_t slot) { stepBody(body, static_cast<int>(slot), profiling); });
+        mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
+            stepBody(body, static_cast<int>(slot), profiling);
+        });
     }
     // Host breaks and the read-back below call only this layer's own, final operations, which
     // add and remove nothing: plain loops.
