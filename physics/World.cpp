@@ -259,6 +259,8 @@ void World::finishBody(Body* body) {
     } else {
         delete body;
     }
+    // Its joints went with it, and a joint's class may be the game's: the stretch ends here.
+    mStamp = newStamp();
 }
 
 void World::stepBody(Body* body, int i, bool profiling) {
