@@ -58,16 +58,39 @@ const dMass& noMass() {
     return none;
 }
 
+// Body::odeAngle for a turned body, out of line so that the unturned case stays small enough to
+// inline into the step.
+__attribute__((noinline)) double turnedAngle(const dReal* r, double c) {
+    double angle = std::acos(c);
+    if (angle != 0.0 && (r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
+        angle = -angle;
+    }
+    return angle;
+}
+
 } // namespace
 
+inline double Body::odeAngle() const {
+    const dReal* r = dBodyGetRotation(mOdeId);
+    // dMatrix3 rows are 4 wide: R00 r[0], R01 r[1], R10 r[4], R11 r[5], R22 r[10].
+    double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
+    c = std::max(-1.0, std::min(1.0, c));
+    // Not turned (most bodies): acos(1) is exactly 0, without the call.
+    if (c == 1.0) {
+        return 0.0;
+    }
+    return turnedAngle(r, c);
+}
+
 Body::Body(const char* name, int maxGeoms)
-    : TeskLib::Tickable(true), mOdeId(nullptr), mWorld(nullptr), mHostBody(nullptr),
-      mBreakForce(0.0f), mRemove(false), mIsStatic(false), mYield(false), mCollide(true),
-      mContactsEnabled(true), mAntigravActive(false), mCanBeStuckTo(true), mCanStick(true),
-      mAntigravFactor(0.0f), mDrag(0.0f), mRotationSpeed(0.0f), mSoftCFM(-1.0f), mSoftERP(-1.0f),
-      mMaterial(nullptr), mAngle(0.0f), mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms),
-      mGeomCount(0), mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS), mRelativeAngle(0.0f),
-      mRenderer(nullptr), mName(name != nullptr ? name : "") {
+    : TeskLib::Tickable(true), mOdeId(nullptr), mOdeVelocity(nullptr), mOdePosition(nullptr),
+      mWorld(nullptr), mHostBody(nullptr), mBreakForce(0.0f), mRemove(false), mIsStatic(false),
+      mYield(false), mCollide(true), mContactsEnabled(true), mAntigravActive(false),
+      mCanBeStuckTo(true), mCanStick(true), mAntigravFactor(0.0f), mDrag(0.0f),
+      mRotationSpeed(0.0f), mSoftCFM(-1.0f), mSoftERP(-1.0f), mMaterial(nullptr), mAngle(0.0f),
+      mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms), mGeomCount(0),
+      mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS), mRelativeAngle(0.0f), mRenderer(nullptr),
+      mName(name != nullptr ? name : "") {
     // The capacity of a composite comes from a scene file, which may hold an empty one.
     if (mGeomMax < 1) {
         TeskLib::logLine(
@@ -81,12 +104,12 @@ Body::Body(const char* name, int maxGeoms)
 }
 
 Body::Body(const Body& other)
-    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr), mWorld(nullptr),
-      mHostBody(other.mHostBody), mBreakForce(other.mBreakForce), mRemove(other.mRemove),
-      mIsStatic(other.mIsStatic), mYield(other.mYield), mCollide(other.mCollide),
-      mContactsEnabled(other.mContactsEnabled), mAntigravActive(other.mAntigravActive),
-      mCanBeStuckTo(other.mCanBeStuckTo), mCanStick(other.mCanStick),
-      mAntigravFactor(other.mAntigravFactor), mDrag(other.mDrag),
+    : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr), mOdeVelocity(nullptr),
+      mOdePosition(nullptr), mWorld(nullptr), mHostBody(other.mHostBody),
+      mBreakForce(other.mBreakForce), mRemove(other.mRemove), mIsStatic(other.mIsStatic),
+      mYield(other.mYield), mCollide(other.mCollide), mContactsEnabled(other.mContactsEnabled),
+      mAntigravActive(other.mAntigravActive), mCanBeStuckTo(other.mCanBeStuckTo),
+      mCanStick(other.mCanStick), mAntigravFactor(other.mAntigravFactor), mDrag(other.mDrag),
       mRotationSpeed(other.mRotationSpeed), mSoftCFM(other.mSoftCFM), mSoftERP(other.mSoftERP),
       mMaterial(other.mMaterial), mMass(other.mMass), mLinearVelocity(other.mLinearVelocity),
       mAngle(other.mAngle), mAngularVelocity(other.mAngularVelocity), mGeoms(nullptr),
@@ -171,7 +194,7 @@ void Body::allocateGeoms() {
 
 bool Body::tick() {
     if (mOdeId != nullptr) {
-        const dReal* p = dBodyGetPosition(mOdeId);
+        const dReal* p = mOdePosition;
         dBodySetPosition(mOdeId, p[0], p[1], 0);
         setOdeRotation(odeAngle());
         if (mRotationSpeed != 0.0f && mOdeId != nullptr) {
@@ -273,22 +296,6 @@ float Body::getRotation() {
     return mOdeId != nullptr ? static_cast<float>(odeAngle()) : mAngle;
 }
 
-double Body::odeAngle() const {
-    const dReal* r = dBodyGetRotation(mOdeId);
-    // dMatrix3 rows are 4 wide: R00 r[0], R01 r[1], R10 r[4], R11 r[5], R22 r[10].
-    double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
-    c = std::max(-1.0, std::min(1.0, c));
-    // Not turned (most bodies): acos(1) is exactly 0, without the call.
-    if (c == 1.0) {
-        return 0.0;
-    }
-    double angle = std::acos(c);
-    if (angle != 0.0 && (r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
-        angle = -angle;
-    }
-    return angle;
-}
-
 void Body::setOdeRotation(double angle) {
     dMatrix3 r;
     rotationAboutZ(r, angle);
@@ -315,7 +322,7 @@ void Body::addedToWorld(World* world) {
             dGeomSetData(geom, this);
         }
     } else {
-        mOdeId = dBodyCreate(world->getOdeWorld());
+        setOdeId(dBodyCreate(world->getOdeWorld()));
         double cx = mMass.c[0];
         double cy = mMass.c[1];
         mCenterOfMassOffset = TeskLib::Vector2(static_cast<float>(cx), static_cast<float>(cy));
@@ -398,7 +405,7 @@ void Body::removedFromWorld() {
     }
     dBodySetData(mOdeId, nullptr);
     dBodyDestroy(mOdeId);
-    mOdeId = nullptr;
+    setOdeId(nullptr);
     TeskLib::Positionable::setPosition(p.x, p.y);
     mWorld = nullptr;
 }
@@ -694,13 +701,6 @@ void Body::setAngularVelocity(float w) {
     mAngularVelocity = w;
     if (mOdeId != nullptr) {
         dBodySetAngularVel(mOdeId, 0, 0, w);
-    }
-}
-
-void Body::syncFromOde() {
-    if (mOdeId != nullptr) {
-        const dReal* p = dBodyGetPosition(mOdeId);
-        TeskLib::Positionable::setPosition(static_cast<float>(p[0]), static_cast<float>(p[1]));
     }
 }
 

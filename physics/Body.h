@@ -28,6 +28,7 @@
 #include "engine/lib/Vector2.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <ode/ode.h>
 #include <string>
@@ -70,6 +71,13 @@ public:
         addLiveForce(fx, fy);
     }
     virtual void addForce(const TeskLib::Vector2& force);
+    // Body::addForce inside a stretch of the world's step (see isEnabledDuring).
+    void addForceDuring(float fx, float fy, uint64_t stamp) {
+        if (mOdeId == nullptr || !isEnabledDuring(stamp)) {
+            return;
+        }
+        addLiveForce(fx, fy);
+    }
     virtual void addForceAtRelPos(float fx, float fy, float rx, float ry);
     virtual void setAntigravActive(bool active) { mAntigravActive = active; }
     virtual bool canStick() { return mCanStick; }
@@ -169,15 +177,20 @@ public:
         if (mOdeId == nullptr) {
             return mLinearVelocity;
         }
-        const dReal* v = dBodyGetLinearVel(mOdeId);
-        return TeskLib::Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+        return TeskLib::Vector2(static_cast<float>(mOdeVelocity[0]),
+                                static_cast<float>(mOdeVelocity[1]));
     }
     void setLinearVelocity(float vx, float vy);
     void setLinearVelocity(const TeskLib::Vector2& velocity);
     float getAngularVelocity();
     void setAngularVelocity(float w);
     // Copies the ODE body's x and y into the position; nothing else.
-    void syncFromOde();
+    void syncFromOde() {
+        if (mOdeId != nullptr) {
+            const dReal* p = mOdePosition;
+            TeskLib::Positionable::setPosition(static_cast<float>(p[0]), static_cast<float>(p[1]));
+        }
+    }
     void setDisabled(bool disabled);
     bool getAutoDisable();
     void setAutoDisable(bool autoDisable);
@@ -216,7 +229,12 @@ public:
 protected:
     // For subclasses that manage their world membership themselves (springs without geometry).
     void setWorldOnly(World* world) { mWorld = world; }
-    void setOdeId(dBodyID id) { mOdeId = id; }
+    // Every change of the ODE body goes through here (or addedToWorld and removedFromWorld).
+    void setOdeId(dBodyID id) {
+        mOdeId = id;
+        mOdeVelocity = id != nullptr ? dBodyGetLinearVel(id) : nullptr;
+        mOdePosition = id != nullptr ? dBodyGetPosition(id) : nullptr;
+    }
 
 private:
     // A spring between two plain bodies applies its forces to them directly.
@@ -227,6 +245,21 @@ private:
     friend class CollisionManager;
 
     void addForceToHost(float fx, float fy);
+    // Whether the ODE body (which must exist) is enabled, asked of ODE once per stamp: a stamp
+    // names a stretch of the world's step in which nothing changes any body's enabled state
+    // (see World::tick). NO_STAMP is no such stretch and always asks.
+    static constexpr uint64_t NO_STAMP = ~uint64_t(0);
+    bool isEnabledDuring(uint64_t stamp) {
+        if (mEnabledStamp == stamp) {
+            return mEnabledThen;
+        }
+        const bool enabled = dBodyIsEnabled(mOdeId) != 0;
+        if (stamp != NO_STAMP) {
+            mEnabledThen = enabled;
+            mEnabledStamp = stamp;
+        }
+        return enabled;
+    }
     // The ODE body's angle about z, in double precision.
     double odeAngle() const;
     void setOdeRotation(double angle);
@@ -245,9 +278,19 @@ private:
 
     // Fields read every step come first, so that a step touches few cache lines per body.
     dBodyID mOdeId;
+    // Where the ODE body keeps its linear velocity (what dBodyGetLinearVel answers: an array
+    // inside the ODE body, there for the ODE body's life), null without an ODE body. Springs
+    // read both ends' velocities every step; asking ODE each time was a call per end.
+    const dReal* mOdeVelocity;
+    // The same for its position (dBodyGetPosition), read by every body's tick and read-back.
+    const dReal* mOdePosition;
     World* mWorld;
     Body* mHostBody;
     TeskLib::Vector2 mAccumulatedForce;
+    // isEnabledDuring's answer and the stamp it was given for (0, which no stretch has: none
+    // yet; never NO_STAMP).
+    uint64_t mEnabledStamp = 0;
+    bool mEnabledThen = false;
     float mBreakForce;
     bool mRemove;
     bool mIsStatic;

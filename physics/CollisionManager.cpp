@@ -109,20 +109,25 @@ void CollisionManager::collide(World* world, bool createContacts) {
 
 void CollisionManager::nearCallback(void* data, dGeomID o1, dGeomID o2) {
     CollisionManager* self = static_cast<CollisionManager*>(data);
-    // Spaces carry no body: test them before comparing bodies.
-    if (dGeomIsSpace(o1) || dGeomIsSpace(o2)) {
-        dSpaceCollide2(o1, o2, data, &CollisionManager::nearCallback);
-        if (dGeomIsSpace(o1)) {
-            dSpaceCollide(reinterpret_cast<dSpaceID>(o1), data, &CollisionManager::nearCallback);
-        }
-        if (dGeomIsSpace(o2)) {
-            dSpaceCollide(reinterpret_cast<dSpaceID>(o2), data, &CollisionManager::nearCallback);
+    // Spaces carry no body (nothing sets data on a space): only a pair without two bodies can
+    // hold one, which spares every pair of bodies the two questions.
+    Body* b1 = bodyOf(o1);
+    Body* b2 = bodyOf(o2);
+    if (b1 == nullptr || b2 == nullptr) {
+        if (dGeomIsSpace(o1) || dGeomIsSpace(o2)) {
+            dSpaceCollide2(o1, o2, data, &CollisionManager::nearCallback);
+            if (dGeomIsSpace(o1)) {
+                dSpaceCollide(reinterpret_cast<dSpaceID>(o1), data,
+                              &CollisionManager::nearCallback);
+            }
+            if (dGeomIsSpace(o2)) {
+                dSpaceCollide(reinterpret_cast<dSpaceID>(o2), data,
+                              &CollisionManager::nearCallback);
+            }
         }
         return;
     }
-    Body* b1 = bodyOf(o1);
-    Body* b2 = bodyOf(o2);
-    if (b1 == b2 || b1 == nullptr || b2 == nullptr) {
+    if (b1 == b2) {
         return;
     }
     dContactGeom contacts[MAX_CONTACTS];

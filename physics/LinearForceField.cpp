@@ -31,29 +31,38 @@ void LinearForceField::apply(Body* body) {
     if (!mEnabled || !contains(body->getPosition()) || (mGeomOnly && !body->isGeometry())) {
         return;
     }
-    push<VirtualBodyAccess>(body);
+    push(body, VirtualBodyAccess());
+}
+
+bool LinearForceField::reachesPlainBody(Body* body) {
+    return mEnabled && (mRegion == nullptr || mRegion->contains(PlainBodyAccess::position(body))) &&
+           (!mGeomOnly || PlainBodyAccess::isGeometry(body));
 }
 
 void LinearForceField::applyToPlainBody(Body* body) {
-    if (!mEnabled || (mRegion != nullptr && !mRegion->contains(PlainBodyAccess::position(body))) ||
-        (mGeomOnly && !PlainBodyAccess::isGeometry(body))) {
-        return;
+    if (reachesPlainBody(body)) {
+        push(body, PlainBodyAccess());
     }
-    push<PlainBodyAccess>(body);
 }
 
-template <class Access> void LinearForceField::push(Body* body) {
+void LinearForceField::applyToPlainBodyDuring(Body* body, uint64_t stamp) {
+    if (reachesPlainBody(body)) {
+        push(body, StampedPlainBodyAccess{{}, stamp});
+    }
+}
+
+template <class Access> void LinearForceField::push(Body* body, const Access& access) {
     float antigrav = body->isAntigravActive() ? body->getAntigravFactor() : 0.0f;
-    float scale = mType == GRAVITY ? Access::mass(body) / 40.0f : 1.0f;
+    float scale = mType == GRAVITY ? access.mass(body) / 40.0f : 1.0f;
     if (antigrav != 0.0f && mAntigrav) {
         scale *= -antigrav;
     }
     // A massless body (a spring) under gravity gets nothing: spare it the call.
     if (scale != 0.0f) {
-        Access::addForce(body, mForce * scale);
+        access.addForce(body, mForce * scale);
     }
     if (mDampening != 0.0f) {
-        Access::addForce(body, body->getLinearVelocity() * -mDampening);
+        access.addForce(body, body->getLinearVelocity() * -mDampening);
     }
     if (mRotationalDampening != 0.0f) {
         body->setAngularVelocity(body->getAngularVelocity() * (1.0f - mRotationalDampening));

@@ -6,6 +6,7 @@
 // their factor, unless the field ignores antigravity.
 #include "physics/ForceField.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace PhysTesk {
@@ -34,7 +35,11 @@ private:
     // apply() for a body of the plain classes (see PlainKinds.h) by a field of exactly this
     // class: the same forces without virtual calls.
     void applyToPlainBody(Body* body);
-    template <class Access> void push(Body* body);
+    // applyToPlainBody inside a stretch of the world's step (see Body::isEnabledDuring).
+    void applyToPlainBodyDuring(Body* body, uint64_t stamp);
+    // Whether the field pushes that plain body.
+    bool reachesPlainBody(Body* body);
+    template <class Access> void push(Body* body, const Access& access);
 
     std::unique_ptr<TeskLib::Boundary> mRegion;
     TeskLib::Vector2 mForce;

@@ -5,10 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace PhysTesk {
 
 namespace {
+
+// Whether a and b are both zero, of either sign: exactly a == 0 && b == 0 (a NaN is not zero),
+// asked of the bits, which spares the comparisons' unordered cases.
+inline bool bothZero(float a, float b) {
+    uint32_t bitsA;
+    uint32_t bitsB;
+    std::memcpy(&bitsA, &a, sizeof(bitsA));
+    std::memcpy(&bitsB, &b, sizeof(bitsB));
+    return ((bitsA | bitsB) << 1) == 0;
+}
 
 // The spring force along the line between the ends: force (before damping) and the unit
 // vector u from the second end to the first, (0, 0) without length. Both ways of reaching the
@@ -44,7 +56,7 @@ inline bool dampingOf(const Stretch& s, const TeskLib::Vector2& v0, const TeskLi
                       float damping, float& dampX, float& dampY) {
     float dvx = v0.x - v1.x;
     float dvy = v0.y - v1.y;
-    if ((dvx == 0.0f && dvy == 0.0f) || (s.ux == 0.0f && s.uy == 0.0f)) {
+    if (bothZero(dvx, dvy) || bothZero(s.ux, s.uy)) {
         return false;
     }
     // Along the relative velocity, not along the spring, and at most 0.15 times the spring
@@ -58,7 +70,7 @@ inline bool dampingOf(const Stretch& s, const TeskLib::Vector2& v0, const TeskLi
         dampX = dvx / speed * limit;
         dampY = dvy / speed * limit;
     }
-    return dampX != 0.0f || dampY != 0.0f;
+    return !bothZero(dampX, dampY);
 }
 
 // Body::getPosition of a plain body, without the virtual call.
@@ -131,7 +143,7 @@ float Spring::applyForce() {
         return 0.0f;
     }
     if (hasPlainEnds()) {
-        applyForceToPlainEnds();
+        applyForceToPlainEnds(Body::NO_STAMP);
         // The forces moved nothing: the same arithmetic gives the same force.
         return stretchOf(plainPosition(mBody0), plainPosition(mBody1), mRestLength,
                          mStretchConstant, mCompressConstant, mMaxForce)
@@ -154,35 +166,52 @@ float Spring::applyForce() {
     return s.force;
 }
 
-void Spring::applyForceToPlainEnds() {
+void Spring::applyForceToPlainEnds(uint64_t stamp) {
     // The body's own operations, and everything read before anything is applied: adding a
     // force changes no position, velocity or enabled state of a plain body, and the forces
-    // reach ODE in the same order as above. ODE is asked first, so that no intermediate result
-    // has to outlive a call.
+    // reach ODE in the same order as above. The arithmetic comes first and ODE is asked only
+    // then, so that few intermediate results have to outlive a call.
     Body* const end0 = mBody0;
     Body* const end1 = mBody1;
-    const dBodyID ode0 = end0->mOdeId;
-    const dBodyID ode1 = end1->mOdeId;
-    const dReal* const odeVelocity0 = ode0 != nullptr ? dBodyGetLinearVel(ode0) : nullptr;
-    const dReal* const odeVelocity1 = ode1 != nullptr ? dBodyGetLinearVel(ode1) : nullptr;
-    const bool live0 = ode0 != nullptr && dBodyIsEnabled(ode0);
-    const bool live1 = ode1 != nullptr && dBodyIsEnabled(ode1);
-    // As getLinearVelocity reads them.
-    const TeskLib::Vector2 velocity0 = odeVelocity0 != nullptr
-                                           ? TeskLib::Vector2(static_cast<float>(odeVelocity0[0]),
-                                                              static_cast<float>(odeVelocity0[1]))
-                                           : end0->mLinearVelocity;
-    const TeskLib::Vector2 velocity1 = odeVelocity1 != nullptr
-                                           ? TeskLib::Vector2(static_cast<float>(odeVelocity1[0]),
-                                                              static_cast<float>(odeVelocity1[1]))
-                                           : end1->mLinearVelocity;
-    Stretch s = stretchOf(plainPosition(end0), plainPosition(end1), mRestLength, mStretchConstant,
-                          mCompressConstant, mMaxForce);
+    // Both positions before the spring's constants: finding a parented end's position is a
+    // call, which nothing read before it should have to outlive.
+    const TeskLib::Vector2& position0 = plainPosition(end0);
+    const TeskLib::Vector2& position1 = plainPosition(end1);
+    const Stretch s = stretchOf(position0, position1, mRestLength, mStretchConstant,
+                                mCompressConstant, mMaxForce);
     float dampX = 0.0f;
     float dampY = 0.0f;
-    const bool damped = dampingOf(s, velocity0, velocity1, mDamping, dampX, dampY);
+    const bool damped =
+        dampingOf(s, end0->getLinearVelocity(), end1->getLinearVelocity(), mDamping, dampX, dampY);
     const float forceX = s.force * s.ux;
     const float forceY = s.force * s.uy;
+    const dBodyID ode0 = end0->mOdeId;
+    const dBodyID ode1 = end1->mOdeId;
+    const bool live0 = ode0 != nullptr && end0->isEnabledDuring(stamp);
+    const bool live1 = ode1 != nullptr && end1->isEnabledDuring(stamp);
+    if (live0 && live1 && end0->mHostBody == nullptr && end1->mHostBody == nullptr &&
+        end0 != end1) {
+        // The usual spring, and the code below for it.
+        TeskLib::Vector2& sum0 = end0->mAccumulatedForce;
+        TeskLib::Vector2& sum1 = end1->mAccumulatedForce;
+        sum0.x += -forceX;
+        sum0.y += -forceY;
+        sum1.x += forceX;
+        sum1.y += forceY;
+        if (damped) {
+            sum0.x += -dampX;
+            sum0.y += -dampY;
+            sum1.x += dampX;
+            sum1.y += dampY;
+        }
+        dBodyAddForce(ode0, -forceX, -forceY, 0);
+        dBodyAddForce(ode1, forceX, forceY, 0);
+        if (damped) {
+            dBodyAddForce(ode0, -dampX, -dampY, 0);
+            dBodyAddForce(ode1, dampX, dampY, 0);
+        }
+        return;
+    }
     if (end0->mHostBody != nullptr || end1->mHostBody != nullptr || end0 == end1) {
         // A stuck end hands its forces to its host, whose forces the other end may add to.
         if (live0) {

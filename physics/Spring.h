@@ -69,13 +69,14 @@ private:
             return;
         }
         if (hasPlainEnds()) {
-            applyForceToPlainEnds();
+            applyForceToPlainEnds(Body::NO_STAMP);
         } else {
             Spring::applyForce();
         }
     }
-    // applyForce for ends of the plain classes.
-    void applyForceToPlainEnds();
+    // applyForce for ends of the plain classes; the ends' enabled states are asked with the
+    // stamp (see Body::isEnabledDuring).
+    void applyForceToPlainEnds(uint64_t stamp);
     bool hasPlainEnds() {
         if (mBody0 != mCheckedBody0 || mBody1 != mCheckedBody1) {
             checkEnds();

@@ -37,6 +37,14 @@ const unsigned char FIELD_RADIAL = 2;
 // A linear field without region: every position is inside.
 const unsigned char FIELD_EVERYWHERE = 4;
 
+// The last stamp handed out (see World::tick), by every world of the process: a body that moves
+// from one world to another never meets its old world's stamp again.
+uint64_t gLastStamp = 0;
+
+uint64_t newStamp() {
+    return ++gLastStamp;
+}
+
 // The single-precision build's default, which every constant of the game is tuned to.
 const dReal GLOBAL_CFM = 1e-5;
 
@@ -104,7 +112,7 @@ void World::seedSolver(unsigned long seed) {
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true),
-      mMayHoldStuckBodies(false) {
+      mMayHoldStuckBodies(false), mStamp(0), mAllFieldsBits(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -196,6 +204,8 @@ void World::applyField(ForceField* field, unsigned char fieldKind, Body* body,
 }
 
 void World::updateFieldsPassInertBodies() {
+    mAllFieldsBits = mForceFieldCount == MAX_FORCE_FIELDS ? ~InsideBits(0)
+                                                          : (InsideBits(1) << mForceFieldCount) - 1;
     // A linear field of the plain class without region is everywhere, and a plain field's
     // rotational dampening is fixed for its life: only that dampening could reach a body
     // without an ODE body.
@@ -208,25 +218,49 @@ void World::updateFieldsPassInertBodies() {
     }
 }
 
-World::InsideBits World::allFieldsBits() const {
-    return mForceFieldCount == MAX_FORCE_FIELDS ? ~InsideBits(0)
-                                                : (InsideBits(1) << mForceFieldCount) - 1;
-}
-
-bool World::tickPlainSpring(int i, InsideBits passing) {
+inline bool World::tickPlainSpring(Body* body, int i, InsideBits passing) {
     if (mBodyKinds[i] != BODY_PLAIN_SPRING || mInside[i] != passing) {
         return false;
     }
-    Spring* spring = static_cast<Spring*>(mBodies[i]);
+    Spring* spring = static_cast<Spring*>(body);
     if (spring->getOdeId() != nullptr || !spring->hasPlainEnds()) {
         return false;
     }
     // The body pass of tick, for this entry: the fields pass it by, and Spring::tick.
     spring->resetAccumulatedForce();
     if (spring->mEnabled) {
-        spring->applyForceToPlainEnds();
+        spring->applyForceToPlainEnds(mStamp);
     }
     return true;
+}
+
+inline bool World::tickSettledPlainBody(Body* body, int i) {
+    // stepBody's settled path, for this entry, with its test as it is now (the step's own
+    // springsPassBy holds too).
+    if (mBodyKinds[i] != BODY_PLAIN || !mFieldsPassInertBodies || mInside[i] != mAllFieldsBits) {
+        return false;
+    }
+    body->resetAccumulatedForce();
+    if (body->getOdeId() != nullptr) {
+        for (int f = 0; f < mForceFieldCount; ++f) {
+            static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBodyDuring(body, mStamp);
+        }
+    }
+    if (body->Body::tick()) {
+        finishBody(body);
+    }
+    return true;
+}
+
+void World::finishBody(Body* body) {
+    remove(body);
+    if (isNamedBySpring(body)) {
+        mFinishedBodies.push_back(body);
+    } else {
+        delete body;
+    }
+    // Its joints went with it, and a joint's class may be the game's: the stretch ends here.
+    mStamp = newStamp();
 }
 
 void World::stepBody(Body* body, int i, bool profiling) {
@@ -237,7 +271,7 @@ void World::stepBody(Body* body, int i, bool profiling) {
     // pass is each field's own push for a body with an ODE body, nothing for one without
     // (a spring, a static body).
     const bool settled =
-        mFieldsPassInertBodies && kind != BODY_OTHER && !profiling && mInside[i] == allFieldsBits();
+        mFieldsPassInertBodies && kind != BODY_OTHER && !profiling && mInside[i] == mAllFieldsBits;
     if (settled) {
         if (body->getOdeId() != nullptr) {
             for (int f = 0; f < mForceFieldCount; ++f) {
@@ -282,6 +316,7 @@ void World::stepBody(Body* body, int i, bool profiling) {
             TeskLib::PerfTimer::end(forceFieldSection());
         }
         if (!here) {
+            mStamp = newStamp();
             return;
         }
     }
@@ -295,12 +330,11 @@ void World::stepBody(Body* body, int i, bool profiling) {
         finished = body->tick();
     }
     if (finished) {
-        remove(body);
-        if (isNamedBySpring(body)) {
-            mFinishedBodies.push_back(body);
-        } else {
-            delete body;
-        }
+        finishBody(body);
+    }
+    // Only a settled plain body's turn is sure to run nothing but this layer's own code.
+    if (!settled) {
+        mStamp = newStamp();
     }
 }
 
@@ -308,19 +342,30 @@ void World::tick(bool quickStep, float stepSize) {
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
     const bool profiling = TeskLib::PerfTimer::isEnabled();
     const bool springsPassBy = mFieldsPassInertBodies && !profiling;
-    const InsideBits passing = allFieldsBits();
+    const InsideBits passing = mAllFieldsBits;
+    // Between steps anything may have enabled or disabled a body (the solver's auto-disable,
+    // the game): the walk starts a new stretch, and each turn that may run code outside this
+    // layer (see stepBody) ends its stretch.
+    mStamp = newStamp();
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.
-    mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
-        const int i = static_cast<int>(slot);
-        // Strands come in long runs of springs between plain bodies, each of which only applies
-        // its forces (no code outside this layer runs, nothing is added or removed): they take
-        // the short way.
-        if (!springsPassBy || !tickPlainSpring(i, passing)) {
-            stepBody(body, i, profiling);
-        }
-    });
+    if (springsPassBy) {
+        mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
+            const int i = static_cast<int>(slot);
+            // Strands come in long runs of springs between plain bodies, each of which only
+            // applies its forces (no code outside this layer runs, nothing is added or
+            // removed), and most bodies are plain ones the fields have settled on: they take
+            // the short way.
+            if (!tickPlainSpring(body, i, passing) && !tickSettledPlainBody(body, i)) {
+                stepBody(body, i, profiling);
+            }
+        });
+    } else {
+        mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
+            stepBody(body, static_cast<int>(slot), profiling);
+        });
+    }
     // Host breaks and the read-back below call only this layer's own, final operations, which
     // add and remove nothing: plain loops.
     if (mMayHoldStuckBodies) {

@@ -122,16 +122,20 @@ private:
     // One field's turn on one body in the step's force-field pass.
     static void applyField(ForceField* field, unsigned char fieldKind, Body* body,
                            unsigned char bodyKind);
-    // Ticks the spring in slot i if it needs nothing but its forces applied (see tick), given
-    // the inside bits of every field slot in use; answers whether it did.
-    bool tickPlainSpring(int i, InsideBits passing);
+    // Ticks the spring (body) in slot i if it needs nothing but its forces applied (see tick),
+    // given the inside bits of every field slot in use; answers whether it did.
+    bool tickPlainSpring(Body* body, int i, InsideBits passing);
+    // Gives the plain body in slot i its turn if it is settled (see stepBody) and the profiler
+    // is off; answers whether it did.
+    bool tickSettledPlainBody(Body* body, int i);
+    // Removes a body whose tick reported it finished, and deletes it unless a spring still
+    // names it.
+    void finishBody(Body* body);
     // The body's turn in the step, from its slot: the force-field pass, its tick, and its
     // removal when it has finished.
     void stepBody(Body* body, int i, bool profiling);
-    // Recomputes mFieldsPassInertBodies after the field table changed.
+    // Recomputes mFieldsPassInertBodies and mAllFieldsBits after the field table changed.
     void updateFieldsPassInertBodies();
-    // The inside bits of every field slot in use.
-    InsideBits allFieldsBits() const;
     // What the step may do directly for a body or a field (see PlainKinds.h).
     static unsigned char kindOfBody(Body* body);
     static unsigned char kindOfField(ForceField* field);
@@ -163,6 +167,12 @@ private:
     // clears it when it finds none, and a body stuck while in the world (Body::setHostBody) or
     // added stuck sets it again.
     bool mMayHoldStuckBodies;
+    // The current stretch of the step's body walk in which no code outside this layer runs:
+    // the bodies' enabled states stay as they are, so the plain springs ask ODE once per end
+    // (Body::isEnabledDuring).
+    uint64_t mStamp;
+    // The inside bits of every field slot in use.
+    InsideBits mAllFieldsBits;
 };
 
 } // namespace PhysTesk

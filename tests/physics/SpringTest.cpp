@@ -195,3 +195,34 @@ TEST(SpringTest, SubclassOverridesOfTheEndsAndTheFieldsRunInTheWorldsStep) {
     EXPECT_NEAR(end->forces[1].x, 0.0f, 1e-3);
     EXPECT_NEAR(end->forces[1].y, -20.0f, 1e-3);
 }
+
+TEST(SpringTest, ABodyDisabledDuringTheStepTakesNoForceFromTheSpringsAfterIt) {
+    // The step asks ODE once per stretch whether a spring's end is enabled; code outside the
+    // layer (here a body's tick) that disables an end ends the stretch, and the springs after
+    // it see the change.
+    class Disabler : public Body {
+    public:
+        explicit Disabler(Body* target) : Body("disabler", 1), target(target) {
+            addCircleGeom(5, 10, 0, 0, 0);
+            setPosition(0, 500);
+        }
+        bool tick() override {
+            target->setDisabled(true);
+            return Body::tick();
+        }
+        Body* target;
+    };
+    World world;
+    Body* a = makeBall("a", 100, 0, 5, 10);
+    Body* b = makeBall("b", 0, 0, 5, 10);
+    // The walk goes from the end of the table: b, a, the first spring, the disabler, the second
+    // spring. Each spring pulls with 2 x (100 - 50).
+    world.add(new Spring("after", a, b, 0, 50, 2, 2, 1000));
+    world.add(new Disabler(a));
+    world.add(new Spring("before", a, b, 0, 50, 2, 2, 1000));
+    world.add(a);
+    world.add(b);
+    world.tick(true, 1.0f);
+    EXPECT_FLOAT_EQ(a->getAccumulatedForce().x, -100.0f);
+    EXPECT_FLOAT_EQ(b->getAccumulatedForce().x, 200.0f);
+}
