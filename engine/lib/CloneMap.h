@@ -49,9 +49,6 @@ public:
     const_iterator end() const { return nullptr; }
     std::size_t count(const Cloneable* source) const { return find(source) != end() ? 1 : 0; }
 
-    // The copy recorded for source; throws std::out_of_range when there is none.
-    Cloneable* at(const Cloneable* source) const;
-
     // The copy recorded for source, added as null when there is none. The source is never null.
     Cloneable*& operator[](Cloneable* source) {
         TESK_ASSERT(source != nullptr);
