@@ -6,7 +6,7 @@
 //
 // Open addressing with linear probing in a power-of-two table at most half full: a big copy
 // records and looks up every body, joint and field, and a node per entry (std::unordered_map)
-// cost a tenth of it. The lookups read like std::unordered_map's (find/end/count/at/[]).
+// cost a tenth of it. The lookups read like std::unordered_map's (find/end/count/[]).
 #include "engine/lib/TeskAssert.h"
 
 #include <cstddef>
