@@ -1,21 +1,11 @@
 #include "engine/lib/CloneMap.h"
 
-#include <stdexcept>
-
 namespace TeskLib {
 
 void CloneMap::reserve(std::size_t count) {
     if (count * 2 > mSlots.size()) {
         grow(count);
     }
-}
-
-Cloneable* CloneMap::at(const Cloneable* source) const {
-    const_iterator it = find(source);
-    if (it == end()) {
-        throw std::out_of_range("CloneMap::at: no copy of this object");
-    }
-    return it->second;
 }
 
 void CloneMap::grow(std::size_t count) {

@@ -6,7 +6,7 @@
 //
 // Open addressing with linear probing in a power-of-two table at most half full: a big copy
 // records and looks up every body, joint and field, and a node per entry (std::unordered_map)
-// cost a tenth of it. The lookups read like std::unordered_map's (find/end/count/at/[]).
+// cost a tenth of it. The lookups read like std::unordered_map's (find/end/count/[]).
 #include "engine/lib/TeskAssert.h"
 
 #include <cstddef>
@@ -48,9 +48,6 @@ public:
     }
     const_iterator end() const { return nullptr; }
     std::size_t count(const Cloneable* source) const { return find(source) != end() ? 1 : 0; }
-
-    // The copy recorded for source; throws std::out_of_range when there is none.
-    Cloneable* at(const Cloneable* source) const;
 
     // The copy recorded for source, added as null when there is none. The source is never null.
     Cloneable*& operator[](Cloneable* source) {

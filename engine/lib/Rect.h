@@ -24,7 +24,6 @@ public:
     void set(bool centred, float x, float y, float w, float h);
     float getWidth() const { return right - left; }
     float getHeight() const { return bottom - top; }
-    Vector2 getCentre() const { return Vector2((left + right) * 0.5f, (top + bottom) * 0.5f); }
 
     bool contains(const Vector2& point) const override;
     Rect* clone() const override;

@@ -21,7 +21,6 @@ public:
     void add(Tickable* tickable);
     bool tick() override;
     void cancel() override;
-    bool isEmpty() const { return mItems.empty(); }
 
 private:
     WalkSafeList<Tickable*> mItems;

@@ -21,9 +21,6 @@ public:
     // A vector of length 0 comes back unchanged.
     Vector2 normalized() const;
     float dot(const Vector2& o) const { return x * o.x + y * o.y; }
-    // The z component of the 3D cross product: positive when o lies counter-clockwise of this
-    // vector in a y-up frame.
-    float cross(const Vector2& o) const { return x * o.y - y * o.x; }
     // Turned by the angle in radians (counter-clockwise in a y-up frame).
     Vector2 rotated(float radians) const;
 

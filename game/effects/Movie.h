@@ -25,7 +25,6 @@ public:
     float getLength() const { return mLength; }
     int getActorCount() const { return int(mActors.size()); }
     Actor* getActor(int i) const { return mActors[size_t(i)]; }
-    bool isTemplate() const { return mIsTemplate; }
     const std::shared_ptr<const MovieFile>& getFile() const { return mFile; }
 
     // Takes the actor; raises the length to its animation's length.

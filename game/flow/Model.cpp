@@ -302,10 +302,6 @@ void Model::addParallel(TeskLib::Tickable* step) {
     mParallel->add(step);
 }
 
-bool Model::isParallelEmpty() const {
-    return mParallel->isEmpty();
-}
-
 void Model::update() {
     if (LevelModel* level = getCurrentLevelModel()) {
         level->updateLetterbox(false);
@@ -577,11 +573,6 @@ void Model::endUndoEffect() {
 
 bool Model::isTowerLevelNow() const {
     return mLevel != nullptr && TowerLevels::isTower(mLevel->getLevelName());
-}
-
-LevelModel* Model::getUndoPoint(int index) const {
-    TESK_ASSERT(index >= 0 && index < getUndoPointCount());
-    return index >= 0 && index < getUndoPointCount() ? mUndoPoints[size_t(index)].get() : nullptr;
 }
 
 void Model::captureUndoPoint(int mouse) {

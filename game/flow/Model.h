@@ -111,7 +111,6 @@ public:
     bool isScriptEmpty() const;
     // Appends to the steps that run beside the script.
     void addParallel(TeskLib::Tickable* step);
-    bool isParallelEmpty() const;
 
     // Every fixed update, also while input is disabled: letterbox, the tank's slide, cursors,
     // script, parallel set.
@@ -200,7 +199,6 @@ public:
     // The captured copy is not touched.
     void clearUndoPoints();
     int getUndoPointCount() const { return static_cast<int>(mUndoPoints.size()); }
-    LevelModel* getUndoPoint(int index) const;
     // The counter of running overlays (undo, nuke): never below 0; running means above 0.
     void beginUndoEffect();
     void endUndoEffect();

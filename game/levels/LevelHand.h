@@ -110,13 +110,11 @@ public:
     void dropBall(int cursor, const TeskLib::Vector2& point, bool attach);
 
     // --- undo points of a pick-up ---
-    // Undo captures asked for while the physics world could not be copied (inside its step or
-    // collision pass, or with a sweep body in it) are made now when it can; every drag step
-    // calls this first.
+    // Undo captures asked for while the physics world could not be copied (inside its collision
+    // pass, or with a sweep body in it) are made now when it can; every drag step calls this
+    // first.
     void captureDeferredUndoPoints();
     bool hasDeferredUndoCapture(int cursor) const;
-    // While set (the world is stepping), an undo capture waits as during a collision pass.
-    void setPhysicsStepRunning(bool running) { mPhysicsStepRunning = running; }
 
     // --- edge panning ---
     // Once per drawn frame: the controlling cursor near a screen edge pans the camera. A cursor
@@ -147,7 +145,6 @@ private:
     int mMarkerCounter[NUM_CURSORS] = {};
     bool mGhostShown[NUM_CURSORS] = {};
     bool mUndoCaptureDeferred[NUM_CURSORS] = {};
-    bool mPhysicsStepRunning = false;
     float mDragZoom = 1.0f;
     // Where the controlling cursor rested while the game held the view, and whether it still
     // rests there (see updateEdgePanning).

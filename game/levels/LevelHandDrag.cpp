@@ -220,9 +220,6 @@ bool LevelHand::mouseDown(int cursor) {
 }
 
 bool LevelHand::physicsBusy() const {
-    if (mPhysicsStepRunning) {
-        return true;
-    }
     Tesk::Scene* scene = mLevel.getScene();
     PhysTesk::World* world = scene != nullptr ? scene->getWorld() : nullptr;
     if (world == nullptr) {

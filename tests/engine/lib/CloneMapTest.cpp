@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 using TeskLib::Cloneable;
@@ -44,7 +43,7 @@ TEST_P(CloneMapLayout, FindsEveryCopyAndNothingElse) {
     // Addresses between and beyond the sources are not in it.
     EXPECT_EQ(0u, map.count(at(base + layout.stride / 2)));
     EXPECT_EQ(map.end(), map.find(at(base + count * layout.stride)));
-    EXPECT_THROW(map.at(at(base - layout.stride)), std::out_of_range);
+    EXPECT_EQ(map.end(), map.find(at(base - layout.stride)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,5 +59,5 @@ TEST(CloneMapTest, RecordingASourceAgainReplacesItsCopy) {
     map[at(0x1000)] = at(0x2000);
     map[at(0x1000)] = at(0x3000);
     EXPECT_EQ(1u, map.size());
-    EXPECT_EQ(at(0x3000), map.at(at(0x1000)));
+    EXPECT_EQ(at(0x3000), map.find(at(0x1000))->second);
 }

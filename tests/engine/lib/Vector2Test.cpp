@@ -34,7 +34,6 @@ TEST(Vector2, ComponentwiseOperators) {
     EXPECT_EQ(Vector2(-2.0f, 3.0f), a - b);
     EXPECT_EQ(Vector2(2.0f, 4.0f), 2.0f * a);
     EXPECT_FLOAT_EQ(1.0f, a.dot(b));
-    EXPECT_FLOAT_EQ(-7.0f, a.cross(b));
     Vector2 r = Vector2(1.0f, 0.0f).rotated(1.5707964f);
     EXPECT_NEAR(0.0f, r.x, 1e-6f);
     EXPECT_NEAR(1.0f, r.y, 1e-6f);

@@ -6,6 +6,7 @@
 // stepped beside their source, balls dying with strands, collision passes that leave balls alone,
 // and a balloon's lift by state.
 #include "engine/scene/Scene.h"
+#include "engine/lib/Cloneable.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/BallTestKit.h"
@@ -470,7 +471,7 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
         sourceObjects.insert(source->getJoint(i));
     }
     auto copied = [&](auto* object) {
-        return object == nullptr ? nullptr : static_cast<decltype(object)>(map.at(object));
+        return TeskLib::Cloneable::remapped(map, object);
     };
     std::set<const void*> copyJoints;
     for (int i = 0; i < copy->getJointCount(); ++i) {
@@ -507,10 +508,10 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
         EXPECT_EQ(0u, sourceObjects.count(s->getBall1()));
         EXPECT_EQ(0u, sourceObjects.count(s->getBall2()));
     }
-    NolpBall* stuckCopy = static_cast<NolpBall*>(map.at(scene.stuck));
-    NolpBall* climberCopy = static_cast<NolpBall*>(map.at(scene.climber));
+    NolpBall* stuckCopy = TeskLib::Cloneable::remapped(map, scene.stuck);
+    NolpBall* climberCopy = TeskLib::Cloneable::remapped(map, scene.climber);
     EXPECT_EQ(NolpBall::STUCK, stuckCopy->getState());
-    EXPECT_EQ(map.at(scene.crate), stuckCopy->getHostBody());
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, scene.crate), stuckCopy->getHostBody());
     EXPECT_EQ(NolpBall::CLIMBING, climberCopy->getState());
 
     // Counted by the strand ends it reaches: where it stands after the run says nothing, as a
@@ -538,7 +539,7 @@ TEST_F(BallSceneTest, WorldCopyStepsInLockstepAndNeverPointsIntoItsSource) {
         EXPECT_NEAR(60.0f, s->getLength(), 2.0f);
     }
     EXPECT_EQ(NolpBall::STUCK, stuckCopy->getState());
-    EXPECT_EQ(map.at(scene.crate), stuckCopy->getHostBody());
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, scene.crate), stuckCopy->getHostBody());
 }
 
 namespace {

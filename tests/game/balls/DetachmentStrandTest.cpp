@@ -2,6 +2,7 @@
 // with the square of the distance; the fling steps and their sounds; the clamping of the step
 // for distances and lengths that do not fit; when it is active or overstretched; world copies.
 #include "game/balls/DetachmentStrand.h"
+#include "engine/lib/Cloneable.h"
 #include "tests/game/balls/StrandTestKit.h"
 #include "tests/support/TestAssert.h"
 
@@ -189,8 +190,8 @@ TEST_F(DetachmentStrandTest, WorldCopyPullsTheCopyOfTheBall) {
 
     TeskLib::CloneMap map;
     std::unique_ptr<PhysTesk::World> copy(world->clone(&map));
-    auto* c = static_cast<DetachmentStrand*>(map.at(d));
-    auto* cb = static_cast<NolpBall*>(map.at(b));
+    auto* c = TeskLib::Cloneable::remapped(map, d);
+    auto* cb = TeskLib::Cloneable::remapped(map, b);
     EXPECT_EQ(cb, c->getBall());
     EXPECT_EQ(cb, c->getBody0());
     EXPECT_EQ(nullptr, c->getBody1());

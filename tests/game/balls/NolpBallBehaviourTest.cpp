@@ -1,6 +1,7 @@
 // What a ball does by itself each tick, on the real physics layer inside a real level model:
 // climbing, walking with the motor, turning, falling, waking, fire, decay, death and the pop.
 #include "engine/scene/Scene.h"
+#include "engine/lib/Cloneable.h"
 #include "game/balls/AttenuationFunc.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
@@ -868,7 +869,7 @@ TEST_F(NolpBallEffectsTest, ABurstOnlyEntryStaysTheBallsAfterItFinishes) {
         map[&level] = &level; // the scene's exit pointer names the level, as in a level copy
         std::unique_ptr<Tesk::Scene> copy(scene.clone(&map));
         copy->remap(map);
-        NolpBall* c = static_cast<NolpBall*>(map.at(b));
+        NolpBall* c = TeskLib::Cloneable::remapped(map, b);
         EXPECT_EQ(nullptr, effectOf(c, "puff"));
         ASSERT_NE(nullptr, effectOf(c, "glow"));
         EXPECT_EQ(copy.get(), effectOf(c, "glow")->getScene());

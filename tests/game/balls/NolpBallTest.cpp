@@ -2,6 +2,7 @@
 // dragged, the body overrides, strand lists, climbing, the pipe, strand stiffness, overload,
 // growing and shrinking, a standing structure and world copies.
 #include "game/balls/NolpBall.h"
+#include "engine/lib/Cloneable.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
 #include "game/balls/NolpStrand.h"
@@ -590,18 +591,18 @@ TEST_F(NolpBallTest, WorldCopyStepsInLockstep) {
 
     TeskLib::CloneMap map;
     std::unique_ptr<PhysTesk::World> copy(world->clone(&map));
-    auto copyOf = [&](NolpBall* x) { return static_cast<NolpBall*>(map.at(x)); };
+    auto copyOf = [&](NolpBall* x) { return TeskLib::Cloneable::remapped(map, x); };
     EXPECT_EQ(NolpBall::CLIMBING, copyOf(climber)->getState());
-    EXPECT_EQ(map.at(ab), copyOf(climber)->getClimbedStrand());
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, ab), copyOf(climber)->getClimbedStrand());
     EXPECT_EQ(NolpBall::STUCK, copyOf(stuck)->getState());
     // Stuck with break force 0, the ball came off its host at the first force: the copy agrees.
-    EXPECT_EQ(stuck->getHostBody() == nullptr ? nullptr : map.at(stuck->getHostBody()),
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, stuck->getHostBody()),
               copyOf(stuck)->getHostBody());
     ASSERT_NE(nullptr, copyOf(falling)->getMotor());
     EXPECT_NE(falling->getMotor(), copyOf(falling)->getMotor());
     EXPECT_EQ(copyOf(falling), copyOf(falling)->getMotor()->getBody0());
     EXPECT_EQ(2, copyOf(a)->getStrandCount());
-    EXPECT_EQ(map.at(ab), copyOf(a)->getStrand(0));
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, ab), copyOf(a)->getStrand(0));
     for (int i = 0; i < 120; ++i) {
         world->tick(true, 1.0f);
         copy->tick(true, 1.0f);

@@ -2,6 +2,7 @@
 // out, strands that cannot burn, strands without length, solid strands with a box that follows
 // their balls and meets geometry, copies of burning strands, and the collision pass.
 #include "game/balls/NolpStrand.h"
+#include "engine/lib/Cloneable.h"
 #include "game/balls/BallMotor.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "physics/CollisionListener.h"
@@ -312,11 +313,11 @@ TEST_F(NolpStrandTest, WorldCopyOfABurningStrandHasItsOwnFireAndRemapsItsBalls) 
 
     TeskLib::CloneMap map;
     std::unique_ptr<PhysTesk::World> copy(world->clone(&map));
-    auto* c = static_cast<NolpStrand*>(map.at(s));
-    EXPECT_EQ(map.at(a), c->getBall1());
-    EXPECT_EQ(map.at(b), c->getBall2());
+    auto* c = TeskLib::Cloneable::remapped(map, s);
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, a), c->getBall1());
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, b), c->getBall2());
     ASSERT_NE(nullptr, c->getCarriedBall());
-    EXPECT_EQ(map.at(carried), c->getCarriedBall());
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, carried), c->getCarriedBall());
     ASSERT_NE(nullptr, c->getCarriedBall()->getMotor());
     EXPECT_EQ(c->getCarriedBall(), c->getCarriedBall()->getMotor()->getBody0());
     // The solid copy made a box of its own when the copy world took it.
@@ -328,7 +329,7 @@ TEST_F(NolpStrandTest, WorldCopyOfABurningStrandHasItsOwnFireAndRemapsItsBalls) 
     EXPECT_EQ(s->getFireEffect()->getParticleCount(), c->getFireEffect()->getParticleCount());
     EXPECT_TRUE(c->isBurningFromSecond());
     EXPECT_FLOAT_EQ(s->getBurnProgress(), c->getBurnProgress());
-    auto* burntCopy = static_cast<NolpStrand*>(map.at(burnt));
+    auto* burntCopy = TeskLib::Cloneable::remapped(map, burnt);
     EXPECT_TRUE(burntCopy->isBurnt());
     burntCopy->ignite(true, burntCopy->getBall1());
     EXPECT_FALSE(burntCopy->isBurning() && burntCopy->getFireEffect()->isEmitting());

@@ -299,7 +299,9 @@ TEST_F(ModelTest, TheScriptStartsTheNextStepInTheSameUpdateAndTheSetRunsBesideIt
     model->update();
     EXPECT_EQ(log, (std::vector<std::string>{"b", "message c", "p"}));
     EXPECT_TRUE(model->isScriptEmpty());
-    EXPECT_TRUE(model->isParallelEmpty());
+    log.clear();
+    model->update(); // both the script and the set are done
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(ModelTest, ClearingTheScriptAppliesPendingOneShotsInOrderWhileTimedStepsJustStop) {
@@ -320,7 +322,9 @@ TEST_F(ModelTest, ClearingTheScriptAppliesPendingOneShotsInOrderWhileTimedStepsJ
     EXPECT_EQ(model->getState(), Model::WORLD);
     EXPECT_EQ(model->getPendingStateCount(), 0);
     EXPECT_TRUE(model->isScriptEmpty());
-    EXPECT_FALSE(model->isParallelEmpty()); // the steps beside the script are untouched
+    log.clear();
+    model->update(); // the steps beside the script are untouched
+    EXPECT_EQ(log, (std::vector<std::string>{"beside"}));
 }
 
 TEST_F(ModelTest, ACancelledAdvancerDoesNotEnterALevelThatWasNeverLoaded) {

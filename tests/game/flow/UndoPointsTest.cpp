@@ -125,7 +125,6 @@ TEST_F(UndoPointsTest, CaptureKeepAndDiscardFollowTheControllingMousesMoves) {
     EXPECT_EQ(env.countLogLines("++++++++ capturing undo point"), 2);
     EXPECT_EQ(env.countLogLines("-------- discarding undo point"), 1);
     EXPECT_EQ(env.countLogLines(">>>>>>>> keeping undo point"), 1);
-    EXPECT_EQ(model->getUndoPoint(0)->getLevelName(), "HelloWorld");
     model->clearUndoPoints();
     EXPECT_EQ(model->getUndoPointCount(), 0);
     EXPECT_EQ(zav->getSavedGameTimeCount(), 0);

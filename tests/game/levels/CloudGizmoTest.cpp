@@ -2,6 +2,7 @@
 // service's texts are kept in bounds before they become labels and image ids.
 #include "game/levels/CloudGizmo.h"
 
+#include "engine/lib/Cloneable.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
@@ -295,7 +296,7 @@ TEST_F(CloudGizmoTest, CopyKeepsTheCloudButNotItsHoverOrPress) {
     std::unique_ptr<Tesk::Scene> copy(scene->clone(&map));
     auto* twin = copy->findAs<CloudGizmo>("zavcorp_cloud_7");
     ASSERT_NE(twin, nullptr);
-    EXPECT_EQ(map.at(cloud), twin);
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, cloud), twin);
     EXPECT_EQ(twin->getPosition(), cloud->getPosition());
     EXPECT_EQ(twin->getVelocity(), cloud->getVelocity());
     EXPECT_EQ(twin->getTargetHeight(), cloud->getTargetHeight());

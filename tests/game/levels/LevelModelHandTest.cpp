@@ -659,13 +659,16 @@ TEST_F(HandTest, UndoCaptureWaitsUntilThePhysicsWorldCanBeCopied) {
     level.getHand().captureDeferredUndoPoints();
     EXPECT_EQ(1, world.game.countCalls("capture 0"));
     EXPECT_FALSE(level.getHand().hasDeferredUndoCapture(0));
-    // Inside the step the same.
+    // The next drag step makes a waiting capture once the world can be copied.
     level.releaseBall(0, {0, 0}, false);
     world.game.clearCalls();
-    level.getHand().setPhysicsStepRunning(true);
+    sweep = new PhysTesk::Body("sweep_geom_0", 1);
+    sweep->setIsStatic(true);
+    ASSERT_TRUE(scene.getWorld()->add(sweep));
     hold(0, b);
     EXPECT_EQ(0, world.game.countCalls("capture 0"));
-    level.getHand().setPhysicsStepRunning(false);
+    scene.getWorld()->remove(sweep);
+    delete sweep;
     level.getHand().updateDrag(0);
     EXPECT_EQ(1, world.game.countCalls("capture 0"));
     // Outside both, at once.

@@ -2,6 +2,7 @@
 
 #include "engine/core/OSXTriStrip.h"
 #include "engine/lib/CloneMap.h"
+#include "engine/lib/Cloneable.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/effects/EffectsFactory.h"
@@ -283,7 +284,7 @@ TEST_F(WaterTest, AScenesCopyHasAWaterWithItsOwnFieldAndNoCopyOfTheOriginal) {
     copy->remap(map);
     auto* copied = dynamic_cast<Water*>(copy->find("pool"));
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(map.at(water), copied);
+    EXPECT_EQ(TeskLib::Cloneable::remapped(map, water), copied);
     EXPECT_FALSE(copied->getSplashes());
     EXPECT_FLOAT_EQ(copied->getVelocity(4), 1.25f);
     ASSERT_EQ(copy->getWorld()->getForceFieldCount(), 1);
