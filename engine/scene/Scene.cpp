@@ -105,33 +105,29 @@ void Scene::destroyChildren(std::unordered_set<const TeskLib::Positionable*>& de
     Teardown& t = *mTeardown;
     size_t cursor = 0; // the first object not yet looked at
     size_t front = 0;  // no object still to go stands before it
+    // The object at this place of the order, or null when it has gone or still waits for a
+    // parent in the scene (it is filed under that parent, which wakes it when it leaves).
+    auto ready = [&](size_t at) -> SceneObject* {
+        SceneObject* object = t.order[at];
+        if (object == nullptr) {
+            return nullptr;
+        }
+        if (mMembers.count(object->getParent()) != 0) {
+            t.waiting[object->getParent()].push_back(at);
+            return nullptr;
+        }
+        return object;
+    };
     for (;;) {
         SceneObject* next = nullptr;
         while (next == nullptr && !t.woken.empty()) {
+            // A woken object may have been given another parent in the scene meanwhile.
             const size_t at = t.woken.top();
             t.woken.pop();
-            SceneObject* object = t.order[at];
-            if (object == nullptr) {
-                continue;
-            }
-            if (mMembers.count(object->getParent()) != 0) {
-                // Given another parent in the scene meanwhile: it waits for that one.
-                t.waiting[object->getParent()].push_back(at);
-            } else {
-                next = object;
-            }
+            next = ready(at);
         }
         while (next == nullptr && cursor < t.order.size()) {
-            const size_t at = cursor++;
-            SceneObject* object = t.order[at];
-            if (object == nullptr) {
-                continue;
-            }
-            if (mMembers.count(object->getParent()) != 0) {
-                t.waiting[object->getParent()].push_back(at);
-            } else {
-                next = object;
-            }
+            next = ready(cursor++);
         }
         if (next == nullptr) {
             // Every object left waits for another (parents in a ring): the first goes.
