@@ -103,6 +103,7 @@ TEST(ProcessMemoryTest, ReturnGivesBackWhatAnotherThreadsHeapHolds) {
     });
     worker.join();
     ASSERT_EQ(made.size(), size_t(blocks) + 1);
+    const size_t inUse = residentBytes();
     for (int i = 0; i < blocks; ++i) {
         std::free(made[size_t(i)]);
     }
@@ -110,6 +111,9 @@ TEST(ProcessMemoryTest, ReturnGivesBackWhatAnotherThreadsHeapHolds) {
     Tesk::returnFreedMemory();
     const size_t after = residentBytes();
     std::free(made.back());
-    EXPECT_GE(holding, after + blockBytes * blocks * 3 / 4)
-        << "resident before the return " << holding << ", after " << after;
+    // Measured from the blocks in use: where the C library gives such blocks back on free
+    // already (the i386 build, whose worker heaps are smaller than the blocks), the return has
+    // nothing left to do, and the memory must be gone all the same.
+    EXPECT_GE(inUse, after + blockBytes * blocks * 3 / 4)
+        << "resident in use " << inUse << ", before the return " << holding << ", after " << after;
 }
