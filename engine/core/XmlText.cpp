@@ -104,17 +104,14 @@ public:
 private:
     // One node at the top level; false where the parser stops.
     bool documentStep() {
-        const NodeKind kind = identify(mP, mEncoding);
-        if (kind == NodeKind::None) {
-            return false;
-        }
-        if (kind == NodeKind::Element) {
-            // The element's contents and end are walked by the following steps; the top
-            // level's white space is skipped once it is closed (see closeElement).
-            return openElement();
-        }
+        NodeKind kind = NodeKind::None;
         std::string named;
-        mP = readLeaf(kind, mP, mEncoding, &named);
+        // An element's contents and end are walked by the following steps; the top level's
+        // white space is skipped once it is closed (see closeElement).
+        const bool read = readNode(kind, named);
+        if (!read || kind == NodeKind::Element) {
+            return read;
+        }
         if (kind == NodeKind::Declaration && mEncoding == TIXML_ENCODING_UNKNOWN) {
             const char* e = named.c_str();
             mEncoding =
@@ -124,6 +121,20 @@ private:
                     : TIXML_ENCODING_LEGACY;
         }
         mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
+        return true;
+    }
+
+    // The node at mP as the parser identifies it: an element is opened (see openElement),
+    // anything else read whole, its name or value in `named`. False where the parser stops.
+    bool readNode(NodeKind& kind, std::string& named) {
+        kind = identify(mP, mEncoding);
+        if (kind == NodeKind::None) {
+            return false;
+        }
+        if (kind == NodeKind::Element) {
+            return openElement();
+        }
+        mP = readLeaf(kind, mP, mEncoding, &named);
         return true;
     }
 
@@ -199,15 +210,12 @@ private:
         } else if (ParserRules::StringEqual(mP, "</", false, mEncoding)) {
             return closeElement();
         } else {
-            const NodeKind kind = identify(mP, mEncoding);
-            if (kind == NodeKind::None) {
-                return false;
-            }
-            if (kind == NodeKind::Element) {
-                return openElement();
-            }
+            NodeKind kind = NodeKind::None;
             std::string named;
-            mP = readLeaf(kind, mP, mEncoding, &named);
+            const bool read = readNode(kind, named);
+            if (!read || kind == NodeKind::Element) {
+                return read;
+            }
         }
         mWithWhiteSpace = mP;
         mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
