@@ -281,31 +281,9 @@ std::string formDecoded(const std::string& value) {
     return decoded;
 }
 
-} // namespace
-
-std::string maskSecretsInQuery(const std::string& query) {
-    std::string masked = query;
-    size_t pos = 0;
-    while (pos < masked.size()) {
-        const size_t amp = masked.find('&', pos);
-        const size_t end = amp == std::string::npos ? masked.size() : amp;
-        for (const char* name : kSecretNames) {
-            const size_t length = std::strlen(name);
-            if (end - pos > length && strncasecmp(masked.data() + pos, name, length) == 0 &&
-                masked[pos + length] == '=') {
-                for (size_t i = pos + length + 1; i < end; ++i) {
-                    masked[i] = '*';
-                }
-                break;
-            }
-        }
-        pos = end + 1;
-    }
-    return masked;
-}
-
-std::vector<std::string> secretsInQuery(const std::string& query) {
-    std::vector<std::string> secrets;
+// Calls visit(begin, end) with the bounds of the value of every field of a query string
+// ("name=value&...") whose name is a secret's, the name matched without regard to case.
+template <typename Visit> void forEachSecretValue(const std::string& query, Visit visit) {
     size_t pos = 0;
     while (pos < query.size()) {
         const size_t amp = query.find('&', pos);
@@ -314,15 +292,34 @@ std::vector<std::string> secretsInQuery(const std::string& query) {
             const size_t length = std::strlen(name);
             if (end - pos > length && strncasecmp(query.data() + pos, name, length) == 0 &&
                 query[pos + length] == '=') {
-                const std::string value =
-                    formDecoded(query.substr(pos + length + 1, end - pos - length - 1));
-                if (!value.empty()) {
-                    secrets.push_back(value);
-                }
+                visit(pos + length + 1, end);
+                break;
             }
         }
         pos = end + 1;
     }
+}
+
+} // namespace
+
+std::string maskSecretsInQuery(const std::string& query) {
+    std::string masked = query;
+    forEachSecretValue(query, [&masked](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            masked[i] = '*';
+        }
+    });
+    return masked;
+}
+
+std::vector<std::string> secretsInQuery(const std::string& query) {
+    std::vector<std::string> secrets;
+    forEachSecretValue(query, [&](size_t begin, size_t end) {
+        const std::string value = formDecoded(query.substr(begin, end - begin));
+        if (!value.empty()) {
+            secrets.push_back(value);
+        }
+    });
     return secrets;
 }
 
