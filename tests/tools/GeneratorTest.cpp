@@ -90,50 +90,70 @@ Decoded decode(const std::string& path) {
     return out;
 }
 
-// "scale ball" draws the same picture with the ball art's texels per pixel: the described size
-// times the scale, and averaged back over scale-by-scale blocks it is the unscaled picture (the
-// renderer draws it at 1 / scale); only the edges' sampling differs.
-TEST(ImageGenerator, BallScaleDrawsTheSamePictureWithMoreTexels) {
-    const int k = BallArt::BALL_ART_SCALE;
-    ASSERT_GT(k, 1);
-    TempDir dir("zvimage");
+// A scale draws the same picture with that many texels per described pixel: "scale ball" the
+// ball art's (the renderer draws it at 1 / scale), "scale 0.5" half as many (a scene draws it
+// at 2). Averaged over blocks of the finer picture, the two agree; only the edges' sampling
+// differs.
+TEST(ImageGenerator, AScaleDrawsTheSamePictureWithMoreOrFewerTexels) {
+    struct ScaleCase {
+        const char* line;
+        int ratio;        // how many times wider the finer of the two pictures is
+        double meanLimit; // of the mean difference per channel, out of 255
+    };
+    const int ball = BallArt::BALL_ART_SCALE;
+    ASSERT_GT(ball, 1);
     const std::string body = std::string(kBall).substr(std::string("size 32 32\n").size());
-    writeFile(dir.file("plain.img"), kBall);
-    writeFile(dir.file("fine.img"), "size 32 32\nscale ball\n" + body);
-    ASSERT_EQ(run(ZVIMAGE_PATH, "draw " + dir.file("plain.img") + " " + dir.file("p.png"), dir), 0);
-    ASSERT_EQ(run(ZVIMAGE_PATH, "draw " + dir.file("fine.img") + " " + dir.file("f.png"), dir), 0);
-    const Decoded plain = decode(dir.file("p.png"));
-    const Decoded fine = decode(dir.file("f.png"));
-    ASSERT_EQ(plain.width, 32);
-    ASSERT_EQ(fine.width, 32 * k);
-    ASSERT_EQ(fine.height, 32 * k);
-    double sum = 0;
-    int largest = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            for (int shift : {0, 8, 16, 24}) {
-                int fineMean = 0;
-                for (int dy = 0; dy < k; ++dy)
-                    for (int dx = 0; dx < k; ++dx) {
-                        const uint32_t p = fine.at(x * k + dx, y * k + dy);
-                        // Premultiplied, so that the colour of clear texels does not count.
-                        const int a = int(p & 0xff);
-                        fineMean += shift == 0 ? a : int(p >> shift & 0xff) * a / 255;
-                    }
-                fineMean /= k * k;
-                const uint32_t q = plain.at(x, y);
-                const int a = int(q & 0xff);
-                const int plainValue = shift == 0 ? a : int(q >> shift & 0xff) * a / 255;
-                const int d = std::abs(fineMean - plainValue);
-                sum += d;
-                largest = std::max(largest, d);
-            }
-    EXPECT_LT(sum / (32 * 32 * 4), 2.0);
-    // Steep features (the highlight, the edges) are sampled at other points: a few differ more.
-    EXPECT_LT(largest, 64);
-    // The ball's middle is drawn in the same place.
-    EXPECT_EQ(fine.at(16 * k, 16 * k) & 0xff, 0xffu);
-    EXPECT_EQ(fine.at(0, 0) & 0xff, 0u);
+    for (const ScaleCase& c : {ScaleCase{"scale ball\n", ball, 2.0},
+                               // a 16-pixel picture: its edges are a larger share of it
+                               ScaleCase{"scale 0.5\n", 2, 3.0}}) {
+        SCOPED_TRACE(c.line);
+        TempDir dir("zvimage");
+        writeFile(dir.file("plain.img"), kBall);
+        writeFile(dir.file("scaled.img"), "size 32 32\n" + std::string(c.line) + body);
+        ASSERT_EQ(run(ZVIMAGE_PATH, "draw " + dir.file("plain.img") + " " + dir.file("p.png"), dir),
+                  0);
+        ASSERT_EQ(
+            run(ZVIMAGE_PATH, "draw " + dir.file("scaled.img") + " " + dir.file("s.png"), dir), 0);
+        const Decoded plain = decode(dir.file("p.png"));
+        const Decoded scaled = decode(dir.file("s.png"));
+        const bool larger = scaled.width > plain.width;
+        const Decoded& fine = larger ? scaled : plain;
+        const Decoded& coarse = larger ? plain : scaled;
+        const int k = c.ratio;
+        const int n = coarse.width;
+        ASSERT_EQ(plain.width, 32);
+        ASSERT_EQ(fine.width, n * k);
+        ASSERT_EQ(fine.height, n * k);
+        ASSERT_EQ(coarse.height, n);
+        double sum = 0;
+        int largest = 0;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                for (int shift : {0, 8, 16, 24}) {
+                    int fineMean = 0;
+                    for (int dy = 0; dy < k; ++dy)
+                        for (int dx = 0; dx < k; ++dx) {
+                            const uint32_t p = fine.at(x * k + dx, y * k + dy);
+                            // Premultiplied, so that the colour of clear texels does not count.
+                            const int a = int(p & 0xff);
+                            fineMean += shift == 0 ? a : int(p >> shift & 0xff) * a / 255;
+                        }
+                    fineMean /= k * k;
+                    const uint32_t q = coarse.at(x, y);
+                    const int a = int(q & 0xff);
+                    const int coarseValue = shift == 0 ? a : int(q >> shift & 0xff) * a / 255;
+                    const int d = std::abs(fineMean - coarseValue);
+                    sum += d;
+                    largest = std::max(largest, d);
+                }
+        EXPECT_LT(sum / (n * n * 4), c.meanLimit);
+        // Steep features (the highlight, the edges) are sampled at other points: a few differ
+        // more.
+        EXPECT_LT(largest, 64);
+        // The ball's middle is drawn in the same place.
+        EXPECT_EQ(scaled.at(scaled.width / 2, scaled.height / 2) & 0xff, 0xffu);
+        EXPECT_EQ(scaled.at(0, 0) & 0xff, 0u);
+    }
 }
 
 struct BadCase {
@@ -155,7 +175,11 @@ TEST(ImageGenerator, BadDescriptionsNameFileAndLineAndKeepTheOldOutput) {
         {"no size", "disc x=1 y=1 r=2 color=#fff000\n", "bad.img:1: the description must start"},
         {"zero radius", "size 8 8\ndisc x=1 y=1 r=0 color=#fff000\n",
          "bad.img:2: disc: \"r=0\" is outside"},
-        {"unknown scale", "size 8 8\nscale 3\n", "bad.img:2: scale: the only scale is \"ball\""},
+        {"unknown scale", "size 8 8\nscale big\n",
+         "bad.img:2: scale: the scale \"big\" is not a number"},
+        {"scale too small", "size 8 8\nscale 0.1\n", "bad.img:2: scale: the scale 0.1 is outside"},
+        {"scaled size not whole", "size 8 8\nscale 0.9\n",
+         "bad.img:2: scale: the scaled size must be whole pixels"},
         {"scale twice", "size 8 8\nscale ball\nseed 2\nscale ball\n",
          "bad.img:4: scale: only allowed once, at the start"},
         {"scale too large", "size 2048 8\nscale ball\n", "bad.img:1: size: the scaled picture"},

@@ -6,7 +6,15 @@
 #include "Painter.h"
 #include "game/balls/BallArt.h"
 
+#include <cmath>
+
 namespace ImageDescription {
+
+namespace {
+// "scale F": a picture drawn from its description at F times its described size.
+const double MIN_SCALE = 0.25;
+const double MAX_SCALE = 4;
+} // namespace
 
 Rendered render(const std::string& path) {
     const std::vector<DescriptionLine> lines = Description::read(path);
@@ -20,31 +28,41 @@ Rendered render(const std::string& path) {
         size.wordNumber(1, "height", 1, Canvas::MAX_SIDE) != height)
         size.fail("the size must be whole pixels");
     size.finish(2);
-    // "seed N" and "scale ball" may follow, once each, in either order.
+    // "seed N" and "scale ball" or "scale F" may follow, once each, in either order.
     uint64_t seed = 1;
-    int scale = 1;
+    double scale = 1;
     size_t first = 1;
-    bool seeded = false, scaled = false;
+    bool seeded = false;
+    const DescriptionLine* scaleLine = nullptr;
     for (; first < lines.size(); ++first) {
         const DescriptionLine& line = lines[first];
         if (line.command() == "seed" && !seeded) {
             seed = static_cast<uint64_t>(line.wordNumber(0, "seed", 0, 1e9));
             line.finish(1);
             seeded = true;
-        } else if (line.command() == "scale" && !scaled) {
-            if (line.words().size() != 1 || line.words()[0] != "ball")
-                line.fail("the only scale is \"ball\" (the ball art's resolution)");
+        } else if (line.command() == "scale" && scaleLine == nullptr) {
+            if (line.words().size() == 1 && line.words()[0] == "ball")
+                scale = BallArt::BALL_ART_SCALE;
+            else
+                scale = line.wordNumber(0, "the scale", MIN_SCALE, MAX_SCALE);
             line.finish(1);
-            scale = BallArt::BALL_ART_SCALE;
-            scaled = true;
+            scaleLine = &line;
         } else {
             break;
         }
     }
-    if (width * scale > Canvas::MAX_SIDE || height * scale > Canvas::MAX_SIDE)
+    const double scaledWidth = width * scale, scaledHeight = height * scale;
+    if (scaledWidth > Canvas::MAX_SIDE || scaledHeight > Canvas::MAX_SIDE)
         size.fail("the scaled picture is larger than " + std::to_string(Canvas::MAX_SIDE) +
                   " pixels");
-    Canvas canvas(width * scale, height * scale);
+    // A picture made smaller must still be whole pixels, so that the scene can scale it back
+    // to exactly its described size.
+    if (scaleLine != nullptr && (std::abs(scaledWidth - std::lround(scaledWidth)) > 1e-6 ||
+                                 std::abs(scaledHeight - std::lround(scaledHeight)) > 1e-6 ||
+                                 std::lround(scaledWidth) < 1 || std::lround(scaledHeight) < 1))
+        scaleLine->fail("the scaled size must be whole pixels");
+    Canvas canvas(static_cast<int>(std::lround(scaledWidth)),
+                  static_cast<int>(std::lround(scaledHeight)));
     Painter painter(canvas, seed, scale);
     for (size_t i = first; i < lines.size(); ++i) {
         const std::string& command = lines[i].command();
