@@ -120,7 +120,10 @@ TEST_F(SoundData, EverySoundSitsAtTheLevelOfItsRole) {
         EXPECT_NEAR(level.rmsDb(), role->rms, role->tolerance + CODEC_DB) << role->name;
         rmsByRole[role->name].push_back(level.rmsDb());
         if (role->name == "music") {
-            EXPECT_GE(d->seconds(), 60.0) << "a level theme that repeats too soon";
+            // The world map's theme is heard in passing, and its decoded loop is held the whole
+            // time the map shows (the start-up benchmark's memory): half a level theme's length.
+            const bool worldMap = s.name == "res/music/worldmap";
+            EXPECT_GE(d->seconds(), worldMap ? 30.0 : 60.0) << "a theme that repeats too soon";
         }
     }
     // A click or a squeak is heard over and over: it stays well under the big events.
