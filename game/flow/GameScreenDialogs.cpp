@@ -473,6 +473,22 @@ void clickButton(Tesk::ButtonGizmo* button) {
     button->mouseDown(nullptr, TeskLib::Vector2(0.0f, 0.0f), 0);
     button->mouseUp(nullptr, TeskLib::Vector2(0.0f, 0.0f), 0);
 }
+
+// The popup drawn in front in the scene (the deepest; of equal depths the last added).
+PopupGizmo* frontPopup(Tesk::Scene* scene) {
+    PopupGizmo* front = nullptr;
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    for (Tesk::SceneObject* object : scene->getObjects()) {
+        auto* popup = dynamic_cast<PopupGizmo*>(object);
+        if (popup != nullptr && popup->isVisible() &&
+            (front == nullptr || popup->getDepth() >= front->getDepth())) {
+            front = popup;
+        }
+    }
+    return front;
+}
 } // namespace
 
 void GameScreenDialogs::confirmNewProfileDialog() {
@@ -497,6 +513,17 @@ bool GameScreenDialogs::leaveTopDialog() {
     }
     if (isProfileSelectionShown()) {
         closeProfileSelection();
+        return true;
+    }
+    // A popup (the game's own, a level's or the island's) is left by its second button, the one
+    // that puts its question off, or by its only one. Its click takes it away.
+    if (PopupGizmo* popup = frontPopup(sceneOf(mModel->getCurrentLevelModel()))) {
+        Tesk::ButtonGizmo* way = popup->getButton2() != nullptr && popup->getButton2()->isVisible()
+                                     ? popup->getButton2()
+                                     : popup->getButton1();
+        if (way != nullptr) {
+            clickButton(way);
+        }
         return true;
     }
     return isUndeleteDialogShown();

@@ -6,6 +6,7 @@
 #include "engine/scene/Scene.h"
 #include "game/core/MessageSender.h"
 #include "game/core/MusicFader.h"
+#include "game/core/Story.h"
 #include "game/flow/Model.h"
 #include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
@@ -40,11 +41,7 @@ void fadeMusicOut(Model* model) {
 
 const char* IslandController::towerLevel() {
     Zav* zav = Zav::instance();
-    PlayerProfile* profile = zav->getCurrentProfile();
-    if (profile != nullptr && profile->isCorporationDestroyed()) {
-        return "tolvd";
-    }
-    return zav->getChapter() == 4 ? "tolv3d" : "tolv";
+    return Story::towerFor(zav->getChapter(), zav->getCurrentProfile());
 }
 
 void IslandController::messageReceived(const std::string& message, TeskLib::MessageSource* source,
@@ -95,7 +92,7 @@ void IslandController::playLevel(const std::string& levelId) {
     Model* model = zav->getModel();
     model->hideIslandUi();
     PlayerProfile* profile = zav->getCurrentProfile();
-    if (levelId == "Deliverance" && (profile == nullptr || !profile->hasAcceptedTerms())) {
+    if (Story::isClosedByTerms(levelId, profile)) {
         model->getDialogs()->showDeliverancePopup();
     } else {
         for (int i = 0; i < Tesk::Environment::NUM_MICE; ++i) {

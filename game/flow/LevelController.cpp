@@ -19,6 +19,7 @@
 #include "game/core/MouseButtonEnabler.h"
 #include "game/core/MusicFader.h"
 #include "game/core/Pause.h"
+#include "game/core/Story.h"
 #include "game/core/VisibilitySetter.h"
 #include "game/flow/LevelFlow.h"
 #include "game/levels/LevelModel.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-const char* const kCredits = "ObservatoryObservationStation";
 const float kMomReach = 300.0f;
 const int kMice = 4;
 
@@ -251,7 +251,7 @@ void LevelController::chapterEnd(const std::string& name, int nextState) {
         mFlow->getLevel()->stopAllWhistles();
     }
     mFlow->enqueueChapterEnd(marker->getCutsceneLeadIn(), marker->getCutsceneChapterEnd(),
-                             marker->getCutsceneLeadOut(), nextState, name == kCredits);
+                             marker->getCutsceneLeadOut(), nextState, Story::isFinale(name));
     if (nextState == GameState::ISLAND_MAP_UNLOCKING) {
         mFlow->enqueueState(GameState::ISLAND_MAP);
     }
@@ -373,36 +373,13 @@ void LevelController::finishLevel(const std::string& name, bool skipped) {
         mFlow->enqueueMovie("eol_6_travel", texts, nullptr);
     }
 
-    const std::string last = mFlow->getLastIslandLevel();
-    const bool isLast = !last.empty() && name == last;
-    const bool first = isLast && !old;
-    if (marker != nullptr && marker->hasCutscene()) {
-        chapterEnd(name, first ? GameState::WORLD
-                               : (old ? GameState::ISLAND_MAP : GameState::ISLAND_MAP_UNLOCKING));
-    } else {
-        if (isLast) {
-            mFlow->goToWorld(false, false);
-        } else if (old) {
-            mFlow->returnToIslandMap(name, !showEnd);
-        } else {
-            mFlow->goToIslandMap(false);
-        }
-        if (showEnd) {
-            mFlow->enqueueMovie("eol_7_islandin", texts, nullptr);
-        }
+    if (!goOn(name, old, true, !showEnd) && showEnd) {
+        mFlow->enqueueMovie("eol_7_islandin", texts, nullptr);
     }
     for (int mouse = 0; mouse < kMice; ++mouse) {
         mFlow->enqueue(new MouseButtonEnabler(mFlow->getMouse(mouse), true));
     }
-    // Unlocks and progress need an island entry and a profile: a level from the command line or
-    // a tower level has neither.
-    if (marker != nullptr) {
-        if (first) {
-            mFlow->enqueueIslandUnlock(name);
-        } else {
-            mFlow->enqueueLevelUnlock(name, skipped, ocdNow && !ocdBefore);
-        }
-    }
+    enqueueUnlocks(name, old, skipped, ocdNow && !ocdBefore);
     if (profile != nullptr) {
         if (skipped) {
             profile->skipLevel(name);
@@ -434,21 +411,8 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
 
     IslandLevelMarker* marker = mFlow->getIslandLevel(name);
     PlayerProfile* profile = mFlow->getProfile();
-    const std::string last = mFlow->getLastIslandLevel();
-    const bool isLast = !last.empty() && name == last;
     const bool old = profile != nullptr && profile->isLevelCompleted(name);
-    if (marker == nullptr || !marker->hasCutscene() || noCutscene) {
-        if (isLast) {
-            mFlow->goToWorld(false, false);
-        } else if (old) {
-            mFlow->returnToIslandMap(name, false);
-        } else {
-            mFlow->goToIslandMap(false);
-        }
-    } else {
-        chapterEnd(name, isLast ? GameState::WORLD
-                                : (old ? GameState::ISLAND_MAP : GameState::ISLAND_MAP_UNLOCKING));
-    }
+    goOn(name, old, !noCutscene, false);
     mFlow->enqueue(new MessageSender("enablemouse"));
 
     const bool ocdBefore = profile != nullptr && profile->hasOcd(-1, name);
@@ -456,13 +420,7 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
     mFlow->submitLevelStats(name, result.balls, result.moves, result.seconds);
     const bool ocdNow = profile != nullptr &&
                         profile->checkOcd(-1, name, result.balls, result.moves, result.seconds);
-    if (marker != nullptr) {
-        if (isLast) {
-            mFlow->enqueueIslandUnlock(name);
-        } else {
-            mFlow->enqueueLevelUnlock(marker->id, false, ocdNow && !ocdBefore);
-        }
-    }
+    enqueueUnlocks(name, old, false, ocdNow && !ocdBefore);
     if (profile != nullptr) {
         profile->completeLevel(name);
     }
@@ -471,6 +429,42 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
     }
     mFlow->clearUndoPoints();
     mFlow->saveStore();
+}
+
+bool LevelController::isFirstChapterEnd(const std::string& name, bool old) {
+    const std::string last = mFlow->getLastIslandLevel();
+    return !old && !last.empty() && name == last;
+}
+
+bool LevelController::goOn(const std::string& name, bool old, bool cutscene, bool fadeBack) {
+    IslandLevelMarker* marker = mFlow->getIslandLevel(name);
+    const bool first = isFirstChapterEnd(name, old);
+    if (cutscene && marker != nullptr && marker->hasCutscene()) {
+        chapterEnd(name, first ? GameState::WORLD
+                               : (old ? GameState::ISLAND_MAP : GameState::ISLAND_MAP_UNLOCKING));
+        return true;
+    }
+    const std::string last = mFlow->getLastIslandLevel();
+    if (!last.empty() && name == last) {
+        mFlow->goToWorld(false, false);
+    } else if (old) {
+        mFlow->returnToIslandMap(name, fadeBack);
+    } else {
+        mFlow->goToIslandMap(false);
+    }
+    return false;
+}
+
+void LevelController::enqueueUnlocks(const std::string& name, bool old, bool skipped, bool newOcd) {
+    // Unlocks need an island entry: a level from the command line or a tower level has none.
+    if (mFlow->getIslandLevel(name) == nullptr) {
+        return;
+    }
+    if (isFirstChapterEnd(name, old)) {
+        mFlow->enqueueIslandUnlock(name);
+    } else {
+        mFlow->enqueueLevelUnlock(name, skipped, newOcd);
+    }
 }
 
 void LevelController::removeTermsPopup() {
@@ -821,13 +815,12 @@ void LevelController::showMomOrPopup() {
 }
 
 void LevelController::showTermsPopup() {
-    PlayerProfile* profile = mFlow->getProfile();
-    const bool momDone = profile != nullptr && profile->isLevelCompleted("MOM");
-    if (momDone && profile->hasAcceptedTerms()) {
+    const Story::Terms terms = Story::termsOffered(mFlow->getProfile());
+    if (terms == Story::Terms::ACCEPTED) {
         mFlow->showPopup("termsandconditionspopup", "TERMS_AND_CONDITIONS_TITLE_AFTER_ACCEPT",
                          "TERMS_AND_CONDITIONS_BODY_AFTER_ACCEPT",
                          "TERMS_AND_CONDITIONS_BUTTON_TEXT_AFTER_ACCEPT", "hidetolvpopup", "", "");
-    } else if (momDone) {
+    } else if (terms == Story::Terms::OFFERED) {
         mFlow->showPopup("termsandconditionspopup", "TERMS_AND_CONDITIONS_TITLE",
                          "TERMS_AND_CONDITIONS_BODY", "TERMS_AND_CONDITIONS_BUTTON1_TEXT",
                          "accepttermsandconditions", "TERMS_AND_CONDITIONS_BUTTON2_TEXT",

@@ -124,6 +124,16 @@ private:
     void showOcdCriteria();
     void undeleteNow();
     void chapterEnd(const std::string& name, int nextState);
+    // What comes after a level, whichever way it ended (`old`: it was won before): the chapter's
+    // end with its movies when the level has them and `cutscene` allows them (the world map after
+    // the chapter's last level won the first time, else the island map), otherwise the world map
+    // after the chapter's last level, the island map back at the level when it was won before
+    // (faded when `fadeBack`), or the island map. True when the chapter's end was queued.
+    bool goOn(const std::string& name, bool old, bool cutscene, bool fadeBack);
+    // The island's unlock after its last level won the first time, else the level's unlocks.
+    void enqueueUnlocks(const std::string& name, bool old, bool skipped, bool newOcd);
+    // The chapter's last level, won for the first time: its island is unlocked.
+    bool isFirstChapterEnd(const std::string& name, bool old);
 
     std::unique_ptr<LevelFlow> mFlow;
     bool mEnding = false;

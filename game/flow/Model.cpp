@@ -18,8 +18,8 @@
 #include "game/core/GameServices.h"
 #include "game/core/MessageSender.h"
 #include "game/core/PanningEnabler.h"
+#include "game/core/Story.h"
 #include "game/core/TickableCanceller.h"
-#include "game/core/TowerLevels.h"
 #include "game/core/ZoomEnabler.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
@@ -210,7 +210,7 @@ void Model::enterLevel() {
         playMusic(mLevel->getMusicId());
     }
     fadeInLoop(mLevel.get());
-    if (TowerLevels::isTower(name)) {
+    if (Story::isTower(name)) {
         if (mHooks.towerLevelEntered) {
             mHooks.towerLevelEntered();
         }
@@ -572,7 +572,7 @@ void Model::endUndoEffect() {
 }
 
 bool Model::isTowerLevelNow() const {
-    return mLevel != nullptr && TowerLevels::isTower(mLevel->getLevelName());
+    return mLevel != nullptr && Story::isTower(mLevel->getLevelName());
 }
 
 void Model::captureUndoPoint(int mouse) {

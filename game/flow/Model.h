@@ -66,7 +66,7 @@ public:
     struct Hooks {
         // Called last in every transition, before the display scale is recomputed.
         std::function<void()> stateChanged;
-        // Entering LEVEL with a tower level (TowerLevels::isTower), in place of the retry button.
+        // Entering LEVEL with a tower level (Story::isTower), in place of the retry button.
         std::function<void()> towerLevelEntered;
         // The controller's input switch (off while the in-game menu is open).
         std::function<void(bool enabled)> setInputEnabled;

@@ -12,6 +12,7 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/MessageSender.h"
+#include "game/core/Story.h"
 #include "game/flow/Model.h"
 #include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
@@ -65,7 +66,7 @@ void setCount(Tesk::LabelGizmo* label, int count) {
 }
 
 bool showsMail(const PlayerProfile* profile) {
-    return profile != nullptr && profile->isLevelCompleted("MOM") && !profile->hasAcceptedTerms();
+    return Story::isMailWaiting(profile);
 }
 
 Tesk::UString text(const std::string& id) {
@@ -211,7 +212,8 @@ void Model::pulseBadges() {
     // it goes once they are accepted.
     LevelModel* level = getCurrentLevelModel();
     if (level != nullptr && LevelFactory::exists() &&
-        LevelFactory::instance()->isRegistered(level) && level->getLevelName() == "tolv3d") {
+        LevelFactory::instance()->isRegistered(level) &&
+        Story::holdsTheMail(level->getLevelName())) {
         show(findIn<Tesk::SceneObject>(sceneOf(level), "newmail"), showsMail(currentProfile()));
     }
 }
@@ -241,7 +243,7 @@ void Model::layoutIslandUi() {
             mail->setPosition(static_cast<float>(w - 90), y + 5.0f);
         }
     }
-    if (mIslandModel->getLevel("cotm") != nullptr) {
+    if (mIslandModel->getLevel(Story::MOON) != nullptr) {
         for (const char* id : {"gotoZorvaleCorp", "newballs", "newmail"}) {
             show(mIslandUiScene->find(id), false);
         }
@@ -452,9 +454,7 @@ void Model::frameIslandCamera() {
     PlayerProfile* profile = currentProfile();
     // Between the first level won and the second the camera stays where the player left it; it
     // is still kept in the scene with no level button cut by an edge.
-    const bool stay = profile != nullptr && profile->isLevelCompleted("HelloWorld") &&
-                      !profile->isLevelCompleted("BulletinBoardSystem") &&
-                      !profile->isLevelSkipped("BulletinBoardSystem");
+    const bool stay = Story::keepsIslandCameraStill(profile);
     float minX = FLT_MAX;
     float minY = FLT_MAX;
     float maxX = -FLT_MAX;

@@ -15,8 +15,8 @@
 #include "game/core/PanningEnabler.h"
 #include "game/core/Pause.h"
 #include "game/core/SoundLauncher.h"
+#include "game/core/Story.h"
 #include "game/core/TickableCanceller.h"
-#include "game/core/TowerLevels.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectLauncher.h"
 #include "game/effects/EffectsFactory.h"
@@ -132,10 +132,7 @@ void Model::returnToIslandMap(const std::string& levelId, bool transitions) {
 
 void Model::playLevel(const std::string& requested, bool restart) {
     PlayerProfile* profile = currentProfile();
-    std::string id = requested;
-    if (id == "cotm" && profile != nullptr && profile->isCotmDestroyed()) {
-        id = "cotmd";
-    }
+    std::string id = Story::playedForm(requested, profile);
     Zav* zav = Zav::exists() ? Zav::instance() : nullptr;
     if (zav != nullptr) {
         zav->setMiceEnabled(false, false);
@@ -149,9 +146,9 @@ void Model::playLevel(const std::string& requested, bool restart) {
         info["LEVEL_NAME"] = Tesk::UString(id.c_str());
         info["LEVEL_TEXT"] = Tesk::UString("(testing 1 2 3)");
         info["ISLAND_ICON"] = Tesk::UString("IMAGE_GLOBAL_ISLAND_1_ICON");
-    } else if (TowerLevels::isTower(id)) {
+    } else if (Story::isTower(id)) {
         const int chapter = zav != nullptr ? zav->getChapter() : 1;
-        if (chapter == 4) {
+        if (chapter == Story::TOWER_3D_CHAPTER) {
             info["LEVEL_NAME"] = text("ZORVALE_CORPORATION_3D_NAME");
             info["LEVEL_TEXT"] = text("ZORVALE_CORPORATION_3D_TEXT");
             info["ISLAND_ICON"] = Tesk::UString("IMAGE_GLOBAL_TOLV_3D_ICON");
@@ -164,7 +161,7 @@ void Model::playLevel(const std::string& requested, bool restart) {
             info["LEVEL_TEXT"] = text("ZORVALE_CORPORATION_TEXT");
             info["ISLAND_ICON"] = Tesk::UString("IMAGE_GLOBAL_TOLV_ICON");
         }
-    } else if (id == "cotmd") {
+    } else if (id == Story::MOON_DESTROYED) {
         info["LEVEL_NAME"] = text("CENTER_OF_MOON_D_NAME");
         info["LEVEL_TEXT"] = text("CENTER_OF_MOON_D_TEXT");
         info["ISLAND_ICON"] = Tesk::UString("IMAGE_SCENE_ISLAND6_COTMD_ICON");
@@ -174,8 +171,8 @@ void Model::playLevel(const std::string& requested, bool restart) {
             info["LEVEL_NAME"] = marker->name;
             info["LEVEL_TEXT"] = marker->text;
         }
-        const std::string icon =
-            id == "cotm" ? std::string("IMAGE_SCENE_ISLAND6_COTM_ICON") : mIslandModel->getIcon();
+        const std::string icon = id == Story::MOON ? std::string("IMAGE_SCENE_ISLAND6_COTM_ICON")
+                                                   : mIslandModel->getIcon();
         info["ISLAND_ICON"] = Tesk::UString(icon.c_str());
     }
 

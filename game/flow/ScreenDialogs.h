@@ -33,8 +33,9 @@ public:
     // The Escape key: the topmost dialog shown is left the way its buttons leave it: the
     // new-profile dialog's cancel button, or the level dialog's (its only button when it has no
     // cancel), is clicked; the profile selection, which has no button of its own to leave by,
-    // closes. The undelete dialog has no way out but its two buttons. True when a dialog took
-    // the key.
+    // closes; a popup in the current level's scene (the one in front) has its second button
+    // clicked, or its only one. The undelete dialog has no way out but its two buttons. True
+    // when a dialog took the key.
     virtual bool leaveTopDialog() { return false; }
     // Empty messages are buttons not shown; data becomes the parameters of its buttons.
     virtual void showSkipLevelDialog(const std::string& titleId, const std::string& bodyId,

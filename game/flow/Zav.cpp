@@ -13,7 +13,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
-#include "game/core/TowerLevels.h"
+#include "game/core/Story.h"
 #include "game/flow/Controller.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
@@ -336,8 +336,8 @@ void Zav::onBackKey() {
         TeskLib::Messenger::instance()->send("toggle_game_menu"); // closes it
         return;
     }
-    if ((state == Model::LEVEL || state == Model::WORLD) && mModel->getDialogs() != nullptr &&
-        mModel->getDialogs()->leaveTopDialog()) {
+    if ((state == Model::LEVEL || state == Model::WORLD || state == Model::ISLAND_MAP) &&
+        mModel->getDialogs() != nullptr && mModel->getDialogs()->leaveTopDialog()) {
         return;
     }
     if (state == Model::LEVEL) {
@@ -415,7 +415,7 @@ bool Zav::isTolvLevel() const {
     if (level == nullptr || !LevelFactory::exists()) {
         return false;
     }
-    return TowerLevels::isTower(LevelFactory::instance()->getLevelName(level));
+    return Story::isTower(LevelFactory::instance()->getLevelName(level));
 }
 
 bool Zav::isInputDisabled() const {

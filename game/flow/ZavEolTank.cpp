@@ -9,6 +9,7 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "game/core/Story.h"
 #include "game/effects/LensFlare.h"
 #include "game/effects/ParticleRandom.h"
 #include "game/effects/SimpleParticleEffect.h"
@@ -244,5 +245,5 @@ void Zav::seedTowerBase(LevelServices* level) {
     }
     const std::string name =
         LevelFactory::exists() ? LevelFactory::instance()->getLevelName(model) : std::string();
-    model->seedTowerBase(name == "tolv3d" ? "DrainedIsh" : "Drained");
+    model->seedTowerBase(Story::towerBaseBallType(name));
 }

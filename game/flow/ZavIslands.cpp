@@ -1,5 +1,6 @@
 // The main game object's questions about the islands and the current profile, and the game
 // flow's side of the sign posts.
+#include "game/core/Story.h"
 #include "game/flow/Controller.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/Model.h"
@@ -61,11 +62,9 @@ bool Zav::canOpenSignPost() const {
 }
 
 bool Zav::useAlternateSignStyle(const std::string& levelName) const {
-    if (levelName == "tolv3d") {
-        return true;
-    }
-    if (levelName == "tolvd" || levelName == "cotm" || levelName == "cotmd" || !isOnFirstIsland()) {
-        return false;
+    const Story::SignStyle style = Story::signStyle(levelName);
+    if (style != Story::SignStyle::BY_ISLAND || !isOnFirstIsland()) {
+        return style == Story::SignStyle::ALTERNATE;
     }
     const PlayerProfile* profile = getCurrentProfile();
     const IslandModel* island = mModel->getIslandModel();

@@ -73,7 +73,12 @@ bool ZavLevelFlow::isUndoEffectRunning() {
 }
 
 void ZavLevelFlow::addUndoEffect() {
-    missing("addUndoEffect");
+    // The overlay without a time bug: only its look, the flash and the clock's dip.
+    if (Zav::exists()) {
+        Zav::instance()->startUndoEffect(nullptr);
+    } else {
+        missing("addUndoEffect");
+    }
 }
 
 bool ZavLevelFlow::isGameMenuShown() {

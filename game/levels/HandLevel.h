@@ -32,7 +32,7 @@ public:
     // --- what the level is ---
     virtual Tesk::Scene* getScene() const = 0;
     virtual LevelExit* getExit() const = 0;
-    // One of the tower levels proper (TowerLevels::isTower), by the level's registered name: the
+    // One of the tower levels proper (Story::isTower), by the level's registered name: the
     // middle of the moon is loaded like them but plays as an ordinary level.
     virtual bool isTowerLevel() const = 0;
     virtual bool isLevelEnding() const = 0;

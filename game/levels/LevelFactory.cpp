@@ -18,7 +18,7 @@
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
 #include "game/core/Pipe.h"
-#include "game/core/TowerLevels.h"
+#include "game/core/Story.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/Fire.h"
@@ -102,7 +102,7 @@ std::string LevelFactory::levelFilePath(const std::string& name) {
 }
 
 bool LevelFactory::wantsMenuButton(const std::string& name) {
-    return !TowerLevels::isTowerOrMoon(name) && name != "MapWorldView";
+    return !Story::isTowerOrMoon(name) && name != "MapWorldView";
 }
 
 bool LevelFactory::isWideScreen(float width, float height) {

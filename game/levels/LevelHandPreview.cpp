@@ -232,6 +232,11 @@ void LevelHand::dropBall(int cursor, const TeskLib::Vector2& point, bool attach)
     } else if (type->stacking && services != nullptr) {
         services->keepUndoPoint(cursor, b);
         services->countMove();
+    } else if (mLevel.getExit() == nullptr && services != nullptr) {
+        // A level without a pipe is won by where balls land (a pan weighed down, a bell
+        // brought up): a ball let go there is a move though it attaches to nothing, so the
+        // drop that ends such a level counts in its result and its extra goal.
+        services->countMove();
     }
     const bool tower = mLevel.isTowerLevel();
     if (attached >= 2 || (attached == 1 && type->strands == 1)) {

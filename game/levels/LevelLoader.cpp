@@ -6,7 +6,7 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/GameServices.h"
-#include "game/core/TowerLevels.h"
+#include "game/core/Story.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
 #include "game/levels/LevelFactory.h"
@@ -82,7 +82,7 @@ bool LevelLoader::tick() {
 }
 
 void LevelLoader::setUpLoadedLevel(const std::string& name, LevelModel* level, int inset) {
-    if (level == nullptr || !TowerLevels::isTowerOrMoon(name)) {
+    if (level == nullptr || !Story::isTowerOrMoon(name)) {
         return;
     }
     GameServices::instance()->restoreTower(level);

@@ -50,7 +50,7 @@ public:
     bool isRestart() const { return mRestart; }
 
     // What the loader does with a level it loaded under that name: for a tower or moon level
-    // (TowerLevels::isTowerOrMoon), restores the tower (GameServices), adds the nuke to the
+    // (Story::isTowerOrMoon), restores the tower (GameServices), adds the nuke to the
     // level's scene and lays out the corners.
     static void setUpLoadedLevel(const std::string& name, LevelModel* level, int inset);
     // Places "zoomout", "metershigh", "height", "ballsused", "rank" and "name" in the corners of

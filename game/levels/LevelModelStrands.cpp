@@ -12,7 +12,7 @@
 #include "game/balls/NolpStrand.h"
 #include "game/core/GameServices.h"
 #include "game/core/LevelExit.h"
-#include "game/core/TowerLevels.h"
+#include "game/core/Story.h"
 #include "game/levels/AttachRule.h"
 #include "game/levels/LevelFactory.h"
 #include "physics/Joint.h"
@@ -50,7 +50,7 @@ bool LevelModel::isTowerLevel() const {
     if (!LevelFactory::exists() || !LevelFactory::instance()->isRegistered(this)) {
         return false;
     }
-    return TowerLevels::isTower(LevelFactory::instance()->getLevelName(this));
+    return Story::isTower(LevelFactory::instance()->getLevelName(this));
 }
 
 // --- candidates ---

@@ -3,6 +3,7 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
+#include "game/core/Story.h"
 #include "game/meta/DialogArt.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/PlayerProfile.h"
@@ -86,10 +87,10 @@ void LevelInfoGizmo::show() {
     if (profile == nullptr) {
         return;
     }
-    if (mLevelId == "cotm" && profile->isCotmDestroyed()) {
+    if (Story::playedForm(mLevelId, profile) == Story::MOON_DESTROYED) {
         mTitle->setText(DialogArt::text("CENTER_OF_MOON_D_NAME"));
     }
-    if (mLevelId == "ObservatoryObservationStation") {
+    if (Story::isFinale(mLevelId)) {
         return;
     }
     if (profile->isLevelCompleted(mLevelId)) {

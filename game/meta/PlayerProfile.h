@@ -19,6 +19,7 @@
 // - Counts read from a record are bounded: play time finite and 0 to MAX_PLAY_TIME seconds, the
 //   new-ball count 0 to MAX_NEW_BALLS; anything else makes the record malformed.
 #include "engine/core/UString.h"
+#include "game/core/StoryProgress.h"
 #include "game/levels/TowerTextLimits.h"
 
 #include <map>
@@ -28,7 +29,7 @@
 class GameRandom;
 class IslandLevelMarker;
 
-class PlayerProfile {
+class PlayerProfile : public StoryProgress {
 public:
     static constexpr int MAX_NAME_LENGTH = 16;
     static constexpr int MAX_PLAYER_KEY_LENGTH = 64;
@@ -52,7 +53,7 @@ public:
     // Fields at their defaults, the slot set; a non-empty record is read (the result is not
     // looked at: stored records are tested with isValidRecord first).
     PlayerProfile(int slot, const std::string& record);
-    virtual ~PlayerProfile();
+    ~PlayerProfile() override;
 
     // "profile_<slot>".
     static std::string recordKey(int slot);
@@ -90,8 +91,8 @@ public:
     const std::vector<std::string>& getCompletedLevels() const { return mCompleted; }
     int getSkippedLevelCount() const { return static_cast<int>(mSkipped.size()); }
     const std::vector<std::string>& getSkippedLevels() const { return mSkipped; }
-    bool isLevelCompleted(const std::string& id) const;
-    bool isLevelSkipped(const std::string& id) const;
+    bool isLevelCompleted(const std::string& id) const override;
+    bool isLevelSkipped(const std::string& id) const override;
     // Each 0 when there is no result for the level.
     int getLevelBalls(const std::string& id) const;
     int getLevelMoves(const std::string& id) const;
@@ -103,10 +104,10 @@ public:
 
     bool isSubmitStatsOnline() const { return mSubmitStatsOnline; }
     bool isCorporationUnlocked() const { return mCorporationUnlocked; }
-    bool isCorporationDestroyed() const { return mCorporationDestroyed; }
-    bool isCotmDestroyed() const { return mCotmDestroyed; }
+    bool isCorporationDestroyed() const override { return mCorporationDestroyed; }
+    bool isCotmDestroyed() const override { return mCotmDestroyed; }
     bool isWhistleUnlocked() const { return mWhistleUnlocked; }
-    bool hasAcceptedTerms() const { return mAcceptedTerms; }
+    bool hasAcceptedTerms() const override { return mAcceptedTerms; }
 
     void completeLevel(const std::string& id);
     void skipLevel(const std::string& id);

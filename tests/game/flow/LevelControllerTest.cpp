@@ -441,23 +441,54 @@ TEST_F(LevelControllerTest, EndingsWithoutIslandOrProfileSkipWhatNeedsThem) {
     EXPECT_EQ(byCriteria, take());
 }
 
-TEST_F(LevelControllerTest, TheCriteriaEndingCountsTheLastLevelAsFirstCompletion) {
-    PlayerProfile profile;
-    profile.completeLevel("Finale");
-    flow->profile = &profile;
-    IslandLevelMarker marker("Finale", "Finale", "", nullptr, "");
-    flow->marker = &marker;
-    flow->last = "Finale";
-    controller->finishLevelByCriteria(nullptr, "Finale", false);
-    const Lines lines = take();
-    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "goToWorld 0 0"));
-    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "islandUnlock Finale"));
-    controller->reset();
-    controller->finishLevel("Finale", false);
-    const Lines pipe = take();
-    EXPECT_EQ(pipe.end(), std::find(pipe.begin(), pipe.end(), "islandUnlock Finale"))
-        << "the pipe ending unlocks the island only the first time";
-    EXPECT_NE(pipe.end(), std::find(pipe.begin(), pipe.end(), "levelUnlock Finale 0 0"));
+// Both endings take one route on: the chapter's last level won the first time ends the chapter
+// on the world map and unlocks the next island; replayed, it ends on the island map and unlocks
+// nothing new, whether it ended through the pipe or by an end criterion.
+TEST_F(LevelControllerTest, BothEndingsTakeOneRouteOnFromTheChaptersLastLevel) {
+    struct Case {
+        bool byCriteria;
+        bool replay;
+        std::string chapterEnd;
+        std::string unlock;
+    };
+    const std::string world = std::to_string(GameState::WORLD);
+    const std::string island = std::to_string(GameState::ISLAND_MAP);
+    const Case cases[] = {
+        {false, false, "chapterEnd in end out " + world + " 0", "islandUnlock Finale"},
+        {true, false, "chapterEnd in end out " + world + " 0", "islandUnlock Finale"},
+        {false, true, "chapterEnd in end out " + island + " 0", "levelUnlock Finale 0 0"},
+        {true, true, "chapterEnd in end out " + island + " 0", "levelUnlock Finale 0 0"},
+    };
+    for (const Case& c : cases) {
+        PlayerProfile profile;
+        if (c.replay) {
+            profile.completeLevel("Finale");
+        }
+        flow->profile = &profile;
+        IslandLevelMarker marker("Finale", "Finale", "", nullptr, "");
+        marker.setCutscenes("in", "end", "out");
+        flow->marker = &marker;
+        flow->last = "Finale";
+        controller->reset();
+        take();
+        if (c.byCriteria) {
+            controller->finishLevelByCriteria(nullptr, "Finale", false);
+        } else {
+            controller->finishLevel("Finale", false);
+        }
+        const Lines lines = take();
+        const std::string which = std::string(c.byCriteria ? "criteria" : "pipe") +
+                                  (c.replay ? ", replayed" : ", first");
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.chapterEnd)) << which;
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.unlock)) << which;
+        for (const char* other : {"islandUnlock Finale", "levelUnlock Finale 0 0"}) {
+            if (c.unlock != other) {
+                EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), other)) << which;
+            }
+        }
+        flow->profile = nullptr;
+        flow->marker = nullptr;
+    }
 }
 
 TEST_F(LevelControllerTest, TheWheelMovesTheCameraTargetWithinTen) {

@@ -185,7 +185,8 @@ protected:
     // The terms as a player accepts them, from the island map once MOM's mail waits: the mail on
     // the island interface (over the way to the corporation) leads to the tower screen of
     // chapter 4, where a click on its pulsing mail shows the terms, accepted by the popup's first
-    // button; the mail is then read, and the scene's way back returns to the island map.
+    // button (the undo overlay flashes); the mail is then read, and the scene's way back returns
+    // to the island map.
     void acceptTermsThroughTheMail() {
         ASSERT_TRUE(islandUiShows("newmail")) << "no mail waits";
         ASSERT_NO_FATAL_FAILURE(
@@ -203,6 +204,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickButton(terms->getButton1()));
         EXPECT_TRUE(profile()->hasAcceptedTerms());
         EXPECT_EQ(model->getLevel()->getScene()->find("termsandconditionspopup"), nullptr);
+        // The accept is acknowledged by the undo overlay's flash and the clock's dip.
+        bool flashed = model->isUndoEffectRunning();
+        for (int i = 0; i < 5 && !flashed; ++i) {
+            update();
+            flashed = model->isUndoEffectRunning();
+        }
+        EXPECT_TRUE(flashed) << env.logText();
         update(100);
         EXPECT_FALSE(mail->isVisible()) << "the mail is read";
         ASSERT_NO_FATAL_FAILURE(

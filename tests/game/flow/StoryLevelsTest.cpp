@@ -5,11 +5,16 @@
 // - Chapter 4: Deliverance is refused (its popup) until MOM's mail is read on the tower screen
 //   and the terms are accepted; played then, its undelete pill asks to undelete, and the yes
 //   rides up the shaft, breaks the corporation and ends the level back on the island map.
+// - Escape leaves the popup in front as its last button does; accepting the terms flashes the
+//   undo overlay.
+// - Chapter 2: GongHill, ended by its gong, counts its winning drop as a move and, replayed,
+//   returns to the island map.
 // - Chapter 5: the middle of the moon ("cotm") shows the island interface with only its way
 //   back, is played with the player's tower in place of its own balls and has no menu button;
 //   won, it breaks ("destroycotm") and its button plays the broken form ("cotmd").
 #include "tests/game/flow/ProgramRunKit.h"
 
+#include "engine/core/KeyboardListener.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "game/core/GameRandom.h"
@@ -82,6 +87,22 @@ protected:
         }
         ASSERT_TRUE(model->isScriptEmpty()) << level << ": the introduction never ends";
     }
+
+    void escape() {
+        input->key(0, Tesk::KeyboardListener::KEY_ESCAPE);
+        update();
+    }
+
+    // Chapter 4 with MOM's yard won and her terms not yet accepted.
+    void startWithMomsMailWaiting() {
+        std::vector<std::string> won = kChaptersOneToThree;
+        won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+        won.push_back("MOM");
+        ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile*) {}));
+        ASSERT_NO_FATAL_FAILURE(startRun());
+        ASSERT_NO_FATAL_FAILURE(enterIsland(4));
+        ASSERT_TRUE(islandUiShows("newmail"));
+    }
 };
 
 TEST_F(StoryLevelsTest,
@@ -133,6 +154,81 @@ TEST_F(StoryLevelsTest,
     Tesk::Scene* world = model->getWorldLevel()->getScene();
     EXPECT_TRUE(world->find("zavcorp_destroyed")->isVisible());
     EXPECT_FALSE(world->find("zavcorp_intact")->isVisible());
+    EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+// The terms' accept flashes the undo overlay (the kit's way through the mail checks the flash),
+// and the accept's effect is never a request the game cannot honour.
+TEST_F(StoryLevelsTest, AcceptingMomsTermsFlashesTheUndoOverlay) {
+    ASSERT_NO_FATAL_FAILURE(startWithMomsMailWaiting());
+    ASSERT_NO_FATAL_FAILURE(acceptTermsThroughTheMail());
+    EXPECT_EQ(env.countLogLines("WARNING: level flow"), 0) << env.logText();
+    EXPECT_FALSE(model->isUndoEffectRunning()) << "the overlay ends";
+}
+
+// Escape backs out of the popup in front as its last button does: the vault's "not yet" on the
+// island map (which stays), and the terms on the tower screen (put off, not accepted).
+TEST_F(StoryLevelsTest, EscapeLeavesThePopupInFrontAsItsLastButtonDoes) {
+    ASSERT_NO_FATAL_FAILURE(startWithMomsMailWaiting());
+    Tesk::Scene* map = model->getIslandLevel()->getScene();
+    ASSERT_NO_FATAL_FAILURE(clickObject(map, "lb_Deliverance"));
+    update(20);
+    ASSERT_NE(map->findAs<PopupGizmo>("deliverancepopup"), nullptr) << env.logText();
+    escape();
+    EXPECT_EQ(map->find("deliverancepopup"), nullptr);
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP)) << env.logText();
+    EXPECT_EQ(model->getIslandLevel()->getScene(), map) << "the key left the popup only";
+    EXPECT_TRUE(islandUiShows("zoomout"));
+    // Once the popup is gone the key is the island map's again: back to the world.
+    escape();
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+
+    ASSERT_NO_FATAL_FAILURE(enterIsland(4));
+    ASSERT_NO_FATAL_FAILURE(
+        clickButton(model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("newmail")));
+    ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    ASSERT_EQ(model->getLevel()->getLevelName(), "tolv3d");
+    update(10);
+    ASSERT_NO_FATAL_FAILURE(
+        clickButton(model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("newmail")));
+    ASSERT_NE(model->getLevel()->getScene()->find("termsandconditionspopup"), nullptr);
+    ASSERT_TRUE(zav->isInputDisabled()) << "the popup holds the level";
+    escape();
+    EXPECT_EQ(model->getLevel()->getScene()->find("termsandconditionspopup"), nullptr);
+    EXPECT_FALSE(profile()->hasAcceptedTerms()) << "put off, not accepted";
+    EXPECT_FALSE(zav->isInputDisabled());
+    EXPECT_EQ(model->getState(), Model::LEVEL);
+}
+
+// GongHill ends by its gong, struck by the one Pod dropped into its pan: that drop is a move,
+// so the level's extra goal ("moves,1") is met by one move counted, not none. Won the first
+// time, the chapter ends on the world map; replayed, it returns to the island map as a
+// replayed pipe level does.
+TEST_F(StoryLevelsTest, GongHillsWinningDropCountsAndItsReplayReturnsToTheIslandMap) {
+    std::vector<std::string> won(kChaptersOneToThree.begin(), kChaptersOneToThree.begin() + 11);
+    ASSERT_EQ(won.back(), "CopperSeam");
+    ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile*) {}));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(2));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("GongHill", "GongHill"));
+    ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd("GongHill"));
+    EXPECT_EQ(model->getMoveCounter(), 1);
+    ASSERT_TRUE(settleIn(Model::WORLD, 8000)) << "the chapter's end\n" << env.logText();
+    EXPECT_TRUE(profile()->isLevelCompleted("GongHill"));
+    EXPECT_TRUE(profile()->hasLevelMoves("GongHill"));
+    EXPECT_EQ(profile()->getLevelMoves("GongHill"), 1);
+    EXPECT_NE(env.logText().find("finished level 'GongHill': moves=1,"), std::string::npos)
+        << env.logText();
+
+    ASSERT_NO_FATAL_FAILURE(enterIsland(2));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("GongHill", "GongHill"));
+    ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd("GongHill"));
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 8000)) << "the replay\n" << env.logText();
+    for (int i = 0; i < 500; ++i) {
+        update();
+        ASSERT_EQ(model->getState(), Model::ISLAND_MAP) << "the replay left the island map";
+    }
+    EXPECT_TRUE(shown("lb_GongHill"));
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
 }
 
