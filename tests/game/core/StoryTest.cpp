@@ -137,8 +137,8 @@ TEST(StoryTest, EveryIdTheStoryNamesIsInTheGameData) {
     for (const char* id : {Story::FIRST_LEVEL, Story::SECOND_LEVEL, Story::MOM, Story::VAULT,
                            Story::FINALE, Story::TOWER, Story::TOWER_DESTROYED, Story::TOWER_3D,
                            Story::MOON, Story::MOON_DESTROYED}) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(data / "levels" / id /
-                                                     (std::string(id) + ".level")))
+        EXPECT_TRUE(
+            std::filesystem::is_regular_file(data / "levels" / id / (std::string(id) + ".level")))
             << id;
     }
     struct OnIsland {
@@ -155,10 +155,8 @@ TEST(StoryTest, EveryIdTheStoryNamesIsInTheGameData) {
             << entry.id << " on island " << entry.island;
     }
     EXPECT_GE(Story::TOWER_3D_CHAPTER, 1);
-    EXPECT_TRUE(std::filesystem::is_regular_file(data / "islands" /
-                                                 ("island" +
-                                                  std::to_string(Story::TOWER_3D_CHAPTER) +
-                                                  ".xml")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        data / "islands" / ("island" + std::to_string(Story::TOWER_3D_CHAPTER) + ".xml")));
     for (const char* tower : {Story::TOWER, Story::TOWER_DESTROYED, Story::TOWER_3D}) {
         const std::string type = Story::towerBaseBallType(tower);
         EXPECT_TRUE(std::filesystem::is_regular_file(data / "balls" / type / "balls.xml")) << type;

@@ -24,8 +24,8 @@
 #include "support/FakeEnvironment.h"
 #include "support/FakeGameServices.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,8 +262,7 @@ TEST_F(LevelControllerTest, MessagesAskTheGameForWhatTheyMean) {
         {"backtoisland",
          {"setExitOpen 0 1", "clearUndoPoints", "clearScript", "setGameMenuAllowed 0",
           "closeGameMenu", "enqueue + MusicFader", "goToIslandMap 1"}},
-        {"zoomout",
-         {"setGameMenuAllowed 0", "enqueue + MusicFader", "goToWorld 1 1"}},
+        {"zoomout", {"setGameMenuAllowed 0", "enqueue + MusicFader", "goToWorld 1 1"}},
         {"toggle_game_menu", {"openGameMenu"}},
         {"open_nuke_cover", {}}, // fewer than 3 balls
         {"close_nuke_cover", {"closeNukeCover"}},
@@ -271,8 +270,7 @@ TEST_F(LevelControllerTest, MessagesAskTheGameForWhatTheyMean) {
         {"update_submit_level_stats", {}}, // no button, no profile
         {"submit_and_flush", {}},          // not ending
         {"deliverance_antigrav", {}},      // no field
-        {"showmom",
-         {"popup comecloserpopup MOM_COME_CLOSER_TITLE hidecomecloserpopup []"}},
+        {"showmom", {"popup comecloserpopup MOM_COME_CLOSER_TITLE hidecomecloserpopup []"}},
         {"hidemom", {"showMom 0"}},
         {"askmom", {"askMom"}},
         {"MOM_COOKIES_5", {"resetMom 1", "showMom 0"}},
@@ -303,8 +301,8 @@ TEST_F(LevelControllerTest, MessagesAskTheGameForWhatTheyMean) {
 
 TEST_F(LevelControllerTest, InputDisabledOrTheEndingBlocksSomeMessages) {
     flow->inputDisabled = true;
-    for (const char* message :
-         {"zoomout", "toggle_game_menu", "open_nuke_cover", "close_nuke_cover", "nuke_tolv_tower"}) {
+    for (const char* message : {"zoomout", "toggle_game_menu", "open_nuke_cover",
+                                "close_nuke_cover", "nuke_tolv_tower"}) {
         send(message);
         EXPECT_EQ(Lines{}, take()) << message;
     }
@@ -425,18 +423,29 @@ TEST_F(LevelControllerTest, ThePipeEndingQueuesTheEndOfLevelScript) {
 TEST_F(LevelControllerTest, EndingsWithoutIslandOrProfileSkipWhatNeedsThem) {
     level->startRetryTimer();
     controller->finishLevel("BulletinBoardSystem", true);
-    const Lines skipped = {"clearScript",         "moveAllPipeBallsToTank", "hideTank",
-                           "setMiceEnabled 0 1",  "enqueue + MusicFader",   "goToIslandMap 0",
-                           "enqueue + MouseButtonEnabler", "enqueue + MouseButtonEnabler",
-                           "enqueue + MouseButtonEnabler", "enqueue + MouseButtonEnabler",
-                           "clearUndoPoints",     "saveStore"};
+    const Lines skipped = {"clearScript",
+                           "moveAllPipeBallsToTank",
+                           "hideTank",
+                           "setMiceEnabled 0 1",
+                           "enqueue + MusicFader",
+                           "goToIslandMap 0",
+                           "enqueue + MouseButtonEnabler",
+                           "enqueue + MouseButtonEnabler",
+                           "enqueue + MouseButtonEnabler",
+                           "enqueue + MouseButtonEnabler",
+                           "clearUndoPoints",
+                           "saveStore"};
     EXPECT_EQ(skipped, take());
     controller->reset();
     controller->finishLevelByCriteria(nullptr, "BulletinBoardSystem", false);
-    const Lines byCriteria = {"clearScript",          "hideTank",
-                              "setMiceEnabled 0 1",   "enqueue + MusicFader",
-                              "goToIslandMap 0",      "enqueue + MessageSender enablemouse",
-                              "submitLevelStats BulletinBoardSystem 0 0 0", "clearUndoPoints",
+    const Lines byCriteria = {"clearScript",
+                              "hideTank",
+                              "setMiceEnabled 0 1",
+                              "enqueue + MusicFader",
+                              "goToIslandMap 0",
+                              "enqueue + MessageSender enablemouse",
+                              "submitLevelStats BulletinBoardSystem 0 0 0",
+                              "clearUndoPoints",
                               "saveStore"};
     EXPECT_EQ(byCriteria, take());
 }
@@ -477,8 +486,8 @@ TEST_F(LevelControllerTest, BothEndingsTakeOneRouteOnFromTheChaptersLastLevel) {
             controller->finishLevel("Finale", false);
         }
         const Lines lines = take();
-        const std::string which = std::string(c.byCriteria ? "criteria" : "pipe") +
-                                  (c.replay ? ", replayed" : ", first");
+        const std::string which =
+            std::string(c.byCriteria ? "criteria" : "pipe") + (c.replay ? ", replayed" : ", first");
         EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.chapterEnd)) << which;
         EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.unlock)) << which;
         for (const char* other : {"islandUnlock Finale", "levelUnlock Finale 0 0"}) {
