@@ -431,21 +431,21 @@ void LevelController::finishLevelByCriteria(EndCriteria*, const std::string& nam
     mFlow->saveStore();
 }
 
-bool LevelController::isFirstChapterEnd(const std::string& name, bool old) {
+bool LevelController::isChaptersLastLevel(const std::string& name) {
     const std::string last = mFlow->getLastIslandLevel();
-    return !old && !last.empty() && name == last;
+    return !last.empty() && name == last;
 }
 
 bool LevelController::goOn(const std::string& name, bool old, bool cutscene, bool fadeBack) {
     IslandLevelMarker* marker = mFlow->getIslandLevel(name);
-    const bool first = isFirstChapterEnd(name, old);
+    const bool isLast = isChaptersLastLevel(name);
     if (cutscene && marker != nullptr && marker->hasCutscene()) {
-        chapterEnd(name, first ? GameState::WORLD
-                               : (old ? GameState::ISLAND_MAP : GameState::ISLAND_MAP_UNLOCKING));
+        chapterEnd(name, isLast && !old
+                             ? GameState::WORLD
+                             : (old ? GameState::ISLAND_MAP : GameState::ISLAND_MAP_UNLOCKING));
         return true;
     }
-    const std::string last = mFlow->getLastIslandLevel();
-    if (!last.empty() && name == last) {
+    if (isLast) {
         mFlow->goToWorld(false, false);
     } else if (old) {
         mFlow->returnToIslandMap(name, fadeBack);
@@ -460,7 +460,8 @@ void LevelController::enqueueUnlocks(const std::string& name, bool old, bool ski
     if (mFlow->getIslandLevel(name) == nullptr) {
         return;
     }
-    if (isFirstChapterEnd(name, old)) {
+    // The island opens once, when its last level is first won; a replay unlocks as any level.
+    if (isChaptersLastLevel(name) && !old) {
         mFlow->enqueueIslandUnlock(name);
     } else {
         mFlow->enqueueLevelUnlock(name, skipped, newOcd);

@@ -132,8 +132,8 @@ private:
     bool goOn(const std::string& name, bool old, bool cutscene, bool fadeBack);
     // The island's unlock after its last level won the first time, else the level's unlocks.
     void enqueueUnlocks(const std::string& name, bool old, bool skipped, bool newOcd);
-    // The chapter's last level, won for the first time: its island is unlocked.
-    bool isFirstChapterEnd(const std::string& name, bool old);
+    // The last level of the current island.
+    bool isChaptersLastLevel(const std::string& name);
 
     std::unique_ptr<LevelFlow> mFlow;
     bool mEnding = false;
