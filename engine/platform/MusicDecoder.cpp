@@ -110,6 +110,13 @@ bool startsPage(const Uint8* data, size_t size) {
     return page;
 }
 
+bool fail(std::string& error, const std::string& why) {
+    error = why;
+    return false;
+}
+
+} // namespace
+
 // Whether the data holds one logical stream and nothing libvorbisfile could take for a second.
 // Our loops are one Vorbis stream each. libvorbisfile 1.3.7 loses memory (in
 // _bisect_forward_serialno) when a later link of a chained stream has no Vorbis headers, and it
@@ -118,8 +125,8 @@ bool startsPage(const Uint8* data, size_t size) {
 // page's body or in bytes a reader from the start skips. So the pages are walked from the start
 // by their declared lengths, as libogg reads them, and all must carry the first page's serial
 // with at most one start of stream; and no capture pattern anywhere else may start a page.
-bool isSingleStream(const Uint8* data, size_t size) {
-    if (size > static_cast<size_t>(LONG_MAX)) {
+bool MusicDecoder::isSingleStream(const Uint8* data, size_t size) {
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(LONG_MAX)) {
         return false;
     }
     ogg_sync_state sync;
@@ -171,13 +178,6 @@ bool isSingleStream(const Uint8* data, size_t size) {
     }
     return single;
 }
-
-bool fail(std::string& error, const std::string& why) {
-    error = why;
-    return false;
-}
-
-} // namespace
 
 const size_t MusicDecoder::MAX_PCM_BYTES;
 const size_t MusicDecoder::MAX_FILE_BYTES;
