@@ -75,30 +75,38 @@ const char* readLeaf(NodeKind kind, const char* p, TiXmlEncoding encoding,
 
 // Walks a zero-terminated, padded text along the parser's path without building anything and
 // without recursion: the document's nodes, each element's attributes, contents and end tag.
-// Where the parser would stop with an error the walk stops too. One element at a time is
-// entered and left as the parser's recursion enters and leaves it, so the deepest nesting
-// seen is exactly the deepest call chain the parse would make.
-class DepthWalk {
+// Where the parser would stop with an error the walk stops too, and so it does at the first
+// limit the text goes over. One element at a time is entered and left as the parser's
+// recursion enters and leaves it, so the deepest nesting seen is exactly the deepest call
+// chain the parse would make, and each node is charged as the parser will spend on it.
+class ShapeWalk {
 public:
-    DepthWalk(const char* text, TiXmlEncoding encoding, size_t limit)
-        : mP(text), mEncoding(encoding), mLimit(limit) {}
+    ShapeWalk(const char* text, TiXmlEncoding encoding, const XmlLimits& limits)
+        : mP(text), mEncoding(encoding), mLimits(limits) {}
 
-    size_t run() {
+    XmlShape run() {
+        // Every byte is charged up front: a text too long for its work limit is refused
+        // without a walk, which keeps the walk's own cost within the limit too.
+        mShape.work = std::strlen(mP);
+        if (mShape.work > mLimits.work) {
+            mShape.refusal = XmlRefusal::Work;
+            return mShape;
+        }
         if (*mP == '\0') {
-            return 0;
+            return mShape;
         }
         const unsigned char* u = reinterpret_cast<const unsigned char*>(mP);
         if (mEncoding == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
             mEncoding = TIXML_ENCODING_UTF8;
         }
         mP = ParserRules::SkipWhiteSpace(mP, mEncoding);
-        while (mP != nullptr && *mP != '\0' && mDeepest <= mLimit) {
+        while (mP != nullptr && *mP != '\0' && mShape.refusal == XmlRefusal::None) {
             const bool inElement = !mEndTags.empty();
             if (inElement ? !contentStep() : !documentStep()) {
                 break;
             }
         }
-        return mDeepest;
+        return mShape;
     }
 
 private:
@@ -134,15 +142,49 @@ private:
         if (kind == NodeKind::Element) {
             return openElement();
         }
+        if (!chargeNode(mEndTags.size() + 1)) {
+            return false;
+        }
         mP = readLeaf(kind, mP, mEncoding, &named);
         return true;
+    }
+
+    // A node at `depth` (its element ancestors and itself): false, with the refusal noted,
+    // where the text goes over a limit.
+    bool chargeNode(size_t depth) {
+        ++mShape.nodes;
+        mShape.work += XML_NODE_WORK + depth;
+        if (mShape.nodes > mLimits.nodes) {
+            mShape.refusal = XmlRefusal::Nodes;
+        } else if (mShape.work > mLimits.work) {
+            mShape.refusal = XmlRefusal::Work;
+        }
+        return mShape.refusal == XmlRefusal::None;
+    }
+
+    // The attribute after `before` others of its element: TinyXML compares its name with each
+    // of them.
+    bool chargeAttribute(size_t before) {
+        mShape.attributesPerElement = std::max(mShape.attributesPerElement, before + 1);
+        mShape.work += XML_ATTRIBUTE_WORK + before;
+        if (mShape.attributesPerElement > mLimits.attributesPerElement) {
+            mShape.refusal = XmlRefusal::Attributes;
+        } else if (mShape.work > mLimits.work) {
+            mShape.refusal = XmlRefusal::Work;
+        }
+        return mShape.refusal == XmlRefusal::None;
     }
 
     // The start tag at mP up to its end: an empty element is closed at once, otherwise its
     // contents follow. False where the parser stops.
     bool openElement() {
-        mDeepest = std::max(mDeepest, mEndTags.size() + 1);
-        if (mDeepest > mLimit) {
+        const size_t depth = mEndTags.size() + 1;
+        mShape.depth = std::max(mShape.depth, depth);
+        if (depth > mLimits.depth) {
+            mShape.refusal = XmlRefusal::Depth;
+            return false;
+        }
+        if (!chargeNode(depth)) {
             return false;
         }
         const char* p = ParserRules::SkipWhiteSpace(mP, mEncoding);
@@ -152,7 +194,7 @@ private:
         if (p == nullptr || *p == '\0') {
             return false;
         }
-        for (;;) {
+        for (size_t attributes = 0;; ++attributes) {
             p = ParserRules::SkipWhiteSpace(p, mEncoding);
             if (p == nullptr || *p == '\0') {
                 return false;
@@ -172,7 +214,10 @@ private:
                 return true;
             }
             // A repeated attribute name stops the parser; the walk goes on, which can only
-            // count deeper than the parse goes.
+            // count more than the parse meets.
+            if (!chargeAttribute(attributes)) {
+                return false;
+            }
             TiXmlAttribute attribute;
             p = attribute.Parse(p, nullptr, mEncoding);
             if (p == nullptr || *p == '\0') {
@@ -204,6 +249,10 @@ private:
             }
         }
         if (*mP != '<') {
+            // Made even when blank, and then dropped.
+            if (!chargeNode(mEndTags.size() + 1)) {
+                return false;
+            }
             TiXmlText text("");
             const char* from = TiXmlBase::IsWhiteSpaceCondensed() ? mP : mWithWhiteSpace;
             mP = static_cast<TiXmlBase&>(text).Parse(from, nullptr, mEncoding);
@@ -240,8 +289,8 @@ private:
 
     const char* mP;
     TiXmlEncoding mEncoding;
-    const size_t mLimit;
-    size_t mDeepest = 0;
+    const XmlLimits mLimits;
+    XmlShape mShape;
     // The end tag of every open element, innermost last.
     std::vector<std::string> mEndTags;
     // Where the parser would read a text node that keeps its leading white space.
@@ -261,15 +310,40 @@ std::vector<char> paddedCopy(const char* text, size_t length) {
 
 } // namespace
 
-size_t xmlNestingDepth(const char* text, size_t length, size_t limit, TiXmlEncoding encoding) {
+XmlShape measureXmlText(const char* text, size_t length, const XmlLimits& limits,
+                        TiXmlEncoding encoding) {
     const std::vector<char> padded = paddedCopy(text, length);
-    return DepthWalk(padded.data(), encoding, limit).run();
+    return ShapeWalk(padded.data(), encoding, limits).run();
 }
 
-bool parseXmlText(TiXmlDocument& document, const char* text, size_t length,
-                  TiXmlEncoding encoding) {
+size_t xmlNestingDepth(const char* text, size_t length, size_t limit, TiXmlEncoding encoding) {
+    return measureXmlText(text, length, {limit, SIZE_MAX, SIZE_MAX, SIZE_MAX}, encoding).depth;
+}
+
+const char* xmlRefusalText(XmlRefusal refusal) {
+    switch (refusal) {
+    case XmlRefusal::Depth:
+        return "elements nested too deep";
+    case XmlRefusal::Attributes:
+        return "too many attributes in one element";
+    case XmlRefusal::Nodes:
+        return "too many nodes";
+    case XmlRefusal::Work:
+        return "too much to parse";
+    case XmlRefusal::None:
+        break;
+    }
+    return "";
+}
+
+bool parseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding,
+                  const XmlLimits& limits, XmlRefusal* refusal) {
     std::vector<char> padded = paddedCopy(text, length);
-    if (DepthWalk(padded.data(), encoding, MAX_XML_DEPTH).run() > MAX_XML_DEPTH) {
+    const XmlShape shape = ShapeWalk(padded.data(), encoding, limits).run();
+    if (refusal != nullptr) {
+        *refusal = shape.refusal;
+    }
+    if (shape.refusal != XmlRefusal::None) {
         document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
         return false;
     }

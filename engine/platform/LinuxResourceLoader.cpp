@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstring>
+#include <vector>
 
 namespace Tesk {
 
@@ -138,6 +139,19 @@ bool readsAsOgg(SDL_RWops* reader) {
     return ogg;
 }
 
+// The reader's whole file, up to the decoders' size cap; closes the reader.
+bool readWhole(SDL_RWops* reader, std::vector<Uint8>& bytes) {
+    const int size = SDL_RWseek(reader, 0, RW_SEEK_END);
+    bool read = size > 0 && static_cast<size_t>(size) <= MusicDecoder::MAX_FILE_BYTES &&
+                SDL_RWseek(reader, 0, RW_SEEK_SET) == 0;
+    if (read) {
+        bytes.resize(static_cast<size_t>(size));
+        read = SDL_RWread(reader, bytes.data(), 1, size) == size;
+    }
+    SDL_RWclose(reader);
+    return read;
+}
+
 } // namespace
 
 bool LinuxResourceLoader::loadSound(Sound* sound) {
@@ -174,7 +188,16 @@ bool LinuxResourceLoader::loadSound(Sound* sound) {
                 }
                 return true;
             }
-            Mix_Chunk* chunk = Mix_LoadWAV_RW(reader, 1); // frees the reader
+            // SDL_mixer decodes the file itself here, with the same library the decoders use:
+            // the same one-stream check first.
+            std::vector<Uint8> bytes;
+            if (!readWhole(reader, bytes) ||
+                !MusicDecoder::isSingleStream(bytes.data(), bytes.size())) {
+                warnBadFile("sound", file, "not one Ogg stream");
+                continue;
+            }
+            Mix_Chunk* chunk =
+                Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
             if (chunk != nullptr) {
                 linuxSound->setChunk(chunk);
                 return true;

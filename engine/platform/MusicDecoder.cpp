@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Tesk {
 
@@ -86,31 +87,27 @@ private:
     bool mOpen = false;
 };
 
-// Whether the stream holds at most one logical stream, by libogg's own page reader (the pages
-// libvorbisfile will see). Our loops are one Vorbis stream each. libvorbisfile 1.3.7 loses
-// memory (in _bisect_forward_serialno) when a later link of a chained stream has no Vorbis
-// headers, so streams of more than one link are refused before the library opens them.
-bool isSingleStream(const Uint8* data, size_t size) {
-    if (size > static_cast<size_t>(LONG_MAX)) {
-        return false;
-    }
+// The longest page Ogg allows: its header with a full segment table and 255 segments of 255.
+const size_t MAX_OGG_PAGE_BYTES = 27 + 255 + 255 * 255;
+// Capture patterns that start no page of the stream: random audio data holds one in about
+// four gigabytes, so more than a few is no file of ours (and each costs a checksum).
+const size_t MAX_STRAY_CAPTURES = 16;
+
+// Whether a page with a valid checksum starts at `data`, by libogg's own test.
+bool startsPage(const Uint8* data, size_t size) {
+    const long length = static_cast<long>(std::min(size, MAX_OGG_PAGE_BYTES));
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(size));
-    bool single = buffer != nullptr;
-    if (single) {
-        std::memcpy(buffer, data, size);
-        ogg_sync_wrote(&sync, static_cast<long>(size));
-        int starts = 0;
-        ogg_page page;
-        for (int got; single && (got = ogg_sync_pageout(&sync, &page)) != 0;) {
-            if (got > 0 && ogg_page_bos(&page) != 0) {
-                single = ++starts <= 1;
-            }
-        }
+    char* buffer = ogg_sync_buffer(&sync, length);
+    bool page = false;
+    if (buffer != nullptr) {
+        std::memcpy(buffer, data, static_cast<size_t>(length));
+        ogg_sync_wrote(&sync, length);
+        ogg_page found;
+        page = ogg_sync_pageseek(&sync, &found) > 0;
     }
     ogg_sync_clear(&sync);
-    return single;
+    return page;
 }
 
 bool fail(std::string& error, const std::string& why) {
@@ -119,6 +116,68 @@ bool fail(std::string& error, const std::string& why) {
 }
 
 } // namespace
+
+// Whether the data holds one logical stream and nothing libvorbisfile could take for a second.
+// Our loops are one Vorbis stream each. libvorbisfile 1.3.7 loses memory (in
+// _bisect_forward_serialno) when a later link of a chained stream has no Vorbis headers, and it
+// looks for links by seeking (from the end, then by bisection): wherever it lands it takes the
+// next capture pattern that starts a page with a valid checksum, also one hidden inside another
+// page's body or in bytes a reader from the start skips. So the pages are walked from the start
+// by their declared lengths, as libogg reads them, and all must carry the first page's serial
+// with at most one start of stream; and no capture pattern anywhere else may start a page.
+bool MusicDecoder::isSingleStream(const Uint8* data, size_t size) {
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(LONG_MAX)) {
+        return false;
+    }
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(size));
+    bool single = buffer != nullptr;
+    std::vector<size_t> pageStarts; // ascending
+    if (single) {
+        std::memcpy(buffer, data, size);
+        ogg_sync_wrote(&sync, static_cast<long>(size));
+        size_t at = 0;
+        int starts = 0;
+        int serial = 0;
+        ogg_page page;
+        for (long got; single && (got = ogg_sync_pageseek(&sync, &page)) != 0;) {
+            if (got < 0) {
+                at += static_cast<size_t>(-got); // skipped up to the next capture pattern
+                continue;
+            }
+            if (pageStarts.empty()) {
+                serial = ogg_page_serialno(&page);
+            } else if (ogg_page_serialno(&page) != serial) {
+                single = false;
+            }
+            if (ogg_page_bos(&page) != 0) {
+                single = single && ++starts <= 1;
+            }
+            pageStarts.push_back(at);
+            at += static_cast<size_t>(got);
+        }
+    }
+    ogg_sync_clear(&sync);
+    const Uint8* const end = data + size;
+    size_t next = 0;
+    size_t strays = 0;
+    for (const Uint8* p = data; single && end - p >= 4; ++p) {
+        p = static_cast<const Uint8*>(memmem(p, static_cast<size_t>(end - p), "OggS", 4));
+        if (p == nullptr) {
+            break;
+        }
+        const size_t offset = static_cast<size_t>(p - data);
+        while (next < pageStarts.size() && pageStarts[next] < offset) {
+            ++next;
+        }
+        if (next < pageStarts.size() && pageStarts[next] == offset) {
+            continue;
+        }
+        single = ++strays <= MAX_STRAY_CAPTURES && !startsPage(p, static_cast<size_t>(end - p));
+    }
+    return single;
+}
 
 const size_t MusicDecoder::MAX_PCM_BYTES;
 const size_t MusicDecoder::MAX_FILE_BYTES;

@@ -66,6 +66,12 @@ public:
     static bool decode(const Uint8* data, size_t size, const Format& format,
                        std::vector<Uint8>& pcm, std::string& error);
 
+    // Whether the file holds one logical stream and no page libvorbisfile could find by seeking
+    // that a reader from the start does not (a second stream hidden inside a page's body, say):
+    // libvorbisfile loses memory on a second stream without Vorbis headers. decode checks it;
+    // whoever hands a file to the library otherwise (SDL_mixer's loader) checks it first.
+    static bool isSingleStream(const Uint8* data, size_t size);
+
 private:
     void run();
     static void decodeFile(Job& job);

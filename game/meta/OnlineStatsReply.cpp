@@ -102,8 +102,16 @@ OnlineStatsReply OnlineStatsReply::parse(const std::string& operation, const std
                          body->size());
         return reply;
     }
+    // Parsed on the main thread between frames: a reply whose shape would make the parser's
+    // work run away (thousands of attributes, nodes or bytes) is refused before it starts.
     TiXmlDocument document;
-    if (!Tesk::parseXmlText(document, body->data(), body->size())) {
+    Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+    if (!Tesk::parseXmlText(document, body->data(), body->size(), TIXML_DEFAULT_ENCODING,
+                            Tesk::XML_REPLY_LIMITS, &refusal)) {
+        if (refusal != Tesk::XmlRefusal::None) {
+            TeskLib::logLine("WARNING: %s reply refused before parsing: %s\n", operation.c_str(),
+                             Tesk::xmlRefusalText(refusal));
+        }
         return reply;
     }
     const TiXmlElement* root = document.RootElement();

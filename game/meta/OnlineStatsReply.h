@@ -5,10 +5,11 @@
 // SetTolvStat). What the game does with it is the client's business.
 //
 // Rules of use:
-// - The body is outside input. No reply (null body, empty, over MAX_BODY_BYTES, not XML, a
-//   root other than exactly "ZavResponse") reads as !isReply(). Content is read only when the
-//   result is "ok" (any case). Element names are compared without regard to case, attribute
-//   names exactly.
+// - The body is outside input. No reply (null body, empty, over MAX_BODY_BYTES, over the XML
+//   reader's reply limits Tesk::XML_REPLY_LIMITS, not XML, a root other than exactly
+//   "ZavResponse") reads as !isReply(); a body refused for its size or shape gets a
+//   "WARNING: " line naming the operation. Content is read only when the result is "ok" (any
+//   case). Element names are compared without regard to case, attribute names exactly.
 // - An "ok" GetPlayerKey reply without a usable `playerkey` element says so (hasPlayerKey
 //   false): the caller keeps the key it had rather than clearing it.
 // - Every text is bounded: keys to MAX_KEY_BYTES printable ASCII (a longer or other one is

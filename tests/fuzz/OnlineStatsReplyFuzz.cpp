@@ -9,6 +9,7 @@
 #include "engine/core/HttpResponse.h"
 #include "engine/core/NetworkInterface.h"
 #include "engine/core/PersistenceLayer.h"
+#include "engine/core/XmlText.h"
 #include "game/meta/OnlineStatsClient.h"
 #include "game/meta/OnlineStatsProtocol.h"
 #include "game/meta/OnlineStatsReply.h"
@@ -94,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         OnlineStatsReply::parse(ops[choice], choice == 3 ? nullptr : &body);
 
     FUZZ_CHECK(reply.isReply() || (!reply.isOk() && reply.getMessage() == "null"));
+    // Parsed on the main thread: only a body within the reply limits reaches the parser.
+    FUZZ_CHECK(!reply.isReply() ||
+               Tesk::measureXmlText(body.data(), body.size(), Tesk::XML_REPLY_LIMITS).refusal ==
+                   Tesk::XmlRefusal::None);
     FUZZ_CHECK(reply.isOk() || (!reply.hasPlayerKey() && reply.getCountryCode().empty() &&
                                 reply.getRecords().empty() && !reply.hasRank()));
     FUZZ_CHECK(reply.getMessage().size() <= OnlineStatsReply::MAX_MESSAGE_BYTES);

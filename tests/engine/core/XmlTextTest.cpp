@@ -196,3 +196,91 @@ TEST(XmlText, RegressionTheGuardEndsEveryNodeWhereTheParserEndsIt) {
     EXPECT_TRUE(Tesk::parseXmlText(shallow, text.data(), text.size()));
     EXPECT_EQ(Tesk::xmlNestingDepth(text.data(), text.size()), 2u);
 }
+
+TEST(XmlText, ShapeCountsEveryNodeAndTheMostAttributesOfOneElement) {
+    const struct {
+        const char* text;
+        size_t nodes;
+        size_t attributes;
+    } cases[] = {
+        {"", 0, 0},
+        {"<a x='1' y='2'><b z='3'/>text<!--c--><![CDATA[d]]></a>", 5, 2},
+        {"<?xml version='1.0'?><!DOCTYPE a><a><b/><b/><b/></a>", 6, 0},
+        {"<a b='1' b='2' b='3'/>", 1, 3}, // the parser stops at the repeat; the walk counts on
+    };
+    for (const auto& c : cases) {
+        const Tesk::XmlShape shape =
+            Tesk::measureXmlText(c.text, std::strlen(c.text), Tesk::XML_DATA_LIMITS);
+        EXPECT_EQ(shape.nodes, c.nodes) << c.text;
+        EXPECT_EQ(shape.attributesPerElement, c.attributes) << c.text;
+        EXPECT_EQ(shape.refusal, Tesk::XmlRefusal::None) << c.text;
+    }
+}
+
+// TinyXML compares each attribute with every earlier one of its element: a statistics reply
+// of 30,000 attributes held the frames for minutes. Each node also walks up through all its
+// ancestors, and every node and attribute is an allocation. A text over its caller's limits is
+// refused before the parser sees it, and one just within them parses.
+TEST(XmlText, RegressionShapesThatMakeTheParserSlowAreRefusedBeforeParsing) {
+    auto attributes = [](size_t count) {
+        std::string text = "<a";
+        for (size_t i = 0; i < count; ++i) {
+            text += " a" + std::to_string(i) + "=''";
+        }
+        return text + "/>";
+    };
+    auto siblings = [](size_t count) {
+        std::string text = "<a>";
+        for (size_t i = 0; i < count; ++i) {
+            text += "<b/>";
+        }
+        return text + "</a>";
+    };
+    auto nested = [](size_t depth) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i) {
+            text = "<a>" + text + "</a>";
+        }
+        return text;
+    };
+    const Tesk::XmlLimits& reply = Tesk::XML_REPLY_LIMITS;
+    const Tesk::XmlLimits& data = Tesk::XML_DATA_LIMITS;
+    auto text = [](size_t length) { return "<a>" + std::string(length, 't') + "</a>"; };
+    const struct {
+        const char* what;
+        std::string text;
+        const Tesk::XmlLimits& limits;
+        Tesk::XmlRefusal refusal;
+    } cases[] = {
+        {"the reply's 30,000 attributes", attributes(30000), reply, Tesk::XmlRefusal::Work},
+        {"one attribute too many for a reply", attributes(reply.attributesPerElement + 1), reply,
+         Tesk::XmlRefusal::Attributes},
+        {"a reply's most attributes", attributes(reply.attributesPerElement), reply,
+         Tesk::XmlRefusal::None},
+        {"one attribute too many for a file", attributes(data.attributesPerElement + 1), data,
+         Tesk::XmlRefusal::Attributes},
+        {"a file's most attributes", attributes(data.attributesPerElement), data,
+         Tesk::XmlRefusal::None},
+        {"one node too many for a reply", siblings(reply.nodes), reply, Tesk::XmlRefusal::Nodes},
+        {"a reply's most nodes", siblings(reply.nodes - 1), reply, Tesk::XmlRefusal::None},
+        {"a long file", siblings(100000), data, Tesk::XmlRefusal::None},
+        {"nested too deep for a reply", nested(reply.depth + 1), reply, Tesk::XmlRefusal::Depth},
+        {"a reply's deepest", nested(reply.depth), reply, Tesk::XmlRefusal::None},
+        {"text too long for a reply", text(reply.work), reply, Tesk::XmlRefusal::Work},
+        {"a long text in a reply", text(reply.work / 2), reply, Tesk::XmlRefusal::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument document;
+        Tesk::XmlRefusal refusal = Tesk::XmlRefusal::Depth;
+        const bool parsed = Tesk::parseXmlText(document, c.text.data(), c.text.size(),
+                                               TIXML_DEFAULT_ENCODING, c.limits, &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(parsed, c.refusal == Tesk::XmlRefusal::None);
+        if (!parsed) {
+            EXPECT_TRUE(document.Error());
+            EXPECT_EQ(document.FirstChild(), nullptr);
+            EXPECT_STRNE(Tesk::xmlRefusalText(refusal), "");
+        }
+    }
+}

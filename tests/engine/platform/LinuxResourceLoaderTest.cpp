@@ -606,4 +606,35 @@ TEST(LinuxResourceLoaderCandidatesTest, CreatesPlatformObjectsWithoutTouchingFil
     EXPECT_FALSE(image->isLoaded());
 }
 
+// With the mixer open but no sound player (so no decoders), SDL_mixer decodes a sound file
+// itself with libvorbisfile, which loses memory on a second stream it finds by seeking: the
+// file gets the decoders' one-stream check first.
+TEST(LinuxResourceLoaderMixerTest, RegressionWithoutThePlayerOnlyOneStreamReachesTheMixer) {
+    FakeEnvironment env;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512), 0) << Mix_GetError();
+    TempDir dir("mixer-sounds");
+    const fs::path sounds = fs::path(dir.path()) / "res/sounds";
+    fs::create_directories(sounds);
+    fs::copy_file(kSounds / "short.ogg", sounds / "plain.ogg");
+    fs::copy_file(fs::path(ZV_TEST_DATA_DIR) / "../fuzz/regressions/sound" /
+                      "second_stream_hidden_in_a_page_body_leaks_in_libvorbisfile",
+                  sounds / "hidden.ogg");
+    LinuxResourceLoader loader("", "");
+    for (const char* name : {"plain", "hidden"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<Tesk::Sound> sound(loader.createSound((sounds / name).string()));
+        const bool plain = std::string(name) == "plain";
+        EXPECT_EQ(sound->init(true), plain);
+        EXPECT_EQ(dynamic_cast<LinuxSound*>(sound.get())->getChunk() != nullptr, plain);
+        sound->destroy(true);
+    }
+    EXPECT_EQ(env.countLogLines("WARNING: bad sound file \"" + (sounds / "hidden.ogg").string() +
+                                "\": not one Ogg stream"),
+              1)
+        << env.logText();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 } // namespace

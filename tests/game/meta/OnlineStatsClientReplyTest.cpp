@@ -71,20 +71,24 @@ TEST_F(OnlineStatsClientReplyTest, PlayerKeyReplies) {
         int warnings;
         const char* countryCode; // saved afterwards
     } cases[] = {
-        {"key and country", "", "<ZavResponse result='ok'><playerkey>K1</playerkey>"
-                                "<countrycode>de</countrycode></ZavResponse>", "K1", false, 0, "de"},
+        {"key and country", "",
+         "<ZavResponse result='ok'><playerkey>K1</playerkey>"
+         "<countrycode>de</countrycode></ZavResponse>",
+         "K1", false, 0, "de"},
         {"last key wins, OK in capitals", "",
          "<ZavResponse result='OK'><PlayerKey>K1</PlayerKey><playerkey>K2</playerkey>"
-         "</ZavResponse>", "K2", false, 0, ""},
-        {"ok without a key keeps the old key", "OLD", "<ZavResponse result='ok'/>", "OLD", false,
-         0, ""},
+         "</ZavResponse>",
+         "K2", false, 0, ""},
+        {"ok without a key keeps the old key", "OLD", "<ZavResponse result='ok'/>", "OLD", false, 0,
+         ""},
         {"error result", "OLD", "<ZavResponse result='no' message='busy'/>", "OLD", true, 1, ""},
         {"wrong root case", "", "<zavresponse result='ok'><playerkey>K</playerkey></zavresponse>",
          "", true, 1, ""},
         {"garbage", "OLD", "\x01<<", "OLD", true, 1, ""},
         {"no response", "OLD", nullptr, "OLD", true, 1, ""},
-        {"country code that is no code", "", "<ZavResponse result='ok'><playerkey>K</playerkey>"
-                                             "<countrycode>../x</countrycode></ZavResponse>",
+        {"country code that is no code", "",
+         "<ZavResponse result='ok'><playerkey>K</playerkey>"
+         "<countrycode>../x</countrycode></ZavResponse>",
          "K", false, 0, ""},
     };
     PlayerProfile* ann = online(0, "Ann");
@@ -152,7 +156,7 @@ TEST_F(OnlineStatsClientReplyTest, TowerSubmissionsAreThrottled) {
         bool sent;
     } steps[] = {
         {false, 10.0f, 0.5f, false}, // less than 1 m from the start value 0
-        {false, 31.0f, 3.0f, true},  {false, 50.0f, 9.0f, false}, // within 30 s
+        {false, 31.0f, 3.0f, true},  {false, 50.0f, 9.0f, false},   // within 30 s
         {true, 51.0f, 3.25f, true},  {false, 91.0f, 4.125f, false}, // grew by 0.875 m
         {false, 92.0f, 4.25f, true},
     };
@@ -177,6 +181,31 @@ TEST_F(OnlineStatsClientReplyTest, RegressionMessagesThatEchoTheKeyAreLoggedMask
     EXPECT_EQ(env.countLogLines("WARNING: "), 2) << env.logText();
     EXPECT_FALSE(env.logContains("SECRET")) << env.logText();
     EXPECT_TRUE(env.logContains("unknown key **********?ERROR: forged")) << env.logText();
+}
+
+// The tower screen asks for the other players' towers every 30 s; one answer of 30,000
+// attributes (289 KB) held the frames for two to three minutes each time. It is refused before
+// parsing and the towers shown stay as they were.
+TEST_F(OnlineStatsClientReplyTest, RegressionReplyOfManyAttributesIsRefusedAtOnce) {
+    PlayerProfile* ann = online(0, "Ann");
+    ann->setPlayerKey("K");
+    client.requestTowerStats(900.0f);
+    answer("<ZavResponse result='ok'><s><HighTowerStat player_id='1' height='9'/></s>"
+           "</ZavResponse>");
+    ASSERT_EQ(client.getTowerRecords().size(), 1u);
+    std::string hostile = "<ZavResponse result='ok'><s><HighTowerStat player_id='2' height='9'";
+    for (int i = 0; i < 30000; ++i) {
+        hostile += " a" + std::to_string(i) + "=''";
+    }
+    hostile += "/></s></ZavResponse>";
+    client.requestTowerStats(900.0f);
+    env.clearLog();
+    answer(hostile.c_str());
+    EXPECT_EQ(env.countLogLines("WARNING: GetTolvStats reply refused before parsing"), 1)
+        << env.logText();
+    EXPECT_EQ(env.countLogLines("WARNING: online statistics: GetTolvStats failed"), 1);
+    ASSERT_EQ(client.getTowerRecords().size(), 1u);
+    EXPECT_EQ(client.getTowerRecords()[0].playerId, "1");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Reading the statistics service's replies: no reply, the result and message rules, the player
 // key and country code, the tower records and the rank, and the bounds on outside text.
 #include "game/meta/OnlineStatsReply.h"
+
+#include "engine/core/XmlText.h"
 #include "game/meta/OnlineStatsProtocol.h"
 
 #include "tests/support/FakeEnvironment.h"
@@ -161,7 +163,7 @@ TEST(OnlineStatsReply, TowerRecordsUnderTheRootsFirstChild) {
 TEST(OnlineStatsReply, HugeRepliesAreBounded) {
     FakeEnvironment env;
     std::string many = "<ZavResponse result=\"ok\"><s>";
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 500; ++i) {
         many += "<HighTowerStat player_id=\"" + std::to_string(i) + "\" height=\"9\"/>";
     }
     many += "</s></ZavResponse>";
@@ -190,6 +192,77 @@ TEST(OnlineStatsReply, HugeRepliesAreBounded) {
     huge += "</ZavResponse>";
     EXPECT_FALSE(parse(OP_GET_TOLV_STATS, huge).isReply());
     EXPECT_TRUE(env.logContains("WARNING: GetTolvStats reply of"));
+}
+
+// The reply limits leave room for the fullest reply the reader keeps: a hundred records with
+// every attribute it reads at its longest.
+TEST(OnlineStatsReply, FullestReplyIsWithinTheReplyLimits) {
+    FakeEnvironment env;
+    const std::string text(OnlineStatsReply::MAX_TEXT_BYTES, '9');
+    std::string body = "<ZavResponse result=\"ok\" message=\"" +
+                       std::string(OnlineStatsReply::MAX_MESSAGE_BYTES, 'm') + "\"><stats>";
+    for (size_t i = 0; i < OnlineStatsReply::MAX_RECORDS; ++i) {
+        const std::string id = std::to_string(i);
+        body += "\n  <HighTowerStat player_id=\"" + id + text.substr(id.size()) + "\"";
+        for (const char* name : {"player_name", "height", "ballCount", "ballCountAttached",
+                                 "heightMax", "timeModified", "dateModified"}) {
+            body += std::string(" ") + name + "=\"" + text + "\"";
+        }
+        body += " countryCode=\"nz\"/>";
+    }
+    body += "\n</stats></ZavResponse>";
+    const OnlineStatsReply reply = parse(OP_GET_TOLV_STATS, body);
+    EXPECT_EQ(reply.getRecords().size(), OnlineStatsReply::MAX_RECORDS);
+    EXPECT_FALSE(env.logContains("WARNING: ")) << env.logText();
+}
+
+// One reply of 30,000 attributes (289 KB) stopped the frames for two to three minutes: the
+// parser compares each attribute with every earlier one. Replies whose shape makes the parser's
+// work grow faster than the text are refused before parsing, with a warning naming the
+// operation.
+TEST(OnlineStatsReply, RegressionCostlyShapesAreRefusedBeforeParsing) {
+    auto repeated = [](const std::string& start, size_t count, const std::string& unit,
+                       const std::string& end) {
+        std::string body = start;
+        for (size_t i = 0; i < count; ++i) {
+            body += unit;
+        }
+        return body + end;
+    };
+    auto attributes = [](size_t count) {
+        std::string body = "<ZavResponse result=\"ok\"";
+        for (size_t i = 0; i < count; ++i) {
+            body += " a" + std::to_string(i) + "=\"\"";
+        }
+        return body + "/>";
+    };
+    const std::string open = "<ZavResponse result=\"ok\"><stats>";
+    const std::string close = "</stats></ZavResponse>";
+    const struct {
+        const char* what;
+        std::string body;
+        const char* warning;
+    } cases[] = {
+        {"many attributes", attributes(30000), "too much to parse"},
+        {"a few too many attributes", attributes(Tesk::XML_REPLY_LIMITS.attributesPerElement + 1),
+         "too many attributes in one element"},
+        {"many records", repeated(open, 20000, "<HighTowerStat/>", close), "too much to parse"},
+        {"a few too many records", repeated(open, Tesk::XML_REPLY_LIMITS.nodes, "<a/>", close),
+         "too many nodes"},
+        {"long entity runs", repeated(open, 100000, "&amp;", close), "too much to parse"},
+        {"nested a little too deep", repeated("", Tesk::XML_REPLY_LIMITS.depth + 1, "<a>", ""),
+         "elements nested too deep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeEnvironment env;
+        EXPECT_FALSE(parse(OP_GET_TOLV_STATS, c.body).isReply());
+        EXPECT_EQ(env.countLogLines(std::string("WARNING: GetTolvStats reply refused before "
+                                                "parsing: ") +
+                                    c.warning),
+                  1)
+            << env.logText();
+    }
 }
 
 // A reply starting "<?x>" before 33,000 nested tags froze the frames for a minute after each
