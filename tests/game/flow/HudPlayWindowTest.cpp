@@ -229,6 +229,14 @@ TEST_F(HudPlayWindowTest, TheTankSlidesInWithTheFirstBallAndOutWhenTheLevelIsWon
     }
     EXPECT_GE(gone, 45) << "a slide of one second";
     EXPECT_LE(gone, 52) << "the tank stays at x = " << tank()->getPosition().x;
+    // Clicked, the continue button has done its part: it falls away with its chain, out of
+    // sight within three seconds, leaving the flush handle as the one thing to click.
+    auto* next = level->getTankScene()->findAs<Tesk::ButtonGizmo>("continue_button");
+    ASSERT_NE(next, nullptr);
+    update(150 - gone);
+    const Box ink = inkOf(next);
+    EXPECT_TRUE(ink.empty()) << "three seconds after its click the continue button still paints "
+                             << ink;
 }
 
 TEST_F(HudPlayWindowTest, AResizeAndTheFullScreenToggleKeepTheHudOnTheScreen) {
