@@ -3,6 +3,7 @@
 // level with its recorded moves:
 // - the ball tank slides in at the right edge within about a second of the first ball going down
 //   the pipe, its lift field follows the fill, and it slides out again once the level is won;
+//   the end-of-level tank's continue button, clicked, falls out of sight with its chain;
 // - a change of the window's size (and the full-screen toggle) lays out again what the screen
 //   shows: the buttons, the collected counter and the tank stay wholly on the new screen at
 //   their edges, and the in-game menu opens in its middle;
