@@ -15,9 +15,10 @@ ButtonGizmo::ButtonGizmo(const std::string& id, Image* up, Image* over, Image* a
                          Image* disabled, float depth, Image* down, Image* downOver,
                          Image* downArmed, Image* downDisabled)
     : SceneObject(id, depth), mEnabled(true), mLatch(false), mClickOnPress(false), mScaleX(1.0f),
-      mScaleY(1.0f), mGroupScaleX(1.0f), mGroupScaleY(1.0f), mHighlight(0.0f), mPressed(false),
-      mOver(false), mLatched(false), mParams(std::make_shared<Params>()),
-      mPickableWhenDisabled(false), mLabelOffsetX(0.0f), mTextScale(1.0f) {
+      mScaleY(1.0f), mGroupScaleX(1.0f), mGroupScaleY(1.0f), mHighlight(0.0f),
+      mImageColor(0xFFFFFFFFu), mPressed(false), mOver(false), mLatched(false),
+      mParams(std::make_shared<Params>()), mPickableWhenDisabled(false), mLabelOffsetX(0.0f),
+      mTextScale(1.0f) {
     setImages(up, over, armed, disabled, down, downOver, downArmed, downDisabled);
     for (int i = 0; i < NUM_STATES; ++i) {
         mTextColors[i] = 0xFFFFFFFFu;
@@ -29,8 +30,8 @@ ButtonGizmo::ButtonGizmo(const ButtonGizmo& other)
     : SceneObject(other), TeskLib::MessageSource(), mEnabled(other.mEnabled), mLatch(other.mLatch),
       mClickOnPress(other.mClickOnPress), mScaleX(other.mScaleX), mScaleY(other.mScaleY),
       mGroupScaleX(other.mGroupScaleX), mGroupScaleY(other.mGroupScaleY),
-      mHighlight(other.mHighlight), mPressed(other.mPressed), mOver(other.mOver),
-      mLatched(other.mLatched), mEnterMessage(other.mEnterMessage),
+      mHighlight(other.mHighlight), mImageColor(other.mImageColor), mPressed(other.mPressed),
+      mOver(other.mOver), mLatched(other.mLatched), mEnterMessage(other.mEnterMessage),
       mLeaveMessage(other.mLeaveMessage), mClickMessage(other.mClickMessage),
       mParams(other.mParams), mPickableWhenDisabled(other.mPickableWhenDisabled),
       mLabelOffsetX(other.mLabelOffsetX), mTextScale(other.mTextScale), mTooltip(other.mTooltip) {
@@ -151,7 +152,15 @@ void ButtonGizmo::draw(Graphics* graphics, Camera* camera) {
     graphics->preTranslate(p.x, p.y);
     Image* image = getCurrentImage();
     if (image != nullptr) {
+        const bool tinted = mImageColor != 0xFFFFFFFFu;
+        if (tinted) {
+            graphics->setColorizationEnabled(true);
+            graphics->setColor(mImageColor);
+        }
         graphics->drawImage(image);
+        if (tinted) {
+            graphics->setColorizationEnabled(false);
+        }
     }
     const int alpha = static_cast<int>(255.0f * mHighlight);
     const uint32_t alphaBits = static_cast<uint32_t>(alpha & 0xFF) << 24;

@@ -119,6 +119,10 @@ public:
     void setGroupScale(float gx, float gy);
     float getGroupScaleX() const { return mGroupScaleX; }
     float getGroupScaleY() const { return mGroupScaleY; }
+    // ARGB tint of the state image (opaque white, the default, draws it as it is); the label
+    // and the highlight keep their own colours.
+    void setImageColor(uint32_t argb) { mImageColor = argb; }
+    uint32_t getImageColor() const { return mImageColor; }
     // 0 to 1: the over image drawn on top with this alpha (set by a button group).
     void setHighlight(float highlight) { mHighlight = highlight; }
     float getHighlight() const { return mHighlight; }
@@ -157,6 +161,7 @@ private:
     float mGroupScaleX;
     float mGroupScaleY;
     float mHighlight;
+    uint32_t mImageColor;
     bool mPressed;
     bool mOver;
     bool mLatched;

@@ -15,6 +15,7 @@
 #include "game/core/ScreenSize.h"
 #include "game/effects/ImageDrawable.h"
 #include "game/flow/Model.h"
+#include "game/flow/NameField.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/DialogArt.h"
 #include "game/meta/IslandLevelMarker.h"
@@ -221,7 +222,7 @@ std::vector<Tesk::SceneObject*> GameScreenDialogs::undeleteObjects() const {
     std::vector<Tesk::SceneObject*> objects;
     for (Tesk::SceneObject* object : std::initializer_list<Tesk::SceneObject*>{
              mUndeleteBg.get(), mUndeleteText.get(), mUndeleteTitle.get(), mUndeleteOk.get(),
-             mUndeleteYes.get()}) {
+             mUndeleteNo.get()}) {
         if (object != nullptr) {
             objects.push_back(object);
         }
@@ -382,9 +383,22 @@ void GameScreenDialogs::buildNewProfileDialog() {
     }
     Tesk::Font* fieldFont = fontOf("FONT_SIGNPOST");
     if (fieldFont != nullptr) {
-        mNameField = std::make_unique<Tesk::InputFieldGizmo>(
-            "", fieldFont, imageOf("IMAGE_GLOBAL_TEXT_FIELD_BG1"), imageOf("IMAGE_GLOBAL_CURSOR1"),
-            600, 20.0f);
+        auto field =
+            std::make_unique<NameField>("", fieldFont, imageOf("IMAGE_GLOBAL_TEXT_FIELD_BG1"),
+                                        imageOf("IMAGE_GLOBAL_CURSOR1"), 600, 20.0f);
+        // A letter refused at the limit says why under the field, until the name changes.
+        field->setFullListener([this](bool refusedForLength) {
+            if (mNameProblem == nullptr) {
+                return;
+            }
+            const Tesk::UString tooLong = nameTooLongText();
+            if (refusedForLength) {
+                mNameProblem->setText(tooLong);
+            } else if (mNameProblem->getSourceText() == tooLong) {
+                mNameProblem->setText(Tesk::UString(""));
+            }
+        });
+        mNameField = std::move(field);
         // The profile record splits its fields at commas.
         mNameField->setInvalidChars(Tesk::UString(","));
         mNameField->setTextIndent(30);
@@ -692,22 +706,31 @@ void GameScreenDialogs::showLevelDialog(const Tesk::UString& title, const Tesk::
     mModel->setMainButtonsEnabled(false);
 }
 
-Tesk::UString GameScreenDialogs::skipsText(int remaining) {
-    // The text comes from a data file: used as a format only when its one conversion is %d.
-    const Tesk::UString format = textOf("SKIPS_REMAINING");
-    const std::string bytes = format.toUtf8();
+namespace {
+// A text of the string tables with one number in it. The text comes from a data file: used as a
+// format only when its one conversion is %d; otherwise the number alone, with a warning.
+Tesk::UString textWithNumber(const char* id, int number, const char* operation) {
+    const std::string bytes = textOf(id).toUtf8();
     const size_t at = bytes.find('%');
     const bool oneInteger = at != std::string::npos && bytes.compare(at, 2, "%d") == 0 &&
                             bytes.find('%', at + 2) == std::string::npos;
     if (!oneInteger) {
         if (Tesk::Environment::exists()) {
-            TeskLib::logLine(
-                "WARNING: skip dialog: \"SKIPS_REMAINING\" is not a text with one %%d\n");
+            TeskLib::logLine("WARNING: %s: \"%s\" is not a text with one %%d\n", operation, id);
         }
-        return Tesk::UString(std::to_string(remaining).c_str());
+        return Tesk::UString(std::to_string(number).c_str());
     }
-    const std::string text = bytes.substr(0, at) + std::to_string(remaining) + bytes.substr(at + 2);
+    const std::string text = bytes.substr(0, at) + std::to_string(number) + bytes.substr(at + 2);
     return Tesk::UString(text.c_str());
+}
+} // namespace
+
+Tesk::UString GameScreenDialogs::skipsText(int remaining) {
+    return textWithNumber("SKIPS_REMAINING", remaining, "skip dialog");
+}
+
+Tesk::UString GameScreenDialogs::nameTooLongText() {
+    return textWithNumber("PROFILE_NAME_TOO_LONG", NAME_MAX_LENGTH, "new-profile dialog");
 }
 
 void GameScreenDialogs::closeSkipLevelDialog() {
@@ -757,20 +780,23 @@ void GameScreenDialogs::buildUndeleteDialog() {
         label->setAlignment(0, 1);
         lend(label, false);
     }
+    // Yes where the confirming button stands, and a way to say no beside it: undeleting ends
+    // the corporation, and a player who came this far by chance may keep it.
     mUndeleteOk = makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
-                             "OK_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
+                             "YES_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
     mUndeleteOk->setPosition(w / 2 - 40.0f, h / 2 + 130.0f);
-    mUndeleteYes = makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
-                              "YES_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
+    mUndeleteOk->setClickMessage("undeletenow");
+    mUndeleteNo = makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
+                             "NO_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
+    mUndeleteNo->setClickMessage("undeletecancel");
     // Side by side at least: art wider than the layout was made for would overlap them.
-    const float yesX = std::max(w / 2 + 140.0f, w / 2 - 40.0f + mUndeleteOk->getWidth() / 2.0f +
-                                                    12.0f + mUndeleteYes->getWidth() / 2.0f);
-    mUndeleteYes->setPosition(yesX, h / 2 + 130.0f);
-    for (Tesk::ButtonGizmo* button : {mUndeleteOk.get(), mUndeleteYes.get()}) {
+    const float noX = std::max(w / 2 + 140.0f, w / 2 - 40.0f + mUndeleteOk->getWidth() / 2.0f +
+                                                   12.0f + mUndeleteNo->getWidth() / 2.0f);
+    mUndeleteNo->setPosition(noX, h / 2 + 130.0f);
+    for (Tesk::ButtonGizmo* button : {mUndeleteOk.get(), mUndeleteNo.get()}) {
         // Dark ink on the light pills.
         button->setTextColors(0xFF3A2C1E, 0xFF7A4A16, 0xFF7A4A16, 0xFF3A2C1E, 0xFF3A2C1E,
                               0xFF7A4A16, 0xFF7A4A16, 0xFF3A2C1E);
-        button->setClickMessage("undeletenow");
         lend(button, false);
     }
 }

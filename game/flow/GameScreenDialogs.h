@@ -88,13 +88,15 @@ public:
     Tesk::LabelGizmo* getSkipsLabel() const { return mSkipsLabel.get(); }
     Tesk::LabelGizmo* getNoSkipsLabel() const { return mNoSkipsLabel.get(); }
     Tesk::ButtonGizmo* getUndeleteButton(int i) const {
-        return i == 0 ? mUndeleteOk.get() : mUndeleteYes.get();
+        return i == 0 ? mUndeleteOk.get() : mUndeleteNo.get();
     }
 
     // Skips allowed by the last island whose first level is unlocked (0 to 4) less those used.
     static int skipsRemaining(int lastIsland, int skipped);
     // "SKIPS_REMAINING" with its one %d replaced; just the number when the text has another form.
     static Tesk::UString skipsText(int remaining);
+    // What the new-profile dialog says when the name field refuses a letter at its limit.
+    static Tesk::UString nameTooLongText();
 
     // Outside input: the text typed (or pasted) may hold anything; see PlayerProfile::isValidName.
     static bool isAcceptableName(const std::string& utf8);
@@ -147,5 +149,5 @@ private:
     std::unique_ptr<Tesk::LabelGizmo> mUndeleteText;
     std::unique_ptr<Tesk::LabelGizmo> mUndeleteTitle;
     std::unique_ptr<Tesk::ButtonGizmo> mUndeleteOk;
-    std::unique_ptr<Tesk::ButtonGizmo> mUndeleteYes;
+    std::unique_ptr<Tesk::ButtonGizmo> mUndeleteNo;
 };

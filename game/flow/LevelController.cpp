@@ -295,6 +295,11 @@ void LevelController::finishLevel(const std::string& name, bool skipped) {
             tank->getWorld()->removeJoint(chain);
             delete chain;
         }
+        // The drag that calms the hanging chain's swing would let it sink for half a minute,
+        // its clicked continue button in view all along: let go, it falls out of sight.
+        if (PhysTesk::ForceField* drag = tank->getWorld()->getForceFieldById("chainDrag")) {
+            drag->setEnabled(false);
+        }
     }
     if (level != nullptr && level->getScene() != nullptr) {
         for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
@@ -507,6 +512,7 @@ const std::map<std::string, LevelController::MessageHandler>& LevelController::m
         {"hidetolvpopup", &LevelController::onHideTolvPopup},
         {"undeleteconfirm", &LevelController::onUndeleteConfirm},
         {"undeletenow", &LevelController::onUndeleteNow},
+        {"undeletecancel", &LevelController::onUndeleteCancel},
         {"hidecomecloserpopup", &LevelController::onHideComeCloserPopup},
         {"showocdcriteria", &LevelController::onShowOcdCriteria},
         {"hideocdcriteria", &LevelController::onHideOcdCriteria},
@@ -765,6 +771,18 @@ void LevelController::onUndeleteConfirm(const Received& /*message*/) {
 
 void LevelController::onUndeleteNow(const Received& /*message*/) {
     undeleteNow();
+}
+
+void LevelController::onUndeleteCancel(const Received& /*message*/) {
+    // The level goes on as before the pill popped, which took its buttons away.
+    if (!mFlow->isUndeleteDialogShown()) {
+        return;
+    }
+    mFlow->closeUndeleteDialog();
+    mFlow->enableInput();
+    if (LevelModel* level = mFlow->getLevel()) {
+        level->setButtonsEnabled(true);
+    }
 }
 
 void LevelController::onHideComeCloserPopup(const Received& /*message*/) {

@@ -102,6 +102,7 @@ private:
     void onHideTolvPopup(const Received&);
     void onUndeleteConfirm(const Received&);
     void onUndeleteNow(const Received&);
+    void onUndeleteCancel(const Received&);
     void onHideComeCloserPopup(const Received&);
     void onShowOcdCriteria(const Received&);
     void onHideOcdCriteria(const Received&);

@@ -12,7 +12,11 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/MessageSender.h"
+<<<<<<< HEAD
 #include "game/core/Story.h"
+=======
+#include "game/effects/ImageDrawable.h"
+>>>>>>> w61a
 #include "game/flow/Model.h"
 #include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -196,9 +201,33 @@ void Model::updateIslandUiBadges() {
     show(mIslandUiScene->find("newmail"), showsMail(profile));
 }
 
+namespace {
+
+// The mail icon's pulse. Its art is made four times the size it is shown at, so that the icon
+// keeps its detail at the quarter scale the pulse gives it. A button (the icon can be clicked)
+// and a picture object take the same scale and tint.
+void pulseMail(Tesk::SceneObject* mail, uint32_t color) {
+    if (auto* button = dynamic_cast<Tesk::ButtonGizmo*>(mail)) {
+        button->setScale(0.25f, 0.25f);
+        button->setImageColor(color);
+    } else if (mail != nullptr && mail->getDrawable() != nullptr &&
+               mail->getDrawable()->isImageDrawable()) {
+        auto* picture = static_cast<ImageDrawable*>(mail->getDrawable());
+        picture->setScale(0.25f, 0.25f);
+        picture->setColor(color);
+    }
+}
+
+} // namespace
+
 void Model::pulseBadges() {
     const double t = Zav::exists() ? double(Zav::instance()->getGameTime()) : 0.0;
     const float scale = 1.0f + 0.1f * float(std::sin(8.0 * t));
+    // From 255 down to 50 and back, 13 radians a second: 0.4 and 255 are single precision, the
+    // sine double, so the lowest value truncates to 50, never below.
+    const int alpha =
+        static_cast<int>((1.0 - double(0.4f) * (std::sin(13.0 * t) + 1.0)) * double(255.0f));
+    const uint32_t mailColor = static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu;
     Tesk::Scene* badges = nullptr;
     if (mState == WORLD) {
         badges = sceneOf(mWorldLevel.get());
@@ -208,13 +237,24 @@ void Model::pulseBadges() {
     if (auto* balls = findIn<Tesk::LabelGizmo>(badges, "newballs")) {
         balls->setScale(scale);
     }
+    pulseMail(findIn<Tesk::SceneObject>(badges, "newmail"), mailColor);
     // MOM's mail waits on the tower screen of chapter 4, where a click on it opens the terms;
     // it goes once they are accepted.
     LevelModel* level = getCurrentLevelModel();
     if (level != nullptr && LevelFactory::exists() &&
+<<<<<<< HEAD
         LevelFactory::instance()->isRegistered(level) &&
         Story::holdsTheMail(level->getLevelName())) {
         show(findIn<Tesk::SceneObject>(sceneOf(level), "newmail"), showsMail(currentProfile()));
+=======
+        LevelFactory::instance()->isRegistered(level) && level->getLevelName() == "tolv3d") {
+        Tesk::SceneObject* mail = findIn<Tesk::SceneObject>(sceneOf(level), "newmail");
+        const bool waiting = showsMail(currentProfile());
+        show(mail, waiting);
+        if (waiting) {
+            pulseMail(mail, mailColor);
+        }
+>>>>>>> w61a
     }
 }
 

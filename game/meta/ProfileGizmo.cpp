@@ -2,6 +2,8 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/Font.h"
+#include "engine/core/Graphics.h"
+#include "engine/core/Image.h"
 #include "engine/core/ResourceManager.h"
 #include "game/meta/Island.h"
 #include "game/meta/IslandFactory.h"
@@ -56,13 +58,16 @@ std::string islandIconOf(const PlayerProfile& profile) {
 
 ProfileGizmo::ProfileGizmo(int slot, const std::string& id)
     : Tesk::ButtonGizmo(id, nullptr, nullptr, nullptr, nullptr, 10.0f), mSlot(slot),
-      mHovered(false) {
+      mHovered(false), mFilled(false), mIslandIcon(nullptr) {
     Tesk::ResourceManager* manager = resources();
     if (Tesk::Font* font =
             manager != nullptr ? manager->findUsableFont("FONT_OUTLINE_18") : nullptr) {
         setFont(font);
     }
     refresh();
+    mBallCaption = textOf("BALL_COUNT_TEXT");
+    mTimeCaption = textOf("TIME_PLAYED_TEXT");
+    mEmptyText = textOf("NEW_PROFILE_TEXT");
 }
 
 ProfileGizmo* ProfileGizmo::clone(TeskLib::CloneMap*) {
@@ -102,29 +107,154 @@ void ProfileGizmo::refresh() {
     }
     setVisible(true);
     PlayerProfile* profile = profileOf(mSlot);
-    const bool filled = profile != nullptr && mHovered;
-    Tesk::Image* up =
-        imageOf(filled ? "IMAGE_GLOBAL_PROFILE_BUTTON_UP" : "IMAGE_GLOBAL_PROFILE_BUTTON_EMPTY_UP");
-    Tesk::Image* over = imageOf(filled ? "IMAGE_GLOBAL_PROFILE_BUTTON_OVER"
-                                       : "IMAGE_GLOBAL_PROFILE_BUTTON_EMPTY_OVER");
+    const bool filledArt = profile != nullptr && mHovered;
+    Tesk::Image* up = imageOf(filledArt ? "IMAGE_GLOBAL_PROFILE_BUTTON_UP"
+                                        : "IMAGE_GLOBAL_PROFILE_BUTTON_EMPTY_UP");
+    Tesk::Image* over = imageOf(filledArt ? "IMAGE_GLOBAL_PROFILE_BUTTON_OVER"
+                                          : "IMAGE_GLOBAL_PROFILE_BUTTON_EMPTY_OVER");
+    mFilled = profile != nullptr;
+    if (profile == nullptr) {
+        mIslandIcon = nullptr;
+        mName = Tesk::UString("");
+    } else {
+        const std::string icon = islandIconOf(*profile);
+        mIslandIcon = icon.empty() ? nullptr : imageOf(icon);
+        mName = profile->getName();
+        mBallCount = Tesk::UString(std::to_string(profile->getTotalBalls()).c_str());
+        mTimePlayed = Tesk::UString(formatPlayTime(profile->getPlayTime()).c_str());
+    }
     for (int state = 0; state < NUM_STATES; ++state) {
         const bool upState = state == STATE_UP || state == STATE_DISABLED;
         setImage(static_cast<State>(state), upState ? up : over);
     }
     updateBoundary();
-    if (profile == nullptr) {
-        mIslandIcon.clear();
-        setText(textOf("NEW_PROFILE_TEXT"));
+}
+
+float ProfileGizmo::drawScale(Tesk::Graphics* graphics) const {
+    // The game model's display scale, computed as it does from the same renderer: the game's
+    // layer sits above this one.
+    const float display = static_cast<float>(graphics->getHeight()) /
+                          static_cast<float>(Tesk::Graphics::VIRTUAL_HEIGHT);
+    return getScaleX() * display;
+}
+
+bool ProfileGizmo::beginDraw(Tesk::Graphics* graphics, Tesk::Camera* camera, float s) {
+    TeskLib::Vector2 p;
+    if (!getScreenPosition(camera, &p)) {
+        return false;
+    }
+    graphics->pushTransform();
+    graphics->preScale(s, s);
+    graphics->preRotate(getRotation());
+    graphics->preTranslate(p.x, p.y);
+    return true;
+}
+
+void ProfileGizmo::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
+    if (!isVisible()) {
         return;
     }
-    mIslandIcon = islandIconOf(*profile);
-    std::string text = profile->getName().toUtf8();
     if (mHovered) {
-        // "|" breaks the label's lines; a name cannot hold one that would break them again,
-        // since the label treats "\|" alone as a literal bar.
-        text += "|" + std::to_string(profile->getTotalBalls()) + " " +
-                textOf("BALL_COUNT_TEXT").toUtf8() + "   " +
-                formatPlayTime(profile->getPlayTime()) + " " + textOf("TIME_PLAYED_TEXT").toUtf8();
+        drawHovered(graphics, camera);
+    } else {
+        drawNormal(graphics, camera);
     }
-    setText(Tesk::UString(text.c_str()));
+}
+
+// The moves below are made inside the frame already scaled by s and are scaled by s again: at
+// the display scales of other sizes the parts keep the proportions the art was drawn for.
+void ProfileGizmo::drawNormal(Tesk::Graphics* graphics, Tesk::Camera* camera) {
+    const bool enabled = isEnabled();
+    float s = drawScale(graphics);
+    if (!enabled) {
+        s *= 0.7f;
+    }
+    if (!beginDraw(graphics, camera, s)) {
+        return;
+    }
+    Tesk::Image* image = getCurrentImage();
+    if (enabled && image != nullptr) {
+        graphics->drawImage(image);
+    }
+    Tesk::Font* font = getFont();
+    if (!mFilled) {
+        graphics->translate(-15.0f * s, 0.0f);
+        if (font != nullptr) {
+            font->drawString(graphics, mEmptyText, 1.1f);
+        }
+    } else {
+        graphics->translate(-90.0f * s, 0.0f);
+        if (enabled && mIslandIcon != nullptr) {
+            graphics->pushTransform();
+            graphics->scale(0.4f, 0.4f);
+            graphics->drawImage(mIslandIcon);
+            graphics->popTransform();
+        }
+        graphics->setColorizationEnabled(true);
+        graphics->setColor(0xFFFFFFFFu);
+        graphics->translate(40.0f * s, 0.0f);
+        if (font != nullptr) {
+            float k = 1.25f;
+            if (enabled) {
+                // A long name shrinks to stay on the slot's art.
+                const float nameWidth = 1.1f * static_cast<float>(font->getStringWidth(mName));
+                const float room =
+                    0.6f * static_cast<float>(image != nullptr ? image->getWidth() : 0);
+                k = image != nullptr && nameWidth > room ? room / nameWidth : 1.1f;
+            }
+            font->drawString(graphics, mName, k);
+        }
+        graphics->setColorizationEnabled(false);
+    }
+    graphics->popTransform();
+}
+
+void ProfileGizmo::drawHovered(Tesk::Graphics* graphics, Tesk::Camera* camera) {
+    const float s = drawScale(graphics);
+    if (!beginDraw(graphics, camera, s)) {
+        return;
+    }
+    Tesk::Image* image = getCurrentImage();
+    if (image != nullptr) {
+        graphics->drawImage(image);
+    }
+    Tesk::Font* font = getFont();
+    if (!mFilled) {
+        graphics->translate(-15.0f * s, 0.0f);
+        if (font != nullptr) {
+            font->drawString(graphics, mEmptyText, 1.1f);
+        }
+        graphics->popTransform();
+        return;
+    }
+    graphics->translate(-90.0f * s, 0.0f);
+    if (mIslandIcon != nullptr) {
+        graphics->pushTransform();
+        if (!isEnabled()) {
+            graphics->scale(0.7f, 0.7f);
+        }
+        graphics->drawImage(mIslandIcon);
+        graphics->popTransform();
+    }
+    if (font != nullptr) {
+        graphics->setColorizationEnabled(true);
+        graphics->setColor(0xFFFFFFFFu);
+        graphics->translate(75.0f * s, -40.0f * s);
+        const float nameWidth = 1.1f * static_cast<float>(font->getStringWidth(mName));
+        const float room = 0.5f * static_cast<float>(image != nullptr ? image->getWidth() : 0);
+        font->drawString(graphics, mName,
+                         image != nullptr && nameWidth > room ? room / nameWidth : 1.1f);
+        graphics->setColor(0xFF888888u);
+        graphics->translate(0.0f, 32.0f * s);
+        const float a = font->drawString(graphics, mBallCount, 1.1f);
+        const float gap = static_cast<float>(static_cast<int>(10.0f * s));
+        graphics->translate((a + gap) * s, 0.0f);
+        font->drawString(graphics, mBallCaption, 0.65f);
+        graphics->translate((-a - gap) * s, 25.0f * s);
+        const float b = font->drawString(graphics, mTimePlayed, 0.8f);
+        graphics->translate((b + gap) * s, 0.0f);
+        font->drawString(graphics, mTimeCaption, 0.65f);
+        graphics->setColorizationEnabled(false);
+    }
+    graphics->popTransform();
 }

@@ -5,26 +5,26 @@
 #include "engine/core/Font.h"
 #include "engine/core/KeyboardListener.h"
 #include "engine/core/Mouse.h"
+#include "engine/lib/MessageSource.h"
 #include "engine/lib/Messenger.h"
+#include "engine/lib/Rect.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/InputFieldGizmo.h"
 #include "engine/scene/LabelGizmo.h"
-#include "engine/lib/MessageSource.h"
-#include "engine/lib/Rect.h"
 #include "engine/scene/Scene.h"
 #include "game/flow/Controller.h"
 #include "game/flow/GameScreenDialogs.h"
-#include "game/flow/Model.h"
 #include "game/flow/LevelController.h"
+#include "game/flow/Model.h"
 #include "game/flow/WorldController.h"
-#include "game/flow/ZavLevelFlow.h"
 #include "game/flow/Zav.h"
+#include "game/flow/ZavLevelFlow.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
-#include "game/meta/PlayerProfile.h"
-#include "game/meta/PlayerProfileFactory.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/LevelInfoGizmo.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
 #include "game/meta/PopupGizmo.h"
 #include "game/meta/ProfileGizmo.h"
 #include "game/meta/ToolTip.h"
@@ -273,7 +273,8 @@ TEST_F(DialogsTest, ClosingWhatIsNotShownDoesNothingAndASceneGoingTakesTheParts)
 class LevelDialogsTest : public DialogsTest {
 protected:
     LevelDialogsTest() : levelController(std::make_unique<ZavLevelFlow>()) {
-        levelButton = new Tesk::ButtonGizmo("levelbutton", nullptr, nullptr, nullptr, nullptr, 1.0f);
+        levelButton =
+            new Tesk::ButtonGizmo("levelbutton", nullptr, nullptr, nullptr, nullptr, 1.0f);
         levelButton->setUseCamera(0);
         levelButton->setBoundary(new TeskLib::Rect(true, 0.0f, 0.0f, 60.0f, 60.0f));
         levelButton->setPosition(100.0f, 100.0f);
@@ -290,9 +291,13 @@ protected:
             LevelFactory::destroy();
         }
     }
-    void send(const std::string& message) { levelController.messageReceived(message, nullptr, nullptr); }
+    void send(const std::string& message) {
+        levelController.messageReceived(message, nullptr, nullptr);
+    }
     float timeScale() { return Zav::instance()->getTimeScale(); }
-    Tesk::SceneObject* underLevelButton() { return model->objectAt(TeskLib::Vector2(100.0f, 100.0f)); }
+    Tesk::SceneObject* underLevelButton() {
+        return model->objectAt(TeskLib::Vector2(100.0f, 100.0f));
+    }
 
     LevelController levelController;
     Tesk::ButtonGizmo* levelButton = nullptr;
@@ -308,23 +313,19 @@ TEST_F(LevelDialogsTest, EachDialogHoldsTheLevelUntilItCloses) {
         {"restartlevel", "restartlevelno", nullptr},
         {"showocdcriteria", "hideocdcriteria", nullptr},
         {"showmom", "hidecomecloserpopup", "comecloserpopup"},
-        {"undeleteconfirm", nullptr, nullptr}, // closed by its button, below
+        {"undeleteconfirm", "undeletecancel", nullptr},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(underLevelButton(), levelButton) << c.open;
         send(c.open);
-        const bool shown = c.popupId != nullptr ? worldScene.findAs<PopupGizmo>(c.popupId) != nullptr
-                                                : model->getDialogs()->isLevelDialogShown();
+        const bool shown = c.popupId != nullptr
+                               ? worldScene.findAs<PopupGizmo>(c.popupId) != nullptr
+                               : model->getDialogs()->isLevelDialogShown();
         EXPECT_TRUE(shown) << c.open;
         EXPECT_EQ(timeScale(), 0.0f) << c.open;
         EXPECT_TRUE(Zav::instance()->isInputDisabled()) << c.open;
         EXPECT_NE(underLevelButton(), levelButton) << c.open << ": the dialog catches the click";
-        if (c.close != nullptr) {
-            send(c.close);
-        } else {
-            dialogs->getUndeleteButton(1)->click();
-            levelController.messageReceived("undeletenow", nullptr, nullptr);
-        }
+        send(c.close);
         EXPECT_FALSE(model->getDialogs()->isLevelDialogShown()) << c.close;
         if (c.popupId != nullptr) {
             EXPECT_EQ(worldScene.find(c.popupId), nullptr) << c.close;
@@ -336,11 +337,18 @@ TEST_F(LevelDialogsTest, EachDialogHoldsTheLevelUntilItCloses) {
     }
 }
 
-TEST_F(LevelDialogsTest, BothUndeleteButtonsSendUndeleteNow) {
+TEST_F(LevelDialogsTest, TheUndeleteDialogAsksYesOrNo) {
+    resources.add("YES_BUTTON_TEXT", "Yes");
+    resources.add("NO_BUTTON_TEXT", "No");
     model->getDialogs()->showUndeleteDialog();
+    const struct {
+        const char* text;
+        const char* message;
+    } buttons[] = {{"Yes", "undeletenow"}, {"No", "undeletecancel"}};
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(dialogs->getUndeleteButton(i)->getClickMessage(), "undeletenow") << i;
+        EXPECT_EQ(dialogs->getUndeleteButton(i)->getClickMessage(), buttons[i].message) << i;
         EXPECT_EQ(dialogs->getUndeleteButton(i)->getScene(), &worldScene) << i;
+        EXPECT_STREQ(dialogs->getUndeleteButton(i)->getText().toUtf8(), buttons[i].text) << i;
     }
 }
 
@@ -368,8 +376,8 @@ TEST_F(LevelDialogsTest, TheSkipPartShowsOnlyWhereSkippingIsAllowed) {
     };
     // In order of skips used: a profile never gets them back.
     const Case cases[] = {
-        {true, 0, false, true, true, false},  {false, 0, false, false, false, false},
-        {true, 3, false, false, true, true},  {true, 3, true, true, true, true},
+        {true, 0, false, true, true, false},   {false, 0, false, false, false, false},
+        {true, 3, false, false, true, true},   {true, 3, true, true, true, true},
         {false, 3, true, false, false, false},
     };
     resources.add("SKIPS_REMAINING", "Skips left: %d");
@@ -382,7 +390,8 @@ TEST_F(LevelDialogsTest, TheSkipPartShowsOnlyWhereSkippingIsAllowed) {
         env.setFreeCameraMode(c.freeCamera);
         send("restartlevel");
         ASSERT_TRUE(dialogs->isSkipLevelDialogShown());
-        EXPECT_EQ(dialogs->getSkipButton()->isVisible(), c.skipButton) << c.allowSkip << c.used << c.freeCamera;
+        EXPECT_EQ(dialogs->getSkipButton()->isVisible(), c.skipButton)
+            << c.allowSkip << c.used << c.freeCamera;
         EXPECT_EQ(dialogs->getSkipsLabel()->isVisible(), c.skipsLabel) << c.allowSkip << c.used;
         EXPECT_EQ(dialogs->getNoSkipsLabel()->isVisible(), c.noSkipsLabel) << c.allowSkip << c.used;
         EXPECT_EQ(dialogs->getSkipsLabel()->getSourceText().toUtf8(),
@@ -396,11 +405,8 @@ TEST_F(LevelDialogsTest, OnlyAOneIntegerSkipsTextIsUsedAsAFormat) {
         const char* text;
         const char* shown;
     };
-    const Case cases[] = {{"%d skips", "7 skips"},
-                          {"skips: %s", "7"},
-                          {"%d of %d", "7"},
-                          {"100%", "7"},
-                          {"%n", "7"}};
+    const Case cases[] = {
+        {"%d skips", "7 skips"}, {"skips: %s", "7"}, {"%d of %d", "7"}, {"100%", "7"}, {"%n", "7"}};
     for (const Case& c : cases) {
         resources.add("SKIPS_REMAINING", c.text);
         EXPECT_STREQ(GameScreenDialogs::skipsText(7).toUtf8(), c.shown) << c.text;
@@ -439,9 +445,9 @@ TEST_F(LevelDialogsTest, OnlyAModalPopupFreezesTheLevelAndTheRetryButton) {
     Tesk::ButtonGizmo* retry = model->getWorldLevel()->getHud().getRetryButton();
     ASSERT_NE(retry, nullptr);
     for (bool modal : {false, true}) {
-        auto* popup = new PopupGizmo("p", Tesk::UString("T"), Tesk::UString("B"), nullptr, nullptr,
-                                     Tesk::UString(""), "", nullptr, nullptr, Tesk::UString(""),
-                                     "", modal);
+        auto* popup =
+            new PopupGizmo("p", Tesk::UString("T"), Tesk::UString("B"), nullptr, nullptr,
+                           Tesk::UString(""), "", nullptr, nullptr, Tesk::UString(""), "", modal);
         worldScene.addObject(popup);
         EXPECT_EQ(Zav::instance()->isInputDisabled(), modal);
         EXPECT_EQ(retry->isEnabled(), !modal);
@@ -484,10 +490,10 @@ TEST_F(LevelDialogsTest, ToolTipsPopInAndShrinkOverPointFourSeconds) {
         float time; // animation time after them
     };
     const Case cases[] = {
-        {20, 0, 0.2f},  // fully in after 0.4 s
-        {30, 0, 0.2f},  // and stays there
-        {5, 2, 0.03f},  // hidden early: shrinks back from where it got to
-        {5, 5, 0.0f},   // all the way to nothing
+        {20, 0, 0.2f}, // fully in after 0.4 s
+        {30, 0, 0.2f}, // and stays there
+        {5, 2, 0.03f}, // hidden early: shrinks back from where it got to
+        {5, 5, 0.0f},  // all the way to nothing
         {20, 19, 0.01f}, {20, 20, 0.0f}, {20, 40, 0.0f},
     };
     levelButton->setTooltip(Tesk::UString("Press me"));
@@ -512,8 +518,9 @@ TEST_F(LevelDialogsTest, ToolTipsPopInAndShrinkOverPointFourSeconds) {
         }
         EXPECT_EQ(tip->getTime(), 0.0f);
     }
-    EXPECT_STREQ(worldScene.findAs<ToolTip>("tooltip_levelbutton")->getLabel()->getSourceText().toUtf8(),
-                 "Press me");
+    EXPECT_STREQ(
+        worldScene.findAs<ToolTip>("tooltip_levelbutton")->getLabel()->getSourceText().toUtf8(),
+        "Press me");
 }
 
 TEST_F(LevelDialogsTest, AToolTipDrawsNothingHiddenAndOutlivesItsButton) {
@@ -582,13 +589,15 @@ TEST_F(LevelDialogsTest, TheLevelInfoPopupShowsTheBestResult) {
                 profile->updateLevelStats(c.level, c.balls, c.moves, 60);
             }
         }
-        IslandLevelMarker marker(c.level, Tesk::UString("Hill Name"), Tesk::UString(""), nullptr, "");
+        IslandLevelMarker marker(c.level, Tesk::UString("Hill Name"), Tesk::UString(""), nullptr,
+                                 "");
         LevelInfoGizmo info("lig_x", marker, "levelbutton");
         worldScene.addObject(&info);
         info.show();
         EXPECT_STREQ(info.getTitle()->getSourceText().toUtf8(), "Hill Name");
         EXPECT_TRUE(info.getTitle()->isVisible());
-        EXPECT_EQ(info.getValue()->isVisible(), c.value != nullptr) << c.level << c.balls << c.moves;
+        EXPECT_EQ(info.getValue()->isVisible(), c.value != nullptr)
+            << c.level << c.balls << c.moves;
         EXPECT_EQ(info.getCaption()->isVisible(), c.caption != nullptr) << c.level << c.balls;
         if (c.value != nullptr) {
             EXPECT_STREQ(info.getValue()->getSourceText().toUtf8(), c.value);

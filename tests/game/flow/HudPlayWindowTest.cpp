@@ -3,6 +3,7 @@
 // level with its recorded moves:
 // - the ball tank slides in at the right edge within about a second of the first ball going down
 //   the pipe, its lift field follows the fill, and it slides out again once the level is won;
+//   the end-of-level tank's continue button, clicked, falls out of sight with its chain;
 // - a change of the window's size (and the full-screen toggle) lays out again what the screen
 //   shows: the buttons, the collected counter and the tank stay wholly on the new screen at
 //   their edges, and the in-game menu opens in its middle;
@@ -229,6 +230,14 @@ TEST_F(HudPlayWindowTest, TheTankSlidesInWithTheFirstBallAndOutWhenTheLevelIsWon
     }
     EXPECT_GE(gone, 45) << "a slide of one second";
     EXPECT_LE(gone, 52) << "the tank stays at x = " << tank()->getPosition().x;
+    // Clicked, the continue button has done its part: it falls away with its chain, out of
+    // sight within three seconds, leaving the flush handle as the one thing to click.
+    auto* next = level->getTankScene()->findAs<Tesk::ButtonGizmo>("continue_button");
+    ASSERT_NE(next, nullptr);
+    update(150 - gone);
+    const Box ink = inkOf(next);
+    EXPECT_TRUE(ink.empty()) << "three seconds after its click the continue button still paints "
+                             << ink;
 }
 
 TEST_F(HudPlayWindowTest, AResizeAndTheFullScreenToggleKeepTheHudOnTheScreen) {

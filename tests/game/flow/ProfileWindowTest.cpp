@@ -69,8 +69,12 @@ protected:
         input->click(0);
         update(2);
     }
-    Tesk::Scene* world() { return model->getWorldLevel()->getScene(); }
-    void clickWorld(const std::string& id) { click(world()->find(id)); }
+    Tesk::Scene* world() {
+        return model->getWorldLevel()->getScene();
+    }
+    void clickWorld(const std::string& id) {
+        click(world()->find(id));
+    }
     // The button of the world scene that sends the message (the confirmation's answers).
     Tesk::ButtonGizmo* worldButtonSending(const std::string& message) {
         for (Tesk::SceneObject* object : world()->getObjects()) {
@@ -93,15 +97,18 @@ protected:
         update(2);
     }
 
-    GameScreenDialogs* dialogs() { return dynamic_cast<GameScreenDialogs*>(model->getDialogs()); }
-    PlayerProfileFactory* profiles() { return PlayerProfileFactory::instance(); }
+    GameScreenDialogs* dialogs() {
+        return dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+    }
+    PlayerProfileFactory* profiles() {
+        return PlayerProfileFactory::instance();
+    }
     std::string text(const std::string& id) {
         return env.getResourceManager()->getString(id).toUtf8();
     }
-    // The name a profile button shows: its first line (hovered, it adds balls and time below).
-    static std::string nameOn(Tesk::ButtonGizmo* button) {
-        const std::string shown = button->getText().toUtf8();
-        return shown.substr(0, shown.find('|'));
+    // The name a profile button shows; empty where it invites a new player.
+    static std::string nameOn(ProfileGizmo* button) {
+        return button->getName().toUtf8();
     }
     // What the open selection shows in each slot: a name, or the new-player invitation (empty
     // here); and that exactly the filled slots offer a delete button.
@@ -111,8 +118,7 @@ protected:
         for (int i = 0; i < PlayerProfileFactory::SLOT_COUNT; ++i) {
             ProfileGizmo* button = dialogs()->getSlotButton(i);
             EXPECT_TRUE(button->isVisible() && button->getScene() == world()) << i;
-            const std::string name = nameOn(button);
-            slots[i] = name == text("NEW_PROFILE_TEXT") ? std::string() : name;
+            slots[i] = nameOn(button);
             EXPECT_EQ(dialogs()->getDeleteButton(i)->isVisible(), !slots[i].empty()) << i;
         }
         return slots;
@@ -149,6 +155,18 @@ TEST_F(ProfileWindowTest, ProfilesMadeChosenAndDeletedOnScreenAreWhatTheNextRunF
     input->key(',');
     input->key(1, Keys::KEY_OTHER, Keys::MOD_CTRL);
     update();
+    EXPECT_STREQ(dialogs()->getNameField()->getText().toUtf8(), "");
+    // A 17th letter is refused, and the dialog says why; once the name shortens it says no more.
+    type("Abcdefghijklmnopq");
+    EXPECT_STREQ(dialogs()->getNameField()->getText().toUtf8(), "Abcdefghijklmnop");
+    EXPECT_EQ(dialogs()->getNameProblem(), GameScreenDialogs::nameTooLongText().toUtf8());
+    EXPECT_NE(dialogs()->getNameProblem().find("16"), std::string::npos);
+    frame("name-too-long");
+    for (int i = 0; i < 16; ++i) {
+        input->key(0, Keys::KEY_BACKSPACE);
+    }
+    update();
+    EXPECT_EQ(dialogs()->getNameProblem(), "");
     EXPECT_STREQ(dialogs()->getNameField()->getText().toUtf8(), "");
     enter();
     EXPECT_TRUE(dialogs()->isNewProfileDialogShown());

@@ -15,10 +15,12 @@
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/KeyboardListener.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "game/core/GameRandom.h"
 #include "game/flow/Controller.h"
+#include "game/flow/GameScreenDialogs.h"
 #include "game/flow/LevelController.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/LevelInfoGizmo.h"
@@ -26,6 +28,8 @@
 #include "game/meta/PlayerProfileFactory.h"
 #include "game/meta/PopupGizmo.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -66,6 +70,30 @@ protected:
         store->save();
         PlayerProfileFactory::destroy();
         closeStore();
+    }
+
+    // The mail over a second of updates: a quarter of its art's size, its tint white, its alpha
+    // running between 50 and 255.
+    void expectPulsing(Tesk::ButtonGizmo* mail, const std::string& where) {
+        ASSERT_NE(mail, nullptr) << where;
+        int low = 256;
+        int high = -1;
+        for (int i = 0; i < 50; ++i) {
+            update();
+            ASSERT_TRUE(mail->isVisible()) << where;
+            EXPECT_EQ(mail->getScaleX(), 0.25f) << where;
+            EXPECT_EQ(mail->getScaleY(), 0.25f) << where;
+            const uint32_t color = mail->getImageColor();
+            EXPECT_EQ(color & 0xFFFFFFu, 0xFFFFFFu) << where;
+            low = std::min(low, static_cast<int>(color >> 24));
+            high = std::max(high, static_cast<int>(color >> 24));
+        }
+        EXPECT_GE(low, 50) << where;
+        EXPECT_LT(low, 70) << where << ": it never fades";
+        EXPECT_GT(high, 235) << where;
+    }
+    std::string text(const std::string& id) {
+        return env.getResourceManager()->getString(id).toUtf8();
     }
 
     // From the world map: the island's button, then its map.
@@ -230,6 +258,69 @@ TEST_F(StoryLevelsTest, GongHillsWinningDropCountsAndItsReplayReturnsToTheIsland
     }
     EXPECT_TRUE(shown("lb_GongHill"));
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+// Once MOM's yard is won, her unread mail pulses where it waits, on the island interface and on
+// the tower screen of chapter 4: drawn at a quarter of its art's size, fading from opaque down
+// to an alpha of 50 and back about twice a second.
+TEST_F(StoryLevelsTest, MomsUnreadMailPulsesOnTheIslandInterfaceAndTheTowerScreen) {
+    std::vector<std::string> won = kChaptersOneToThree;
+    won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+    won.push_back("MOM");
+    ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile*) {}));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(4));
+    auto* mail = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("newmail");
+    ASSERT_NO_FATAL_FAILURE(expectPulsing(mail, "island interface"));
+
+    ASSERT_NO_FATAL_FAILURE(clickButton(mail));
+    ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    ASSERT_EQ(model->getLevel()->getLevelName(), "tolv3d");
+    ASSERT_NO_FATAL_FAILURE(expectPulsing(
+        model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("newmail"), "tower screen"));
+}
+
+// The undelete dialog asks; a player who answers no stays in Deliverance as it was, with the
+// level's buttons back and the corporation standing.
+TEST_F(StoryLevelsTest, TheUndeleteDialogCanBeAnsweredNo) {
+    std::vector<std::string> won = kChaptersOneToThree;
+    won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+    won.push_back("MOM");
+    ASSERT_NO_FATAL_FAILURE(
+        saveProfile(won, [](PlayerProfile* made) { made->setAcceptedTerms(); }));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(4));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("Deliverance", "Deliverance"));
+    // The recorded moves up to the dialog; their last click would say yes.
+    MoveScript script;
+    std::string error;
+    ASSERT_TRUE(script.load(gameflow::movesOf("Deliverance").string(), &error)) << error;
+    gameflow::MovePlayer player(*input, *model, [this] { update(); });
+    for (const MoveScript::Move& move : script.getMoves()) {
+        if (model->getDialogs()->isUndeleteDialogShown()) {
+            break;
+        }
+        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
+    }
+    ASSERT_TRUE(model->getDialogs()->isUndeleteDialogShown()) << env.logText();
+    auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+    ASSERT_NE(dialogs, nullptr);
+    EXPECT_EQ(std::string(dialogs->getUndeleteButton(0)->getText().toUtf8()),
+              text("YES_BUTTON_TEXT"));
+    Tesk::ButtonGizmo* no = dialogs->getUndeleteButton(1);
+    EXPECT_EQ(std::string(no->getText().toUtf8()), text("NO_BUTTON_TEXT"));
+
+    ASSERT_NO_FATAL_FAILURE(clickButton(no));
+    EXPECT_FALSE(model->getDialogs()->isUndeleteDialogShown());
+    EXPECT_FALSE(zav->isInputDisabled());
+    update(300);
+    EXPECT_EQ(model->getState(), Model::LEVEL);
+    EXPECT_EQ(model->getLevel()->getLevelName(), "Deliverance");
+    EXPECT_FALSE(profile()->isCorporationDestroyed());
+    EXPECT_FALSE(profile()->isLevelCompleted("Deliverance"));
+    Tesk::ButtonGizmo* menu = model->getLevel()->getHud().getMenuButton();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isEnabled()) << "the way out of the level is back";
 }
 
 TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken) {
