@@ -44,7 +44,8 @@ public:
 
 private:
     void note(const Tesk::Image* image) {
-        if (mEnv->isQuitting() && startsWith(image->getPath(), "res/movie/")) {
+        // The cut-scenes' pictures are kept apart from the levels' and the balls'.
+        if (mEnv->isQuitting() && startsWith(image->getPath(), "res/images/movie/")) {
             cutScenePicturesAfterQuit.push_back(image->getPath());
         }
     }
