@@ -837,6 +837,18 @@ void GameScreenDialogs::layout() {
         mUndeleteCentreX = screenWidth() / 2;
         mUndeleteCentreY = screenHeight() / 2;
     }
+    // The popups shown stand at the screen's centre, their parts with them (a part keeps its
+    // place until marked: a child is not told when its parent moves).
+    if (Tesk::Scene* scene = sceneOf(mModel->getCurrentLevelModel())) {
+        for (Tesk::SceneObject* object : scene->getObjects()) {
+            if (dynamic_cast<PopupGizmo*>(object) != nullptr) {
+                object->setPosition(static_cast<float>(screenWidth() / 2),
+                                    static_cast<float>(screenHeight() / 2));
+            } else if (dynamic_cast<PopupGizmo*>(object->getParent()) != nullptr) {
+                object->markDirty();
+            }
+        }
+    }
 }
 
 // --- popups ---

@@ -256,7 +256,8 @@ void Model::relayout(int, int, int, int) {
         level->layoutHud();
     }
     layoutIslandUi();
-    // Every dialog built so far, shown or not: each is placed once when built.
+    // Dialogs are placed when built: every one built so far, shown or not, is placed again,
+    // and the popups shown are centred again.
     mDialogs->layout();
     // An open in-game menu is centred when it opens; one open through the change is centred
     // again (the layout moves nothing when the size stayed).

@@ -74,6 +74,6 @@ public:
     virtual void showToolTip(Tesk::ButtonGizmo* /*button*/) {}
     virtual void hideToolTip(Tesk::ButtonGizmo* /*button*/) {}
     // After a screen size change: every dialog built so far, shown or not, is placed for the
-    // new size.
+    // new size, and the popups shown are centred on it.
     virtual void layout() {}
 };

@@ -437,6 +437,10 @@ protected:
 TEST_F(DialogLayoutTest, AResizePlacesEveryDialogAsIfBuiltForTheNewSize) {
     const auto narrow = showEachDialog(); // all four built at 800 by 600
     send("restartlevel");                 // and one shown through the change
+    dialogs->showPopup("testpopup", "TITLE", "BODY", "OK", "ok", "", "");
+    auto* popup = worldScene.findAs<PopupGizmo>("testpopup");
+    ASSERT_NE(popup, nullptr);
+    const float buttonFromCentre = popup->getButton1()->getPosition().x - 400.0f;
     WideGraphics wide;
     env.setGraphics(&wide);
     struct Restore {
@@ -445,6 +449,9 @@ TEST_F(DialogLayoutTest, AResizePlacesEveryDialogAsIfBuiltForTheNewSize) {
         ~Restore() { env.setGraphics(graphics); }
     } restore{env, &graphics};
     Zav::instance()->resize(800, 600, 1280, 720); // what the environment calls after a resize
+    EXPECT_FLOAT_EQ(popup->getPosition().x, 533.0f);
+    EXPECT_FLOAT_EQ(popup->getButton1()->getPosition().x - 533.0f, buttonFromCentre);
+    dialogs->removePopup("testpopup");
     const auto shownThrough = places();
     send("restartlevelno");
     const auto resized = showEachDialog();
