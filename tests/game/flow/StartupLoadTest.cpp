@@ -85,6 +85,15 @@ TEST_F(StartupLoadTest, ADamagedWorldMapIsDroppedOnTheLoaderThreadWithoutReachin
     EXPECT_EQ(model->getWorldLevel(), nullptr);
 }
 
+TEST_F(StartupLoadTest, TheWholeLoadStepRunsOnTheLoaderThreadWithoutReachingTheInput) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/MapWorldView/MapWorldView.level.bin"));
+    loadOnLoaderThread = true;
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    EXPECT_NE(model->getWorldLevel(), nullptr);
+    EXPECT_TRUE(env.logContains("loading game complete.")) << env.logText();
+    EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
 TEST_F(StartupLoadTest, AQuitAskedWhileTheWorldMapLoadsEndsTheLoadBeforeTheCutScenes) {
     ASSERT_NO_FATAL_FAILURE(setUpCopy(nullptr));
     // The fixture's resources again, over a loader that asks the quit.
