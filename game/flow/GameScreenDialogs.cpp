@@ -67,20 +67,30 @@ int uiInset() {
     return DialogArt::uiInset();
 }
 
-// A dimmed full-screen backdrop that swallows every click under the dialog.
-std::unique_ptr<Tesk::SceneObject> makeBackdrop(float depth, uint8_t alpha) {
-    auto object = std::make_unique<Tesk::SceneObject>("", depth);
+// Stretches the backdrop over the screen as it is now, round its centre.
+void fitBackdrop(Tesk::SceneObject* object) {
     const int w = screenWidth();
     const int h = screenHeight();
-    if (Tesk::Image* image = imageOf("IMAGE_GLOBAL_BLACK_SQUARE_10")) {
+    auto* drawable = dynamic_cast<ImageDrawable*>(object->getDrawable());
+    if (drawable != nullptr && drawable->getImage() != nullptr) {
+        const Tesk::Image* image = drawable->getImage();
         // Image sizes come from data files: a zero size gives scale 1, never a division by 0.
         const float sx = image->getWidth() > 0 ? 1.2f * w / image->getWidth() : 1.0f;
         const float sy = image->getHeight() > 0 ? 1.2f * h / image->getHeight() : 1.0f;
-        object->setDrawable(new ImageDrawable(image, alpha, 0, 0.0f, sx, sy), true);
+        drawable->setScale(sx, sy);
+    }
+    object->setPosition(static_cast<float>(w / 2), static_cast<float>(h / 2));
+}
+
+// A dimmed full-screen backdrop that swallows every click under the dialog.
+std::unique_ptr<Tesk::SceneObject> makeBackdrop(float depth, uint8_t alpha) {
+    auto object = std::make_unique<Tesk::SceneObject>("", depth);
+    if (Tesk::Image* image = imageOf("IMAGE_GLOBAL_BLACK_SQUARE_10")) {
+        object->setDrawable(new ImageDrawable(image, alpha, 0, 0.0f, 1.0f, 1.0f), true);
     }
     object->setUseCamera(0);
-    object->setPosition(static_cast<float>(w / 2), static_cast<float>(h / 2));
     object->setBoundary(new TeskLib::Rect(true, 0.0f, 0.0f, CATCH_ALL, CATCH_ALL));
+    fitBackdrop(object.get());
     return object;
 }
 
@@ -240,18 +250,11 @@ void GameScreenDialogs::restoreWorld() {
 // --- profile selection ---
 
 void GameScreenDialogs::buildProfileSelection() {
-    const int w = screenWidth();
-    const int h = screenHeight();
-    const float s = mModel->getDisplayScale();
-    const int inset = uiInset();
     mSelectionBg = makeBackdrop(10.0f, 200);
     lend(mSelectionBg.get(), false);
     mSelectionLabel = makeLabel("FONT_BIGWHITE_52", 10.0f);
     if (mSelectionLabel != nullptr) {
         mSelectionLabel->setText(textOf("PROFILE_SELECTION_LABEL"));
-        const float margin = TITLE_EDGE_MARGIN * s;
-        mSelectionLabel->setPosition(static_cast<float>(w - inset) - margin,
-                                     static_cast<float>(h - inset) - margin);
         mSelectionLabel->setAlignment(2, 2);
         lend(mSelectionLabel.get(), false);
     }
@@ -261,7 +264,6 @@ void GameScreenDialogs::buildProfileSelection() {
         Tesk::ButtonGizmo::Params params{{"id", std::to_string(i)}};
         mSlots[i]->setParams(&params);
         mSlots[i]->setUseCamera(0);
-        mSlots[i]->setPosition(w / 2 + 170.0f * s, h / 2 - 125.0f * s + i * 128.0f * s);
         lend(mSlots[i].get(), false);
         mDeleteButtons[i] =
             makeButton("profdel" + std::to_string(i), "IMAGE_GLOBAL_PROFILE_DELETE_BUTTON_UP",
@@ -270,9 +272,26 @@ void GameScreenDialogs::buildProfileSelection() {
         mDeleteButtons[i]->setEnterMessage("showtooltip");
         mDeleteButtons[i]->setLeaveMessage("hidetooltip");
         mDeleteButtons[i]->setTooltip(textOf("TOOLTIP_DELETE_PROFILE"));
-        mDeleteButtons[i]->setPosition(w / 2 + 340.0f * s, h / 2 - 95.0f * s + i * 128.0f * s);
         lend(mDeleteButtons[i].get(), false);
         mDeleteButtons[i]->setSecondTopLayer(true);
+    }
+    placeProfileSelection();
+}
+
+void GameScreenDialogs::placeProfileSelection() {
+    const int w = screenWidth();
+    const int h = screenHeight();
+    const float s = mModel->getDisplayScale();
+    const int inset = uiInset();
+    fitBackdrop(mSelectionBg.get());
+    if (mSelectionLabel != nullptr) {
+        const float margin = TITLE_EDGE_MARGIN * s;
+        mSelectionLabel->setPosition(static_cast<float>(w - inset) - margin,
+                                     static_cast<float>(h - inset) - margin);
+    }
+    for (int i = 0; i < SLOTS; ++i) {
+        mSlots[i]->setPosition(w / 2 + 170.0f * s, h / 2 - 125.0f * s + i * 128.0f * s);
+        mDeleteButtons[i]->setPosition(w / 2 + 340.0f * s, h / 2 - 95.0f * s + i * 128.0f * s);
     }
 }
 
@@ -370,14 +389,11 @@ bool GameScreenDialogs::isAcceptableName(const std::string& utf8) {
 }
 
 void GameScreenDialogs::buildNewProfileDialog() {
-    const float cx = screenWidth() / 2.0f;
-    const float cy = screenHeight() / 2.0f;
     mNameBg = makeBackdrop(20.0f, 220);
     lend(mNameBg.get(), true);
     mNameLabel = makeLabel("FONT_BIGWHITE_52", 20.0f);
     if (mNameLabel != nullptr) {
         mNameLabel->setText(textOf("PLAYER_NAME_LABEL"));
-        mNameLabel->setPosition(cx, cy - 100.0f);
         mNameLabel->setAlignment(1, 1);
         lend(mNameLabel.get(), true);
     }
@@ -404,12 +420,10 @@ void GameScreenDialogs::buildNewProfileDialog() {
         mNameField->setTextIndent(30);
         mNameField->setMaxLength(NAME_MAX_LENGTH);
         mNameField->setUseCamera(0);
-        mNameField->setPosition(cx, cy); // the field draws round its centre
         lend(mNameField.get(), true);
     }
     mNameProblem = makeLabel("FONT_OUTLINE_18", 20.0f);
     if (mNameProblem != nullptr) {
-        mNameProblem->setPosition(cx, cy + 45.0f);
         mNameProblem->setAlignment(1, 1);
         mNameProblem->setColor(0xFFFF9A7A);
         lend(mNameProblem.get(), true);
@@ -417,15 +431,31 @@ void GameScreenDialogs::buildNewProfileDialog() {
     mNameOk = makeButton("", "IMAGE_GLOBAL_PLAYERNAMEOK_UP", "IMAGE_GLOBAL_PLAYERNAMEOK_OVER",
                          "OK_BUTTON_TEXT", "FONT_OUTLINE_18", 20.0f);
     mNameOk->setClickMessage("newplayerprofile");
-    mNameOk->setPosition(cx + 200.0f, cy + 85.0f);
     lend(mNameOk.get(), true);
     mNameCancel = makeButton("", "IMAGE_GLOBAL_CANCEL_UP", "IMAGE_GLOBAL_CANCEL_OVER",
                              "CANCEL_BUTTON_TEXT", "FONT_OUTLINE_18", 20.0f);
     mNameCancel->setClickMessage("cancelplayerprofile");
-    mNameCancel->setPosition(cx + 100.0f, cy + 85.0f);
     fitButton(mNameOk.get(), "FONT_OUTLINE_18", 1.0f);
     fitButton(mNameCancel.get(), "FONT_OUTLINE_18", CANCEL_SCALE);
     lend(mNameCancel.get(), true);
+    placeNewProfileDialog();
+}
+
+void GameScreenDialogs::placeNewProfileDialog() {
+    const float cx = screenWidth() / 2.0f;
+    const float cy = screenHeight() / 2.0f;
+    fitBackdrop(mNameBg.get());
+    if (mNameLabel != nullptr) {
+        mNameLabel->setPosition(cx, cy - 100.0f);
+    }
+    if (mNameField != nullptr) {
+        mNameField->setPosition(cx, cy); // the field draws round its centre
+    }
+    if (mNameProblem != nullptr) {
+        mNameProblem->setPosition(cx, cy + 45.0f);
+    }
+    mNameOk->setPosition(cx + 200.0f, cy + 85.0f);
+    mNameCancel->setPosition(cx + 100.0f, cy + 85.0f);
 }
 
 void GameScreenDialogs::showNewProfileDialog(int slot) {
@@ -548,17 +578,13 @@ bool GameScreenDialogs::leaveTopDialog() {
 void GameScreenDialogs::buildSkipLevelDialog() {
     mSkipBg = makeBackdrop(10.0f, 200);
     lend(mSkipBg.get(), false);
-    const float s = mModel->getDisplayScale();
     mSkipTitle = makeLabel("FONT_BIGWHITE_52", 11.0f);
     if (mSkipTitle != nullptr) {
-        mSkipTitle->setScale(1.2f * s);
         mSkipTitle->setAlignment(1, 1);
         lend(mSkipTitle.get(), false);
     }
     mSkipBody = makeLabel("FONT_BIGWHITE_52", 11.0f);
     if (mSkipBody != nullptr) {
-        mSkipBody->setWrapWidth(static_cast<int>(0.8f * screenWidth() / (0.8f * s)));
-        mSkipBody->setScale(0.8f * s);
         mSkipBody->setAlignment(1, 1);
         lend(mSkipBody.get(), false);
     }
@@ -570,7 +596,6 @@ void GameScreenDialogs::buildSkipLevelDialog() {
     fitButton(mSkipOk.get(), "FONT_OUTLINE_18", 1.0f);
     fitButton(mSkipCancel.get(), "FONT_OUTLINE_18", CANCEL_SCALE);
     lend(mSkipCancel.get(), false);
-    const int w = screenWidth();
     mSkipButton = makeButton("", "IMAGE_GLOBAL_SKIP_UP", "IMAGE_GLOBAL_SKIP_OVER",
                              "SKIP_LEVEL_BUTTON_TEXT", "FONT_OUTLINE_18", 11.0f);
     fitButton(mSkipButton.get(), "FONT_OUTLINE_18", 0.7f);
@@ -578,7 +603,6 @@ void GameScreenDialogs::buildSkipLevelDialog() {
     mSkipsLabel = makeLabel("FONT_OUTLINE_18", 11.0f);
     if (mSkipsLabel != nullptr) {
         mSkipsLabel->setColor(0xFF7F7F7F);
-        mSkipsLabel->setWrapWidth(static_cast<int>(0.8f * w));
         mSkipsLabel->setAlignment(2, 2);
         mSkipsLabel->setScale(0.7f);
         lend(mSkipsLabel.get(), false);
@@ -591,6 +615,35 @@ void GameScreenDialogs::buildSkipLevelDialog() {
         mNoSkipsLabel->setAlignment(2, 2);
         lend(mNoSkipsLabel.get(), false);
     }
+}
+
+void GameScreenDialogs::placeLevelDialog(const LevelModel* level) {
+    const int w = screenWidth();
+    const int h = screenHeight();
+    const float s = mModel->getDisplayScale();
+    fitBackdrop(mSkipBg.get());
+    int titleHeight = 0;
+    int bodyHeight = 0;
+    if (mSkipTitle != nullptr) {
+        mSkipTitle->setScale(1.2f * s);
+        titleHeight = mSkipTitle->getHeight();
+        mSkipTitle->setPosition(w / 2.0f, h / 2.0f - titleHeight / 2.0f);
+    }
+    if (mSkipBody != nullptr) {
+        mSkipBody->setWrapWidth(static_cast<int>(0.8f * w / (0.8f * s)));
+        mSkipBody->setScale(0.8f * s);
+        bodyHeight = mSkipBody->getHeight();
+        mSkipBody->setPosition(w / 2.0f, h / 2.0f + titleHeight / 2.0f);
+    }
+    const float buttonsY = static_cast<float>(h / 2 + titleHeight / 2 + bodyHeight / 2 + 50);
+    mSkipCancel->setPosition(w / 2 + 40.0f, buttonsY);
+    // Alone (the OCD goal's dialog), OK stands in the middle under the texts.
+    const bool alone = mSkipCancel->getClickMessage().empty();
+    mSkipOk->setPosition(alone ? float(w / 2) : w / 2 - 40.0f, buttonsY);
+    if (mSkipsLabel != nullptr) {
+        mSkipsLabel->setWrapWidth(static_cast<int>(0.8f * w));
+    }
+    placeSkipPart(level);
 }
 
 void GameScreenDialogs::placeSkipPart(const LevelModel* level) {
@@ -663,35 +716,23 @@ void GameScreenDialogs::showLevelDialog(const Tesk::UString& title, const Tesk::
     }
     closeNewProfileDialog();
     closeSkipLevelDialog();
-    const int w = screenWidth();
-    const int h = screenHeight();
-    int titleHeight = 0;
-    int bodyHeight = 0;
     if (mSkipTitle != nullptr) {
         mSkipTitle->setText(title);
-        titleHeight = mSkipTitle->getHeight();
-        mSkipTitle->setPosition(w / 2.0f, h / 2.0f - titleHeight / 2.0f);
     }
     if (mSkipBody != nullptr) {
         mSkipBody->setText(body);
-        bodyHeight = mSkipBody->getHeight();
-        mSkipBody->setPosition(w / 2.0f, h / 2.0f + titleHeight / 2.0f);
     }
-    const float buttonsY = static_cast<float>(h / 2 + titleHeight / 2 + bodyHeight / 2 + 50);
-    mSkipCancel->setPosition(w / 2 + 40.0f, buttonsY);
-    // Alone (the OCD goal's dialog), OK stands in the middle under the texts.
-    mSkipOk->setPosition(cancelMessage.empty() ? float(w / 2) : w / 2 - 40.0f, buttonsY);
     const int remaining = getSkipsRemaining();
     if (mSkipsLabel != nullptr) {
         mSkipsLabel->setText(skipsText(remaining));
     }
-    placeSkipPart(level);
     mSkipOk->setClickMessage(okMessage);
     mSkipCancel->setClickMessage(cancelMessage);
     mSkipButton->setClickMessage(skipMessage);
     mSkipOk->setParams(params);
     mSkipCancel->setParams(params);
     mSkipButton->setParams(params);
+    placeLevelDialog(level);
     show(skipObjects(), scene);
     mSkipOk->setVisible(!okMessage.empty());
     mSkipCancel->setVisible(!cancelMessage.empty());
@@ -750,6 +791,8 @@ bool GameScreenDialogs::isSkipLevelDialogShown() const {
 void GameScreenDialogs::buildUndeleteDialog() {
     const int w = screenWidth();
     const int h = screenHeight();
+    mUndeleteCentreX = w / 2;
+    mUndeleteCentreY = h / 2;
     mUndeleteBg = std::make_unique<Tesk::SceneObject>("", 10.0f);
     if (Tesk::Image* image = imageOf("IMAGE_GLOBAL_UNDELETE_DIALOG")) {
         mUndeleteBg->setDrawable(new ImageDrawable(image, 255, 0xFFFFFF, 0.0f, 1.0f, 1.0f), true);
@@ -824,6 +867,41 @@ void GameScreenDialogs::closeUndeleteDialog() {
 
 bool GameScreenDialogs::isUndeleteDialogShown() const {
     return mUndeleteBg != nullptr && mUndeleteBg->getScene() != nullptr;
+}
+
+// --- a new screen size ---
+
+void GameScreenDialogs::layout() {
+    if (mSelectionBg != nullptr) {
+        placeProfileSelection();
+    }
+    if (mNameBg != nullptr) {
+        placeNewProfileDialog();
+    }
+    if (mSkipBg != nullptr) {
+        placeLevelDialog(mModel->getCurrentLevelModel());
+    }
+    if (mUndeleteBg != nullptr) {
+        const TeskLib::Vector2 shift(static_cast<float>(screenWidth() / 2 - mUndeleteCentreX),
+                                     static_cast<float>(screenHeight() / 2 - mUndeleteCentreY));
+        for (Tesk::SceneObject* object : undeleteObjects()) {
+            object->setPosition(object->getPosition() + shift);
+        }
+        mUndeleteCentreX = screenWidth() / 2;
+        mUndeleteCentreY = screenHeight() / 2;
+    }
+    // The popups shown stand at the screen's centre, their parts with them (a part keeps its
+    // place until marked: a child is not told when its parent moves).
+    if (Tesk::Scene* scene = sceneOf(mModel->getCurrentLevelModel())) {
+        for (Tesk::SceneObject* object : scene->getObjects()) {
+            if (dynamic_cast<PopupGizmo*>(object) != nullptr) {
+                object->setPosition(static_cast<float>(screenWidth() / 2),
+                                    static_cast<float>(screenHeight() / 2));
+            } else if (dynamic_cast<PopupGizmo*>(object->getParent()) != nullptr) {
+                object->markDirty();
+            }
+        }
+    }
 }
 
 // --- popups ---

@@ -12,6 +12,8 @@
 // - The typed name is outside input: getNewProfileName answers only a name the profile record
 //   can hold, and otherwise empty while the dialog shows why.
 // - Missing art (images, fonts) leaves the parts that need it out; nothing is asserted.
+// - A dialog is placed for the screen when it is built; after a change of the screen's size
+//   the game model calls layout, which places every dialog built so far again.
 // - Main thread only.
 #include "game/flow/ScreenDialogs.h"
 
@@ -66,6 +68,7 @@ public:
     void removePopup(const std::string& id) override;
     void showToolTip(Tesk::ButtonGizmo* button) override;
     void hideToolTip(Tesk::ButtonGizmo* button) override;
+    void layout() override;
 
     // Presses and releases the new-profile dialog's OK button as a click would (the Enter key).
     void confirmNewProfileDialog() override;
@@ -105,6 +108,11 @@ private:
     void buildProfileSelection();
     void buildNewProfileDialog();
     void buildSkipLevelDialog();
+    // Where each dialog's parts stand on the screen as it is now: called when it is built (the
+    // level dialog: each time it shows its texts) and after every change of the screen's size.
+    void placeProfileSelection();
+    void placeNewProfileDialog();
+    void placeLevelDialog(const LevelModel* level);
     // The skip button and its labels in the bottom right corner, clear of the level's menu
     // button.
     void placeSkipPart(const LevelModel* level);
@@ -150,4 +158,8 @@ private:
     std::unique_ptr<Tesk::LabelGizmo> mUndeleteTitle;
     std::unique_ptr<Tesk::ButtonGizmo> mUndeleteOk;
     std::unique_ptr<Tesk::ButtonGizmo> mUndeleteNo;
+    // The screen centre the undelete dialog was placed round: all its parts stand relative to
+    // it, so a new size moves them by the centre's change.
+    int mUndeleteCentreX = 0;
+    int mUndeleteCentreY = 0;
 };

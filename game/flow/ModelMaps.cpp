@@ -292,15 +292,15 @@ void Model::layoutIslandUi() {
 
 void Model::relayout(int, int, int, int) {
     // The sizes only go to the log line; each layout reads the renderer's new size itself.
+    // Places only: nothing that runs in time (a slide of the letterbox bars, say) moves on.
     setDisplayScale();
     if (LevelModel* level = getCurrentLevelModel()) {
         level->layoutHud();
-        // Forced, so the visible area between the bars takes the new size at once; a slide of
-        // the bars that is running moves on by a step with each call.
-        level->updateLetterbox(true);
-        level->updateLetterbox(true);
     }
     layoutIslandUi();
+    // Dialogs are placed when built: every one built so far, shown or not, is placed again,
+    // and the popups shown are centred again.
+    mDialogs->layout();
     // An open in-game menu is centred when it opens; one open through the change is centred
     // again (the layout moves nothing when the size stayed).
     if (mGameMenuShown) {

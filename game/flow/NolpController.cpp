@@ -2,6 +2,7 @@
 
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
+#include "engine/lib/TeskAssert.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -20,9 +21,14 @@ NolpController::NolpController(Model* model) : mModel(model) {
 
 NolpController::~NolpController() = default;
 
+void NolpController::assertOwnThread() const {
+    TESK_ASSERT(std::this_thread::get_id() == mThread);
+}
+
 // --- the queue ---
 
 void NolpController::queue(InputEvent* event) {
+    assertOwnThread();
     mEvents.emplace_back(event);
 }
 
@@ -65,6 +71,7 @@ void NolpController::mouseLeave(Tesk::Mouse* mouse) {
 }
 
 bool NolpController::dispatchNextEvent() {
+    assertOwnThread();
     if (mEvents.empty()) {
         return false;
     }
@@ -133,10 +140,12 @@ bool NolpController::isPointerOnControl(const LevelModel* level) const {
 }
 
 void NolpController::disableInput() {
+    assertOwnThread();
     ++mInputDisabled;
 }
 
 void NolpController::enableInput() {
+    assertOwnThread();
     --mInputDisabled;
 }
 
@@ -238,6 +247,7 @@ void NolpController::onMouseLeave(InputEvent& event) {
 // --- hover objects ---
 
 void NolpController::clearFocus(Tesk::Mouse* mouse) {
+    assertOwnThread();
     const int slot = slotOf(mouse);
     if (slot < 0 || mHover[slot] == nullptr) {
         return;
@@ -249,6 +259,7 @@ void NolpController::clearFocus(Tesk::Mouse* mouse) {
 }
 
 void NolpController::resetFocus(bool sendLeave) {
+    assertOwnThread();
     for (int i = 0; i < NUM_MICE; ++i) {
         Tesk::SceneObject* old = mHover[i];
         mHover[i] = nullptr;
@@ -262,6 +273,7 @@ void NolpController::resetFocus(bool sendLeave) {
 }
 
 void NolpController::forgetObject(Tesk::SceneObject* object) {
+    assertOwnThread();
     for (Tesk::SceneObject*& hover : mHover) {
         if (hover == object) {
             hover = nullptr;
@@ -270,6 +282,7 @@ void NolpController::forgetObject(Tesk::SceneObject* object) {
 }
 
 void NolpController::setFocus(Tesk::Mouse* mouse, Tesk::SceneObject* object) {
+    assertOwnThread();
     const int slot = slotOf(mouse);
     if (slot < 0 || mHover[slot] == object) {
         return;

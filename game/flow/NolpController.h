@@ -11,7 +11,8 @@
 // scene. The position read is always the mouse's own at handling time, not the event's.
 //
 // Rules of use:
-// - Main thread only; the device callbacks and the drain run on the same thread.
+// - Main thread only (the thread that made it): the device callbacks, the drain and the hover
+//   slots; every entry to the queue or the slots asserts it.
 // - Hover objects are not owned. An object that leaves a scene while hovered must be forgotten
 //   (forgetObject) or a later event would reach a deleted object. A level does it through
 //   GameServices for every object that leaves its scene or its tank scene, also for each one
@@ -26,6 +27,7 @@
 
 #include <deque>
 #include <memory>
+#include <thread>
 
 namespace Tesk {
 class Mouse;
@@ -114,8 +116,11 @@ private:
     // A button's press or release: the mouse's focus moves to the object under it, which is
     // returned with the point in its world; null for a mouse outside the slots or no object.
     Tesk::SceneObject* focusForButton(InputEvent& event, TeskLib::Vector2* world);
+    // A programming error when called off the thread that made the controller.
+    void assertOwnThread() const;
 
     Tesk::SceneObject* mHover[NUM_MICE] = {nullptr, nullptr, nullptr, nullptr};
     std::deque<std::unique_ptr<InputEvent>> mEvents;
     int mInputDisabled = 0;
+    std::thread::id mThread = std::this_thread::get_id();
 };

@@ -74,4 +74,7 @@ public:
     // The button's tooltip ("tooltip_" + its id) in the button's scene, made on first use.
     virtual void showToolTip(Tesk::ButtonGizmo* /*button*/) {}
     virtual void hideToolTip(Tesk::ButtonGizmo* /*button*/) {}
+    // After a screen size change: every dialog built so far, shown or not, is placed for the
+    // new size, and the popups shown are centred on it.
+    virtual void layout() {}
 };

@@ -269,15 +269,23 @@ void Zav::load() {
     if (mStartLevel == nullptr) {
         // Each cut-scene's group holds a picture or two: all of them are decoded ahead at once,
         // while this thread reads the cut-scenes in turn (a movie whose manifest failed has
-        // said so already and is not asked for again).
+        // said so already and is not asked for again). A quit asked meanwhile (the world map
+        // alone may take seconds) stops before the next manifest, so that none is read and no
+        // picture is handed to the decoding workers after it.
         std::vector<const char*> movies;
         std::vector<std::string> groups;
         for (const char* name : kPreloadedMovies) {
+            if (!keepLoading()) {
+                return;
+            }
             const std::string group = MovieFactory::instance()->declareResources(name);
             if (!group.empty()) {
                 movies.push_back(name);
                 groups.push_back(group);
             }
+        }
+        if (!keepLoading()) {
+            return;
         }
         Tesk::ResourceManager* resources = env->getResourceManager();
         resources->beginPrefetch(groups);

@@ -126,6 +126,7 @@ LevelModelPtr LevelFactory::loadLevel(const std::string& name, bool restarting) 
     // Registered only once its file is read: a level whose file fails is dropped unregistered.
     LevelModelPtr level(new LevelModel());
     level->setSceneFromCache(true);
+    level->setReachesInput(false);
     prepareScene(scene);
     level->setScene(scene, wantsMenuButton(name));
     const std::string path = levelFilePath(name);
@@ -147,6 +148,7 @@ LevelModelPtr LevelFactory::loadLevel(const std::string& name, bool restarting) 
         // take the player back.
         return nullptr;
     }
+    level->setReachesInput(true);
     mLevels[level.get()] = name;
     return level;
 }

@@ -195,6 +195,7 @@ void LevelHud::layout(Tesk::Scene* scene) {
     }
     positionMenuButton();
     positionRetryButton();
+    updateLetterboxRect();
     if (scene != nullptr && scene->getCamera() != nullptr && GameServices::exists()) {
         scene->getCamera()->setBaseZoom(GameServices::instance()->getBaseZoom());
     }

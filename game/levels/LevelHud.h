@@ -81,7 +81,8 @@ public:
     // Keeps the counter (added to the scene); an earlier one is removed and deleted.
     void setCollectedGizmo(Tesk::Scene* scene, CollectedGizmo* gizmo);
 
-    // After a screen size change: the counter, the buttons and the camera's base zoom.
+    // After a screen size change: the counter, the buttons, the camera's base zoom and the
+    // visible area between the letterbox bars (a running slide of the bars stays where it is).
     void layout(Tesk::Scene* scene);
 
 private:

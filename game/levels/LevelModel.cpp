@@ -161,7 +161,7 @@ void LevelModel::objectAdded(Tesk::SceneObject*) {
 }
 
 void LevelModel::objectRemoved(Tesk::SceneObject* object) {
-    if (GameServices::exists()) {
+    if (mReachesInput && GameServices::exists()) {
         GameServices::instance()->forgetObject(object);
     }
     auto it = std::find(mTimeBugs.begin(), mTimeBugs.end(), object);

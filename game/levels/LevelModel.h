@@ -111,6 +111,12 @@ public:
     // The scene is given back to the scene cache by the destructor (set by the level loader for a
     // scene it borrowed from the cache; a scene set without it belongs to the caller).
     void setSceneFromCache(bool fromCache) { mSceneFromCache = fromCache; }
+    // Whether an object leaving the level's scenes may be a mouse's hover object, so that the
+    // input forgets it (objectRemoved). Off only while the level loader reads the level's file
+    // and drops a level whose file failed: such a level was never handed to the game, so no
+    // mouse ever reached its objects, and the loader may run on the loader thread, where input
+    // state must not be touched.
+    void setReachesInput(bool reaches) { mReachesInput = reaches; }
     // Takes ownership of the tank scene.
     void setTankScene(Tesk::Scene* scene);
 
@@ -353,8 +359,8 @@ public:
     Tesk::ButtonGroup* getRestartGroup() { return mHud->getRestartGroup(mScene); }
     void positionMenuButton() { mHud->positionMenuButton(); }
     void positionRetryButton() { mHud->positionRetryButton(); }
-    // After the screen size changed: the counter, the buttons, the tank and the camera's base
-    // zoom.
+    // After the screen size changed: the counter, the buttons, the tank, the camera's base zoom
+    // and the visible area between the letterbox bars; nothing moves on in time.
     void layoutHud();
     void enableContinueButton() override;
     void disableContinueButton() override;
@@ -485,6 +491,7 @@ private:
     float mRetryTime;
     Tesk::Scene* mScene;
     bool mSceneFromCache;
+    bool mReachesInput = true;
     // An undo copy of a level whose scene the caller keeps owns its cloned scene.
     bool mOwnsScene;
     std::string mMusicId;

@@ -12,6 +12,7 @@
 #include "engine/scene/InputFieldGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
+#include "game/effects/ImageDrawable.h"
 #include "game/flow/Controller.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/flow/LevelController.h"
@@ -20,6 +21,7 @@
 #include "game/flow/Zav.h"
 #include "game/flow/ZavLevelFlow.h"
 #include "game/levels/LevelFactory.h"
+#include "game/levels/LevelHud.h"
 #include "game/levels/LevelModel.h"
 #include "game/meta/IslandLevelMarker.h"
 #include "game/meta/LevelInfoGizmo.h"
@@ -36,6 +38,7 @@
 #include "engine/scene/SceneTestKit.h"
 #include "game/meta/MetaTestKit.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -398,6 +401,111 @@ TEST_F(LevelDialogsTest, TheSkipPartShowsOnlyWhereSkippingIsAllowed) {
                   "Skips left: " + std::to_string(3 - c.used));
         send("restartlevelno");
     }
+}
+
+// The view of a 1280 by 720 window: 600 virtual pixels high, as every window.
+class WideGraphics : public NullGraphics {
+public:
+    int getWidth() override { return 1067; }
+};
+
+class DialogLayoutTest : public LevelDialogsTest {
+protected:
+    // Where every object of the scene stands and how far its picture is stretched.
+    std::vector<std::string> places() {
+        std::vector<std::string> out;
+        for (Tesk::SceneObject* object : worldScene.getObjects()) {
+            const auto* image = dynamic_cast<const ImageDrawable*>(object->getDrawable());
+            char line[96];
+            std::snprintf(line, sizeof line, "%.2f,%.2f x%.3f,%.3f", object->getPosition().x,
+                          object->getPosition().y, image ? image->getScaleX() : 0.0f,
+                          image ? image->getScaleY() : 0.0f);
+            out.push_back(line);
+        }
+        return out;
+    }
+    // Each dialog shown alone in turn: profile selection, name entry, level dialog, undelete.
+    std::vector<std::vector<std::string>> showEachDialog() {
+        std::vector<std::vector<std::string>> shots;
+        dialogs->showProfileSelection();
+        shots.push_back(places());
+        dialogs->closeProfileSelection();
+        dialogs->showNewProfileDialog(1);
+        shots.push_back(places());
+        dialogs->closeNewProfileDialog();
+        send("restartlevel");
+        shots.push_back(places());
+        send("restartlevelno");
+        dialogs->showUndeleteDialog();
+        shots.push_back(places());
+        dialogs->closeUndeleteDialog();
+        return shots;
+    }
+};
+
+TEST_F(DialogLayoutTest, AResizePlacesEveryDialogAsIfBuiltForTheNewSize) {
+    const auto narrow = showEachDialog(); // all four built at 800 by 600
+    send("restartlevel");                 // and one shown through the change
+    dialogs->showPopup("testpopup", "TITLE", "BODY", "OK", "ok", "", "");
+    auto* popup = worldScene.findAs<PopupGizmo>("testpopup");
+    ASSERT_NE(popup, nullptr);
+    const float buttonFromCentre = popup->getButton1()->getPosition().x - 400.0f;
+    WideGraphics wide;
+    env.setGraphics(&wide);
+    struct Restore {
+        FakeEnvironment& env;
+        Tesk::Graphics* graphics;
+        ~Restore() { env.setGraphics(graphics); }
+    } restore{env, &graphics};
+    Zav::instance()->resize(800, 600, 1280, 720); // what the environment calls after a resize
+    EXPECT_FLOAT_EQ(popup->getPosition().x, 533.0f);
+    EXPECT_FLOAT_EQ(popup->getButton1()->getPosition().x - 533.0f, buttonFromCentre);
+    dialogs->removePopup("testpopup");
+    const auto shownThrough = places();
+    send("restartlevelno");
+    const auto resized = showEachDialog();
+    // The same dialogs built at the new size.
+    model->setDialogs(std::make_unique<GameScreenDialogs>(model));
+    dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+    const auto fresh = showEachDialog();
+    ASSERT_EQ(fresh.size(), 4u);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_NE(narrow[i], fresh[i]) << "dialog " << i << " stands where it stood 800 wide";
+        EXPECT_EQ(resized[i], fresh[i]) << "dialog " << i;
+    }
+    EXPECT_EQ(shownThrough, fresh[2]);
+}
+
+TEST_F(DialogLayoutTest, AResizeFitsTheLetterboxToTheNewSizeWithoutMovingItsSlideOn) {
+    Tesk::Scene scene("level", false);
+    LevelModel* level = new LevelModel();
+    level->setScene(&scene);
+    LevelFactory::instance()->registerLevel("Level1", level);
+    model->setNextLevel(LevelModelPtr(level));
+    model->setState(GameState::LEVEL);
+    ASSERT_EQ(model->getLevel(), level);
+    level->setLetterboxed(true, false);
+    for (int i = 0; i < 5; ++i) {
+        Zav::instance()->update(); // the bars slide in by a step each update
+    }
+    const float factor = level->getHud().getLetterboxFactor();
+    EXPECT_GT(factor, 0.0f);
+    EXPECT_LT(factor, 1.0f);
+    const TeskLib::Rect before = level->getLetterboxRect();
+    WideGraphics wide;
+    env.setGraphics(&wide);
+    Zav::instance()->resize(800, 600, 1280, 720);
+    EXPECT_FLOAT_EQ(level->getHud().getLetterboxFactor(), factor);
+    const TeskLib::Rect after = level->getLetterboxRect();
+    EXPECT_FLOAT_EQ(after.getWidth(), 1067.0f);
+    EXPECT_FLOAT_EQ(after.top, before.top);
+    EXPECT_FLOAT_EQ(after.bottom, before.bottom);
+    // The level goes before its scene and the wide view: another one takes its place.
+    LevelModel* next = new LevelModel();
+    LevelFactory::instance()->registerLevel("Level2", next);
+    model->setNextLevel(LevelModelPtr(next));
+    model->setState(GameState::LEVEL);
+    env.setGraphics(&graphics);
 }
 
 TEST_F(LevelDialogsTest, OnlyAOneIntegerSkipsTextIsUsedAsAFormat) {

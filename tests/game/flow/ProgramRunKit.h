@@ -37,6 +37,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace gameflow {
 
@@ -80,9 +81,23 @@ protected:
         store.reset();
     }
 
-    // The loading runs on this thread: the loading screen is let go first, so that the loader's
-    // wait for it ends at once.
+    // The loading runs on this thread (or on a loader thread of its own, loadOnLoaderThread):
+    // the loading screen is let go first, so that the loader's wait for it ends at once.
     void startRun() {
+        ASSERT_NO_FATAL_FAILURE(prepareRun());
+        if (loadOnLoaderThread) {
+            // As the program runs it; this thread, the main thread's stand-in, only waits.
+            std::thread loader([this] { zav->load(); });
+            loader.join();
+        } else {
+            zav->load();
+        }
+        zav->loadComplete();
+        env.setTimeMs(1000);
+    }
+    // startRun's steps before the load step: the game made, its start-up up to the systems, the
+    // loading screen let go.
+    void prepareRun() {
         openStore();
         input = std::make_unique<InputDriver>(env);
         Zav::create();
@@ -102,9 +117,6 @@ protected:
             zav->getRenderer()->updateLoadingScreen();
         }
         ASSERT_TRUE(zav->getRenderer()->isLoadingScreenEmpty());
-        zav->load();
-        zav->loadComplete();
-        env.setTimeMs(1000);
     }
     void stopRun() {
         if (!running) {
@@ -413,6 +425,7 @@ protected:
     float frameStep = 0.02f;
     // The level the program is started on, as from its command line; empty for the world map.
     std::string startLevel;
+    bool loadOnLoaderThread = false;
     // The frames between the saved ones only keep the screens' clocks going; a test for which
     // the window's frames cost too much sends them to the NullGraphics instead.
     bool onlySavedFramesInTheWindow = false;
