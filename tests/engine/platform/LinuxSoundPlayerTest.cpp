@@ -43,8 +43,22 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000) {
 // of sound lasts as long as the mixer needs to play it, however loaded the machine is.
 std::atomic<long> gMixedBytes{0};
 
+// The mixer volume a watched chunk was heard at, read by the same hook: a sound shorter than the
+// test thread's sleep on a loaded machine may start and end between two of its polls, but the
+// mixer always plays at least one buffer of it.
+std::atomic<Mix_Chunk*> gWatchedChunk{nullptr};
+std::atomic<int> gWatchedVolume{-1};
+constexpr int kChannels = 16;
+
 void countMixed(void*, Uint8*, int length) {
     gMixedBytes += length;
+    if (Mix_Chunk* watched = gWatchedChunk.load()) {
+        for (int channel = 0; channel < kChannels; ++channel) {
+            if (Mix_Playing(channel) != 0 && Mix_GetChunk(channel) == watched) {
+                gWatchedVolume = Mix_Volume(channel, -1);
+            }
+        }
+    }
 }
 
 // Waits until the mixer has produced `ms` milliseconds more of sound.
@@ -71,8 +85,8 @@ protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-        player = std::make_unique<LinuxSoundPlayer>(16, 512);
-        ASSERT_EQ(player->getChannelCount(), 16);
+        player = std::make_unique<LinuxSoundPlayer>(kChannels, 512);
+        ASSERT_EQ(player->getChannelCount(), kChannels);
         Mix_SetPostMix(&countMixed, nullptr);
         begin = loadSound("begin");
         loop = loadSound("loop");
@@ -86,6 +100,7 @@ protected:
         shortSound.reset();
         extra.clear();
         Mix_SetPostMix(nullptr, nullptr);
+        gWatchedChunk = nullptr;
         player.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -152,10 +167,12 @@ TEST_F(LinuxSoundPlayerTest, BeginThenLoopSequenceChainsIntoALoopingSound) {
 }
 
 TEST_F(LinuxSoundPlayerTest, ChainedSoundTakesThePredecessorsVolume) {
+    gWatchedVolume = -1;
+    gWatchedChunk = shortSound->getChunk();
     player->playSequence({begin.get(), shortSound.get()}, false);
     player->setVolume(begin.get(), 0.5f);
-    ASSERT_TRUE(waitFor([&] { return player->isPlaying(shortSound.get()); }));
-    EXPECT_EQ(mixerVolumeOf(shortSound.get()), 64);
+    ASSERT_TRUE(waitFor([&] { return gWatchedVolume.load() >= 0; })) << "the successor was heard";
+    EXPECT_EQ(gWatchedVolume.load(), 64);
     // Not looping: it ends by itself.
     EXPECT_TRUE(waitFor([&] { return !player->isPlaying(shortSound.get()); }));
 }
