@@ -12,11 +12,8 @@
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/MessageSender.h"
-<<<<<<< HEAD
 #include "game/core/Story.h"
-=======
 #include "game/effects/ImageDrawable.h"
->>>>>>> w61a
 #include "game/flow/Model.h"
 #include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
@@ -242,19 +239,14 @@ void Model::pulseBadges() {
     // it goes once they are accepted.
     LevelModel* level = getCurrentLevelModel();
     if (level != nullptr && LevelFactory::exists() &&
-<<<<<<< HEAD
         LevelFactory::instance()->isRegistered(level) &&
         Story::holdsTheMail(level->getLevelName())) {
-        show(findIn<Tesk::SceneObject>(sceneOf(level), "newmail"), showsMail(currentProfile()));
-=======
-        LevelFactory::instance()->isRegistered(level) && level->getLevelName() == "tolv3d") {
         Tesk::SceneObject* mail = findIn<Tesk::SceneObject>(sceneOf(level), "newmail");
         const bool waiting = showsMail(currentProfile());
         show(mail, waiting);
         if (waiting) {
             pulseMail(mail, mailColor);
         }
->>>>>>> w61a
     }
 }
 
