@@ -137,15 +137,22 @@ int main(int argc, char** argv) {
     dInitODE2(0);
     dAllocateODEDataForThread(dAllocateMaskAll);
     Tesk::LinuxEnvironment environment;
-    environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey());
-    configureOnlineStats(environment);
-    environment.run();
-    if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
-        sounds->stopAll();
+    int status = 1;
+    if (environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey())) {
+        configureOnlineStats(environment);
+        environment.run();
+        if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
+            sounds->stopAll();
+        }
+        TeskLib::logLine("TotalRunningTime = %d seconds\n",
+                         static_cast<int>(std::time(nullptr) - start));
+        status = Zav::instance()->startFailed() ? 1 : 0;
+    } else {
+        // Refused before the save folder was touched: its log may be another copy's, so the
+        // player at the terminal reads why.
+        std::fprintf(stderr, "%s: %s\n", baseName(argc > 0 ? argv[0] : nullptr),
+                     environment.getStartProblem().c_str());
     }
-    TeskLib::logLine("TotalRunningTime = %d seconds\n",
-                     static_cast<int>(std::time(nullptr) - start));
-    const int status = Zav::instance()->startFailed() ? 1 : 0;
     Zav::destroy();
     environment.destroy();
     dCloseODE();
