@@ -380,11 +380,12 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
                 ++(written.count(recordDigest(text, record)) != 0 ? proven : unproven);
             }
         }
-        if (proven == 0 && unproven > 0) {
-            // No record proven at all: the digests belong to another file (a save put back by
-            // hand) or every record is damaged. They prove nothing here, so the records read
-            // stand; the file is still kept aside unchanged and the player told, since nothing
-            // proves it whole either.
+        if (proven == 0 && unproven > 0 && intact) {
+            // A whole file of which no record is proven: the digests belong to another file (a
+            // save put back by hand) or every record is damaged. They prove nothing here, so the
+            // records read stand; the file is still kept aside unchanged and the player told,
+            // since nothing proves it whole either. (A broken grammar shows damage: then only
+            // what is proven stays, as below.)
             TeskLib::logLine("WARNING: persistent data: no record matches the digests of \"%s\"\n",
                              mChecksPath.c_str());
             intact = false;

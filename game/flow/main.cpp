@@ -1,5 +1,7 @@
 // Program entry: checks the command line, builds the main game object, brings the environment
-// up around it, runs the game and tears everything down in order.
+// up around it, runs the game and tears everything down in order. An environment that refuses to
+// come up (the save folder may be another copy's) is reported here and torn down the same way,
+// with status 1.
 //
 // The optional argument names a level folder under "res/levels/": it is outside input and
 // becomes part of a path, so it must pass the data-name check before that path is built. Its

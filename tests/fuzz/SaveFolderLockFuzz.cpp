@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = folder + "/" + Tesk::SaveFolderLock::FILE_NAME;
     ::rmdir(path.c_str());
     const Kind kind = size > 0 ? static_cast<Kind>(data[0] % KINDS) : NOTHING;
-    const mode_t mode = size > 1 ? static_cast<mode_t>(data[1]) << 1 & 0777 : 0600;
+    const mode_t mode = size > 1 ? (static_cast<mode_t>(data[1]) << 1) & 0777 : 0600;
     const std::string content =
         size > 2 ? std::string(reinterpret_cast<const char*>(data) + 2, size - 2) : std::string();
     std::string target = folder + "/target";

@@ -60,8 +60,12 @@ TEST_F(SaveFolderLockTest, WhatCannotBeLockedIsUnavailableWithItsReason) {
         {"a folder in the way", [](const std::string& path) { ::mkdir(path.c_str(), 0700); },
          nullptr, false, "cannot open"},
         {"a link in the way",
-         [](const std::string& path) { (void)::symlink("elsewhere", path.c_str()); }, nullptr,
-         false, "cannot open"},
+         [](const std::string& path) {
+             if (::symlink("elsewhere", path.c_str()) != 0) {
+                 ADD_FAILURE() << "symlink";
+             }
+         },
+         nullptr, false, "cannot open"},
         {"a pipe in the way", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
          nullptr, false, "is not a file"},
         {"a file of another owner, unreadable",

@@ -383,9 +383,16 @@ TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheF
     ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
     openStore();
     PlayerProfileFactory::create();
-    const char* const names[] = {"Wren", "Ash", "Rook", "Teal"};
-    for (int slot = 0; slot < 4; ++slot) {
-        ASSERT_NE(PlayerProfileFactory::instance()->createProfile(slot, names[slot]), nullptr);
+    const char* const names[] = {"Wren", "Ash", "Rook"};
+    for (int slot = 0; slot < PlayerProfileFactory::SLOT_COUNT; ++slot) {
+        PlayerProfile* profile = PlayerProfileFactory::instance()->createProfile(slot, names[slot]);
+        ASSERT_NE(profile, nullptr);
+        // Some progress, so that a record spans blocks of the encrypted file.
+        for (const char* id : {"HelloWorld", "GoingUp", "FlyingMachine"}) {
+            profile->completeLevel(id);
+            profile->updateLevelStats(id, 12, 30, 95);
+        }
+        profile->save();
     }
     PlayerProfileFactory::destroy();
     closeStore();
@@ -422,7 +429,7 @@ TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheF
     stopRun();
     EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), bytes);
     Tesk::LinuxPersistenceLayer written(saves.path(), Tesk::getBuildDataKey());
-    for (int slot : {0, 2, 3}) {
+    for (int slot : {0, 2}) {
         PlayerProfile profile;
         EXPECT_TRUE(profile.fromString(written.getString(PlayerProfile::recordKey(slot)))) << slot;
     }
