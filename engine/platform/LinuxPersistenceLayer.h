@@ -21,8 +21,9 @@
 // there and of the new one. Every load checks every record against them, whether the grammar
 // held or not: only the records whose digests are listed are kept (the rest stay in the damaged
 // copy, and the player is told). Without that file, or with one that is not a list of digests,
-// the records read stand; with one that proves no record at all (another file's), they stand
-// too, but the file is kept aside and the player told, as nothing proves it whole.
+// the records read stand; with one that proves no record of a file whose grammar held (another
+// file's digests), they stand too, but the file is kept aside and the player told, as nothing
+// proves it whole.
 #include "engine/core/PersistenceLayer.h"
 
 #include <cstddef>
