@@ -48,7 +48,7 @@ TEST_F(SaveFolderLockTest, OneHolderAtATime) {
 
 // Where the lock cannot be taken, the answer is UNAVAILABLE with the reason, never a lock
 // that proves nothing: something else in the file's place, a file of another owner that the
-// player may not open, a file system without locks.
+// player may not open, a read-only folder, a file system without locks.
 TEST_F(SaveFolderLockTest, WhatCannotBeLockedIsUnavailableWithItsReason) {
     struct Case {
         const char* name;
@@ -73,6 +73,9 @@ TEST_F(SaveFolderLockTest, WhatCannotBeLockedIsUnavailableWithItsReason) {
              writeFile(path, "");
              ::chmod(path.c_str(), 0);
          },
+         nullptr, true, "Permission denied"},
+        {"a read-only folder",
+         [](const std::string& path) { ::chmod(path.substr(0, path.rfind('/')).c_str(), 0555); },
          nullptr, true, "Permission denied"},
         {"no locks on the file system", [](const std::string&) {}, noLocks, false,
          "No locks available"},
