@@ -67,8 +67,9 @@ Environment* Environment::setInstance(Environment* environment) {
     return gInstance.exchange(environment);
 }
 
-void Environment::init(Game* game, int, int, const char*, const unsigned char*) {
+bool Environment::init(Game* game, int, int, const char*, const unsigned char*) {
     mGame = game;
+    return true;
 }
 
 void Environment::destroy() {

@@ -54,7 +54,9 @@ public:
     static Environment* setInstance(Environment* environment);
 
     // Base: stores the game. Implementations bring the platform up and end with Game::resize.
-    virtual void init(Game* game, int width, int height, const char* title,
+    // False when the platform must not come up (the implementation says why); the caller then
+    // tells the player and calls destroy, which takes down what was made.
+    virtual bool init(Game* game, int width, int height, const char* title,
                       const unsigned char* dataKey);
     // Base: forgets the game. Implementations tear the platform down in reverse order.
     virtual void destroy();

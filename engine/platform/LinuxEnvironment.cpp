@@ -66,7 +66,7 @@ void LinuxEnvironment::setManyMouseKit(LinuxManyMouse* kit) {
 // ---------------------------------------------------------------------------------------------
 // Start-up and shutdown
 
-void LinuxEnvironment::init(Game* game, int width, int height, const char* title,
+bool LinuxEnvironment::init(Game* game, int width, int height, const char* title,
                             const unsigned char* dataKey) {
     if (mInitialized) {
         destroy();
@@ -82,7 +82,10 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     }
 
     mStorage.reset(new LinuxStorage());
-    loadConfig();
+    mStartProblem.clear();
+    if (!loadConfig()) {
+        return false;
+    }
     mInhibitor.reset(new InhibitGnomeScreensaver("Zorvale", "running"));
     startSdl();
 
@@ -107,6 +110,7 @@ void LinuxEnvironment::init(Game* game, int width, int height, const char* title
     if (mGame != nullptr) {
         mGame->resize(width, height, mGraphics->getWidth(), mGraphics->getHeight());
     }
+    return true;
 }
 
 void LinuxEnvironment::resetState() {

@@ -50,7 +50,9 @@ public:
     LinuxEnvironment();
     ~LinuxEnvironment() override;
 
-    void init(Game* game, int width, int height, const char* title,
+    // False, before anything of the save folder is touched, when another copy of the game may
+    // be using it (getStartProblem says why, for the player).
+    bool init(Game* game, int width, int height, const char* title,
               const unsigned char* dataKey) override;
     void destroy() override;
     void run() override;
@@ -105,6 +107,8 @@ public:
     void handleEvent(const SDL_Event& event);
 
     const std::string& getSaveFolder() const { return mSaveFolder; }
+    // Why the last init returned false: one sentence for the player at the terminal.
+    const std::string& getStartProblem() const { return mStartProblem; }
     const std::string& getPrimaryLanguage() const { return mPrimaryLanguage; }
     const std::string& getSecondaryLanguage() const { return mSecondaryLanguage; }
     bool isManyMouse() const { return mManyMouse; }
@@ -118,7 +122,8 @@ public:
 private:
     // The steps of init, in their order.
     void resetState();
-    void loadConfig();
+    // False when the save folder's lock cannot be taken (mStartProblem says why).
+    bool loadConfig();
     void startSdl();
     void startLanguages();
     void startResources();
@@ -147,6 +152,7 @@ private:
     const unsigned char* mDataKey = nullptr;
     FILE* mLogStream = nullptr;
     std::string mSaveFolder;
+    std::string mStartProblem;
     std::string mPrimaryLanguage;
     std::string mSecondaryLanguage;
 

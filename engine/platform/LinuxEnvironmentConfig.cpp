@@ -31,28 +31,39 @@ const char kNoLocale[] = "(none)";
 
 } // namespace
 
-void LinuxEnvironment::loadConfig() {
+bool LinuxEnvironment::loadConfig() {
     const char* home = std::getenv("HOME");
     mSaveFolder = std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.Zorvale";
-    if (!makeDirectories(mSaveFolder, 0700)) {
+    const bool folderMade = makeDirectories(mSaveFolder, 0700);
+    if (!folderMade) {
         TeskLib::logLine("Couldn't create directory \"%s\"!", mSaveFolder.c_str());
     }
 
     // Before anything of the folder is touched (the log is truncated next): a second copy of
     // the game on this folder would truncate the first one's log and, at its end, write back
-    // the progress it read at its start over everything the first one saved since.
+    // the progress it read at its start over everything the first one saved since. Where the
+    // lock cannot be taken at all, nothing proves that no other copy is there, so the game does
+    // not start either. Only a folder that could not be made is passed: nothing can be written
+    // there, by this copy or another.
     mSaveFolderLock.reset();
     auto lock = std::make_unique<SaveFolderLock>();
     std::string lockProblem;
     const SaveFolderLock::Result locked = lock->acquire(mSaveFolder, lockProblem);
     if (locked == SaveFolderLock::HELD_ELSEWHERE) {
-        // The log file is the other copy's: the player at the terminal reads why.
-        std::fprintf(stderr,
-                     "%s: another copy of the game is already running with the save folder "
-                     "\"%s\"; quit it first (two copies would overwrite each other's "
-                     "progress)\n",
-                     program_invocation_short_name, mSaveFolder.c_str());
-        std::exit(1);
+        mStartProblem = "another copy of the game is already running with the save folder \"" +
+                        mSaveFolder +
+                        "\"; quit it first (two copies would overwrite each other's progress)";
+        return false;
+    }
+    if (locked == SaveFolderLock::UNAVAILABLE && folderMade) {
+        mStartProblem = "cannot make sure that no other copy of the game is using the save "
+                        "folder \"" +
+                        mSaveFolder + "\" (" + lockProblem +
+                        "); the game does not start, so that no saved progress is overwritten: "
+                        "\"" +
+                        SaveFolderLock::FILE_NAME +
+                        "\" there must be a file that the game can open and lock";
+        return false;
     }
     mSaveFolderLock = std::move(lock);
 
@@ -60,11 +71,6 @@ void LinuxEnvironment::loadConfig() {
     if (logFile != nullptr) {
         setLogFile(logFile);
         mLogStream = logFile;
-    }
-    if (locked == SaveFolderLock::UNAVAILABLE) {
-        TeskLib::logLine("WARNING: a second copy of the game could not be kept off the save "
-                         "folder: %s\n",
-                         lockProblem.c_str());
     }
 
     if (FILE* lastRun = std::fopen((mSaveFolder + "/LastRun.txt").c_str(), "w")) {
@@ -116,6 +122,7 @@ void LinuxEnvironment::loadConfig() {
     if (!text.empty()) {
         parseConfig(text);
     }
+    return true;
 }
 
 void LinuxEnvironment::parseConfig(const std::string& text) {

@@ -358,33 +358,38 @@ void LinuxPersistenceLayer::setAsideUnread(const std::string& reason) {
 bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
     std::vector<Record> records;
     Damage damage;
-    const bool intact = readRecords(text, length, 0, records, damage);
-    if (intact) {
-        applyRecords(mValues, text, records);
-        for (const Record& record : records) {
-            mWrittenDigests.insert(recordDigest(text, record));
-        }
-        return true;
-    }
-    TeskLib::logLine("bad data in %s at position %d (%s)\n", FILE_NAME, static_cast<int>(damage.at),
-                     damage.what);
+    bool intact = readRecords(text, length, 0, records, damage);
     std::vector<Record> later;
-    const std::string lastKey = records.empty() ? std::string() : keyOf(text, records.back());
-    const bool recovered = recoverAfter(text, length, damage.at, lastKey, later);
-    // The damage may have begun before the grammar broke (a value's bytes read as bytes): with
-    // the digests of what was written, only the records proven whole are kept. Without them
-    // (a file of an older game, or the digests lost) the records read stand.
+    bool recovered = false;
+    if (!intact) {
+        TeskLib::logLine("bad data in %s at position %d (%s)\n", FILE_NAME,
+                         static_cast<int>(damage.at), damage.what);
+        const std::string lastKey = records.empty() ? std::string() : keyOf(text, records.back());
+        recovered = recoverAfter(text, length, damage.at, lastKey, later);
+    }
+    // One damaged block garbles 16 bytes: inside a value they read back as bytes, and the
+    // grammar holds. Every record read is therefore checked against the digests of what was
+    // written, whether the grammar broke or not; only the records proven whole are kept. Without
+    // the digests (a file of an older game, or the digests lost) the records read stand.
     std::set<uint64_t> written;
     if (readChecks(written)) {
         int proven = 0;
+        int unproven = 0;
         for (const auto* list : {&records, &later}) {
             for (const Record& record : *list) {
-                proven += written.count(recordDigest(text, record)) != 0 ? 1 : 0;
+                ++(written.count(recordDigest(text, record)) != 0 ? proven : unproven);
             }
         }
-        // No record proven at all: the digests belong to another file (a save put back by
-        // hand); they prove nothing here.
-        if (proven > 0) {
+        if (proven == 0 && unproven > 0 && intact) {
+            // A whole file of which no record is proven: the digests belong to another file (a
+            // save put back by hand) or every record is damaged. They prove nothing here, so the
+            // records read stand; the file is still kept aside unchanged and the player told,
+            // since nothing proves it whole either. (A broken grammar shows damage: then only
+            // what is proven stays, as below.)
+            TeskLib::logLine("WARNING: persistent data: no record matches the digests of \"%s\"\n",
+                             mChecksPath.c_str());
+            intact = false;
+        } else if (unproven > 0) {
             for (auto* list : {&records, &later}) {
                 std::vector<Record> kept;
                 for (const Record& record : *list) {
@@ -397,6 +402,7 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
                 }
                 *list = std::move(kept);
             }
+            intact = false;
         }
     }
     applyRecords(mValues, text, records);
@@ -411,8 +417,10 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
             mWrittenDigests.insert(recordDigest(text, record));
         }
     }
-    TeskLib::logLine("WARNING: some saved progress could not be read\n");
-    return false;
+    if (!intact) {
+        TeskLib::logLine("WARNING: some saved progress could not be read\n");
+    }
+    return intact;
 }
 
 bool LinuxPersistenceLayer::readChecks(std::set<uint64_t>& digests) const {

@@ -18,8 +18,12 @@
 // The format has no checksum, and one damaged byte of the encrypted file garbles a whole block:
 // a record can read back with garbage in its value and nothing in the grammar to tell. Each
 // save therefore first writes "pers2.sum" beside it: the digests of the records of the file
-// there and of the new one. When damage is found, only the records whose digests are listed
-// are kept (the rest stay in the damaged copy); without that file the records read stand.
+// there and of the new one. Every load checks every record against them, whether the grammar
+// held or not: only the records whose digests are listed are kept (the rest stay in the damaged
+// copy, and the player is told). Without that file, or with one that is not a list of digests,
+// the records read stand; with one that proves no record of a file whose grammar held (another
+// file's digests), they stand too, but the file is kept aside and the player told, as nothing
+// proves it whole.
 #include "engine/core/PersistenceLayer.h"
 
 #include <cstddef>

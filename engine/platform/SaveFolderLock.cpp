@@ -4,9 +4,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tesk {
+
+SaveFolderLock::SaveFolderLock(LockCall lockCall)
+    : mLockCall(lockCall != nullptr ? lockCall : ::flock) {
+}
 
 SaveFolderLock::~SaveFolderLock() {
     if (mFd >= 0) {
@@ -19,14 +24,24 @@ SaveFolderLock::Result SaveFolderLock::acquire(const std::string& folder, std::s
         return TAKEN;
     }
     const std::string path = folder + "/" + FILE_NAME;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Read only: the lock needs no more, so a file of another owner that the player may read
+    // still serves. Not through a link, and never waiting: whatever stands in the file's place
+    // (a pipe, a device) is refused, not opened as a file.
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         reason = "cannot open \"" + path + "\": " + std::strerror(errno);
         return UNAVAILABLE;
     }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        reason = "\"" + path + "\" is not a file";
+        return UNAVAILABLE;
+    }
     int result;
     do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
+        result = mLockCall(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         const int error = errno;

@@ -6,8 +6,9 @@
 // copy finds it held and must not start (the caller tells the player and exits).
 //
 // The lock is the system's advisory file lock: it goes with the process, so a crashed copy
-// never leaves the folder locked. Where locks are not available (some network file systems) or
-// the file cannot be made, the game runs unguarded after a warning.
+// never leaves the folder locked. When the lock cannot be taken at all (something else in the
+// way of the file, no permission, a read-only folder, a file system without locks) nothing
+// proves that the game is alone on the folder: the caller must not start there either.
 #include <string>
 
 namespace Tesk {
@@ -16,16 +17,21 @@ class SaveFolderLock {
 public:
     enum Result { TAKEN, HELD_ELSEWHERE, UNAVAILABLE };
     static constexpr const char* FILE_NAME = "Zorvale.lock";
+    // The system's lock call (flock's signature): tests hand in one that fails as a file system
+    // without locks does.
+    using LockCall = int (*)(int fd, int operation);
 
-    SaveFolderLock() = default;
+    explicit SaveFolderLock(LockCall lockCall = nullptr);
     ~SaveFolderLock();
     SaveFolderLock(const SaveFolderLock&) = delete;
     SaveFolderLock& operator=(const SaveFolderLock&) = delete;
 
-    // Takes the lock of `folder`; UNAVAILABLE says why in `reason`.
+    // Takes the lock of `folder`; UNAVAILABLE says why in `reason`. The file's content is
+    // never read nor written.
     Result acquire(const std::string& folder, std::string& reason);
 
 private:
+    LockCall mLockCall;
     int mFd = -1;
 };
 

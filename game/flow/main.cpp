@@ -1,5 +1,7 @@
 // Program entry: checks the command line, builds the main game object, brings the environment
-// up around it, runs the game and tears everything down in order.
+// up around it, runs the game and tears everything down in order. An environment that refuses to
+// come up (the save folder may be another copy's) is reported here and torn down the same way,
+// with status 1.
 //
 // The optional argument names a level folder under "res/levels/": it is outside input and
 // becomes part of a path, so it must pass the data-name check before that path is built. Its
@@ -137,15 +139,22 @@ int main(int argc, char** argv) {
     dInitODE2(0);
     dAllocateODEDataForThread(dAllocateMaskAll);
     Tesk::LinuxEnvironment environment;
-    environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey());
-    configureOnlineStats(environment);
-    environment.run();
-    if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
-        sounds->stopAll();
+    int status = 1;
+    if (environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey())) {
+        configureOnlineStats(environment);
+        environment.run();
+        if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
+            sounds->stopAll();
+        }
+        TeskLib::logLine("TotalRunningTime = %d seconds\n",
+                         static_cast<int>(std::time(nullptr) - start));
+        status = Zav::instance()->startFailed() ? 1 : 0;
+    } else {
+        // Refused before the save folder was touched: its log may be another copy's, so the
+        // player at the terminal reads why.
+        std::fprintf(stderr, "%s: %s\n", baseName(argc > 0 ? argv[0] : nullptr),
+                     environment.getStartProblem().c_str());
     }
-    TeskLib::logLine("TotalRunningTime = %d seconds\n",
-                     static_cast<int>(std::time(nullptr) - start));
-    const int status = Zav::instance()->startFailed() ? 1 : 0;
     Zav::destroy();
     environment.destroy();
     dCloseODE();

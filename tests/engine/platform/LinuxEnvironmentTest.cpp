@@ -267,7 +267,10 @@ protected:
         }
         return *mEnvironment;
     }
-    void init() { environment().init(&mGame, 800, 600, "Zorvale", kKey); }
+    void init() {
+        ASSERT_TRUE(environment().init(&mGame, 800, 600, "Zorvale", kKey))
+            << environment().getStartProblem();
+    }
     std::string logText() const { return readBytes(mHome + "/.Zorvale/Zorvale.log"); }
     // The log's lines without their "[t=...] " prefixes.
     std::vector<std::string> logLines() const {
@@ -515,6 +518,57 @@ TEST_F(LinuxEnvironmentTest, UnwritableHomeLogsToStandardErrorAndGoesOn) {
     EXPECT_NE(std::string::npos,
               err.find("Couldn't create directory \"" + mRoot + "/plainfile/.Zorvale\"!"))
         << err;
+}
+
+// Where the game cannot prove that it is alone on the save folder (another copy holds its lock,
+// or the lock cannot be taken at all), init returns false with the reason for the player before
+// it touches anything there: the other copy's log, its saves and "LastRun.txt" stay as they
+// were. The held lock used to end the process from inside the platform, and a lock that could
+// not be taken let the game run with one warning in the log it had just truncated. destroy
+// then takes down what init made, and once the obstacle is gone the game starts there.
+TEST_F(LinuxEnvironmentTest, RegressionASaveFolderNotProvedFreeIsLeftUntouched) {
+    const std::string folder = mHome + "/.Zorvale";
+    const std::string lockPath = folder + "/" + Tesk::SaveFolderLock::FILE_NAME;
+    struct Case {
+        const char* name;
+        bool heldElsewhere; // else a folder stands where the lock file goes
+        const char* problem;
+    } cases[] = {
+        {"held by another copy", true,
+         "another copy of the game is already running with the save folder"},
+        {"a folder in the way", false,
+         "cannot make sure that no other copy of the game is using the save folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        mkdir(folder.c_str(), 0700);
+        writeFile(folder + "/Zorvale.log", "the other copy's log\n");
+        writeFile(folder + "/pers2.dat", "the other copy's saves");
+        std::unique_ptr<Tesk::SaveFolderLock> other;
+        if (c.heldElsewhere) {
+            other = std::make_unique<Tesk::SaveFolderLock>();
+            std::string reason;
+            ASSERT_EQ(other->acquire(folder, reason), Tesk::SaveFolderLock::TAKEN) << reason;
+        } else {
+            mkdir(lockPath.c_str(), 0700);
+        }
+        EXPECT_FALSE(environment().init(&mGame, 800, 600, "Zorvale", kKey));
+        const std::string problem = environment().getStartProblem();
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_NE(problem.find("\"" + folder + "\""), std::string::npos) << problem;
+        EXPECT_EQ(environment().getPersistenceLayer(), nullptr);
+        environment().destroy();
+        EXPECT_EQ(readBytes(folder + "/Zorvale.log"), "the other copy's log\n");
+        EXPECT_EQ(readBytes(folder + "/pers2.dat"), "the other copy's saves");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/LastRun.txt"));
+
+        other.reset();
+        std::filesystem::remove_all(lockPath);
+        init();
+        EXPECT_TRUE(environment().getStartProblem().empty());
+        environment().destroy();
+    }
 }
 
 TEST_F(LinuxEnvironmentTest, LanguageChoice) {

@@ -1,6 +1,7 @@
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "engine/core/Crypto.h"
 #include "engine/core/DataKey.h"
+#include "support/AsOrdinaryUser.h"
 #include "support/FakeEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestAssert.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,32 +56,6 @@ Values contents(LinuxPersistenceLayer& store) {
     }
     return values;
 }
-
-// File access checked as an ordinary user for the object's life, so that permissions count
-// even when the tests run as root. The save folder must be lent to that user first.
-class AsOrdinaryUser {
-public:
-    static constexpr uid_t NOBODY = 65534;
-    AsOrdinaryUser() : mWasRoot(::geteuid() == 0) {
-        if (mWasRoot) {
-            ::setfsuid(NOBODY);
-            ::setfsgid(NOBODY);
-        }
-    }
-    ~AsOrdinaryUser() {
-        if (mWasRoot) {
-            ::setfsuid(0);
-            ::setfsgid(0);
-        }
-    }
-    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
-    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
-    // The switch took effect (or was not needed).
-    bool active() const { return !mWasRoot || ::setfsuid(static_cast<uid_t>(-1)) == NOBODY; }
-
-private:
-    bool mWasRoot;
-};
 
 class LinuxPersistenceLayerTest : public ::testing::Test {
 protected:
@@ -428,7 +402,11 @@ TEST_F(LinuxPersistenceLayerTest, RegressionUnreadableFileIsMovedAsideNotReplace
         std::function<void()> make;
         const char* reason;
     } cases[] = {
-        {"no permission", [&] { writeFile(original); ::chmod(path().c_str(), 0); },
+        {"no permission",
+         [&] {
+             writeFile(original);
+             ::chmod(path().c_str(), 0);
+         },
          "Permission denied"},
         {"a folder", [&] { ::mkdir(path().c_str(), 0755); }, "a folder"},
         {"a link to itself", [&] { ::symlink("pers2.dat", path().c_str()); },
@@ -526,9 +504,8 @@ TEST_F(LinuxPersistenceLayerTest, RegressionOneDamagedByteLosesOnlyTheRecordsItT
         const size_t nextByte = i + 16;
         for (const auto& entry : values) {
             const auto span = spans[entry.first];
-            const bool touched =
-                (span.first < block + 16 && span.second > block) ||
-                (span.first <= nextByte && nextByte < span.second);
+            const bool touched = (span.first < block + 16 && span.second > block) ||
+                                 (span.first <= nextByte && nextByte < span.second);
             if (touched) {
                 continue;
             }
@@ -599,6 +576,105 @@ TEST_F(LinuxPersistenceLayerTest, RegressionDamagedSavesKeepOnlyTheRecordsProven
     EXPECT_GT(kept, damaged * 3);
 }
 
+// A damaged byte whose block lay inside a value kept the grammar whole, and the digests beside
+// the save were consulted only when the grammar broke: the value read back with garbage in it
+// (a profile record then failed to parse and its slot was emptied), the file was overwritten at
+// the next save and the player was never told. Every byte of a four-record save is damaged in
+// turn: no value read back may differ from the one saved, and whenever one is missing the
+// damaged file is kept as it was, a save leaves it so, and the player is told once.
+TEST_F(LinuxPersistenceLayerTest, RegressionADamagedByteInsideAValueIsNeverReadBackSilently) {
+    useMemoryFolder();
+    Values values;
+    for (int i = 0; i < 4; ++i) {
+        values["profile_" + std::to_string(i)] =
+            std::to_string(i) + ",12,Player" + std::to_string(i) + std::string(40, 'x');
+    }
+    {
+        auto store = open();
+        for (const auto& entry : values) {
+            store->setString(entry.first, entry.second, false);
+        }
+        ASSERT_TRUE(store->save());
+    }
+    const std::string cipher = readFile();
+    const std::string checks = readFile("pers2.sum");
+    int grammarHeld = 0;
+    for (size_t i = 0; i < cipher.size(); ++i) {
+        SCOPED_TRACE("byte " + std::to_string(i));
+        std::system(("rm -f '" + dir() + "'/*").c_str());
+        std::string bytes = cipher;
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x01);
+        writeFile(bytes);
+        writeFile(checks, "pers2.sum");
+        env.clearLog();
+        auto store = open();
+        const Values found = contents(*store);
+        for (const auto& entry : found) {
+            auto it = values.find(entry.first);
+            ASSERT_TRUE(it != values.end()) << entry.first;
+            EXPECT_EQ(entry.second, it->second) << entry.first << "\n" << env.logText();
+        }
+        grammarHeld += env.countLogLines("bad data") == env.countLogLines("not as written");
+        // Every value is in one of the first blocks or the next one: some record is touched.
+        EXPECT_NE(found, values);
+        EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_DAMAGED);
+        EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_NONE);
+        EXPECT_EQ(readFile("pers2.dat.bad"), bytes);
+        store->setString("later", "progress", true);
+        EXPECT_EQ(readFile("pers2.dat.bad"), bytes);
+    }
+    // The bytes whose damage kept the grammar: the case this test is about.
+    EXPECT_GT(grammarHeld, 0);
+}
+
+// The digests only prove what they name. Without the digest file (an older game's save) or
+// with one that is not a list of digests, the records read stand as before; one that names no
+// record of the file (another file's) proves nothing either, but the file is kept aside and the
+// player told, since nothing proves it whole; the digests an earlier save wrote keep loading
+// its file unchanged.
+TEST_F(LinuxPersistenceLayerTest, DigestsProveOnlyWhatTheyName) {
+    const std::string plain = "5,alpha3,one4,beta3,two,0.";
+    const Values saved{{"alpha", "one"}, {"beta", "two"}};
+    std::string ours;
+    {
+        auto store = open();
+        store->setString("alpha", "one", false);
+        store->setString("beta", "two", true);
+        ours = readFile("pers2.sum");
+    }
+    std::string foreign;
+    {
+        std::system(("rm -f '" + dir() + "'/*").c_str());
+        auto store = open();
+        store->setString("gamma", "three", true);
+        foreign = readFile("pers2.sum");
+    }
+    struct Case {
+        const char* name;
+        const char* checks; // null: no digest file
+        bool told;
+    } cases[] = {
+        {"no digests", nullptr, false},
+        {"the save's own digests", ours.c_str(), false},
+        {"not a list of digests", "zorvale-save-checks 1\nnonsense\n", false},
+        {"another file's digests", foreign.c_str(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -f '" + dir() + "'/*").c_str());
+        writeFile(encrypt(plain));
+        if (c.checks != nullptr) {
+            writeFile(c.checks, "pers2.sum");
+        }
+        env.clearLog();
+        auto store = open();
+        EXPECT_EQ(contents(*store), saved);
+        EXPECT_EQ(store->takeProblemToTell(), c.told ? Tesk::PersistenceLayer::PROBLEM_DAMAGED
+                                                     : Tesk::PersistenceLayer::PROBLEM_NONE);
+        EXPECT_EQ(exists("pers2.dat.bad"), c.told) << env.logText();
+    }
+}
+
 TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReasonAndRetried) {
     ASSERT_TRUE(lendFolder());
     struct Case {
@@ -607,8 +683,7 @@ TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReason
         std::function<void()> unblock;
         const char* reason;
     } cases[] = {
-        {"a folder where the temporary goes",
-         [&] { ::mkdir(path("pers2.dat.tmp").c_str(), 0700); },
+        {"a folder where the temporary goes", [&] { ::mkdir(path("pers2.dat.tmp").c_str(), 0700); },
          [&] { ::rmdir(path("pers2.dat.tmp").c_str()); }, "Is a directory"},
         // Writes to /dev/full fail as on a full disk. The failed save removes the link: each save
         // below is blocked anew.

@@ -11,6 +11,7 @@
 // whose files are broken, and saves that cannot be kept, are told to the player on the way.
 #include "tests/game/flow/ProgramRunKit.h"
 
+#include "engine/core/Crypto.h"
 #include "engine/core/DataKey.h"
 #include "engine/core/Environment.h"
 #include "engine/core/KeyboardListener.h"
@@ -371,6 +372,67 @@ TEST_F(BrokenFilesJourneyTest, RegressionDamagedSavesAreToldOnceOnTheFirstScreen
     update(100);
     EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
     EXPECT_EQ(env.countLogLines("WARNING: told the player"), 1);
+}
+
+// One damaged byte of a save whose 16-byte block lay inside a profile's record kept the save's
+// grammar whole: the record read back with garbage in it, its slot was emptied with only a log
+// line, and the next save wrote the loss over the file. The digests saved beside it now find
+// the record changed: the player is told, the damaged file is kept as it was, and the other
+// profiles stay.
+TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheFileKept) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
+    openStore();
+    PlayerProfileFactory::create();
+    const char* const names[] = {"Wren", "Ash", "Rook"};
+    for (int slot = 0; slot < PlayerProfileFactory::SLOT_COUNT; ++slot) {
+        PlayerProfile* profile = PlayerProfileFactory::instance()->createProfile(slot, names[slot]);
+        ASSERT_NE(profile, nullptr);
+        // Some progress, so that a record spans blocks of the encrypted file.
+        for (const char* id : {"HelloWorld", "GoingUp", "FlyingMachine"}) {
+            profile->completeLevel(id);
+            profile->updateLevelStats(id, 12, 30, 95);
+        }
+        profile->save();
+    }
+    PlayerProfileFactory::destroy();
+    closeStore();
+
+    // A ciphertext byte whose block, and the byte one block on, lie inside slot 1's value.
+    std::string bytes = readBytes(saves.file("pers2.dat"));
+    unsigned char* plain = nullptr;
+    size_t plainSize = 0;
+    ASSERT_TRUE(Tesk::aesDecrypt(Tesk::getBuildDataKey(),
+                                 reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                 &plain, &plainSize));
+    const std::string text(reinterpret_cast<char*>(plain), plainSize);
+    delete[] plain;
+    const std::string key = PlayerProfile::recordKey(1);
+    const size_t keyAt = text.find("," + key);
+    ASSERT_NE(keyAt, std::string::npos);
+    const size_t lengthAt = keyAt + 1 + key.size();
+    const size_t comma = text.find(',', lengthAt);
+    const size_t valueAt = comma + 1;
+    const size_t valueEnd = valueAt + std::stoul(text.substr(lengthAt, comma - lengthAt));
+    const size_t block = (valueAt + 15) / 16 * 16;
+    ASSERT_LE(block + 32, valueEnd) << "the profile's record is too short for the test";
+    bytes[block] = static_cast<char>(bytes[block] ^ 0x01);
+    writeFile(saves.file("pers2.dat"), bytes);
+
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
+              "Some saved progress was damaged");
+    EXPECT_TRUE(env.logContains("(record not as written)")) << env.logText();
+    EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), bytes);
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    stopRun();
+    EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), bytes);
+    Tesk::LinuxPersistenceLayer written(saves.path(), Tesk::getBuildDataKey());
+    for (int slot : {0, 2}) {
+        PlayerProfile profile;
+        EXPECT_TRUE(profile.fromString(written.getString(PlayerProfile::recordKey(slot)))) << slot;
+    }
 }
 
 // On a full disk every save failed without a trace the player could see. A save point that

@@ -1,0 +1,87 @@
+// The save store's digest file, "pers2.sum", read with "pers2.dat" by the store's constructor.
+// The save is a fixed one of four records, saved by the store itself. An input starting with 'D'
+// damages that save instead (the next two bytes pick the byte, the third is XORed into it) and
+// keeps its own digests; any other input is the digest file, beside the undamaged save.
+//
+// Properties: no value read back differs from the one saved (a damaged record is dropped, not
+// read as garbage); whenever what was read differs from the save, the player is told and the
+// file as it was is kept aside, and a save leaves that copy alone.
+#include "FuzzSupport.h"
+
+#include "engine/platform/LinuxPersistenceLayer.h"
+#include "support/FakeEnvironment.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+std::string readScratchFile(const std::string& name) {
+    std::ifstream in(scratchFolder() + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const Values& saved() {
+    static const Values values = [] {
+        Values made;
+        for (int i = 0; i < 4; ++i) {
+            made["profile_" + std::to_string(i)] =
+                std::to_string(i) + ",12,Player" + std::to_string(i) + std::string(40, 'x');
+        }
+        return made;
+    }();
+    return values;
+}
+
+Values contents(Tesk::LinuxPersistenceLayer& store) {
+    Values values;
+    for (int i = 0; i < store.getKeyCount(); ++i) {
+        values[store.getKey(i)] = store.getString(store.getKey(i));
+    }
+    return values;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FakeEnvironment env;
+    clearScratch();
+    {
+        Tesk::LinuxPersistenceLayer store(scratchFolder(), buildKey());
+        for (const auto& entry : saved()) {
+            store.setString(entry.first, entry.second, false);
+        }
+        FUZZ_CHECK(store.save());
+    }
+    std::string file = readScratchFile(Tesk::LinuxPersistenceLayer::FILE_NAME);
+    if (size >= 4 && data[0] == 'D') {
+        const size_t at = (static_cast<size_t>(data[1]) << 8 | data[2]) % file.size();
+        file[at] = static_cast<char>(file[at] ^ (data[3] != 0 ? data[3] : 1));
+        writeScratchFile(Tesk::LinuxPersistenceLayer::FILE_NAME, file.data(), file.size());
+    } else {
+        writeScratchFile(Tesk::LinuxPersistenceLayer::CHECKS_FILE_NAME, data, size);
+    }
+    const std::string damagedCopy = std::string(Tesk::LinuxPersistenceLayer::FILE_NAME) + ".bad";
+
+    Tesk::LinuxPersistenceLayer store(scratchFolder(), buildKey());
+    const Values found = contents(store);
+    for (const auto& entry : found) {
+        const auto it = saved().find(entry.first);
+        FUZZ_CHECK(it != saved().end() && it->second == entry.second);
+    }
+    const bool told = store.takeProblemToTell() == Tesk::PersistenceLayer::PROBLEM_DAMAGED;
+    if (found != saved()) {
+        FUZZ_CHECK(told);
+    }
+    if (told) {
+        FUZZ_CHECK(readScratchFile(damagedCopy) == file);
+    }
+    store.setString("later", "progress", true);
+    if (told) {
+        FUZZ_CHECK(readScratchFile(damagedCopy) == file);
+    }
+    return 0;
+}
