@@ -1,8 +1,7 @@
 // The sorting machine (GeneticSortingMachine) played through the real input path without a
 // window, on the real level of the game directory: its lift rides its slider up the shaft with
 // the frame, a balloon tied on floats up against gravity, and a beauty dropped into the hopper
-// changes the machine's tune for its other one, once. The whole solution is replayed by
-// SolutionReplayTest and the whole game by WholeGameTest.
+// changes the machine's tune for its other one, once.
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "engine/core/ResourceManager.h"
