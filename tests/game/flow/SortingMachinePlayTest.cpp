@@ -119,18 +119,27 @@ TEST_F(SortingMachinePlayTest, TheLiftRidesItsSliderUpWithTheFrame) {
 }
 
 // Tied on, a balloon's antigravity turns the gravity field's pull (the field keeps antigravity)
-// into a lift: it floats up above the ball it is tied to, and pulls the reach up with it.
+// into a lift: it floats up above the ball it is tied to. The level's own moves up to the
+// balloon build the reach it is tied to.
 TEST_F(SortingMachinePlayTest, ATiedBalloonFloatsAgainstGravity) {
     PhysTesk::ForceField* gravity = world->getForceFieldById("gravity");
     ASSERT_NE(gravity, nullptr);
     EXPECT_TRUE(gravity->getAntigrav());
-    update(300);
-    ASSERT_NO_FATAL_FAILURE(play("drag Ember -190 365"));
-    ASSERT_NO_FATAL_FAILURE(play("drag Lofty -170 430"));
-    NolpBall* balloon = lastOfType("Lofty", true);
+    MoveScript script;
+    std::string error;
+    ASSERT_TRUE(script.load(gameflow::movesOf("GeneticSortingMachine").string(), &error)) << error;
+    gameflow::MovePlayer player(*input, *model, [this] { update(); });
+    NolpBall* balloon = nullptr;
+    for (const MoveScript::Move& move : script.getMoves()) {
+        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
+        if (move.kind == MoveScript::Move::DRAG && move.type == "Lofty") {
+            balloon = lastOfType("Lofty", true);
+            break;
+        }
+    }
     ASSERT_NE(balloon, nullptr) << "the balloon is tied on";
     EXPECT_TRUE(balloon->isAntigravActive());
-    update(100);
+    update(50);
     NolpStrand* rope = balloon->getStrand(0);
     ASSERT_NE(rope, nullptr);
     NolpBall* other = rope->getOtherBall(balloon);
@@ -145,7 +154,7 @@ TEST_F(SortingMachinePlayTest, ATiedBalloonFloatsAgainstGravity) {
 TEST_F(SortingMachinePlayTest, ABeautyInTheHopperChangesTheTuneOnce) {
     update(300);
     EXPECT_TRUE(tunes.log.empty());
-    ASSERT_NO_FATAL_FAILURE(play("drag Beauty 156 275"));
+    ASSERT_NO_FATAL_FAILURE(play("drag Beauty 156 380"));
     update(200);
     const std::vector<std::string> expected = {std::string("fadeOut ") + kTheme,
                                                std::string("fadeIn ") + kAlternate + " loop"};

@@ -48,9 +48,8 @@ TEST_F(MapsWindowTest, TheWorldMapHasItsIslandCorporationAndMenuButtons) {
 
 TEST_F(MapsWindowTest, IslandOnesMapHasAButtonPipeAndFlagPerLevel) {
     ASSERT_NO_FATAL_FAILURE(load("IslandMap1"));
-    for (const char* id :
-         {"HelloWorld", "BulletinBoardSystem", "MillRace", "StoneSteps", "WillowBend", "Sheepfold", "LockGate",
-          "FerryCrossing"}) {
+    for (const char* id : {"HelloWorld", "BulletinBoardSystem", "MillRace", "StoneSteps",
+                           "WillowBend", "Sheepfold", "LockGate", "FerryCrossing"}) {
         Tesk::ButtonGizmo* b = button(std::string("lb_") + id);
         ASSERT_NE(nullptr, b) << id;
         EXPECT_EQ(b->getClickMessage(), std::string("pl_") + id);
@@ -88,15 +87,17 @@ TEST_P(IslandMapWindowTest, HasAButtonPipeAndFlagPerLevel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Islands, IslandMapWindowTest,
-    ::testing::Values(
-        IslandMapCase{"IslandMap2", {"RustyRidge", "WindPump", "CopperSeam", "GongHill"}},
-        IslandMapCase{"IslandMap3", {"LanternRow", "HelterSkelter", "Carousel", "Fireworks"}},
-        IslandMapCase{"IslandMap4",
-                      {"Kiln", "MirrorHall", "CulletPit", "QuenchTank", "MOM", "Deliverance",
-                       "ShiftBell"}},
-        IslandMapCase{"IslandMap5",
-                      {"Driftwood", "TidePool", "BellBuoy", "cotm", "LastLight",
-                       "ObservatoryObservationStation"}}),
+    ::testing::Values(IslandMapCase{"IslandMap2",
+                                    {"RustyRidge", "WindPump", "CopperSeam", "GongHill"}},
+                      IslandMapCase{"IslandMap3",
+                                    {"LanternRow", "HelterSkelter", "Carousel",
+                                     "GeneticSortingMachine", "Fireworks"}},
+                      IslandMapCase{"IslandMap4",
+                                    {"Kiln", "MirrorHall", "CulletPit", "QuenchTank", "MOM",
+                                     "Deliverance", "ShiftBell"}},
+                      IslandMapCase{"IslandMap5",
+                                    {"Driftwood", "TidePool", "BellBuoy", "cotm", "LastLight",
+                                     "ObservatoryObservationStation"}}),
     [](const ::testing::TestParamInfo<IslandMapCase>& info) {
         return std::string(info.param.map);
     });
