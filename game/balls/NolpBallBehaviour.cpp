@@ -421,14 +421,16 @@ bool NolpBall::isDetonating() const {
 // --- pop ---
 
 bool NolpBall::pop(bool killed) {
-    if (mContained.empty() || mPopping) {
-        return false;
-    }
-    const float now = gameTime();
+    // The music cue comes before the checks below: a beauty holds no balls, so it never pops,
+    // yet touching a ball buster is what changes the music.
     LevelServices* level = currentLevel();
     if (!killed && mType->name == "Beauty") {
         startAlternateMusic(level);
     }
+    if (mContained.empty() || mPopping) {
+        return false;
+    }
+    const float now = gameTime();
     mPopTime = now + mType->popdelay[0] +
                GameServices::random().unit() * (mType->popdelay[1] - mType->popdelay[0]);
     if (mState != TANK) {
@@ -467,9 +469,10 @@ bool NolpBall::pop(bool killed) {
 }
 
 void NolpBall::startAlternateMusic(LevelServices* level) {
-    // Only inside that level, and only once: a pop without a level, or while the alternate
-    // already plays (an earlier pop), must not fade the music again or start a second loop.
-    if (level == nullptr || level->getLevelName() != "GeneticSortingMachine" ||
+    // Only inside that level (or with no level at all, as in a cut-scene or gallery), and only
+    // once: while the alternate already plays (an earlier pop, or the same beauty touching the
+    // buster again every step) the music must not fade again nor a second loop start.
+    if ((level != nullptr && level->getLevelName() != "GeneticSortingMachine") ||
         !Tesk::Environment::exists()) {
         return;
     }

@@ -1,7 +1,7 @@
 // What a ball does by itself each tick, on the real physics layer inside a real level model:
 // climbing, walking with the motor, turning, falling, waking, fire, decay, death and the pop.
-#include "engine/scene/Scene.h"
 #include "engine/lib/Cloneable.h"
+#include "engine/scene/Scene.h"
 #include "game/balls/AttenuationFunc.h"
 #include "game/balls/BallMotor.h"
 #include "game/balls/BallTemplate.h"
@@ -1218,45 +1218,44 @@ TEST_F(BallPopTest, TheBeautyPopChangesTheMusicOnceAndOnlyInItsLevel) {
     LevelFactory::instance()->registerLevel("GeneticSortingMachine", &level());
     level().setMusicId("SOUND_LEVEL_GENETICSORTINGMACHINE_TEMP_DWTD1");
     game.setGameTime(gameTime);
-
-    // Killed, it is no music cue; a ball that cannot pop changes nothing either.
-    NolpBall* first = pod("Beauty", "popduration=\"1\"");
-    ASSERT_NE(nullptr, first);
-    ASSERT_TRUE(first->pop(true));
-    EXPECT_TRUE(player.calls.empty());
-    EXPECT_FALSE(first->pop(false)) << "already popping";
-    EXPECT_TRUE(player.calls.empty());
-
-    // The level's music plays; the fader leaves the silent alternate alone until it fades in.
+    // Like the game's beauty it holds no balls: it never pops, yet a buster's touch (a pop
+    // that was not a kill) is the music cue.
+    writeType("Beauty", typeXml("Beauty"));
     Tesk::Sound* theme = manager()->getSound("SOUND_LEVEL_GENETICSORTINGMACHINE_TEMP_DWTD1");
     ASSERT_NE(nullptr, theme);
     player.playing.insert(theme);
-    NolpBall* second = factory()->createBall("Beauty", 50, 100, 0, 0);
-    level().addBall(second);
-    ASSERT_TRUE(second->pop(false));
+    NolpBall* beauty = factory()->createBall("Beauty", 50, 100, 0, 0);
+    ASSERT_NE(nullptr, beauty);
+    level().addBall(beauty);
+
+    // Killed, it is no music cue.
+    EXPECT_FALSE(beauty->pop(true));
+    EXPECT_TRUE(player.calls.empty());
+
     const std::vector<std::string> expected = {"fadeOut(res/music/theme, 3.0)",
                                                "fadeIn(res/music/alternate, loop, 3.0)"};
+    EXPECT_FALSE(beauty->pop(false)) << "nothing to release";
+    EXPECT_EQ(expected, player.calls);
+    EXPECT_FALSE(beauty->isPopping());
+
+    // The buster touches it again next step, or a second beauty comes: no second loop or fade.
+    EXPECT_FALSE(beauty->pop(false));
     EXPECT_EQ(expected, player.calls);
 
-    // A second beauty while the alternate plays: no second loop, no second fade.
-    NolpBall* third = factory()->createBall("Beauty", 100, 100, 0, 0);
-    level().addBall(third);
-    ASSERT_TRUE(third->pop(false));
-    EXPECT_EQ(expected, player.calls);
-
-    // Elsewhere, or without a level: nothing.
+    // Elsewhere: nothing; with no level at all the cue still runs (no level music to fade).
     player.calls.clear();
-    player.playing.clear();
+    player.playing = {theme};
     LevelFactory::instance()->unregisterLevel(&level());
     LevelFactory::instance()->registerLevel("SomewhereElse", &level());
-    NolpBall* fourth = factory()->createBall("Beauty", 150, 100, 0, 0);
-    level().addBall(fourth);
-    ASSERT_TRUE(fourth->pop(false));
-    game.setCurrentLevelModel(nullptr);
-    NolpBall* fifth = factory()->createBall("Beauty", 0, 0, 0, 0);
-    EXPECT_TRUE(fifth->pop(false));
+    NolpBall* elsewhere = factory()->createBall("Beauty", 150, 100, 0, 0);
+    level().addBall(elsewhere);
+    EXPECT_FALSE(elsewhere->pop(false));
     EXPECT_TRUE(player.calls.empty());
-    delete fifth;
+    game.setCurrentLevelModel(nullptr);
+    NolpBall* loose = factory()->createBall("Beauty", 0, 0, 0, 0);
+    EXPECT_FALSE(loose->pop(false));
+    EXPECT_EQ(std::vector<std::string>{expected[1]}, player.calls);
+    delete loose;
     LevelFactory::instance()->unregisterLevel(&level());
     LevelFactory::destroy();
     env.setSoundPlayer(&sounds);

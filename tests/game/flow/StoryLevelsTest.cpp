@@ -43,10 +43,15 @@ namespace {
 using TeskLib::Vector2;
 
 // The levels of the first three chapters, in play order.
-const std::vector<std::string> kChaptersOneToThree = {
-    "HelloWorld", "BulletinBoardSystem", "MillRace",   "StoneSteps", "WillowBend", "Sheepfold",
-    "LockGate",   "FerryCrossing",       "RustyRidge", "WindPump",   "CopperSeam", "GongHill",
-    "LanternRow", "HelterSkelter",       "Carousel",   "Fireworks"};
+const std::vector<std::string> kChaptersOneToThree = {"HelloWorld", "BulletinBoardSystem",
+                                                      "MillRace",   "StoneSteps",
+                                                      "WillowBend", "Sheepfold",
+                                                      "LockGate",   "FerryCrossing",
+                                                      "RustyRidge", "WindPump",
+                                                      "CopperSeam", "GongHill",
+                                                      "LanternRow", "HelterSkelter",
+                                                      "Carousel",   "GeneticSortingMachine",
+                                                      "Fireworks"};
 const std::vector<std::string> kChapterFourBeforeMom = {"Kiln", "MirrorHall", "CulletPit",
                                                         "QuenchTank"};
 

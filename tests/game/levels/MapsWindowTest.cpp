@@ -6,6 +6,7 @@
 
 #include "engine/scene/ButtonGizmo.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -48,9 +49,8 @@ TEST_F(MapsWindowTest, TheWorldMapHasItsIslandCorporationAndMenuButtons) {
 
 TEST_F(MapsWindowTest, IslandOnesMapHasAButtonPipeAndFlagPerLevel) {
     ASSERT_NO_FATAL_FAILURE(load("IslandMap1"));
-    for (const char* id :
-         {"HelloWorld", "BulletinBoardSystem", "MillRace", "StoneSteps", "WillowBend", "Sheepfold", "LockGate",
-          "FerryCrossing"}) {
+    for (const char* id : {"HelloWorld", "BulletinBoardSystem", "MillRace", "StoneSteps",
+                           "WillowBend", "Sheepfold", "LockGate", "FerryCrossing"}) {
         Tesk::ButtonGizmo* b = button(std::string("lb_") + id);
         ASSERT_NE(nullptr, b) << id;
         EXPECT_EQ(b->getClickMessage(), std::string("pl_") + id);
@@ -60,6 +60,21 @@ TEST_F(MapsWindowTest, IslandOnesMapHasAButtonPipeAndFlagPerLevel) {
         EXPECT_NE(nullptr, level->getScene()->find(std::string("ocd_") + id)) << id;
     }
     frameAndSave("island1");
+}
+
+// The fair's peep show on island 3's map is the island screen's one sender of a cut-scene: its
+// click asks the island controller to play the fair's story ("pm_" and a cut-scene of the game).
+TEST_F(MapsWindowTest, TheFairsPeepShowPlaysACutSceneOfTheGame) {
+    ASSERT_NO_FATAL_FAILURE(load("IslandMap3"));
+    Tesk::ButtonGizmo* peepShow = button("peepshow");
+    ASSERT_NE(nullptr, peepShow);
+    const std::string message = peepShow->getClickMessage();
+    ASSERT_EQ(message.rfind("pm_", 0), 0u) << message;
+    const std::string movie = message.substr(3);
+    EXPECT_EQ(movie, "Chapter3LeadIn");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZV_GAME_DIR) / "res/movie" /
+                                                 movie / (movie + ".resrc.bin")))
+        << movie;
 }
 
 // The later islands' maps: a plate, a pipe and a flag for every level of the island, each plate
@@ -88,15 +103,17 @@ TEST_P(IslandMapWindowTest, HasAButtonPipeAndFlagPerLevel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Islands, IslandMapWindowTest,
-    ::testing::Values(
-        IslandMapCase{"IslandMap2", {"RustyRidge", "WindPump", "CopperSeam", "GongHill"}},
-        IslandMapCase{"IslandMap3", {"LanternRow", "HelterSkelter", "Carousel", "Fireworks"}},
-        IslandMapCase{"IslandMap4",
-                      {"Kiln", "MirrorHall", "CulletPit", "QuenchTank", "MOM", "Deliverance",
-                       "ShiftBell"}},
-        IslandMapCase{"IslandMap5",
-                      {"Driftwood", "TidePool", "BellBuoy", "cotm", "LastLight",
-                       "ObservatoryObservationStation"}}),
+    ::testing::Values(IslandMapCase{"IslandMap2",
+                                    {"RustyRidge", "WindPump", "CopperSeam", "GongHill"}},
+                      IslandMapCase{"IslandMap3",
+                                    {"LanternRow", "HelterSkelter", "Carousel",
+                                     "GeneticSortingMachine", "Fireworks"}},
+                      IslandMapCase{"IslandMap4",
+                                    {"Kiln", "MirrorHall", "CulletPit", "QuenchTank", "MOM",
+                                     "Deliverance", "ShiftBell"}},
+                      IslandMapCase{"IslandMap5",
+                                    {"Driftwood", "TidePool", "BellBuoy", "cotm", "LastLight",
+                                     "ObservatoryObservationStation"}}),
     [](const ::testing::TestParamInfo<IslandMapCase>& info) {
         return std::string(info.param.map);
     });

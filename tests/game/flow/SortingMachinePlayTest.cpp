@@ -1,0 +1,173 @@
+// The sorting machine (GeneticSortingMachine) played through the real input path without a
+// window, on the real level of the game directory: its lift rides its slider up the shaft with
+// the frame, a balloon tied on floats up against gravity, and a beauty dropped into the hopper
+// changes the machine's tune for its other one, once.
+#include "tests/game/flow/GameFlowKit.h"
+
+#include "engine/core/ResourceManager.h"
+#include "game/balls/BallTemplate.h"
+#include "game/balls/NolpBall.h"
+#include "game/balls/NolpStrand.h"
+#include "physics/Body.h"
+#include "physics/ForceField.h"
+#include "physics/Slider.h"
+#include "physics/World.h"
+#include "support/TestMedia.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kTheme = "SOUND_LEVEL_GENETICSORTINGMACHINE_TEMP_DWTD1";
+const char* const kAlternate = "SOUND_LEVEL_GENETICSORTINGMACHINE_ALTERNATE";
+
+// Records the fades of the machine's two tunes; a loop faded in counts as playing.
+class TuneRecorder : public testmedia::QuietSoundPlayer {
+public:
+    void play(Tesk::Sound* sound, bool loop, float) override {
+        if (loop) {
+            playing.push_back(sound);
+        }
+    }
+    void fadeIn(Tesk::Sound* sound, bool loop, float) override {
+        log.push_back("fadeIn " + idOf(sound) + (loop ? " loop" : ""));
+        playing.push_back(sound);
+    }
+    void fadeOut(Tesk::Sound* sound, float) override { log.push_back("fadeOut " + idOf(sound)); }
+    bool isPlaying(Tesk::Sound* sound) override {
+        for (Tesk::Sound* s : playing) {
+            if (s == sound) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<std::string> log;
+    std::vector<Tesk::Sound*> playing;
+
+private:
+    static std::string idOf(Tesk::Sound* sound) {
+        Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
+        for (const char* id : {kTheme, kAlternate}) {
+            if (sound != nullptr && resources->findLoadedSound(id) == sound) {
+                return id;
+            }
+        }
+        return "other";
+    }
+};
+
+class SortingMachinePlayTest : public gameflow::GameFlowTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(startGame());
+        ASSERT_NO_FATAL_FAILURE(startLevel("GeneticSortingMachine"));
+        world = model->getLevel()->getScene()->getWorld();
+        ASSERT_NE(world, nullptr);
+    }
+    void beforeGame() override {
+        saved = env.getSoundPlayer();
+        env.setSoundPlayer(&tunes);
+    }
+    void afterGame() override { env.setSoundPlayer(saved); }
+
+    // One move of the level's own kind, through mouse 0.
+    void play(const std::string& line) {
+        MoveScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(std::string(MoveScript::HEADER) + "\n" + line + "\n", &error))
+            << error;
+        gameflow::MovePlayer player(*input, *model, [this] { update(); });
+        ASSERT_TRUE(player.play(script.getMoves().at(0), &error)) << line << ": " << error;
+    }
+    NolpBall* lastOfType(const std::string& type, bool attached) {
+        LevelModel* level = model->getLevel();
+        for (int i = level->getBallCount() - 1; i >= 0; --i) {
+            NolpBall* ball = level->getBall(i);
+            if (ball->getType()->name == type && ball->hasEnabledStrand() == attached) {
+                return ball;
+            }
+        }
+        return nullptr;
+    }
+
+    Tesk::SoundPlayer* saved = nullptr;
+    TuneRecorder tunes;
+    PhysTesk::World* world = nullptr;
+};
+
+// The lift is the only way up: its slider holds it to the shaft, the jack pushes it up to the
+// slider's upper stop, and the frame standing in it comes along.
+TEST_F(SortingMachinePlayTest, TheLiftRidesItsSliderUpWithTheFrame) {
+    PhysTesk::Body* lift = world->getBodyById("lift");
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(dynamic_cast<PhysTesk::Slider*>(world->getJointById("liftslider")), nullptr);
+    const float startY = lift->getPosition().y;
+    const float startX = lift->getPosition().x;
+    update(400);
+    EXPECT_NEAR(lift->getPosition().y - startY, 200.0f, 8.0f) << "at its upper stop";
+    EXPECT_NEAR(lift->getPosition().x, startX, 4.0f) << "held to the shaft";
+    int frameAbove = 0;
+    LevelModel* level = model->getLevel();
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        NolpBall* ball = level->getBall(i);
+        frameAbove += ball->hasEnabledStrand() && ball->getPosition().y > 240.0f ? 1 : 0;
+    }
+    EXPECT_EQ(frameAbove, 3) << "the frame rode up in the lift";
+}
+
+// Tied on, a balloon's antigravity turns the gravity field's pull (the field keeps antigravity)
+// into a lift: it floats up above the ball it is tied to. The level's own moves up to the
+// balloon build the reach it is tied to.
+TEST_F(SortingMachinePlayTest, ATiedBalloonFloatsAgainstGravity) {
+    PhysTesk::ForceField* gravity = world->getForceFieldById("gravity");
+    ASSERT_NE(gravity, nullptr);
+    EXPECT_TRUE(gravity->getAntigrav());
+    MoveScript script;
+    std::string error;
+    ASSERT_TRUE(script.load(gameflow::movesOf("GeneticSortingMachine").string(), &error)) << error;
+    gameflow::MovePlayer player(*input, *model, [this] { update(); });
+    NolpBall* balloon = nullptr;
+    for (const MoveScript::Move& move : script.getMoves()) {
+        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
+        if (move.kind == MoveScript::Move::DRAG && move.type == "Lofty") {
+            balloon = lastOfType("Lofty", true);
+            break;
+        }
+    }
+    ASSERT_NE(balloon, nullptr) << "the balloon is tied on";
+    EXPECT_TRUE(balloon->isAntigravActive());
+    update(50);
+    NolpStrand* rope = balloon->getStrand(0);
+    ASSERT_NE(rope, nullptr);
+    NolpBall* other = rope->getOtherBall(balloon);
+    ASSERT_NE(other, nullptr);
+    EXPECT_GT(balloon->getPosition().y, other->getPosition().y + 40.0f)
+        << "it floats above the ball it is tied to";
+}
+
+// A beauty holds no balls, so the hopper's grate never pops it; its touch is the machine's cue:
+// the theme fades out, the other tune fades in as a loop, and only once however long it lies
+// there.
+TEST_F(SortingMachinePlayTest, ABeautyInTheHopperChangesTheTuneOnce) {
+    update(300);
+    EXPECT_TRUE(tunes.log.empty());
+    ASSERT_NO_FATAL_FAILURE(play("drag Beauty 156 380"));
+    update(200);
+    const std::vector<std::string> expected = {std::string("fadeOut ") + kTheme,
+                                               std::string("fadeIn ") + kAlternate + " loop"};
+    std::vector<std::string> fades;
+    for (const std::string& entry : tunes.log) {
+        if (entry.find("other") == std::string::npos) {
+            fades.push_back(entry);
+        }
+    }
+    EXPECT_EQ(fades, expected);
+    NolpBall* beauty = lastOfType("Beauty", false);
+    ASSERT_NE(beauty, nullptr);
+    EXPECT_NE(beauty->getState(), NolpBall::DYING) << "the grate does not kill it";
+}
+
+} // namespace
