@@ -182,6 +182,8 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
     EXPECT_EQ(model->getLevel()->getHud().getMenuButton(), nullptr);
     EXPECT_NE(model->getLevel()->getScene()->find("nukegizmo"), nullptr);
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+    // Both forms lay out their way back and look for no tower statistics they do not show.
+    EXPECT_EQ(env.countLogLines("WARNING: LevelLoader"), 0) << env.logText();
 }
 
 } // namespace
