@@ -1,8 +1,8 @@
-// Every level of the built game directory whose content fits one 800 by 600 screen (its balls,
-// the pipe's mouth, its sign posts) is shown whole at the window shapes players use, 4:3 and
-// 16:9: loaded through the level factory on a real window (Xvfb), the camera where the
-// introduction leaves it, then kept in the level's bounds as every drawn frame keeps it, the view
-// is unzoomed and holds all of that content. The frames are saved as
+// Every level of the built game directory whose content fits one 800 by 600 screen (its
+// structure, its sleeping balls, the pipe's mouth, its sign posts) is shown whole at the window
+// shapes players use, 4:3 and 16:9: loaded through the level factory on a real window (Xvfb), the
+// camera where the introduction leaves it, then kept in the level's bounds as every drawn frame
+// keeps it, the view is unzoomed and holds all of that content. The frames are saved as
 // one-screen-<w>x<h>-<level>.png in the build folder for a look.
 #include "tests/game/levels/LevelWindowKit.h"
 
@@ -62,9 +62,14 @@ std::vector<std::string> builtLevels() {
 Area contentOf(LevelModel* level) {
     Area area;
     // A ball is seen when its middle is: one written against a wall draws part of its rim over
-    // the wall's line until it settles.
+    // the wall's line until it settles. Free balls that are awake do not count where they are
+    // written: they walk off at once (a heap spills over the structure), and the level is
+    // played where they go.
     for (int i = 0; i < level->getBallCount(); ++i) {
-        area.add(level->getBall(i)->getPosition(), 0.0f, 0.0f);
+        NolpBall* ball = level->getBall(i);
+        if (ball->hasStrands() || !ball->isDiscovered()) {
+            area.add(ball->getPosition(), 0.0f, 0.0f);
+        }
     }
     if (level->getExit() != nullptr) {
         area.add(level->getExit()->getPosition(), 0.0f, 0.0f);
