@@ -21,6 +21,7 @@
 #include "game/meta/PlayerProfileFactory.h"
 #include "game/meta/PopupGizmo.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -134,6 +135,39 @@ TEST_F(StoryLevelsTest,
     EXPECT_TRUE(world->find("zavcorp_destroyed")->isVisible());
     EXPECT_FALSE(world->find("zavcorp_intact")->isVisible());
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+// The middle of the moon has no menu button; its way back holds the corner where the skip of
+// the dialog that its retry button asks stands: the skip stands above it, not on it.
+TEST_F(StoryLevelsTest, TheMiddleOfTheMoonsSkipStandsClearOfItsWayBack) {
+    std::vector<std::string> won = kChaptersOneToThree;
+    won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+    for (const char* id :
+         {"MOM", "Deliverance", "ShiftBell", "Driftwood", "TidePool", "BellBuoy"}) {
+        won.push_back(id);
+    }
+    ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile* made) {
+        made->setAcceptedTerms();
+        made->setCorporationDestroyed();
+    }));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(5));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotm"));
+    LevelModel* level = model->getLevel();
+    ASSERT_NO_FATAL_FAILURE(clickButton(level->getHud().getRetryButton()));
+    auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+    ASSERT_NE(dialogs, nullptr);
+    ASSERT_TRUE(dialogs->isSkipLevelDialogShown()) << env.logText();
+    Tesk::ButtonGizmo* skip = dialogs->getSkipButton();
+    auto* wayBack = level->getScene()->findAs<Tesk::ButtonGizmo>("zoomout");
+    ASSERT_NE(wayBack, nullptr);
+    ASSERT_TRUE(skip->isVisible());
+    const Vector2 a = skip->getPosition();
+    const Vector2 b = wayBack->getPosition();
+    const bool meet = std::abs(a.x - b.x) < float(skip->getWidth() + wayBack->getWidth()) / 2 &&
+                      std::abs(a.y - b.y) < float(skip->getHeight() + wayBack->getHeight()) / 2;
+    EXPECT_FALSE(meet) << "the skip at " << a.x << "," << a.y << " lies on the way back at " << b.x
+                       << "," << b.y;
 }
 
 TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken) {
