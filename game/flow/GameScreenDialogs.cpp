@@ -653,11 +653,17 @@ void GameScreenDialogs::placeSkipPart(const LevelModel* level) {
         static_cast<float>(screenWidth() - inset) - TEXT_EDGE_MARGIN * mModel->getDisplayScale();
     // The skip part stands in the bottom right corner over the level's menu button, which stays
     // drawn (dimmed) under the dialog: set on the corner itself, "Skips left" lay on it.
+    // The tower and the moon have no menu button: their way back ("zoomout") holds the corner.
     int bottom = h - inset;
     Tesk::ButtonGizmo* menu = level != nullptr ? level->getHud().getMenuButton() : nullptr;
-    if (menu != nullptr && menu->isVisible()) {
-        bottom =
-            std::min(bottom, static_cast<int>(menu->getPosition().y) - menu->getHeight() / 2 - 4);
+    Tesk::ButtonGizmo* wayBack = level != nullptr && level->getScene() != nullptr
+                                     ? level->getScene()->findAs<Tesk::ButtonGizmo>("zoomout")
+                                     : nullptr;
+    for (Tesk::ButtonGizmo* corner : {menu, wayBack}) {
+        if (corner != nullptr && corner->isVisible() && (corner == menu || !corner->usesCamera())) {
+            bottom = std::min(bottom, static_cast<int>(corner->getPosition().y) -
+                                          corner->getHeight() / 2 - 4);
+        }
     }
     // Over the skips label: a taller font than the layout was made for would put the two on top
     // of each other.

@@ -235,6 +235,10 @@ void Model::enterIslandMap(int oldState) {
     // corporation's button. So the map shows none.
     mIslandLevel->getHud().hideMenuButton();
     frameIslandCamera();
+    // The click that opened the map (on the world map's island, the tank's button) leaves the
+    // pointer where it was, often in the band along an edge that pans: the map opened there
+    // slid off the level it was framed on.
+    mIslandLevel->getHand().restPointer();
     layoutIslandUi();
 }
 

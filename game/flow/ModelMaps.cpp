@@ -416,8 +416,9 @@ float leastShiftCuttingNone(const std::vector<ButtonBox>& boxes, int axis, float
 
 // Moves the island map's camera, kept in the scene's bounds, the least that leaves none of the
 // shown level `buttons` cut by an edge of the screen: each wholly on screen or wholly off it, the
-// `framed` ones on it.
-void keepLevelButtonsWhole(Tesk::Camera* camera, const Tesk::Scene& scene,
+// `framed` ones on it. False when the framed ones are not all on the screen after it (they do
+// not fit one view together).
+bool keepLevelButtonsWhole(Tesk::Camera* camera, const Tesk::Scene& scene,
                            const std::vector<Tesk::ButtonGizmo*>& buttons,
                            const std::vector<const Tesk::ButtonGizmo*>& framed) {
     const float width = float(Tesk::Environment::getScreenWidth());
@@ -442,7 +443,7 @@ void keepLevelButtonsWhole(Tesk::Camera* camera, const Tesk::Scene& scene,
         boxes.push_back({{topLeft.x, topLeft.y}, {bottomRight.x, bottomRight.y}, isFramed});
     }
     if (!(pixelsPerUnit > 0.0f)) {
-        return;
+        return framed.empty();
     }
     // The shifts that keep the view inside the scene's bounds (a shift down the screen moves the
     // camera down the world); none but 0 on an axis where the view is wider than the scene.
@@ -478,6 +479,12 @@ void keepLevelButtonsWhole(Tesk::Camera* camera, const Tesk::Scene& scene,
         camera->setPosition(TeskLib::Vector2(position.x + shift[0] / pixelsPerUnit,
                                              position.y - shift[1] / pixelsPerUnit));
     }
+    constexpr float slack = 0.01f; // of the arithmetic
+    const float size[2] = {width, height};
+    return std::all_of(boxes.begin(), boxes.end(), [&](const ButtonBox& box) {
+        return !box.framed || (box.low[0] >= -slack && box.high[0] <= size[0] + slack &&
+                               box.low[1] >= -slack && box.high[1] <= size[1] + slack);
+    });
 }
 
 } // namespace
@@ -494,14 +501,10 @@ void Model::frameIslandCamera() {
     bool found = false;
     std::vector<const Tesk::ButtonGizmo*> framed;
     const std::vector<IslandLevelMarker*>& markers = mIslandModel->getLevels();
-    if (!stay && !mLevelJustLeft.empty()) {
-        for (const IslandLevelMarker* marker : markers) {
-            if (marker->id == mLevelJustLeft) {
-                mLevelJustLeft.clear();
-                break;
-            }
-        }
-    } else if (!stay && profile != nullptr) {
+    // The levels still to play (the map's arrows over them): in view whenever the map opens,
+    // also when it opens on a level just left, far off as that may lie.
+    std::vector<const Tesk::ButtonGizmo*> open;
+    if (!stay && profile != nullptr) {
         for (const IslandLevelMarker* marker : markers) {
             if (!profile->isLevelUnlocked(marker, nullptr) ||
                 profile->isLevelCompleted(marker->id) || profile->isLevelSkipped(marker->id)) {
@@ -513,10 +516,21 @@ void Model::frameIslandCamera() {
                 maxX = std::fmax(maxX, p.x);
                 minY = std::fmin(minY, p.y);
                 maxY = std::fmax(maxY, p.y);
-                found = true;
-                framed.push_back(button);
+                open.push_back(button);
             }
         }
+    }
+    const bool returning = !stay && !mLevelJustLeft.empty();
+    if (returning) {
+        for (const IslandLevelMarker* marker : markers) {
+            if (marker->id == mLevelJustLeft) {
+                mLevelJustLeft.clear();
+                break;
+            }
+        }
+    } else {
+        found = !open.empty();
+        framed = open;
     }
     Tesk::Camera* camera = getCamera();
     Tesk::Scene* scene = sceneOf(getCurrentLevelModel());
@@ -544,8 +558,16 @@ void Model::frameIslandCamera() {
             buttons.push_back(button);
         }
     }
+    if (returning) {
+        framed.insert(framed.end(), open.begin(), open.end());
+    }
     scene->updateCamera(false);
-    keepLevelButtonsWhole(camera, *scene, buttons, framed);
+    if (!keepLevelButtonsWhole(camera, *scene, buttons, framed) && returning && !open.empty()) {
+        // The level just left and the ones still to play do not fit one view: those to play.
+        camera->setPosition(TeskLib::Vector2((minX + maxX) / 2.0f, (minY + maxY) / 2.0f));
+        scene->updateCamera(false);
+        keepLevelButtonsWhole(camera, *scene, buttons, open);
+    }
 }
 
 void Model::setDialogs(std::unique_ptr<ScreenDialogs> dialogs) {

@@ -201,10 +201,26 @@ Tesk::Scene* LevelFactory::borrowSceneFromCache(const std::string& name,
 }
 
 void LevelFactory::prepareScene(Tesk::Scene* scene) {
-    if (scene->getCamera() != nullptr && Tesk::Environment::exists() &&
-        Tesk::Environment::instance()->getGraphics() != nullptr) {
-        scene->getCamera()->setBaseZoom(float(Tesk::Environment::getScreenHeight()) /
-                                        float(Tesk::Graphics::VIRTUAL_HEIGHT));
+    if (scene->getCamera() == nullptr || !Tesk::Environment::exists() ||
+        Tesk::Environment::instance()->getGraphics() == nullptr) {
+        return;
+    }
+    const float baseZoom =
+        float(Tesk::Environment::getScreenHeight()) / float(Tesk::Graphics::VIRTUAL_HEIGHT);
+    scene->getCamera()->setBaseZoom(baseZoom);
+    // A level made for one 800-wide screen has bounds of that width. Kept, they would make the
+    // camera zoom in on a wider screen until the view fits between them, cutting off the top and
+    // bottom of the level (its pipe, the balls under the counter). Widened to the screen, the
+    // level is shown whole and unzoomed, and the view has no room to pan across: no wider, so a
+    // 4:3 screen does not pan off the level either. The screen's width is fixed for the run.
+    const float view = float(Tesk::Environment::getScreenWidth()) / baseZoom;
+    // A fresh scene has no extents yet: these are its plain bounds.
+    const float left = scene->getMinX();
+    const float right = scene->getMaxX();
+    if (right > left && right - left < view) {
+        const float middle = 0.5f * (left + right);
+        scene->setMinX(middle - 0.5f * view);
+        scene->setMaxX(middle + 0.5f * view);
     }
 }
 

@@ -87,7 +87,8 @@ private:
                         size_t length, LevelModel* level, bool restarting);
     // A fresh copy of the level's scene template from the scene cache, or null.
     static Tesk::Scene* borrowSceneFromCache(const std::string& name, const std::string& folder);
-    // The camera's base zoom follows the display (screen height / 600).
+    // The camera's base zoom follows the display (screen height / 600), and a scene narrower
+    // than the screen at zoom 1 is widened about its middle to the screen's width.
     static void prepareScene(Tesk::Scene* scene);
 
     std::map<const LevelModel*, std::string> mLevels;

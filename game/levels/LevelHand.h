@@ -121,6 +121,10 @@ public:
     // that rests where it was while the game held the view (panning off, a screen change, the
     // letterbox) pans nothing until it moves.
     void updateEdgePanning(float dt);
+    // The screen of this hand's level opens now: the controlling cursor, wherever the click that
+    // opened it left it (at an edge, often), pans nothing until it moves. A screen shown again
+    // keeps its hand, whose last resting point is of another visit.
+    void restPointer();
     // The camera push of a screen point on a w by h screen: within 0.2 h of an edge it grows
     // linearly to the speed at the edge; the whole push is at most the speed long.
     static TeskLib::Vector2 edgePanPush(const TeskLib::Vector2& point, float w, float h,

@@ -596,6 +596,16 @@ void LevelHand::updateEdgePanning(float dt) {
     scene->updateCamera(false);
 }
 
+void LevelHand::restPointer() {
+    GameServices* services = game();
+    const int c = services != nullptr ? services->getControllingMouse() : -1;
+    Tesk::Mouse* mouse = c >= 0 && c < NUM_CURSORS ? cursorMouse(c) : nullptr;
+    if (mouse != nullptr) {
+        mPanRest = mouse->getPosition();
+        mPanResting = true;
+    }
+}
+
 TeskLib::Vector2 LevelHand::edgePanPush(const TeskLib::Vector2& q, float w, float h, float s) {
     const float g = 0.2f * h;
     TeskLib::Vector2 v(0.0f, 0.0f);

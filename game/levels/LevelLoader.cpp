@@ -97,13 +97,17 @@ void LevelLoader::setUpLoadedLevel(const std::string& name, LevelModel* level, i
         }
     }
     layoutTowerCorners(scene, Tesk::Environment::getScreenWidth(),
-                       Tesk::Environment::getScreenHeight(), inset);
+                       Tesk::Environment::getScreenHeight(), inset, Story::isTower(name));
 }
 
-void LevelLoader::layoutTowerCorners(Tesk::Scene* scene, int width, int height, int inset) {
+void LevelLoader::layoutTowerCorners(Tesk::Scene* scene, int width, int height, int inset,
+                                     bool towerStats) {
     if (auto* zoom = dynamic_cast<Tesk::ButtonGizmo*>(cornerObject(scene, "zoomout"))) {
         zoom->setPosition(float(width - inset - zoom->getWidth() / 2),
                           float(height - inset - zoom->getHeight() / 2));
+    }
+    if (!towerStats) {
+        return;
     }
     // The texts are aligned right on one column a margin in from the right edge and down from
     // the top: set on the edge itself, their outlines touched it. The player's name, once stood

@@ -53,9 +53,12 @@ public:
     // (Story::isTowerOrMoon), restores the tower (GameServices), adds the nuke to the
     // level's scene and lays out the corners.
     static void setUpLoadedLevel(const std::string& name, LevelModel* level, int inset);
-    // Places "zoomout", "metershigh", "height", "ballsused", "rank" and "name" in the corners of
-    // a W x H screen with the interface inset; a missing object is skipped with a WARNING line.
-    static void layoutTowerCorners(Tesk::Scene* scene, int width, int height, int inset);
+    // Places "zoomout" and, with `towerStats`, the tower's statistics "metershigh", "height",
+    // "ballsused", "rank" and "name" in the corners of a W x H screen with the interface inset;
+    // a missing object is skipped with a WARNING line. The moon shows the way back alone: its
+    // scenes hold no statistics, and without `towerStats` none is looked for.
+    static void layoutTowerCorners(Tesk::Scene* scene, int width, int height, int inset,
+                                   bool towerStats);
     // The maker of the tower nuke (id "nukegizmo"), owned by the caller of the maker; null
     // uninstalls.
     using NukeMaker = Tesk::SceneObject* (*)();

@@ -29,6 +29,7 @@
 #include "game/meta/PopupGizmo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -328,6 +329,39 @@ TEST_F(StoryLevelsTest, TheUndeleteDialogCanBeAnsweredNo) {
     EXPECT_TRUE(menu->isEnabled()) << "the way out of the level is back";
 }
 
+// The middle of the moon has no menu button; its way back holds the corner where the skip of
+// the dialog that its retry button asks stands: the skip stands above it, not on it.
+TEST_F(StoryLevelsTest, TheMiddleOfTheMoonsSkipStandsClearOfItsWayBack) {
+    std::vector<std::string> won = kChaptersOneToThree;
+    won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+    for (const char* id :
+         {"MOM", "Deliverance", "ShiftBell", "Driftwood", "TidePool", "BellBuoy"}) {
+        won.push_back(id);
+    }
+    ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile* made) {
+        made->setAcceptedTerms();
+        made->setCorporationDestroyed();
+    }));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(5));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotm"));
+    LevelModel* level = model->getLevel();
+    ASSERT_NO_FATAL_FAILURE(clickButton(level->getHud().getRetryButton()));
+    auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
+    ASSERT_NE(dialogs, nullptr);
+    ASSERT_TRUE(dialogs->isSkipLevelDialogShown()) << env.logText();
+    Tesk::ButtonGizmo* skip = dialogs->getSkipButton();
+    auto* wayBack = level->getScene()->findAs<Tesk::ButtonGizmo>("zoomout");
+    ASSERT_NE(wayBack, nullptr);
+    ASSERT_TRUE(skip->isVisible());
+    const Vector2 a = skip->getPosition();
+    const Vector2 b = wayBack->getPosition();
+    const bool meet = std::abs(a.x - b.x) < float(skip->getWidth() + wayBack->getWidth()) / 2 &&
+                      std::abs(a.y - b.y) < float(skip->getHeight() + wayBack->getHeight()) / 2;
+    EXPECT_FALSE(meet) << "the skip at " << a.x << "," << a.y << " lies on the way back at " << b.x
+                       << "," << b.y;
+}
+
 TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken) {
     std::vector<std::string> won = kChaptersOneToThree;
     won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
@@ -374,6 +408,8 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
     EXPECT_EQ(model->getLevel()->getHud().getMenuButton(), nullptr);
     EXPECT_NE(model->getLevel()->getScene()->find("nukegizmo"), nullptr);
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+    // Both forms lay out their way back and look for no tower statistics they do not show.
+    EXPECT_EQ(env.countLogLines("WARNING: LevelLoader"), 0) << env.logText();
 }
 
 } // namespace

@@ -131,12 +131,23 @@ TEST_F(LevelLoaderTest, TowerCornersSitAtTheScreenEdgesInsideTheInset) {
 }
 
 TEST_F(LevelLoaderTest, TowerSceneWithoutItsCornersWarnsAndGoesOn) {
-    Tesk::Scene scene("tower", false);
-    std::unique_ptr<LevelModel> level(new LevelModel());
-    level->setScene(&scene);
-    LevelLoader::setUpLoadedLevel("tolv", level.get(), 0);
-    EXPECT_EQ(world.env.countLogLines("WARNING: LevelLoader: the tower scene has no object"), 6);
-    EXPECT_EQ(count(&scene, "nukegizmo"), 1);
+    // The moon's scenes hold the way back alone: only its absence is worth a line there.
+    struct Case {
+        const char* name;
+        int warnings;
+    } cases[] = {{"tolv", 6}, {"tolv3d", 6}, {"cotm", 1}, {"cotmd", 1}};
+    for (const Case& c : cases) {
+        world.env.clearLog();
+        Tesk::Scene scene("tower", false);
+        std::unique_ptr<LevelModel> level(new LevelModel());
+        level->setScene(&scene);
+        LevelLoader::setUpLoadedLevel(c.name, level.get(), 0);
+        EXPECT_EQ(world.env.countLogLines("WARNING: LevelLoader: the tower scene has no object"),
+                  c.warnings)
+            << c.name;
+        EXPECT_EQ(count(&scene, "nukegizmo"), 1) << c.name;
+        level.reset();
+    }
 }
 
 TEST_F(LevelLoaderTest, UnloaderLetsTheOwnersLevelGoAndAnEmptyOwnerJustFinishes) {

@@ -1,0 +1,193 @@
+// Each island's map opens with the level to play next in view, as the program runs it on a real
+// window (Xvfb) at 4:3 and 16:9: entered from the world map when the island has just opened (its
+// first level next) and when one level is left (its last level next), and come back to from the
+// level before that last one, as a won level that was won before returns to its own button. The
+// next level's button is whole on the screen and clear of the island interface's buttons drawn
+// over the map (the way back, the corporation), after two seconds with the pointer where the
+// click that opened the map left it (island 5 lies along the world map's bottom edge, where a
+// pointer pans the view). The frames are saved as
+// island-open-<w>x<h>-<island>-<case>.png in the build folder for a look.
+#include "tests/game/flow/ProgramRunKit.h"
+
+#include "engine/scene/ButtonGizmo.h"
+#include "game/meta/Island.h"
+#include "game/meta/IslandFactory.h"
+#include "game/meta/IslandLevelMarker.h"
+#include "game/meta/PlayerProfile.h"
+#include "game/meta/PlayerProfileFactory.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Not in the i386 build: emulated, the dozen program runs outlast the suite's time limit.
+#if !defined(ZV_32BIT)
+
+namespace {
+
+using TeskLib::Vector2;
+
+// A screen box, y down.
+struct ScreenBox {
+    float l, t, r, b;
+    bool meets(const ScreenBox& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
+};
+
+std::ostream& operator<<(std::ostream& out, const ScreenBox& s) {
+    return out << "(" << s.l << "," << s.t << ")-(" << s.r << "," << s.b << ")";
+}
+
+class IslandMapOpensWindowTest : public gameflow::ProgramRunTest,
+                                 public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(
+            setUpRun("res/islands/island5.xml.bin", prefix(), GetParam().first, GetParam().second));
+        // The view pans at the program's pace: a pointer left at an edge by the click that
+        // opened the map shows what it does.
+        frameStep = PROGRAM_FRAME_STEP;
+    }
+    std::string prefix() const {
+        return "island-open-" + std::to_string(GetParam().first) + "x" +
+               std::to_string(GetParam().second) + "-";
+    }
+
+    // A save folder as a new install has it: the run before leaves its profiles and settings.
+    void clearSaves() {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(saves.path(), error)) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
+    // The save folder holds one profile that has won `won`.
+    void saveProfile(const std::vector<std::string>& won) {
+        openStore();
+        PlayerProfileFactory::create();
+        PlayerProfile* made = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+        ASSERT_NE(made, nullptr);
+        bool corporationBroken = false;
+        for (const std::string& id : won) {
+            made->completeLevel(id);
+            corporationBroken = corporationBroken || id == "Deliverance";
+        }
+        made->setCorporationUnlocked();
+        if (corporationBroken) {
+            made->setAcceptedTerms();
+            made->setCorporationDestroyed();
+        }
+        store->save();
+        PlayerProfileFactory::destroy();
+        closeStore();
+    }
+
+    // Where a button of the island map or the island interface is drawn.
+    static ScreenBox boxOf(Tesk::ButtonGizmo* button, Tesk::Camera* camera) {
+        const Vector2 at = button->getPosition();
+        const float w = 0.5f * float(button->getWidth()) * button->getScaleX();
+        const float h = 0.5f * float(button->getHeight()) * button->getScaleY();
+        if (!button->usesCamera()) {
+            return {at.x - w, at.y - h, at.x + w, at.y + h};
+        }
+        const Vector2 a = camera->worldToScreen(Vector2(at.x - w, at.y + h), button->getDepth());
+        const Vector2 b = camera->worldToScreen(Vector2(at.x + w, at.y - h), button->getDepth());
+        return {a.x, a.y, b.x, b.y};
+    }
+
+    // The next level's button is whole on the screen and under none of the interface's buttons.
+    void expectInView(const std::string& id, const std::string& what) {
+        update(100); // two seconds of the map, the pointer where the click left it
+        frame(what);
+        Tesk::Scene* map = model->getIslandLevel()->getScene();
+        auto* button = map->findAs<Tesk::ButtonGizmo>("lb_" + id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->isVisible()) << id;
+        const ScreenBox box = boxOf(button, map->getCamera());
+        const float w = float(Tesk::Environment::getScreenWidth());
+        const float h = float(Tesk::Environment::getScreenHeight());
+        EXPECT_TRUE(box.l >= 0.0f && box.t >= 0.0f && box.r <= w && box.b <= h)
+            << what << ": " << id << "'s button lies at " << box << " on a " << w << " by " << h
+            << " screen";
+        for (const char* ui : {"zoomout", "gotoZorvaleCorp"}) {
+            auto* over = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>(ui);
+            if (over != nullptr && over->isVisible() && model->isIslandUiShown()) {
+                const ScreenBox covers = boxOf(over, nullptr);
+                EXPECT_FALSE(box.meets(covers)) << what << ": " << id << "'s button " << box
+                                                << " lies under " << ui << " " << covers;
+            }
+        }
+    }
+
+    void enterIsland(int number) {
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+        ASSERT_NO_FATAL_FAILURE(
+            clickObject(model->getWorldLevel()->getScene(), "island" + std::to_string(number)));
+        ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    }
+};
+
+TEST_P(IslandMapOpensWindowTest, EachIslandMapOpensOnTheLevelToPlayNext) {
+    // The islands' levels in play order, as the game reads them.
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    std::vector<std::vector<std::string>> islands;
+    for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
+        const Island* island = IslandFactory::instance()->getIsland(i);
+        ASSERT_NE(island, nullptr);
+        islands.emplace_back();
+        for (int m = 0; m < island->getLevelCount(); ++m) {
+            islands.back().push_back(island->getLevelAt(m)->id);
+        }
+        ASSERT_GE(islands.back().size(), 2u);
+    }
+    stopRun();
+
+    std::vector<std::string> before; // every level of the islands before
+    for (int i = 0; i < int(islands.size()); ++i) {
+        const std::vector<std::string>& levels = islands[size_t(i)];
+        const std::string island = "island" + std::to_string(i + 1);
+        if (i > 0) { // island 1 opens for a new player on its own
+            SCOPED_TRACE(island + " just opened");
+            clearSaves();
+            ASSERT_NO_FATAL_FAILURE(saveProfile(before));
+            ASSERT_NO_FATAL_FAILURE(startRun());
+            ASSERT_NO_FATAL_FAILURE(enterIsland(i + 1));
+            expectInView(levels.front(), island + "-first");
+            stopRun();
+        }
+        std::vector<std::string> won = before;
+        won.insert(won.end(), levels.begin(), levels.end() - 1);
+        const std::string& last = levels.back();
+        const std::string& beforeLast = levels[levels.size() - 2];
+        {
+            SCOPED_TRACE(island + " with its last level left");
+            clearSaves();
+            ASSERT_NO_FATAL_FAILURE(saveProfile(won));
+            ASSERT_NO_FATAL_FAILURE(startRun());
+            ASSERT_NO_FATAL_FAILURE(enterIsland(i + 1));
+            expectInView(last, island + "-last");
+            // The level before the last played again and won again: back on the map, which
+            // opens where that level's button is.
+            ASSERT_NO_FATAL_FAILURE(
+                clickObject(model->getIslandLevel()->getScene(), "lb_" + beforeLast));
+            ASSERT_TRUE(settleIn(Model::LEVEL, 6000)) << env.logText();
+            model->returnToIslandMap(beforeLast, false);
+            ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+            expectInView(last, island + "-back");
+            stopRun();
+        }
+        before.insert(before.end(), levels.begin(), levels.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IslandMapOpensWindowTest,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1280, 720)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
+
+} // namespace
+
+#endif // !ZV_32BIT
