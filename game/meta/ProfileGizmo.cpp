@@ -150,6 +150,17 @@ bool ProfileGizmo::beginDraw(Tesk::Graphics* graphics, Tesk::Camera* camera, flo
     return true;
 }
 
+bool ProfileGizmo::drawEmptySlot(Tesk::Graphics* graphics, float s) {
+    if (mFilled) {
+        return false;
+    }
+    graphics->translate(-15.0f * s, 0.0f);
+    if (Tesk::Font* font = getFont()) {
+        font->drawString(graphics, mEmptyText, 1.1f);
+    }
+    return true;
+}
+
 void ProfileGizmo::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
     if (!isVisible()) {
         return;
@@ -177,12 +188,7 @@ void ProfileGizmo::drawNormal(Tesk::Graphics* graphics, Tesk::Camera* camera) {
         graphics->drawImage(image);
     }
     Tesk::Font* font = getFont();
-    if (!mFilled) {
-        graphics->translate(-15.0f * s, 0.0f);
-        if (font != nullptr) {
-            font->drawString(graphics, mEmptyText, 1.1f);
-        }
-    } else {
+    if (!drawEmptySlot(graphics, s)) {
         graphics->translate(-90.0f * s, 0.0f);
         if (enabled && mIslandIcon != nullptr) {
             graphics->pushTransform();
@@ -219,11 +225,7 @@ void ProfileGizmo::drawHovered(Tesk::Graphics* graphics, Tesk::Camera* camera) {
         graphics->drawImage(image);
     }
     Tesk::Font* font = getFont();
-    if (!mFilled) {
-        graphics->translate(-15.0f * s, 0.0f);
-        if (font != nullptr) {
-            font->drawString(graphics, mEmptyText, 1.1f);
-        }
+    if (drawEmptySlot(graphics, s)) {
         graphics->popTransform();
         return;
     }

@@ -52,6 +52,9 @@ private:
     // False (nothing pushed) when the place cannot be known.
     bool beginDraw(Tesk::Graphics* graphics, Tesk::Camera* camera, float s);
     float drawScale(Tesk::Graphics* graphics) const;
+    // An empty slot draws its invitation (moved into place) and answers true; a filled one
+    // draws nothing here.
+    bool drawEmptySlot(Tesk::Graphics* graphics, float s);
 
     int mSlot;
     bool mHovered;
