@@ -1,5 +1,5 @@
 // What loading large hand-made data costs, at a size and three times that size, so that the
-// growth can be read off: the time per element must stay flat (linear loading). Each size is
+// growth can be read off: the cost per element must stay flat (linear loading). Each size is
 // generated in memory and read through the path the game takes.
 //
 // - BM_LoadLevelBalls/N: a level of N balls of the game's type Dob in a lattice of rows of 50,
@@ -10,16 +10,21 @@
 //   SceneFactory::parseSceneText, then deleted.
 // - BM_ReadIslandLevels/N: an island of N levels, each depending on the one before, read by
 //   IslandFactory::readIsland.
-// The counter "per_item" gives the time per element. The closing lines divide the median
-// processor time per element of the REPETITIONS runs at the larger size by that at the smaller,
-// per benchmark; each must stay at most MAX_GROWTH (fails the program).
+// The counter "per_item" gives the time per element; the closing lines print the median
+// processor time per element of the REPETITIONS runs at the larger size over that at the
+// smaller, for information only: another process's load moves it (balls 1.76 at a load of 79,
+// where the instructions grew linearly).
 //
+// The verdicts rest on instructions (bench/InstructionCounter.h: the processor's counter, or
+// callgrind), each size counted in a fresh process: one load of the benchmark's data at N and
+// at 3N, after one untimed load of the same data (the first load in a process also pays for
+// what the process keeps: looked-up resources, grown tables). Per benchmark, the instructions
+// per element at 3N over those at N must stay at most MAX_GROWTH (fails the program).
 // The teardown of the box scene alone (deleting the scene after its parse) is a small part of
-// BM_ParseSceneBoxes, so a teardown that grows with the square of the boxes hides in its time.
+// BM_ParseSceneBoxes, so a teardown that grows with the square of the boxes hides in its count.
 // It has its own closing line: the instructions of the teardown per box at TEARDOWN_BOXES * 3
-// over those at TEARDOWN_BOXES, each counted in a fresh process (bench/InstructionCounter.h: the
-// processor's counter, or callgrind), at most MAX_GROWTH (fails the program). Without a way to
-// count instructions the program says so and checks no goal for the teardown.
+// over those at TEARDOWN_BOXES, at most MAX_GROWTH (fails the program). Without a way to count
+// instructions the program says so and checks no goal.
 #include "bench/BenchVerdict.h"
 #include "bench/GeneratedLevels.h"
 #include "bench/InstructionCounter.h"
@@ -50,8 +55,9 @@ const double MAX_GROWTH = 1.5;
 const int REPETITIONS = 5;
 // The smaller size of the teardown's count; the larger is three times as many.
 const int TEARDOWN_BOXES = 1000;
-// The child that callgrind counts tears down a scene of this many boxes.
-const char* const COUNT_ARGUMENT = "--zv-count-teardown=";
+// The argument that makes this program count one stretch for callgrind: "<what>:<size>", what
+// one of the names in COUNTED.
+const char* const COUNT_ARGUMENT = "--zv-count=";
 
 std::string levelOfBalls(int count) {
     const GeneratedLevels::BallLattice lattice(COLUMNS, count, 40.0f);
@@ -87,6 +93,39 @@ BigDataLayer& layer() {
     return *instance;
 }
 
+// One load of each benchmark's data, as its timed loop makes it (the load's own check
+// included).
+void loadBalls(const std::string& text, int count) {
+    BigDataLayer& l = layer();
+    std::unique_ptr<Tesk::Scene> scene(SceneFactory::instance()->parseSceneText(
+        "bigbench", ".", GeneratedLevels::FLOOR_SCENE, std::strlen(GeneratedLevels::FLOOR_SCENE),
+        "bench"));
+    LevelModel* level = LevelFactory::instance()
+                            ->loadLevelFromText("bigbench", scene.get(), text, false, "bench.level")
+                            .release();
+    if (level == nullptr || level->getBallCount() != count) {
+        l.kit.fail("the generated level does not load");
+    }
+    LevelFactory::instance()->destroyLevel(level);
+}
+
+void parseBoxes(const std::string& text, int count) {
+    BigDataLayer& l = layer();
+    std::unique_ptr<Tesk::Scene> scene(SceneFactory::instance()->parseSceneText(
+        "bigbench", ".", text.data(), text.size(), "bench"));
+    if (scene == nullptr || scene->getObjects().size() < static_cast<size_t>(count)) {
+        l.kit.fail("the generated scene does not load");
+    }
+}
+
+void readIsland(const std::string& text, int count) {
+    BigDataLayer& l = layer();
+    if (!IslandFactory::instance()->readIsland(0, text.data(), text.size(), "bench.xml") ||
+        IslandFactory::instance()->getIsland(0)->getLevelCount() != count) {
+        l.kit.fail("the generated island does not load");
+    }
+}
+
 void perItem(benchmark::State& state) {
     // Seconds per element (shown with an SI prefix, "12u" for 12 microseconds).
     state.counters["per_item"] = benchmark::Counter(static_cast<double>(state.range(0)),
@@ -96,20 +135,10 @@ void perItem(benchmark::State& state) {
 }
 
 void BM_LoadLevelBalls(benchmark::State& state) {
-    BigDataLayer& l = layer();
-    const std::string text = levelOfBalls(static_cast<int>(state.range(0)));
+    const int count = static_cast<int>(state.range(0));
+    const std::string text = levelOfBalls(count);
     for (auto _ : state) {
-        std::unique_ptr<Tesk::Scene> scene(SceneFactory::instance()->parseSceneText(
-            "bigbench", ".", GeneratedLevels::FLOOR_SCENE,
-            std::strlen(GeneratedLevels::FLOOR_SCENE), "bench"));
-        LevelModel* level =
-            LevelFactory::instance()
-                ->loadLevelFromText("bigbench", scene.get(), text, false, "bench.level")
-                .release();
-        if (level == nullptr || level->getBallCount() != state.range(0)) {
-            l.kit.fail("the generated level does not load");
-        }
-        LevelFactory::instance()->destroyLevel(level);
+        loadBalls(text, count);
     }
     perItem(state);
 }
@@ -121,14 +150,10 @@ BENCHMARK(BM_LoadLevelBalls)
     ->Repetitions(REPETITIONS);
 
 void BM_ParseSceneBoxes(benchmark::State& state) {
-    BigDataLayer& l = layer();
-    const std::string text = sceneOfBoxes(static_cast<int>(state.range(0)));
+    const int count = static_cast<int>(state.range(0));
+    const std::string text = sceneOfBoxes(count);
     for (auto _ : state) {
-        std::unique_ptr<Tesk::Scene> scene(SceneFactory::instance()->parseSceneText(
-            "bigbench", ".", text.data(), text.size(), "bench"));
-        if (scene == nullptr || scene->getObjects().size() < static_cast<size_t>(state.range(0))) {
-            l.kit.fail("the generated scene does not load");
-        }
+        parseBoxes(text, count);
     }
     perItem(state);
 }
@@ -140,13 +165,10 @@ BENCHMARK(BM_ParseSceneBoxes)
     ->Repetitions(REPETITIONS);
 
 void BM_ReadIslandLevels(benchmark::State& state) {
-    BigDataLayer& l = layer();
-    const std::string text = islandOfLevels(static_cast<int>(state.range(0)));
+    const int count = static_cast<int>(state.range(0));
+    const std::string text = islandOfLevels(count);
     for (auto _ : state) {
-        if (!IslandFactory::instance()->readIsland(0, text.data(), text.size(), "bench.xml") ||
-            IslandFactory::instance()->getIsland(0)->getLevelCount() != state.range(0)) {
-            l.kit.fail("the generated island does not load");
-        }
+        readIsland(text, count);
     }
     perItem(state);
 }
@@ -158,7 +180,8 @@ BENCHMARK(BM_ReadIslandLevels)
     ->Repetitions(REPETITIONS);
 
 // Parses a scene of `boxes` boxes and deletes it; only the deletion runs between start and stop.
-template <typename Start, typename Stop> void countedTeardown(int boxes, Start start, Stop stop) {
+void countedTeardown(int boxes, const std::function<void()>& start,
+                     const std::function<void()>& stop) {
     BigDataLayer& l = layer();
     const std::string text = sceneOfBoxes(boxes);
     Tesk::Scene* scene = SceneFactory::instance()->parseSceneText("bigbench", ".", text.data(),
@@ -169,6 +192,44 @@ template <typename Start, typename Stop> void countedTeardown(int boxes, Start s
     start();
     delete scene;
     stop();
+}
+
+// A load counted after an untimed one of the same data.
+template <typename Make, typename Load>
+void countedLoad(int count, Make make, Load load, const std::function<void()>& start,
+                 const std::function<void()>& stop) {
+    const std::string text = make(count);
+    load(text, count);
+    start();
+    load(text, count);
+    stop();
+}
+
+// What the program counts: the three loads, under their benchmarks' names, at their two sizes,
+// and the box scene's teardown.
+struct Counted {
+    const char* name;
+    int size;
+    std::function<void(int, const std::function<void()>&, const std::function<void()>&)> run;
+};
+
+const std::vector<Counted>& counted() {
+    static const std::vector<Counted> all = {
+        {"BM_LoadLevelBalls", 600,
+         [](int n, const std::function<void()>& start, const std::function<void()>& stop) {
+             countedLoad(n, levelOfBalls, loadBalls, start, stop);
+         }},
+        {"BM_ParseSceneBoxes", 1000,
+         [](int n, const std::function<void()>& start, const std::function<void()>& stop) {
+             countedLoad(n, sceneOfBoxes, parseBoxes, start, stop);
+         }},
+        {"BM_ReadIslandLevels", 2000,
+         [](int n, const std::function<void()>& start, const std::function<void()>& stop) {
+             countedLoad(n, islandOfLevels, readIsland, start, stop);
+         }},
+        {"teardown", TEARDOWN_BOXES, countedTeardown},
+    };
+    return all;
 }
 
 // The console report, keeping the processor time per element of every run of each benchmark at
@@ -200,19 +261,26 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    // The child that callgrind counts: one teardown, nothing else.
+    // The child that callgrind counts: one stretch, nothing else.
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], COUNT_ARGUMENT, std::strlen(COUNT_ARGUMENT)) == 0) {
-            countedTeardown(std::atoi(argv[i] + std::strlen(COUNT_ARGUMENT)),
-                            InstructionCounter::startCounting, InstructionCounter::stopCounting);
-            return 0;
+            const std::string what = argv[i] + std::strlen(COUNT_ARGUMENT);
+            const size_t colon = what.find(':');
+            const int n = colon == std::string::npos ? 0 : std::atoi(what.c_str() + colon + 1);
+            for (const Counted& c : counted()) {
+                if (n > 0 && what.compare(0, colon, c.name) == 0) {
+                    c.run(n, InstructionCounter::startCounting, InstructionCounter::stopCounting);
+                    return 0;
+                }
+            }
+            std::fprintf(stderr, "bad %s%s\n", COUNT_ARGUMENT, what.c_str());
+            return 2;
         }
     }
     benchmark::Initialize(&argc, argv);
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Linear loading keeps the time per element flat from the smallest size to the largest
-    // (three times as many); anything that grows with the square of the data triples it.
+    // Information only: the processor time moves with other load.
     for (const auto& entry : reporter.times) {
         const std::map<int64_t, std::vector<double>>& sizes = entry.second;
         if (sizes.size() < 2) {
@@ -220,40 +288,47 @@ int main(int argc, char** argv) {
         }
         const double small = GrowthReporter::median(sizes.begin()->second);
         const double large = GrowthReporter::median(sizes.rbegin()->second);
-        if (small <= 0.0) {
+        if (small > 0.0) {
+            std::printf("%s: processor time per element at %lld / at %lld (medians): %.3f "
+                        "(information, no goal)\n",
+                        entry.first.c_str(), static_cast<long long>(sizes.rbegin()->first),
+                        static_cast<long long>(sizes.begin()->first), large / small);
+        }
+    }
+    // Linear loading keeps the instructions per element flat from the smaller size to the
+    // larger (three times as many); anything that grows with the square of the data triples it.
+    InstructionCounter counter;
+    std::printf("growth by instructions: %s\n", counter.describe().c_str());
+    for (const Counted& c : counted()) {
+        std::string error;
+        double perElement[2] = {0.0, 0.0};
+        bool countedBoth = true;
+        for (int k = 0; k < 2 && countedBoth; ++k) {
+            const int n = c.size * (k == 0 ? 1 : 3);
+            uint64_t count = 0;
+            countedBoth = counter.count(
+                [&c, n](const std::function<void()>& start, const std::function<void()>& stop) {
+                    c.run(n, start, stop);
+                },
+                {std::string(COUNT_ARGUMENT) + c.name + ":" + std::to_string(n)}, count, error);
+            perElement[k] = double(count) / n;
+            if (countedBoth) {
+                std::printf("%s at %d: %.0f instructions per element\n", c.name, n, perElement[k]);
+            }
+        }
+        const bool teardown = std::strcmp(c.name, "teardown") == 0;
+        const std::string what = (teardown ? std::string("scene teardown: instructions per box")
+                                           : std::string(c.name) + ": instructions per element") +
+                                 " at " + std::to_string(c.size * 3) + " / at " +
+                                 std::to_string(c.size);
+        if (!countedBoth || !(perElement[0] > 0.0)) {
+            std::printf("%s: not counted (%s); no goal checked\n", what.c_str(), error.c_str());
+            if (counter.method() != InstructionCounter::NONE) {
+                reporter.failures.push_back(what + ": " + error);
+            }
             continue;
         }
-        const std::string what = entry.first + ": processor time per element at " +
-                                 std::to_string(sizes.rbegin()->first) + " / at " +
-                                 std::to_string(sizes.begin()->first) + " (medians)";
-        reporter.goal(what.c_str(), large / small, MAX_GROWTH);
-    }
-    InstructionCounter counter;
-    std::printf("scene teardown: %s\n", counter.describe().c_str());
-    std::string error;
-    const auto perBox = [&counter, &error](int boxes, double& instructions) {
-        uint64_t count = 0;
-        if (!counter.count(
-                [boxes](const std::function<void()>& start, const std::function<void()>& stop) {
-                    countedTeardown(boxes, start, stop);
-                },
-                {std::string(COUNT_ARGUMENT) + std::to_string(boxes)}, count, error)) {
-            return false;
-        }
-        instructions = double(count) / boxes;
-        std::printf("scene teardown at %d boxes: %.0f instructions a box\n", boxes, instructions);
-        return true;
-    };
-    double small = 0.0;
-    double large = 0.0;
-    if (perBox(TEARDOWN_BOXES, small) && perBox(TEARDOWN_BOXES * 3, large) && small > 0.0) {
-        const std::string what = "scene teardown: instructions per box at " +
-                                 std::to_string(TEARDOWN_BOXES * 3) + " / at " +
-                                 std::to_string(TEARDOWN_BOXES);
-        reporter.goal(what.c_str(), large / small, MAX_GROWTH);
-    } else {
-        std::printf("scene teardown: instructions not counted (%s); no goal checked\n",
-                    error.c_str());
+        reporter.goal(what.c_str(), perElement[1] / perElement[0], MAX_GROWTH);
     }
     benchmark::Shutdown();
     return reporter.verdict();

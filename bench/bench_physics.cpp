@@ -3,8 +3,11 @@
 // length 50, stretch and compress constants 6, damping 1.5), standing on static ground under
 // a gravity field. It is stepped through the physics layer (BM_LayerTick) and, with the same
 // space, solver, step and contact settings, directly on ODE (BM_RawOdeTick), so that the
-// layer's overhead reads as the ratio of the two. BM_WorldCopy times the whole-world copy of
-// the same scene (the undo capture) after the previous copy was deleted, and
+// layer's overhead reads as the ratio of the two. The layer's balls and springs are of
+// subclasses that override every hook the game's balls and strands override (NolpBall,
+// NolpStrand) and do what the layer's own classes do there: the step takes the game's path,
+// its virtual calls included, and simulates the same wall. BM_WorldCopy times the whole-world
+// copy of the same scene (the undo capture) after the previous copy was deleted, and
 // BM_WorldCopyKeepingUndoPoints the same copy as the game makes it, replacing the oldest of
 // five undo points; both are to be compared with one tick. The process keeps its freed memory
 // as the game's does (Tesk::keepFreedMemoryInProcess): with the C library's defaults a fresh
@@ -13,9 +16,11 @@
 //
 // The verdict: at each size the instructions of COUNTED_TICKS ticks of the layer over those of
 // the same ticks straight on ODE, both after SETTLE_TICKS, must stay at most LAYER_GOAL (fails
-// the program). Instructions, not times: on a shared machine the times of two runs differ by
-// more than the 5 % the goal allows. They are counted by the processor's counter or, where the
-// machine has none (virtual machines), by running this program again under callgrind
+// the program). Before that, the counted runs' walls must end at the same mean height within
+// SAME_WALL_TOLERANCE (fails the program): a ratio of two different simulations says nothing.
+// Instructions, not times: on a shared machine the times of two runs differ by more than the
+// 5 % the goal allows. They are counted by the processor's counter or, where the machine has
+// none (virtual machines), by running this program again under callgrind
 // (bench/InstructionCounter.h); the closing lines say which. With neither, the program says so
 // and checks no goal.
 #include "bench/BenchVerdict.h"
@@ -63,6 +68,61 @@ const float GRAVITY = -10.0f;
 
 struct Slot {
     float x, y;
+};
+
+// A ball as the game's balls are to the step: every hook NolpBall overrides is overridden,
+// doing what the layer's own Body does.
+class GameLikeBall : public PhysTesk::Body {
+public:
+    GameLikeBall() : PhysTesk::Body("", 1) {}
+
+    float getFriction() override { return Body::getFriction(); }
+    float getStickiness() override { return Body::getStickiness(); }
+    void addForce(float fx, float fy) override { Body::addForce(fx, fy); }
+    void addForce(const TeskLib::Vector2& force) override { Body::addForce(force); }
+    bool canStick() override { return Body::canStick(); }
+    bool canStickTo(PhysTesk::Body* host) override { return Body::canStickTo(host); }
+    bool isSticky() override { return Body::isSticky(); }
+    void addedToWorld(PhysTesk::World* world) override { Body::addedToWorld(world); }
+    void removedFromWorld() override { Body::removedFromWorld(); }
+    bool isStatic() override { return Body::isStatic(); }
+    void setIsStatic(bool isStatic) override { Body::setIsStatic(isStatic); }
+    void touched(PhysTesk::Body* other) override { Body::touched(other); }
+    void collided(PhysTesk::Body* other, const TeskLib::Vector2& position,
+                  const TeskLib::Vector2& normal) override {
+        Body::collided(other, position, normal);
+    }
+    bool collidesWithConnected() override { return Body::collidesWithConnected(); }
+    bool yieldsTo(PhysTesk::Body* other) override { return Body::yieldsTo(other); }
+    bool ignoresRadialForceFields() override { return Body::ignoresRadialForceFields(); }
+    bool isGeometry() override { return Body::isGeometry(); }
+    float getMass() override { return Body::getMass(); }
+    float getKineticEnergy() override { return Body::getKineticEnergy(); }
+    GameLikeBall* clone(TeskLib::CloneMap* map) override {
+        return recordCopy(map, new GameLikeBall(*this));
+    }
+    void remap(const TeskLib::CloneMap& map) override { Body::remap(map); }
+    bool tick() override { return Body::tick(); }
+};
+
+// A spring as the game's strands are to the step: every hook NolpStrand overrides is
+// overridden, doing what the layer's own Spring does.
+class GameLikeStrand : public PhysTesk::Spring {
+public:
+    GameLikeStrand(PhysTesk::Body* a, PhysTesk::Body* b, float damping, float restLength,
+                   float stretch, float compress, float maxForce)
+        : PhysTesk::Spring("", a, b, damping, restLength, stretch, compress, maxForce) {}
+
+    bool tick() override { return Spring::tick(); }
+    void addForce(float fx, float fy) override { Spring::addForce(fx, fy); }
+    void addForce(const TeskLib::Vector2& force) override { Spring::addForce(force); }
+    GameLikeStrand* clone(TeskLib::CloneMap* map) override {
+        return recordCopy(map, new GameLikeStrand(*this));
+    }
+    void remap(const TeskLib::CloneMap& map) override { Spring::remap(map); }
+    float applyForce() override { return Spring::applyForce(); }
+    void addedToWorld(PhysTesk::World* world) override { Spring::addedToWorld(world); }
+    void removedFromWorld() override { Spring::removedFromWorld(); }
 };
 
 struct Link {
@@ -127,15 +187,15 @@ void buildLayerWall(PhysTesk::World& world, int n) {
                         "gravity");
     std::vector<PhysTesk::Body*> balls;
     for (const Slot& s : slots) {
-        PhysTesk::Body* ball = new PhysTesk::Body("", 1);
+        PhysTesk::Body* ball = new GameLikeBall();
         ball->addCircleGeom(RADIUS, MASS, 0, 0, 0);
         ball->setPosition(s.x, s.y);
         world.add(ball);
         balls.push_back(ball);
     }
     for (const Link& l : links) {
-        world.add(new PhysTesk::Spring("", balls[l.a], balls[l.b], DAMPING, REST_LENGTH, SPRING_K,
-                                       SPRING_K, MAX_FORCE));
+        world.add(new GameLikeStrand(balls[l.a], balls[l.b], DAMPING, REST_LENGTH, SPRING_K,
+                                     SPRING_K, MAX_FORCE));
     }
 }
 
@@ -172,17 +232,20 @@ public:
     // Kept out of line so that profilers show the raw step on its own.
     __attribute__((noinline)) void tick() {
         const float gravity = MASS / 40.0f * GRAVITY;
-        for (dBodyID body : mBodies) {
+        // The layer's order: its step walks its table (ground, balls, springs) from the back,
+        // and the order in which forces reach a body decides the low bits of their sum.
+        for (auto l = mLinks.rbegin(); l != mLinks.rend(); ++l) {
+            applySpring(mBodies[l->a], mBodies[l->b], mPositions[l->a], mPositions[l->b]);
+        }
+        for (auto it = mBodies.rbegin(); it != mBodies.rend(); ++it) {
+            dBodyID body = *it;
+            dBodyAddForce(body, 0, gravity, 0);
             const dReal* p = dBodyGetPosition(body);
             dBodySetPosition(body, p[0], p[1], 0);
-            const dReal* r = dBodyGetRotation(body);
             dMatrix3 flat;
+            const dReal* r = dBodyGetRotation(body);
             dRFromAxisAndAngle(flat, 0, 0, 1, std::atan2(r[4], r[0]));
             dBodySetRotation(body, flat);
-            dBodyAddForce(body, 0, gravity, 0);
-        }
-        for (const Link& l : mLinks) {
-            applySpring(mBodies[l.a], mBodies[l.b], mPositions[l.a], mPositions[l.b]);
         }
         dJointGroupEmpty(mContacts);
         dSpaceCollide(mSpace, this, &RawWall::nearCallback);
@@ -214,8 +277,9 @@ private:
         dBodyAddForce(b1, f * ux, f * uy, 0);
         const dReal* v0 = dBodyGetLinearVel(b0);
         const dReal* v1 = dBodyGetLinearVel(b1);
-        float dvx = static_cast<float>(v0[0] - v1[0]);
-        float dvy = static_cast<float>(v0[1] - v1[1]);
+        // Each velocity as a float first, as a body keeps it.
+        float dvx = static_cast<float>(v0[0]) - static_cast<float>(v1[0]);
+        float dvy = static_cast<float>(v0[1]) - static_cast<float>(v1[1]);
         if ((dvx == 0 && dvy == 0) || length == 0) {
             return;
         }
@@ -285,8 +349,28 @@ const int TIMED_TICKS = 200;
 const int COUNTED_TICKS = 40;
 const int WALL_SIZES[] = {100, 300, 1000, 3000};
 const double LAYER_GOAL = 1.05;
+// How far apart the two walls' mean heights may end, as a share of the height: the two sides
+// apply the same forces in the same order with the same arithmetic, but the wall amplifies
+// what differences in the last bits remain (the contacts', after a few ticks), most of all the
+// widest wall with the fewest springs (0.5 % at 3,000 bodies). A wall that fell or flew apart
+// ends tens of percent away.
+const double SAME_WALL_TOLERANCE = 0.01;
 // The argument that makes this program count one stretch for callgrind: "layer:N" or "raw:N".
 const char* const COUNT_ARGUMENT = "--zv-count-ticks=";
+
+// The mean height of the wall's balls (the ground and the springs left out).
+double meanHeight(PhysTesk::World& world) {
+    double sum = 0;
+    int balls = 0;
+    for (int i = 0; i < world.getBodyCount(); ++i) {
+        PhysTesk::Body* body = world.getBody(i);
+        if (!body->isSpring() && !body->isStatic()) {
+            sum += body->getPosition().y;
+            ++balls;
+        }
+    }
+    return balls > 0 ? sum / balls : 0.0;
+}
 
 void BM_LayerTick(benchmark::State& state) {
     PhysTesk::World world;
@@ -300,16 +384,7 @@ void BM_LayerTick(benchmark::State& state) {
     }
     ZV_COUNT_TOGGLE();
     // The wall's mean height: the same in both benchmarks when they simulate the same thing.
-    double sum = 0;
-    int balls = 0;
-    for (int i = 0; i < world.getBodyCount(); ++i) {
-        PhysTesk::Body* body = world.getBody(i);
-        if (!body->isSpring() && !body->isStatic()) {
-            sum += body->getPosition().y;
-            ++balls;
-        }
-    }
-    state.counters["mean_y"] = sum / balls;
+    state.counters["mean_y"] = meanHeight(world);
 }
 BENCHMARK(BM_LayerTick)
     ->Iterations(TIMED_TICKS)
@@ -384,9 +459,9 @@ BENCHMARK(BM_WorldCopy)
     ->Unit(benchmark::kMillisecond);
 
 // Ticks a settled wall of n bodies COUNTED_TICKS times between start and stop (through the layer
-// or straight on ODE).
+// or straight on ODE); returns the wall's mean height at the end.
 template <typename Start, typename Stop>
-void countedTicks(bool layer, int n, Start start, Stop stop) {
+double countedTicks(bool layer, int n, Start start, Stop stop) {
     if (layer) {
         PhysTesk::World world;
         buildLayerWall(world, n);
@@ -398,17 +473,18 @@ void countedTicks(bool layer, int n, Start start, Stop stop) {
             world.tick(true, 1.0f);
         }
         stop();
-    } else {
-        RawWall wall(n);
-        for (int i = 0; i < SETTLE_TICKS; ++i) {
-            wall.tick();
-        }
-        start();
-        for (int i = 0; i < COUNTED_TICKS; ++i) {
-            wall.tick();
-        }
-        stop();
+        return meanHeight(world);
     }
+    RawWall wall(n);
+    for (int i = 0; i < SETTLE_TICKS; ++i) {
+        wall.tick();
+    }
+    start();
+    for (int i = 0; i < COUNTED_TICKS; ++i) {
+        wall.tick();
+    }
+    stop();
+    return wall.meanHeight();
 }
 
 // The instructions of the counted ticks; false when they could not be counted.
@@ -450,8 +526,23 @@ int main(int argc, char** argv) {
         std::printf("layer / raw ODE by instructions: not measured, goal not checked\n");
     }
     for (int n : WALL_SIZES) {
+        // The stretch that is counted, run here: both sides must end with the same wall.
+        const auto nothing = [] {};
+        const double layerHeight = countedTicks(true, n, nothing, nothing);
+        const double rawHeight = countedTicks(false, n, nothing, nothing);
+        const bool same =
+            std::fabs(layerHeight - rawHeight) <=
+            SAME_WALL_TOLERANCE * std::max(std::fabs(layerHeight), std::fabs(rawHeight));
+        std::printf("mean height after the counted ticks at %d bodies: layer %.3f, raw ODE %.3f "
+                    "(%s)\n",
+                    n, layerHeight, rawHeight, same ? "the same wall" : "NOT THE SAME WALL");
+        if (!same) {
+            reporter.failures.push_back("at " + std::to_string(n) +
+                                        " bodies the layer and raw ODE simulate different walls");
+            continue;
+        }
         if (counter.method() == InstructionCounter::NONE) {
-            break;
+            continue;
         }
         uint64_t layer = 0;
         uint64_t raw = 0;

@@ -11,9 +11,10 @@
 //   Counters, read from /proc: "cpu_ms", the process's processor time (all threads) up to the
 //   world map; "loader_cpu_ms", the processor time of the loader thread (found by its name,
 //   Tesk::LOADER_THREAD_NAME; the program fails when no thread has it) when loading completed;
-//   "rss_mb", the resident memory at the world map, and "rss_later_mb" SETTLE_SECONDS later, on
-//   the world map with its music and animations running; "anon_mb" and "anon_later_mb", their
-//   anonymous parts (the rest is mapped files, the libraries' code: see bench/README.md).
+//   "rss_mb", the resident memory at the world map in MB (10^6 bytes), and "rss_later_mb"
+//   SETTLE_SECONDS later, on the world map with its music and animations running; "anon_mb" and
+//   "anon_later_mb", their anonymous parts (the rest is mapped files, the libraries' code: see
+//   bench/README.md).
 // Goals, checked on the median of the starts (processor time and memory, which a loaded machine
 // inflates less than wall time): the loader under 400 ms, the resident memory under 160 MB at
 // the world map and SETTLE_SECONDS later.
@@ -47,6 +48,8 @@ const char* const LOADED = "loading game complete.";
 const char* const WORLD = "STATE TRANSITION: INIT --> WORLD";
 const int LIMIT_SECONDS = 120;
 const int SETTLE_SECONDS = 8;
+// What /proc calls "kB".
+const double BYTES_PER_KIB = 1024.0;
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -102,10 +105,10 @@ public:
     // Processor seconds of the process (threads that ended included).
     double processCpu() const { return cpuSeconds("/proc/" + std::to_string(mPid) + "/stat"); }
 
-    // Resident memory in MiB.
+    // Resident memory in MB (10^6 bytes).
     double residentMb() const { return procFieldMb("status", "VmRSS:"); }
     // The anonymous part of it (the heaps, the textures of the software renderer, thread
-    // stacks) in MiB; the rest is mapped files, mostly the libraries' code.
+    // stacks) in MB; the rest is mapped files, mostly the libraries' code.
     double anonymousMb() const { return procFieldMb("smaps_rollup", "Anonymous:"); }
 
     // Remembers the loader thread's processor time; it ends soon after loading completes, so
@@ -154,14 +157,15 @@ public:
     }
 
 private:
-    // The kB figure after `field` in /proc/<pid>/<file>, in MiB; 0 when absent.
+    // The figure after `field` in /proc/<pid>/<file>, in MB (10^6 bytes); 0 when absent. The
+    // kernel's "kB" there are KiB, 1,024 bytes.
     double procFieldMb(const char* file, const char* field) const {
         std::istringstream text(readText("/proc/" + std::to_string(mPid) + "/" + file));
         const size_t length = std::string(field).size();
         std::string line;
         while (std::getline(text, line)) {
             if (line.compare(0, length, field) == 0) {
-                return std::strtod(line.c_str() + length, nullptr) / 1024.0;
+                return std::strtod(line.c_str() + length, nullptr) * BYTES_PER_KIB / 1e6;
             }
         }
         return 0.0;
@@ -193,6 +197,7 @@ private:
 };
 
 const double LOADER_CPU_GOAL_MS = 400.0;
+// MB of 10^6 bytes, the unit every memory figure here is printed in.
 const double RESIDENT_GOAL_MB = 160.0;
 // Each start's figures, for the goals.
 std::vector<double> gLoaderCpuMs;

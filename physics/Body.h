@@ -237,8 +237,6 @@ protected:
     }
 
 private:
-    // A spring between two plain bodies applies its forces to them directly.
-    friend class Spring;
     // Joints keep the count of joints that tie this body to another one; the collision pass
     // reads whether the body's class is one of the layer's own.
     friend class Joint;

@@ -18,10 +18,6 @@ inline bool isPlainBody(const Body& body) {
     return type == typeid(Body) || type == typeid(Spring);
 }
 
-inline bool isPlainSpring(const Body& body) {
-    return typeid(body) == typeid(Spring);
-}
-
 inline bool isPlainLinearField(const ForceField& field) {
     return typeid(field) == typeid(LinearForceField);
 }

@@ -1,7 +1,6 @@
 #include "physics/Spring.h"
 
 #include "engine/lib/TeskAssert.h"
-#include "physics/PlainKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,20 +72,13 @@ inline bool dampingOf(const Stretch& s, const TeskLib::Vector2& v0, const TeskLi
     return !bothZero(dampX, dampY);
 }
 
-// Body::getPosition of a plain body, without the virtual call.
-inline const TeskLib::Vector2& plainPosition(Body* body) {
-    return body->getParent() == nullptr ? body->getLocalPosition()
-                                        : body->TeskLib::Positionable::getPosition();
-}
-
 } // namespace
 
 Spring::Spring(const char* name, Body* body0, Body* body1, float damping, float restLength,
                float stretchConstant, float compressConstant, float maxForce)
     : Body(name, 1), mBody0(body0), mBody1(body1), mDamping(damping), mMaxForce(maxForce),
       mRestLength(restLength), mStretchConstant(stretchConstant),
-      mCompressConstant(compressConstant), mEnabled(true), mCheckedBody0(nullptr),
-      mCheckedBody1(nullptr), mPlainEnds(false) {
+      mCompressConstant(compressConstant), mEnabled(true) {
     TESK_ASSERT(body0 != body1);
 }
 
@@ -94,14 +86,7 @@ Spring::Spring(const Spring& other)
     : Body(other), mBody0(other.mBody0), mBody1(other.mBody1), mDamping(other.mDamping),
       mMaxForce(other.mMaxForce), mRestLength(other.mRestLength),
       mStretchConstant(other.mStretchConstant), mCompressConstant(other.mCompressConstant),
-      mEnabled(other.mEnabled), mCheckedBody0(nullptr), mCheckedBody1(nullptr), mPlainEnds(false) {
-}
-
-void Spring::checkEnds() {
-    mCheckedBody0 = mBody0;
-    mCheckedBody1 = mBody1;
-    mPlainEnds =
-        mBody0 != nullptr && mBody1 != nullptr && isPlainBody(*mBody0) && isPlainBody(*mBody1);
+      mEnabled(other.mEnabled) {
 }
 
 bool Spring::tick() {
@@ -142,13 +127,6 @@ float Spring::applyForce() {
     if (!mEnabled) {
         return 0.0f;
     }
-    if (hasPlainEnds()) {
-        applyForceToPlainEnds(Body::NO_STAMP);
-        // The forces moved nothing: the same arithmetic gives the same force.
-        return stretchOf(plainPosition(mBody0), plainPosition(mBody1), mRestLength,
-                         mStretchConstant, mCompressConstant, mMaxForce)
-            .force;
-    }
     const TeskLib::Vector2& p0 = mBody0->getPosition();
     const TeskLib::Vector2& p1 = mBody1->getPosition();
     Stretch s = stretchOf(p0, p1, mRestLength, mStretchConstant, mCompressConstant, mMaxForce);
@@ -164,102 +142,6 @@ float Spring::applyForce() {
         mBody1->addForce(TeskLib::Vector2(dampX, dampY));
     }
     return s.force;
-}
-
-void Spring::applyForceToPlainEnds(uint64_t stamp) {
-    // The body's own operations, and everything read before anything is applied: adding a
-    // force changes no position, velocity or enabled state of a plain body, and the forces
-    // reach ODE in the same order as above. The arithmetic comes first and ODE is asked only
-    // then, so that few intermediate results have to outlive a call.
-    Body* const end0 = mBody0;
-    Body* const end1 = mBody1;
-    // Both positions before the spring's constants: finding a parented end's position is a
-    // call, which nothing read before it should have to outlive.
-    const TeskLib::Vector2& position0 = plainPosition(end0);
-    const TeskLib::Vector2& position1 = plainPosition(end1);
-    const Stretch s = stretchOf(position0, position1, mRestLength, mStretchConstant,
-                                mCompressConstant, mMaxForce);
-    float dampX = 0.0f;
-    float dampY = 0.0f;
-    const bool damped =
-        dampingOf(s, end0->getLinearVelocity(), end1->getLinearVelocity(), mDamping, dampX, dampY);
-    const float forceX = s.force * s.ux;
-    const float forceY = s.force * s.uy;
-    const dBodyID ode0 = end0->mOdeId;
-    const dBodyID ode1 = end1->mOdeId;
-    const bool live0 = ode0 != nullptr && end0->isEnabledDuring(stamp);
-    const bool live1 = ode1 != nullptr && end1->isEnabledDuring(stamp);
-    if (live0 && live1 && end0->mHostBody == nullptr && end1->mHostBody == nullptr &&
-        end0 != end1) {
-        // The usual spring, and the code below for it.
-        TeskLib::Vector2& sum0 = end0->mAccumulatedForce;
-        TeskLib::Vector2& sum1 = end1->mAccumulatedForce;
-        sum0.x += -forceX;
-        sum0.y += -forceY;
-        sum1.x += forceX;
-        sum1.y += forceY;
-        if (damped) {
-            sum0.x += -dampX;
-            sum0.y += -dampY;
-            sum1.x += dampX;
-            sum1.y += dampY;
-        }
-        dBodyAddForce(ode0, -forceX, -forceY, 0);
-        dBodyAddForce(ode1, forceX, forceY, 0);
-        if (damped) {
-            dBodyAddForce(ode0, -dampX, -dampY, 0);
-            dBodyAddForce(ode1, dampX, dampY, 0);
-        }
-        return;
-    }
-    if (end0->mHostBody != nullptr || end1->mHostBody != nullptr || end0 == end1) {
-        // A stuck end hands its forces to its host, whose forces the other end may add to.
-        if (live0) {
-            end0->addLiveForce(-forceX, -forceY);
-        }
-        if (live1) {
-            end1->addLiveForce(forceX, forceY);
-        }
-        if (damped) {
-            if (live0) {
-                end0->addLiveForce(-dampX, -dampY);
-            }
-            if (live1) {
-                end1->addLiveForce(dampX, dampY);
-            }
-        }
-        return;
-    }
-    // Both ends free: each end's accumulated force summed in the same order as above (nothing
-    // reads it meanwhile), then the same calls to ODE in the same order.
-    if (live0) {
-        TeskLib::Vector2& sum = end0->mAccumulatedForce;
-        sum.x += -forceX;
-        sum.y += -forceY;
-        if (damped) {
-            sum.x += -dampX;
-            sum.y += -dampY;
-        }
-        dBodyAddForce(ode0, -forceX, -forceY, 0);
-    }
-    if (live1) {
-        TeskLib::Vector2& sum = end1->mAccumulatedForce;
-        sum.x += forceX;
-        sum.y += forceY;
-        if (damped) {
-            sum.x += dampX;
-            sum.y += dampY;
-        }
-        dBodyAddForce(ode1, forceX, forceY, 0);
-    }
-    if (damped) {
-        if (live0) {
-            dBodyAddForce(ode0, -dampX, -dampY, 0);
-        }
-        if (live1) {
-            dBodyAddForce(ode1, dampX, dampY, 0);
-        }
-    }
 }
 
 float Spring::getLength() {

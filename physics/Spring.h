@@ -59,38 +59,6 @@ protected:
     float mStretchConstant;
     float mCompressConstant;
     bool mEnabled;
-
-private:
-    friend class World;
-
-    // Spring::tick of a spring of exactly this class, for the world's step.
-    void tickAsPlainSpring() {
-        if (!mEnabled) {
-            return;
-        }
-        if (hasPlainEnds()) {
-            applyForceToPlainEnds(Body::NO_STAMP);
-        } else {
-            Spring::applyForce();
-        }
-    }
-    // applyForce for ends of the plain classes; the ends' enabled states are asked with the
-    // stamp (see Body::isEnabledDuring).
-    void applyForceToPlainEnds(uint64_t stamp);
-    bool hasPlainEnds() {
-        if (mBody0 != mCheckedBody0 || mBody1 != mCheckedBody1) {
-            checkEnds();
-        }
-        return mPlainEnds;
-    }
-    void checkEnds();
-
-    // Whether both ends are of the layer's own body classes (their forces, positions and
-    // velocities are then reached directly, without virtual calls, with exactly the same
-    // results), found for the ends named here; a subclass may re-point its ends.
-    Body* mCheckedBody0;
-    Body* mCheckedBody1;
-    bool mPlainEnds;
 };
 
 } // namespace PhysTesk

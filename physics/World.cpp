@@ -30,7 +30,6 @@ const std::string& forceFieldSection() {
 // find out what it may do directly.
 const unsigned char BODY_OTHER = 0;
 const unsigned char BODY_PLAIN = 1;
-const unsigned char BODY_PLAIN_SPRING = 2;
 const unsigned char FIELD_OTHER = 0;
 const unsigned char FIELD_LINEAR = 1;
 const unsigned char FIELD_RADIAL = 2;
@@ -167,10 +166,8 @@ bool World::isColliding() const {
 }
 
 unsigned char World::kindOfBody(Body* body) {
-    if (isPlainSpring(*body)) {
-        return BODY_PLAIN_SPRING;
-    }
-    return isPlainBody(*body) ? BODY_PLAIN : BODY_OTHER;
+    // A spring's turn is its own tick, whatever its class: the game's strands override it.
+    return isPlainBody(*body) && !body->isSpring() ? BODY_PLAIN : BODY_OTHER;
 }
 
 unsigned char World::kindOfField(ForceField* field) {
@@ -218,25 +215,9 @@ void World::updateFieldsPassInertBodies() {
     }
 }
 
-inline bool World::tickPlainSpring(Body* body, int i, InsideBits passing) {
-    if (mBodyKinds[i] != BODY_PLAIN_SPRING || mInside[i] != passing) {
-        return false;
-    }
-    Spring* spring = static_cast<Spring*>(body);
-    if (spring->getOdeId() != nullptr || !spring->hasPlainEnds()) {
-        return false;
-    }
-    // The body pass of tick, for this entry: the fields pass it by, and Spring::tick.
-    spring->resetAccumulatedForce();
-    if (spring->mEnabled) {
-        spring->applyForceToPlainEnds(mStamp);
-    }
-    return true;
-}
-
 inline bool World::tickSettledPlainBody(Body* body, int i) {
     // stepBody's settled path, for this entry, with its test as it is now (the step's own
-    // springsPassBy holds too).
+    // settledPass holds too).
     if (mBodyKinds[i] != BODY_PLAIN || !mFieldsPassInertBodies || mInside[i] != mAllFieldsBits) {
         return false;
     }
@@ -320,15 +301,7 @@ void World::stepBody(Body* body, int i, bool profiling) {
             return;
         }
     }
-    bool finished;
-    if (kind == BODY_PLAIN_SPRING) {
-        static_cast<Spring*>(body)->tickAsPlainSpring();
-        finished = false;
-    } else if (kind == BODY_PLAIN) {
-        finished = body->Body::tick();
-    } else {
-        finished = body->tick();
-    }
+    const bool finished = kind == BODY_PLAIN ? body->Body::tick() : body->tick();
     if (finished) {
         finishBody(body);
     }
@@ -341,8 +314,7 @@ void World::stepBody(Body* body, int i, bool profiling) {
 void World::tick(bool quickStep, float stepSize) {
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
     const bool profiling = TeskLib::PerfTimer::isEnabled();
-    const bool springsPassBy = mFieldsPassInertBodies && !profiling;
-    const InsideBits passing = mAllFieldsBits;
+    const bool settledPass = mFieldsPassInertBodies && !profiling;
     // Between steps anything may have enabled or disabled a body (the solver's auto-disable,
     // the game): the walk starts a new stretch, and each turn that may run code outside this
     // layer (see stepBody) ends its stretch.
@@ -350,14 +322,11 @@ void World::tick(bool quickStep, float stepSize) {
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.
-    if (springsPassBy) {
+    if (settledPass) {
         mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
             const int i = static_cast<int>(slot);
-            // Strands come in long runs of springs between plain bodies, each of which only
-            // applies its forces (no code outside this layer runs, nothing is added or
-            // removed), and most bodies are plain ones the fields have settled on: they take
-            // the short way.
-            if (!tickPlainSpring(body, i, passing) && !tickSettledPlainBody(body, i)) {
+            // A plain body the fields have settled on takes the short way.
+            if (!tickSettledPlainBody(body, i)) {
                 stepBody(body, i, profiling);
             }
         });

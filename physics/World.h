@@ -122,9 +122,6 @@ private:
     // One field's turn on one body in the step's force-field pass.
     static void applyField(ForceField* field, unsigned char fieldKind, Body* body,
                            unsigned char bodyKind);
-    // Ticks the spring (body) in slot i if it needs nothing but its forces applied (see tick),
-    // given the inside bits of every field slot in use; answers whether it did.
-    bool tickPlainSpring(Body* body, int i, InsideBits passing);
     // Gives the plain body in slot i its turn if it is settled (see stepBody) and the profiler
     // is off; answers whether it did.
     bool tickSettledPlainBody(Body* body, int i);

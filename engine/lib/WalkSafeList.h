@@ -46,8 +46,8 @@ public:
 
     // Index of the first entry equal to item, or npos.
     std::size_t indexOf(const T& item) const {
-        for (std::size_t i = 0; i < mItems.size(); ++i) {
-            if (mItems[i] == item) {
+        for (std::size_t i = 0; i < size(); ++i) {
+            if ((*this)[i] == item) {
                 return i;
             }
         }
@@ -55,7 +55,11 @@ public:
     }
     bool contains(const T& item) const { return indexOf(item) != npos; }
 
-    void pushBack(const T& item) { insert(mItems.size(), item); }
+    // Indexes are the list's (size(), operator[]), never the storage's: a storage laid out
+    // otherwise (a gap at its front once) must not change what they name. An append that took
+    // the storage's length, gap included, inserted past the list's end once the gap closed, and
+    // the list then held slots that were never entries or that named objects already gone.
+    void pushBack(const T& item) { insert(size(), item); }
 
     // Room for n entries without growing (also for the walks' copy).
     void reserve(std::size_t n) {
@@ -101,8 +105,8 @@ public:
     // Removes every entry equal to item; returns how many.
     std::size_t removeAll(const T& item) {
         std::size_t removed = 0;
-        for (std::size_t i = mItems.size(); i-- > 0;) {
-            if (mItems[i] == item) {
+        for (std::size_t i = size(); i-- > 0;) {
+            if ((*this)[i] == item) {
                 erase(i);
                 ++removed;
             }

@@ -229,6 +229,38 @@ TEST(WalkSafeList, IndexedWalksGiveEachEntryItsPlaceAtItsVisit) {
     }
 }
 
+// Entries leave from the front and new ones are appended, as bodies leave a world and others are
+// added: every appended entry is the list's last, once, and the entries before it stay as they
+// were. (An append that took its place from the storage rather than from the list put the new
+// entry past the end once the front had been taken: the list kept its old last entry twice and
+// lost the new one, and a world then stepped a body it had deleted.)
+TEST(WalkSafeList, AnEntryAppendedAfterTheFrontLeftIsTheLastOnce) {
+    WalkSafeList<int> list;
+    list.reserve(64);
+    std::vector<int> model;
+    int next = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            list.pushBack(next);
+            model.push_back(next++);
+        }
+        for (int i = 0; i < 3; ++i) {
+            list.erase(0);
+            model.erase(model.begin());
+        }
+        list.pushBack(next);
+        model.push_back(next++);
+        ASSERT_EQ(std::vector<int>(list.begin(), list.end()), model) << "round " << round;
+        EXPECT_EQ(list.back(), model.back());
+        EXPECT_EQ(list.indexOf(model.back()), model.size() - 1);
+        std::vector<int> seen;
+        list.forEach([&](int item) { seen.push_back(item); });
+        EXPECT_EQ(seen, model);
+        EXPECT_EQ(list.removeAll(model.back()), 1u);
+        model.pop_back();
+    }
+}
+
 // The copy a walk runs over must not keep what the entries hold alive after the walk.
 TEST(WalkSafeList, AFinishedWalkHoldsNoEntry) {
     WalkSafeList<std::shared_ptr<int>> list;
