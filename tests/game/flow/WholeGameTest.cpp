@@ -167,6 +167,9 @@ protected:
             update();
         }
         ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
+        if (id == "cotm") {
+            EXPECT_GT(model->getLevel()->getBallCount(), 100) << "the run's tower, all loose";
+        }
         bool asked = false;
         ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd(id, &asked));
         if (asked) {
