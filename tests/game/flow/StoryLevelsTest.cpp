@@ -102,6 +102,25 @@ protected:
         return env.getResourceManager()->getString(id).toUtf8();
     }
 
+    // A profile on island 5 before the middle of the moon, whose tower is that of a player who
+    // never built one: `towerBalls` extra balls of the levels won, all loose.
+    void saveProfileBeforeTheMiddleOfTheMoon(int towerBalls) {
+        std::vector<std::string> won = kChaptersOneToThree;
+        won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+        for (const char* id :
+             {"MOM", "Deliverance", "ShiftBell", "Driftwood", "TidePool", "BellBuoy"}) {
+            won.push_back(id);
+        }
+        saveProfile(won, [towerBalls](PlayerProfile* made) {
+            made->setAcceptedTerms();
+            made->setCorporationDestroyed();
+            GameRandom random;
+            for (int i = 0; i < towerBalls; ++i) {
+                made->addRandomTowerBall("Drained", random);
+            }
+        });
+    }
+
     // From the world map: the island's button, then its map.
     void enterIsland(int number) {
         ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
@@ -363,21 +382,7 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonsSkipStandsClearOfItsWayBack) {
 }
 
 TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken) {
-    std::vector<std::string> won = kChaptersOneToThree;
-    won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
-    for (const char* id :
-         {"MOM", "Deliverance", "ShiftBell", "Driftwood", "TidePool", "BellBuoy"}) {
-        won.push_back(id);
-    }
-    ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile* made) {
-        made->setAcceptedTerms();
-        made->setCorporationDestroyed();
-        // The tower of a player who never built one: the extra balls of the levels won.
-        GameRandom random;
-        for (int i = 0; i < 16; ++i) {
-            made->addRandomTowerBall("Drained", random);
-        }
-    }));
+    ASSERT_NO_FATAL_FAILURE(saveProfileBeforeTheMiddleOfTheMoon(16));
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_NO_FATAL_FAILURE(enterIsland(5));
     EXPECT_TRUE(islandUiShows("zoomout"));
@@ -410,6 +415,21 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonHoldsTheTowerAndOnceWonIsPlayedBroken)
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
     // Both forms lay out their way back and look for no tower statistics they do not show.
     EXPECT_EQ(env.countLogLines("WARNING: LevelLoader"), 0) << env.logText();
+}
+
+// The extra balls of the whole game (some 120) all loose in the middle of the moon: they fall
+// from above the pipe's mouth, and the recorded moves still build up to it and win.
+TEST_F(StoryLevelsTest, TheMiddleOfTheMoonIsWonWithTheLooseBallsOfTheWholeGame) {
+    ASSERT_NO_FATAL_FAILURE(saveProfileBeforeTheMiddleOfTheMoon(120));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(5));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotm"));
+    ASSERT_EQ(model->getLevel()->getBallCount(), 120);
+    ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd("cotm"));
+    ASSERT_NO_FATAL_FAILURE(continueFromTank());
+    ASSERT_NO_FATAL_FAILURE(flushTank());
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    EXPECT_TRUE(profile()->isCotmDestroyed());
 }
 
 } // namespace

@@ -13,8 +13,9 @@
 // the ending, which no click skips, and the credits, and the world map follows.
 // The story's levels on the way: Deliverance is refused (its popup) until MOM's mail, read at the
 // corporation, has the terms accepted; its undelete breaks the corporation, which the world map
-// of the same chapter shows. The middle of the moon holds the tower the run earned (see
-// playOrSkipTheMiddleOfTheMoon); once it is done its button plays the broken form.
+// of the same chapter shows. The middle of the moon holds the tower the run earned: the extra balls
+// of every level before, all loose, for the run builds nothing at the tower (some 120 balls); it
+// is won by its moves all the same, and once it is done its button plays the broken form.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/scene/ButtonGizmo.h"
@@ -167,8 +168,7 @@ protected:
         }
         ASSERT_TRUE(model->isScriptEmpty()) << id << ": the introduction never ends";
         if (id == "cotm") {
-            ASSERT_NO_FATAL_FAILURE(playOrSkipTheMiddleOfTheMoon());
-            return;
+            EXPECT_GT(model->getLevel()->getBallCount(), 100) << "the run's tower, all loose";
         }
         bool asked = false;
         ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd(id, &asked));
@@ -179,34 +179,6 @@ protected:
             ASSERT_NO_FATAL_FAILURE(continueFromTank());
             ASSERT_NO_FATAL_FAILURE(flushTank());
         }
-    }
-
-    // The middle of the moon holds the player's tower as this run earned it: the extra balls of
-    // every level before, all loose, for the run builds nothing at the tower (some 120 balls).
-    // Its recorded moves build a narrow ladder for a tower of about a dozen (StoryLevelsTest wins
-    // it so); here some hundred loose balls climb onto the ladder at once and fold it down before
-    // it reaches the pipe. It is a side branch (LastLight follows BellBuoy), so the player,
-    // having tried the moves, skips it as the game offers: the retry button, then the skip of the
-    // dialog that asks. A skip still breaks the middle of the moon. Where the moves do win (a
-    // smaller tower), the level is left through the tank.
-    void playOrSkipTheMiddleOfTheMoon() {
-        LevelModel* level = model->getLevel();
-        bool won = false;
-        ASSERT_NO_FATAL_FAILURE(playMovesToTheEnd("cotm", nullptr, &won));
-        if (won) {
-            ASSERT_NO_FATAL_FAILURE(continueFromTank());
-            ASSERT_NO_FATAL_FAILURE(flushTank());
-            return;
-        }
-        ASSERT_GT(level->getBallCount(), 50) << "a tower this small should hold the ladder";
-        ASSERT_NO_FATAL_FAILURE(clickButton(level->getHud().getRetryButton()));
-        auto* dialogs = dynamic_cast<GameScreenDialogs*>(model->getDialogs());
-        ASSERT_NE(dialogs, nullptr);
-        ASSERT_TRUE(dialogs->isSkipLevelDialogShown()) << env.logText();
-        ASSERT_TRUE(dialogs->getSkipButton()->isVisible()) << "no skip left on island 5";
-        ASSERT_NO_FATAL_FAILURE(clickButton(dialogs->getSkipButton()));
-        EXPECT_EQ(env.countLogLines("skipped level 'cotm'"), 1) << env.logText();
-        skipped.insert("cotm");
     }
 
     // What the story's special levels leave behind, seen from the island map they return to.
@@ -263,10 +235,8 @@ protected:
                 }
                 ASSERT_NO_FATAL_FAILURE(winLevel(id));
                 won.insert(id);
-                if (skipped.count(id) == 0) {
-                    ASSERT_TRUE(profile()->isLevelCompleted(id)) << id;
-                    played.push_back(id);
-                }
+                ASSERT_TRUE(profile()->isLevelCompleted(id)) << id;
+                played.push_back(id);
                 progress = true;
                 if (id != last->id) {
                     ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << id << "\n" << env.logText();
@@ -287,7 +257,6 @@ protected:
 
     std::map<std::string, Seen> movies;
     std::set<std::string> undeleteAsked;
-    std::set<std::string> skipped;
     bool termsAsked = false;
     std::vector<std::string> played;
 };
@@ -329,7 +298,7 @@ TEST_F(WholeGameTest, EveryIslandInOrderThenTheEndingAndTheCreditsFromANewProfil
         const Island* island = IslandFactory::instance()->getIsland(index);
         for (int i = 0; i < island->getLevelCount(); ++i) {
             const std::string& id = island->getLevelAt(i)->id;
-            if (profile()->isLevelCompleted(id) && skipped.count(id) == 0) {
+            if (profile()->isLevelCompleted(id)) {
                 expected.push_back(id);
             }
         }
