@@ -15,6 +15,12 @@ public:
 
     virtual int getWidth() const = 0;
     virtual int getHeight() const = 0;
+
+    // A picture first drawn long after it was loaded need not hold its decoded pixels until
+    // then: they go now (the size stays), and the first draw decodes them again from the file,
+    // on the drawing thread. Only for pictures drawn as loaded (no alpha threshold applied, no
+    // surface made of them). Nothing happens to a picture already drawn or without pixels.
+    virtual void dropPixelsUntilDrawn() {}
 };
 
 } // namespace Tesk

@@ -153,6 +153,12 @@ void LinuxImage::deleteTexture() {
     }
 }
 
+void LinuxImage::dropPixelsUntilDrawn() {
+    if (mTexture == 0) {
+        freePixels();
+    }
+}
+
 void LinuxImage::applyAlphaThreshold(int threshold) {
     if (!mPixels) {
         return;

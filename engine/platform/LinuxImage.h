@@ -34,6 +34,8 @@ public:
     // gone; 0 when they cannot be had. The pixel buffer is freed after the upload.
     unsigned int getTexture();
     void deleteTexture();
+    // Frees the pixels of a picture without a texture; getTexture's reload brings them back.
+    void dropPixelsUntilDrawn() override;
 
     // Alpha of every picture pixel becomes 0 below the threshold, 255 otherwise.
     void applyAlphaThreshold(int threshold);

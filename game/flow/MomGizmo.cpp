@@ -75,6 +75,14 @@ float fadeScale(int view, int size) {
 
 } // namespace
 
+void MomGizmo::dropPicturesUntilShown(Tesk::ResourceManager& resources) {
+    for (const char* id : {"IMAGE_SCENE_MOM_WINDOW", "IMAGE_SCENE_MOM_SPLASH"}) {
+        if (Tesk::Image* picture = resources.findLoadedImage(id)) {
+            picture->dropPixelsUntilDrawn();
+        }
+    }
+}
+
 MomGizmo::MomGizmo(const std::string& id, Model& model, std::function<void(bool)> setInputEnabled)
     : SceneObject(id, kDepth), mModel(model), mSetInputEnabled(std::move(setInputEnabled)),
       mBrain(*env()->getResourceManager()), mState(SPLASH),

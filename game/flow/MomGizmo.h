@@ -31,6 +31,7 @@ namespace Tesk {
 class ButtonGizmo;
 class DroplistGizmo;
 class Image;
+class ResourceManager;
 } // namespace Tesk
 
 class LensFlare;
@@ -46,6 +47,12 @@ public:
     // setInputEnabled turns the game's input on and off (may be empty).
     MomGizmo(const std::string& id, Model& model, std::function<void(bool)> setInputEnabled);
     ~MomGizmo() override;
+
+    // MOM's window and splash (about 2.2 MB of pixels each) are first drawn when the player
+    // asks MOM in her level, long after loading: they do not hold their decoded pixels until
+    // then, and their first draw decodes them again (while the splash's white fade rises, the
+    // window under the flash). Called once the loading step is complete.
+    static void dropPicturesUntilShown(Tesk::ResourceManager& resources);
 
     Tesk::SceneObject* clone(TeskLib::CloneMap* map) override;
     void remap(const TeskLib::CloneMap& map) override;

@@ -345,6 +345,7 @@ void Zav::loadComplete() {
     }
     mListening = true;
     mModel->initScenes();
+    MomGizmo::dropPicturesUntilShown(*env->getResourceManager());
     if (mStartLevel != nullptr) {
         LevelModelPtr loaded = LevelFactory::instance()->loadLevel(mStartLevel, false);
         LevelModel* level = loaded.get();

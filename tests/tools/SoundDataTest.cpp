@@ -121,9 +121,10 @@ TEST_F(SoundData, EverySoundSitsAtTheLevelOfItsRole) {
         rmsByRole[role->name].push_back(level.rmsDb());
         if (role->name == "music") {
             // The world map's theme is heard in passing, and its decoded loop is held the whole
-            // time the map shows (the start-up benchmark's memory): half a level theme's length.
+            // time the map shows (the start-up benchmark's memory, 176 kB a second): four bars
+            // of a level theme's pace, a quarter of its length, are what a passage needs.
             const bool worldMap = s.name == "res/music/worldmap";
-            EXPECT_GE(d->seconds(), worldMap ? 30.0 : 60.0) << "a theme that repeats too soon";
+            EXPECT_GE(d->seconds(), worldMap ? 15.0 : 60.0) << "a theme that repeats too soon";
         }
     }
     // A click or a squeak is heard over and over: it stays well under the big events.

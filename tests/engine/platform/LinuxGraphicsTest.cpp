@@ -248,6 +248,28 @@ TEST_F(LinuxGraphicsTest, FirstDrawOfALargePictureCountsItsPixelsForTheReturn) {
     EXPECT_EQ(pixel(400, 300), WHITE);
 }
 
+// A picture drawn long after loading gives its pixels up until then; its first draw decodes it
+// again and shows it as loaded. One already drawn keeps its texture.
+TEST_F(LinuxGraphicsTest, APictureWhosePixelsWereDroppedIsDecodedAgainByItsFirstDraw) {
+    LinuxGraphics& g = open(800, 600);
+    Tesk::LinuxImage* pic = solid(40, 40, PIC_RED);
+    Tesk::Image& asLoaded = *pic;
+    asLoaded.dropPixelsUntilDrawn();
+    EXPECT_EQ(pic->getPixels(), nullptr);
+    EXPECT_EQ(pic->getWidth(), 40);
+    EXPECT_EQ(mLoader.loads, 1);
+    g.beginFrame();
+    g.translate(100, 100);
+    g.drawImage(pic);
+    g.endFrame();
+    EXPECT_EQ(mLoader.loads, 2);
+    EXPECT_EQ(pixel(100, 100), RED);
+    const unsigned int texture = pic->getTexture();
+    asLoaded.dropPixelsUntilDrawn();
+    EXPECT_EQ(pic->getTexture(), texture);
+    EXPECT_EQ(mLoader.loads, 2);
+}
+
 TEST_F(LinuxGraphicsTest, SourceRectanglesPickPartOfTheImage) {
     LinuxGraphics& g = open(800, 600);
     Tesk::LinuxImage* pic = pattern(16, 8, [](int x, int) { return x < 8 ? PIC_RED : PIC_BLUE; });

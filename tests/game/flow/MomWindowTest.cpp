@@ -7,7 +7,9 @@
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "engine/core/Mouse.h"
+#include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxGraphics.h"
+#include "engine/platform/LinuxImage.h"
 #include "engine/platform/LinuxTriStrip.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/DroplistGizmo.h"
@@ -20,8 +22,8 @@
 #include "game/flow/Zav.h"
 #include "game/flow/ZavLevelFlow.h"
 #include "game/meta/StateMachine.h"
-#include "tests/engine/platform/LinuxGraphicsFixture.h"
 #include "support/InputDriver.h"
+#include "tests/engine/platform/LinuxGraphicsFixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -246,6 +248,32 @@ TEST_F(MomWindowTest, EveryTopicAskedToItsEndThroughTheList) {
     update(10);
     expectClosedCleanly();
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+// MOM's window and splash give up their pixels once loading is complete (as the game does); the
+// first time MOM opens, the splash and then the window are decoded again and drawn.
+TEST_F(MomWindowTest, PicturesDroppedAfterLoadingAreDrawnWhenMomFirstOpens) {
+    Tesk::ResourceManager& resources = *env.getResourceManager();
+    MomGizmo::dropPicturesUntilShown(resources);
+    std::vector<Tesk::LinuxImage*> pictures;
+    for (const char* id : {"IMAGE_SCENE_MOM_SPLASH", "IMAGE_SCENE_MOM_WINDOW"}) {
+        auto* picture = dynamic_cast<Tesk::LinuxImage*>(resources.findLoadedImage(id));
+        ASSERT_NE(picture, nullptr) << id;
+        EXPECT_EQ(picture->getPixels(), nullptr) << id;
+        EXPECT_EQ(picture->getWidth(), 720) << id;
+        pictures.push_back(picture);
+    }
+    ZavLevelFlow().showMom(true);
+    update(10);
+    EXPECT_EQ(pictures[0]->getWidth(), 720);
+    ASSERT_NO_FATAL_FAILURE(open());
+    frame();
+    for (Tesk::LinuxImage* picture : pictures) {
+        EXPECT_TRUE(picture->isImageLoaded());
+        EXPECT_EQ(picture->getPixels(), nullptr); // now a texture, uploaded by the draw
+        EXPECT_NE(picture->getTexture(), 0u);
+    }
+    EXPECT_EQ(env.countLogLines("could not load"), 0) << env.logText();
 }
 
 // Hidden during the splash: nothing of the window stays, the input comes back.
