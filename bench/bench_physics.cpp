@@ -74,7 +74,8 @@ struct Slot {
 // doing what the layer's own Body does.
 class GameLikeBall : public PhysTesk::Body {
 public:
-    GameLikeBall() : PhysTesk::Body("", 1) {}
+    // Its addForce is Body's, as a ball's is while it climbs no strand.
+    GameLikeBall() : PhysTesk::Body("", 1) { declareForcesAsBody(true); }
 
     float getFriction() override { return Body::getFriction(); }
     float getStickiness() override { return Body::getStickiness(); }

@@ -301,7 +301,17 @@ void World::stepBody(Body* body, int i, bool profiling) {
             return;
         }
     }
-    const bool finished = kind == BODY_PLAIN ? body->Body::tick() : body->tick();
+    bool finished;
+    if (kind == BODY_PLAIN) {
+        finished = body->Body::tick();
+    } else {
+        // The tick may hand its first pushes the stretch (takeTurnStamp); the general field
+        // pass ran listeners and overrides, so that stretch is a new one.
+        mStamp = newStamp();
+        mTurnBody = body;
+        finished = body->tick();
+        mTurnBody = nullptr;
+    }
     if (finished) {
         finishBody(body);
     }
