@@ -112,7 +112,10 @@ class GameLikeStrand : public PhysTesk::Spring {
 public:
     GameLikeStrand(PhysTesk::Body* a, PhysTesk::Body* b, float damping, float restLength,
                    float stretch, float compress, float maxForce)
-        : PhysTesk::Spring("", a, b, damping, restLength, stretch, compress, maxForce) {}
+        : PhysTesk::Spring("", a, b, damping, restLength, stretch, compress, maxForce) {
+        // Its addForce is Body's.
+        declareForcesAsBody(true);
+    }
 
     bool tick() override { return Spring::tick(); }
     void addForce(float fx, float fy) override { Spring::addForce(fx, fy); }
