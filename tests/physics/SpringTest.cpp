@@ -243,9 +243,11 @@ TEST(SpringTest, ASpringsSecondForcePassInItsOwnTurnSeesAnEndItsTickDisabled) {
     World world;
     Body* a = makeBall("a", 100, 0, 5, 10);
     Body* b = makeBall("b", 0, 0, 5, 10);
+    // The walk goes from the end of the table: the balls' turns (which clear their forces),
+    // then the spring's.
+    world.add(new TwiceOverDisabling(a, b));
     world.add(a);
     world.add(b);
-    world.add(new TwiceOverDisabling(a, b));
     world.tick(true, 1.0f);
     // The first pass pulls each end with 2 x (100 - 50); the second reaches b alone.
     EXPECT_FLOAT_EQ(a->getAccumulatedForce().x, -100.0f);
@@ -287,10 +289,11 @@ TEST(SpringTest, AnEndWhoseForcesAreNoLongerDeclaredTheBodysGetsThemThroughItsOv
         world.addForceField(PhysTestSupport::makeGravity(), nullptr);
         Handing* end = new Handing();
         end->declare(c.declared);
-        world.add(end);
         Body* anchor = makeBall("anchor", 0, 0, 5, 10);
-        world.add(anchor);
+        // The spring's turn comes after the ends' (the walk goes from the end of the table).
         world.add(new Spring("spring", end, anchor, 0, 50, 2, 2, 1000));
+        world.add(end);
+        world.add(anchor);
         world.tick(true, 1.0f);
         EXPECT_EQ(end->handed.size(), c.expectHanded);
         EXPECT_NEAR(end->getAccumulatedForce().x, c.expectOwnX, 1e-3);
