@@ -74,7 +74,8 @@ struct Slot {
 // doing what the layer's own Body does.
 class GameLikeBall : public PhysTesk::Body {
 public:
-    GameLikeBall() : PhysTesk::Body("", 1) {}
+    // Its addForce is Body's, as a ball's is while it climbs no strand.
+    GameLikeBall() : PhysTesk::Body("", 1) { declareForcesAsBody(true); }
 
     float getFriction() override { return Body::getFriction(); }
     float getStickiness() override { return Body::getStickiness(); }
@@ -111,7 +112,10 @@ class GameLikeStrand : public PhysTesk::Spring {
 public:
     GameLikeStrand(PhysTesk::Body* a, PhysTesk::Body* b, float damping, float restLength,
                    float stretch, float compress, float maxForce)
-        : PhysTesk::Spring("", a, b, damping, restLength, stretch, compress, maxForce) {}
+        : PhysTesk::Spring("", a, b, damping, restLength, stretch, compress, maxForce) {
+        // Its addForce is Body's.
+        declareForcesAsBody(true);
+    }
 
     bool tick() override { return Spring::tick(); }
     void addForce(float fx, float fy) override { Spring::addForce(fx, fy); }

@@ -109,7 +109,8 @@ Body::Body(const Body& other)
       mBreakForce(other.mBreakForce), mRemove(other.mRemove), mIsStatic(other.mIsStatic),
       mYield(other.mYield), mCollide(other.mCollide), mContactsEnabled(other.mContactsEnabled),
       mAntigravActive(other.mAntigravActive), mCanBeStuckTo(other.mCanBeStuckTo),
-      mCanStick(other.mCanStick), mAntigravFactor(other.mAntigravFactor), mDrag(other.mDrag),
+      mCanStick(other.mCanStick), mForcesAsBody(other.mForcesAsBody),
+      mAntigravFactor(other.mAntigravFactor), mDrag(other.mDrag),
       mRotationSpeed(other.mRotationSpeed), mSoftCFM(other.mSoftCFM), mSoftERP(other.mSoftERP),
       mMaterial(other.mMaterial), mMass(other.mMass), mLinearVelocity(other.mLinearVelocity),
       mAngle(other.mAngle), mAngularVelocity(other.mAngularVelocity), mGeoms(nullptr),
@@ -354,6 +355,9 @@ void Body::addedToWorld(World* world) {
     }
     mWorld = world;
     mPlainContacts = isPlainBody(*this);
+    if (mPlainContacts) {
+        mForcesAsBody = true;
+    }
     applyCollideBits();
     applyCategoryBits();
 }

@@ -71,6 +71,27 @@ public:
         addLiveForce(fx, fy);
     }
     virtual void addForce(const TeskLib::Vector2& force);
+    // Whether both addForce operations of this object do, as things stand, exactly what
+    // Body's do: then the step pushes on it through Body's own, inlined (see push). A subclass
+    // that overrides them declares when that holds (declareForcesAsBody); objects of exactly
+    // the layer's classes hold it from their entry into a world.
+    bool forcesAsBody() const { return mForcesAsBody; }
+    // addForce, through Body's own when the object's class declares it the same.
+    void push(float fx, float fy) {
+        if (mForcesAsBody) {
+            Body::addForce(fx, fy);
+        } else {
+            addForce(fx, fy);
+        }
+    }
+    // push inside a stretch of the world's step (see isEnabledDuring); NO_STAMP is none.
+    void pushDuring(float fx, float fy, uint64_t stamp) {
+        if (mForcesAsBody) {
+            addForceDuring(fx, fy, stamp);
+        } else {
+            addForce(fx, fy);
+        }
+    }
     // Body::addForce inside a stretch of the world's step (see isEnabledDuring).
     void addForceDuring(float fx, float fy, uint64_t stamp) {
         if (mOdeId == nullptr || !isEnabledDuring(stamp)) {
@@ -85,6 +106,11 @@ public:
     virtual bool canBeStuckTo() { return mCanBeStuckTo; }
     virtual bool isSticky();
     virtual bool hasHostBody() { return mHostBody != nullptr; }
+    // Final: the step, springs and fields read every body's position, and no body places
+    // itself other than through its position.
+    const TeskLib::Vector2& getPosition() final {
+        return getParent() == nullptr ? getLocalPosition() : TeskLib::Positionable::getPosition();
+    }
     void setPosition(const TeskLib::Vector2& position) override;
     void setPosition(float x, float y) override;
     void setRotation(float radians) override;
@@ -226,7 +252,12 @@ public:
         mAccumulatedForce.y += fy;
     }
 
+    // A stamp that names no stretch of a step: the enabled state is asked of ODE.
+    static constexpr uint64_t NO_STAMP = ~uint64_t(0);
+
 protected:
+    // See forcesAsBody; a subclass that overrides addForce calls it whenever the answer changes.
+    void declareForcesAsBody(bool asBody) { mForcesAsBody = asBody; }
     // For subclasses that manage their world membership themselves (springs without geometry).
     void setWorldOnly(World* world) { mWorld = world; }
     // Every change of the ODE body goes through here (or addedToWorld and removedFromWorld).
@@ -246,7 +277,6 @@ private:
     // Whether the ODE body (which must exist) is enabled, asked of ODE once per stamp: a stamp
     // names a stretch of the world's step in which nothing changes any body's enabled state
     // (see World::tick). NO_STAMP is no such stretch and always asks.
-    static constexpr uint64_t NO_STAMP = ~uint64_t(0);
     bool isEnabledDuring(uint64_t stamp) {
         if (mEnabledStamp == stamp) {
             return mEnabledThen;
@@ -301,6 +331,8 @@ private:
     // Whether the object is of exactly one of the layer's classes (see PlainKinds.h), which
     // override none of the collision hooks; set when the body enters a world.
     bool mPlainContacts = false;
+    // See forcesAsBody.
+    bool mForcesAsBody = false;
     // Joints whose ODE joint ties this body's ODE body to another ODE body: with none, the
     // body is connected to nothing and isConnectedTo need not walk its contacts.
     int mLinkJoints = 0;

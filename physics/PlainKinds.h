@@ -33,8 +33,15 @@ struct VirtualBodyAccess {
     static float mass(Body* body) { return body->getMass(); }
     static bool isGeometry(Body* body) { return body->isGeometry(); }
     static bool ignoresRadialForceFields(Body* body) { return body->ignoresRadialForceFields(); }
-    static void addForce(Body* body, float fx, float fy) { body->addForce(fx, fy); }
-    static void addForce(Body* body, const TeskLib::Vector2& force) { body->addForce(force); }
+    // Through Body's own where the body's class declares its addForce the same.
+    static void addForce(Body* body, float fx, float fy) { body->push(fx, fy); }
+    static void addForce(Body* body, const TeskLib::Vector2& force) {
+        if (body->forcesAsBody()) {
+            body->Body::addForce(force.x, force.y);
+        } else {
+            body->addForce(force);
+        }
+    }
 };
 
 struct PlainBodyAccess {

@@ -1,6 +1,7 @@
 #include "physics/Spring.h"
 
 #include "engine/lib/TeskAssert.h"
+#include "physics/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,15 @@ inline bool dampingOf(const Stretch& s, const TeskLib::Vector2& v0, const TeskLi
     return !bothZero(dampX, dampY);
 }
 
+// The vector form of addForce, through Body's own when the class declares it the same.
+inline void pushVector(Body* body, float fx, float fy, uint64_t stamp) {
+    if (body->forcesAsBody()) {
+        body->pushDuring(fx, fy, stamp);
+    } else {
+        body->addForce(TeskLib::Vector2(fx, fy));
+    }
+}
+
 } // namespace
 
 Spring::Spring(const char* name, Body* body0, Body* body1, float damping, float restLength,
@@ -127,19 +137,23 @@ float Spring::applyForce() {
     if (!mEnabled) {
         return 0.0f;
     }
+    // Inside this spring's own turn of a step the ends' enabled states may be kept for the
+    // turn (see World::takeTurnStamp); anywhere else they are asked at every push.
+    World* world = getWorld();
+    const uint64_t stamp = world != nullptr ? world->takeTurnStamp(this) : NO_STAMP;
     const TeskLib::Vector2& p0 = mBody0->getPosition();
     const TeskLib::Vector2& p1 = mBody1->getPosition();
     Stretch s = stretchOf(p0, p1, mRestLength, mStretchConstant, mCompressConstant, mMaxForce);
-    mBody0->addForce(-s.force * s.ux, -s.force * s.uy);
-    mBody1->addForce(s.force * s.ux, s.force * s.uy);
+    mBody0->pushDuring(-s.force * s.ux, -s.force * s.uy, stamp);
+    mBody1->pushDuring(s.force * s.ux, s.force * s.uy, stamp);
     // The velocities are read after the forces: an override of addForce may change them.
     TeskLib::Vector2 v0 = mBody0->getLinearVelocity();
     TeskLib::Vector2 v1 = mBody1->getLinearVelocity();
     float dampX = 0.0f;
     float dampY = 0.0f;
     if (dampingOf(s, v0, v1, mDamping, dampX, dampY)) {
-        mBody0->addForce(TeskLib::Vector2(-dampX, -dampY));
-        mBody1->addForce(TeskLib::Vector2(dampX, dampY));
+        pushVector(mBody0, -dampX, -dampY, stamp);
+        pushVector(mBody1, dampX, dampY, stamp);
     }
     return s.force;
 }

@@ -253,7 +253,14 @@ void World::stepBody(Body* body, int i, bool profiling) {
     // (a spring, a static body).
     const bool settled =
         mFieldsPassInertBodies && kind != BODY_OTHER && !profiling && mInside[i] == mAllFieldsBits;
-    if (settled) {
+    // The same holds for a body of any class without an ODE body whose addForce is declared
+    // Body's (a strand's, a spring's): the fields' pushes would all be dropped.
+    const bool settledInert = !settled && mFieldsPassInertBodies && !profiling &&
+                              mInside[i] == mAllFieldsBits && body->getOdeId() == nullptr &&
+                              body->forcesAsBody();
+    if (settledInert) {
+        // Nothing to do: no field reaches it.
+    } else if (settled) {
         if (body->getOdeId() != nullptr) {
             for (int f = 0; f < mForceFieldCount; ++f) {
                 static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBody(body);
@@ -301,7 +308,17 @@ void World::stepBody(Body* body, int i, bool profiling) {
             return;
         }
     }
-    const bool finished = kind == BODY_PLAIN ? body->Body::tick() : body->tick();
+    bool finished;
+    if (kind == BODY_PLAIN) {
+        finished = body->Body::tick();
+    } else {
+        // The tick may hand its first pushes the stretch (takeTurnStamp); the general field
+        // pass ran listeners and overrides, so that stretch is a new one.
+        mStamp = newStamp();
+        mTurnBody = body;
+        finished = body->tick();
+        mTurnBody = nullptr;
+    }
     if (finished) {
         finishBody(body);
     }

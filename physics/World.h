@@ -19,6 +19,7 @@
 //   another world into this one. Main thread only.
 #include "engine/lib/Cloneable.h"
 #include "engine/lib/WalkSafeList.h"
+#include "physics/Body.h"
 
 #include <cstdint>
 #include <map>
@@ -109,6 +110,18 @@ public:
     GeometryManager* getGeometryManager() const;
     CollisionManager* getCollisionManager() const { return mCollisionManager; }
 
+    // For a body at the start of its own turn in the step, once: the stamp of a stretch that
+    // nothing outside this layer has run in yet, so that its pushes may keep each body's
+    // enabled state for the rest of that push (Body::pushDuring). Anything else (a second call,
+    // another body, outside the step) gets Body::NO_STAMP.
+    uint64_t takeTurnStamp(const Body* body) {
+        if (body != mTurnBody) {
+            return Body::NO_STAMP;
+        }
+        mTurnBody = nullptr;
+        return mStamp;
+    }
+
 private:
     typedef uint32_t InsideBits;
     static_assert(sizeof(InsideBits) * 8 >= MAX_FORCE_FIELDS, "one inside bit per field slot");
@@ -168,6 +181,8 @@ private:
     // the bodies' enabled states stay as they are, so the plain springs ask ODE once per end
     // (Body::isEnabledDuring).
     uint64_t mStamp;
+    // The body whose turn has just begun, until it takes its stamp or its tick returns.
+    const Body* mTurnBody = nullptr;
     // The inside bits of every field slot in use.
     InsideBits mAllFieldsBits;
 };

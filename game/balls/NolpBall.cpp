@@ -54,6 +54,7 @@ NolpBall::NolpBall(const char* name, const BallTemplate* type)
     TESK_ASSERT(type != nullptr);
     // Its contained balls and a copy of it come from the factory.
     TESK_ASSERT(BallFactory::exists());
+    declareOwnForces();
     setRenderer(RendererFactory::instance()->getBallRenderer());
     for (int i = 0; i < 3; ++i) {
         mBlinkStarts[i] = -1.0f;
@@ -219,6 +220,7 @@ void NolpBall::remap(const TeskLib::CloneMap& map) {
     if (mClimbedStrand != nullptr) {
         mClimbedStrand = remapped(map, mClimbedStrand);
     }
+    declareOwnForces();
     remapMotor(map);
     for (NolpStrand*& strand : mStrands) {
         strand = remapped(map, strand);
@@ -289,6 +291,11 @@ bool NolpBall::canStickTo(PhysTesk::Body* host) {
         return false;
     }
     return canStick();
+}
+
+void NolpBall::declareOwnForces() {
+    // addForce below is Body's unless the ball climbs a strand.
+    declareForcesAsBody(mState != CLIMBING || mClimbedStrand == nullptr);
 }
 
 void NolpBall::addForce(float fx, float fy) {
@@ -389,6 +396,7 @@ void NolpBall::setState(int state) {
     }
     mFallingSince = state == FALLING ? gameTime() : NEVER;
     mState = state;
+    declareOwnForces();
     if ((old == DRAGGING) != (state == DRAGGING) && !mType->isStatic) {
         replaceMass(static_cast<float>(getMassRecord().mass), getMass());
     }
@@ -617,6 +625,7 @@ void NolpBall::startClimbing(NolpStrand* strand, bool fromSecondBall) {
     mClimbFromSecond = fromSecondBall;
     strand->addClimber();
     mClimbedStrand = strand;
+    declareOwnForces();
     NolpBall* start = getClimbStartBall();
     NolpBall* end = getClimbEndBall();
     TeskLib::Vector2 p = getPosition();

@@ -270,6 +270,8 @@ protected:
     NolpBall(const NolpBall& other);
 
 private:
+    // Tells the world whether addForce is Body's as things stand (Body::forcesAsBody).
+    void declareOwnForces();
     // An eye's lid under the eyeball (the eye's picture in the lid colour), and the lid's rim
     // and lashes over it (NolpBallDraw.cpp); `point` is the eye's screen centre, `scale` its
     // screen scale.

@@ -219,6 +219,8 @@ void NolpStrand::addedToWorld(PhysTesk::World* world) {
         setCollideBits(SOLID_COLLIDE);
     }
     Spring::addedToWorld(world);
+    // Without an ODE body Body's addForce drops every force, as this class's always does.
+    declareForcesAsBody(getOdeId() == nullptr);
     if (getOdeId() != nullptr) {
         followBalls();
     }
@@ -228,6 +230,7 @@ void NolpStrand::removedFromWorld() {
     Spring::removedFromWorld();
     dropGeometry();
     setEnabled(false);
+    declareForcesAsBody(getOdeId() == nullptr);
 }
 
 void NolpStrand::dropGeometry() {

@@ -226,3 +226,77 @@ TEST(SpringTest, ABodyDisabledDuringTheStepTakesNoForceFromTheSpringsAfterIt) {
     EXPECT_FLOAT_EQ(a->getAccumulatedForce().x, -100.0f);
     EXPECT_FLOAT_EQ(b->getAccumulatedForce().x, 200.0f);
 }
+
+TEST(SpringTest, ASpringsSecondForcePassInItsOwnTurnSeesAnEndItsTickDisabled) {
+    // A spring's first force pass in its turn keeps its ends' enabled states for that pass
+    // only: a tick that disables an end after it and pulls again must see the change.
+    class TwiceOverDisabling : public Spring {
+    public:
+        TwiceOverDisabling(Body* a, Body* b) : Spring("twice", a, b, 0, 50, 2, 2, 1000) {}
+        bool tick() override {
+            applyForce();
+            getBody0()->setDisabled(true);
+            applyForce();
+            return false;
+        }
+    };
+    World world;
+    Body* a = makeBall("a", 100, 0, 5, 10);
+    Body* b = makeBall("b", 0, 0, 5, 10);
+    // The walk goes from the end of the table: the balls' turns (which clear their forces),
+    // then the spring's.
+    world.add(new TwiceOverDisabling(a, b));
+    world.add(a);
+    world.add(b);
+    world.tick(true, 1.0f);
+    // The first pass pulls each end with 2 x (100 - 50); the second reaches b alone.
+    EXPECT_FLOAT_EQ(a->getAccumulatedForce().x, -100.0f);
+    EXPECT_FLOAT_EQ(b->getAccumulatedForce().x, 200.0f);
+}
+
+TEST(SpringTest, AnEndWhoseForcesAreNoLongerDeclaredTheBodysGetsThemThroughItsOverride) {
+    // A class whose addForce is Body's only in some states (a ball that hands its forces on
+    // while it climbs) declares so; once it withdraws the declaration, every push of the
+    // springs and the fields goes through its override again.
+    class Handing : public Body {
+    public:
+        Handing() : Body("handing", 1) {
+            addCircleGeom(5, 40, 0, 0, 0);
+            setPosition(100, 0);
+        }
+        void addForce(float fx, float fy) override {
+            if (!forcesAsBody()) {
+                handed.push_back(Vector2(fx, fy));
+                return;
+            }
+            Body::addForce(fx, fy);
+        }
+        void addForce(const Vector2& force) override { addForce(force.x, force.y); }
+        void declare(bool asBody) { declareForcesAsBody(asBody); }
+        std::vector<Vector2> handed;
+    };
+    struct Case {
+        bool declared;
+        size_t expectHanded;
+        float expectOwnX, expectOwnY;
+    } cases[] = {
+        {true, 0, -100.0f, -10.0f},
+        {false, 2, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared ? "declared" : "withdrawn");
+        World world;
+        world.addForceField(PhysTestSupport::makeGravity(), nullptr);
+        Handing* end = new Handing();
+        end->declare(c.declared);
+        Body* anchor = makeBall("anchor", 0, 0, 5, 10);
+        // The spring's turn comes after the ends' (the walk goes from the end of the table).
+        world.add(new Spring("spring", end, anchor, 0, 50, 2, 2, 1000));
+        world.add(end);
+        world.add(anchor);
+        world.tick(true, 1.0f);
+        EXPECT_EQ(end->handed.size(), c.expectHanded);
+        EXPECT_NEAR(end->getAccumulatedForce().x, c.expectOwnX, 1e-3);
+        EXPECT_NEAR(end->getAccumulatedForce().y, c.expectOwnY, 1e-3);
+    }
+}
