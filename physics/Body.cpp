@@ -20,6 +20,13 @@ namespace {
 const unsigned long ALL_BITS = 4294967295UL;
 
 void rotationAboutZ(dMatrix3 r, double angle) {
+    // Unturned (every tick of every body that does not turn): the matrix dRFromAxisAndAngle
+    // gives for 0, bit for bit, without its sine, cosine and quaternion.
+    if (angle == 0.0) {
+        static const dMatrix3 UNTURNED = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        std::memcpy(r, UNTURNED, sizeof(dMatrix3));
+        return;
+    }
     dRFromAxisAndAngle(r, 0, 0, 1, angle);
 }
 
@@ -254,7 +261,7 @@ void Body::addForce(const TeskLib::Vector2& force) {
 }
 
 void Body::addForceAtRelPos(float fx, float fy, float rx, float ry) {
-    if (mOdeId == nullptr || !dBodyIsEnabled(mOdeId)) {
+    if (!isOdeEnabled()) {
         return;
     }
     if (mHostBody == nullptr) {
@@ -718,6 +725,7 @@ void Body::setDisabled(bool disabled) {
     } else {
         dBodyEnable(mOdeId);
     }
+    mOdeEnabled = !disabled;
 }
 
 bool Body::getAutoDisable() {
@@ -737,6 +745,8 @@ void Body::setAutoDisable(bool autoDisable) {
     dBodySetAutoDisableLinearThreshold(mOdeId, 0.05);
     dBodySetAutoDisableSteps(mOdeId, 20);
     dBodySetAutoDisableTime(mOdeId, 0);
+    // Turning auto-disabling off enables the body as well.
+    mOdeEnabled = dBodyIsEnabled(mOdeId) != 0;
 }
 
 void Body::setProperty(const char* key, const char* value) {

@@ -16,6 +16,12 @@
 // the body is stuck, and accumulate what they apply so that a stuck body tears off its host
 // when the force on it exceeds its break force.
 //
+// Whether the ODE body is enabled is kept here (every push asks it): only setDisabled,
+// setAutoDisable and the world's step change it, and each brings the copy up to date. Nothing
+// else may call dBodyEnable, dBodyDisable or dBodySetAutoDisableFlag (which enables a body
+// when it turns auto-disabling off) on a body's ODE body; the tests' build checks the copy at
+// every push.
+//
 // Subclasses (balls, strands, explosions) override the hooks below; an override of tick must
 // run Body::tick as part of its own, and an override of removedFromWorld must take the joints
 // it keeps out of the world before Body::removedFromWorld deletes every joint still attached.
@@ -24,6 +30,7 @@
 // turn a body or change its category or collide bits (ODE ends the program); record what
 // happened and act after the pass.
 #include "engine/lib/Positionable.h"
+#include "engine/lib/TeskAssert.h"
 #include "engine/lib/Tickable.h"
 #include "engine/lib/Vector2.h"
 
@@ -65,7 +72,7 @@ public:
     // Defined here so that the world's step can call the body's own version directly (and
     // inline) for bodies whose class does not override it.
     virtual void addForce(float fx, float fy) {
-        if (mOdeId == nullptr || !dBodyIsEnabled(mOdeId)) {
+        if (!isOdeEnabled()) {
             return;
         }
         addLiveForce(fx, fy);
@@ -83,21 +90,6 @@ public:
         } else {
             addForce(fx, fy);
         }
-    }
-    // push inside a stretch of the world's step (see isEnabledDuring); NO_STAMP is none.
-    void pushDuring(float fx, float fy, uint64_t stamp) {
-        if (mForcesAsBody) {
-            addForceDuring(fx, fy, stamp);
-        } else {
-            addForce(fx, fy);
-        }
-    }
-    // Body::addForce inside a stretch of the world's step (see isEnabledDuring).
-    void addForceDuring(float fx, float fy, uint64_t stamp) {
-        if (mOdeId == nullptr || !isEnabledDuring(stamp)) {
-            return;
-        }
-        addLiveForce(fx, fy);
     }
     virtual void addForceAtRelPos(float fx, float fy, float rx, float ry);
     virtual void setAntigravActive(bool active) { mAntigravActive = active; }
@@ -217,6 +209,17 @@ public:
             TeskLib::Positionable::setPosition(static_cast<float>(p[0]), static_cast<float>(p[1]));
         }
     }
+    // After the world's ODE step, which enables and disables bodies of its own accord: the
+    // position and the enabled state. Only World::tick calls it, for a body with an ODE body.
+    void readBackStep() {
+        syncFromOde();
+        mOdeEnabled = dBodyIsEnabled(mOdeId) != 0;
+    }
+    // Whether there is an ODE body and it is enabled.
+    bool isOdeEnabled() const {
+        TESK_SLOW_ASSERT(mOdeEnabled == (mOdeId != nullptr && dBodyIsEnabled(mOdeId) != 0));
+        return mOdeEnabled;
+    }
     void setDisabled(bool disabled);
     bool getAutoDisable();
     void setAutoDisable(bool autoDisable);
@@ -243,17 +246,15 @@ public:
 
     // Body::addForce for a body whose ODE body is known to exist and be enabled.
     void addLiveForce(float fx, float fy) {
+        // Counted first: the force need not outlive the call into ODE.
+        mAccumulatedForce.x += fx;
+        mAccumulatedForce.y += fy;
         if (mHostBody == nullptr) {
             dBodyAddForce(mOdeId, fx, fy, 0);
         } else if (mHostBody->mOdeId != nullptr) {
             addForceToHost(fx, fy);
         }
-        mAccumulatedForce.x += fx;
-        mAccumulatedForce.y += fy;
     }
-
-    // A stamp that names no stretch of a step: the enabled state is asked of ODE.
-    static constexpr uint64_t NO_STAMP = ~uint64_t(0);
 
 protected:
     // See forcesAsBody; a subclass that overrides addForce calls it whenever the answer changes.
@@ -263,6 +264,7 @@ protected:
     // Every change of the ODE body goes through here (or addedToWorld and removedFromWorld).
     void setOdeId(dBodyID id) {
         mOdeId = id;
+        mOdeEnabled = id != nullptr && dBodyIsEnabled(id) != 0;
         mOdeVelocity = id != nullptr ? dBodyGetLinearVel(id) : nullptr;
         mOdePosition = id != nullptr ? dBodyGetPosition(id) : nullptr;
     }
@@ -274,20 +276,6 @@ private:
     friend class CollisionManager;
 
     void addForceToHost(float fx, float fy);
-    // Whether the ODE body (which must exist) is enabled, asked of ODE once per stamp: a stamp
-    // names a stretch of the world's step in which nothing changes any body's enabled state
-    // (see World::tick). NO_STAMP is no such stretch and always asks.
-    bool isEnabledDuring(uint64_t stamp) {
-        if (mEnabledStamp == stamp) {
-            return mEnabledThen;
-        }
-        const bool enabled = dBodyIsEnabled(mOdeId) != 0;
-        if (stamp != NO_STAMP) {
-            mEnabledThen = enabled;
-            mEnabledStamp = stamp;
-        }
-        return enabled;
-    }
     // The ODE body's angle about z, in double precision.
     double odeAngle() const;
     void setOdeRotation(double angle);
@@ -315,10 +303,9 @@ private:
     World* mWorld;
     Body* mHostBody;
     TeskLib::Vector2 mAccumulatedForce;
-    // isEnabledDuring's answer and the stamp it was given for (0, which no stretch has: none
-    // yet; never NO_STAMP).
-    uint64_t mEnabledStamp = 0;
-    bool mEnabledThen = false;
+    // dBodyIsEnabled of the ODE body, kept (see the top of this file); false without one, so
+    // that it alone answers isOdeEnabled.
+    bool mOdeEnabled = false;
     float mBreakForce;
     bool mRemove;
     bool mIsStatic;

@@ -28,7 +28,13 @@ bool LinearForceField::contains(const TeskLib::Vector2& point) {
 }
 
 void LinearForceField::apply(Body* body) {
-    if (!mEnabled || !contains(body->getPosition()) || (mGeomOnly && !body->isGeometry())) {
+    if (mEnabled && contains(body->getPosition())) {
+        applyInside(body);
+    }
+}
+
+void LinearForceField::applyInside(Body* body) {
+    if (!mEnabled || (mGeomOnly && !body->isGeometry())) {
         return;
     }
     push(body, VirtualBodyAccess());
@@ -42,12 +48,6 @@ bool LinearForceField::reachesPlainBody(Body* body) {
 void LinearForceField::applyToPlainBody(Body* body) {
     if (reachesPlainBody(body)) {
         push(body, PlainBodyAccess());
-    }
-}
-
-void LinearForceField::applyToPlainBodyDuring(Body* body, uint64_t stamp) {
-    if (reachesPlainBody(body)) {
-        push(body, StampedPlainBodyAccess{{}, stamp});
     }
 }
 

@@ -6,7 +6,6 @@
 // their factor, unless the field ignores antigravity.
 #include "physics/ForceField.h"
 
-#include <cstdint>
 #include <memory>
 
 namespace PhysTesk {
@@ -35,8 +34,8 @@ private:
     // apply() for a body of the plain classes (see PlainKinds.h) by a field of exactly this
     // class: the same forces without virtual calls.
     void applyToPlainBody(Body* body);
-    // applyToPlainBody inside a stretch of the world's step (see Body::isEnabledDuring).
-    void applyToPlainBodyDuring(Body* body, uint64_t stamp);
+    // apply() for a body known to lie inside the field.
+    void applyInside(Body* body);
     // Whether the field pushes that plain body.
     bool reachesPlainBody(Body* body);
     template <class Access> void push(Body* body, const Access& access);

@@ -8,7 +8,6 @@
 #include "physics/RadialForceField.h"
 #include "physics/Spring.h"
 
-#include <cstdint>
 #include <typeinfo>
 
 namespace PhysTesk {
@@ -57,16 +56,6 @@ struct PlainBodyAccess {
     static void addForce(Body* body, float fx, float fy) { body->Body::addForce(fx, fy); }
     static void addForce(Body* body, const TeskLib::Vector2& force) {
         body->Body::addForce(force.x, force.y);
-    }
-};
-
-// PlainBodyAccess for a body's turn inside a stretch of the world's step (see
-// Body::isEnabledDuring): whether the body is enabled is asked of ODE once per stretch.
-struct StampedPlainBodyAccess : PlainBodyAccess {
-    uint64_t stamp;
-    void addForce(Body* body, float fx, float fy) const { body->addForceDuring(fx, fy, stamp); }
-    void addForce(Body* body, const TeskLib::Vector2& force) const {
-        body->addForceDuring(force.x, force.y, stamp);
     }
 };
 

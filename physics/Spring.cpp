@@ -1,7 +1,6 @@
 #include "physics/Spring.h"
 
 #include "engine/lib/TeskAssert.h"
-#include "physics/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,9 +73,9 @@ inline bool dampingOf(const Stretch& s, const TeskLib::Vector2& v0, const TeskLi
 }
 
 // The vector form of addForce, through Body's own when the class declares it the same.
-inline void pushVector(Body* body, float fx, float fy, uint64_t stamp) {
+inline void pushVector(Body* body, float fx, float fy) {
     if (body->forcesAsBody()) {
-        body->pushDuring(fx, fy, stamp);
+        body->Body::addForce(fx, fy);
     } else {
         body->addForce(TeskLib::Vector2(fx, fy));
     }
@@ -137,23 +136,32 @@ float Spring::applyForce() {
     if (!mEnabled) {
         return 0.0f;
     }
-    // Inside this spring's own turn of a step the ends' enabled states may be kept for the
-    // turn (see World::takeTurnStamp); anywhere else they are asked at every push.
-    World* world = getWorld();
-    const uint64_t stamp = world != nullptr ? world->takeTurnStamp(this) : NO_STAMP;
-    const TeskLib::Vector2& p0 = mBody0->getPosition();
-    const TeskLib::Vector2& p1 = mBody1->getPosition();
-    Stretch s = stretchOf(p0, p1, mRestLength, mStretchConstant, mCompressConstant, mMaxForce);
-    mBody0->pushDuring(-s.force * s.ux, -s.force * s.uy, stamp);
-    mBody1->pushDuring(s.force * s.ux, s.force * s.uy, stamp);
-    // The velocities are read after the forces: an override of addForce may change them.
-    TeskLib::Vector2 v0 = mBody0->getLinearVelocity();
-    TeskLib::Vector2 v1 = mBody1->getLinearVelocity();
+    Body* const body0 = mBody0;
+    Body* const body1 = mBody1;
+    const Stretch s = stretchOf(body0->getPosition(), body1->getPosition(), mRestLength,
+                                mStretchConstant, mCompressConstant, mMaxForce);
     float dampX = 0.0f;
     float dampY = 0.0f;
-    if (dampingOf(s, v0, v1, mDamping, dampX, dampY)) {
-        pushVector(mBody0, -dampX, -dampY, stamp);
-        pushVector(mBody1, dampX, dampY, stamp);
+    if (body0->forcesAsBody() && body1->forcesAsBody()) {
+        // Body's addForce leaves the velocities alone: all four pushes are known before the
+        // first, and go in the same order as below.
+        const bool damped = dampingOf(s, body0->getLinearVelocity(), body1->getLinearVelocity(),
+                                      mDamping, dampX, dampY);
+        body0->Body::addForce(-s.force * s.ux, -s.force * s.uy);
+        body1->Body::addForce(s.force * s.ux, s.force * s.uy);
+        if (damped) {
+            body0->Body::addForce(-dampX, -dampY);
+            body1->Body::addForce(dampX, dampY);
+        }
+        return s.force;
+    }
+    body0->push(-s.force * s.ux, -s.force * s.uy);
+    body1->push(s.force * s.ux, s.force * s.uy);
+    // The velocities are read after the forces: an override of addForce may change them.
+    if (dampingOf(s, body0->getLinearVelocity(), body1->getLinearVelocity(), mDamping, dampX,
+                  dampY)) {
+        pushVector(body0, -dampX, -dampY);
+        pushVector(body1, dampX, dampY);
     }
     return s.force;
 }

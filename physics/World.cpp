@@ -36,14 +36,6 @@ const unsigned char FIELD_RADIAL = 2;
 // A linear field without region: every position is inside.
 const unsigned char FIELD_EVERYWHERE = 4;
 
-// The last stamp handed out (see World::tick), by every world of the process: a body that moves
-// from one world to another never meets its old world's stamp again.
-uint64_t gLastStamp = 0;
-
-uint64_t newStamp() {
-    return ++gLastStamp;
-}
-
 // The single-precision build's default, which every constant of the game is tuned to.
 const dReal GLOBAL_CFM = 1e-5;
 
@@ -110,8 +102,8 @@ void World::seedSolver(unsigned long seed) {
 
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
-      mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPassInertBodies(true),
-      mMayHoldStuckBodies(false), mStamp(0), mAllFieldsBits(0) {
+      mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPlainEverywhere(true),
+      mFieldsPassInertBodies(true), mMayHoldStuckBodies(false), mAllFieldsBits(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -206,31 +198,15 @@ void World::updateFieldsPassInertBodies() {
     // A linear field of the plain class without region is everywhere, and a plain field's
     // rotational dampening is fixed for its life: only that dampening could reach a body
     // without an ODE body.
+    mFieldsPlainEverywhere = true;
     mFieldsPassInertBodies = true;
     for (int f = 0; f < mForceFieldCount; ++f) {
-        const bool passes =
-            mFieldKinds[f] == (FIELD_LINEAR | FIELD_EVERYWHERE) &&
+        const bool everywhere = mFieldKinds[f] == (FIELD_LINEAR | FIELD_EVERYWHERE);
+        mFieldsPlainEverywhere = mFieldsPlainEverywhere && everywhere;
+        mFieldsPassInertBodies =
+            mFieldsPassInertBodies && everywhere &&
             static_cast<LinearForceField*>(mForceFields[f])->getRotationalDampening() == 0.0f;
-        mFieldsPassInertBodies = mFieldsPassInertBodies && passes;
     }
-}
-
-inline bool World::tickSettledPlainBody(Body* body, int i) {
-    // stepBody's settled path, for this entry, with its test as it is now (the step's own
-    // settledPass holds too).
-    if (mBodyKinds[i] != BODY_PLAIN || !mFieldsPassInertBodies || mInside[i] != mAllFieldsBits) {
-        return false;
-    }
-    body->resetAccumulatedForce();
-    if (body->getOdeId() != nullptr) {
-        for (int f = 0; f < mForceFieldCount; ++f) {
-            static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBodyDuring(body, mStamp);
-        }
-    }
-    if (body->Body::tick()) {
-        finishBody(body);
-    }
-    return true;
 }
 
 void World::finishBody(Body* body) {
@@ -240,30 +216,28 @@ void World::finishBody(Body* body) {
     } else {
         delete body;
     }
-    // Its joints went with it, and a joint's class may be the game's: the stretch ends here.
-    mStamp = newStamp();
 }
 
-void World::stepBody(Body* body, int i, bool profiling) {
+// Inlined into the step's walk, its only caller: a call per body and spring cost more than
+// its work.
+__attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bool profiling) {
     const unsigned char kind = mBodyKinds[i];
     body->resetAccumulatedForce();
-    // When every field is a plain linear one that lies everywhere and leaves bodies without
-    // an ODE body alone, a plain body inside every field already gets no notice: the field
-    // pass is each field's own push for a body with an ODE body, nothing for one without
-    // (a spring, a static body).
-    const bool settled =
-        mFieldsPassInertBodies && kind != BODY_OTHER && !profiling && mInside[i] == mAllFieldsBits;
-    // The same holds for a body of any class without an ODE body whose addForce is declared
-    // Body's (a strand's, a spring's): the fields' pushes would all be dropped.
-    const bool settledInert = !settled && mFieldsPassInertBodies && !profiling &&
-                              mInside[i] == mAllFieldsBits && body->getOdeId() == nullptr &&
-                              body->forcesAsBody();
-    if (settledInert) {
-        // Nothing to do: no field reaches it.
-    } else if (settled) {
-        if (body->getOdeId() != nullptr) {
+    // A body inside every field, when every field is a plain linear one that lies everywhere,
+    // has no entry or exit to be told: the field pass is each field's own push. Through Body's
+    // own addForce it runs nothing of the body's class but the mass and geometry questions.
+    const bool settled = mFieldsPlainEverywhere && !profiling && mInside[i] == mAllFieldsBits &&
+                         (kind == BODY_PLAIN || body->forcesAsBody());
+    if (settled) {
+        // Without an ODE body every push is dropped; only a rotational dampening reaches it.
+        if (body->getOdeId() != nullptr || !mFieldsPassInertBodies) {
             for (int f = 0; f < mForceFieldCount; ++f) {
-                static_cast<LinearForceField*>(mForceFields[f])->applyToPlainBody(body);
+                LinearForceField* field = static_cast<LinearForceField*>(mForceFields[f]);
+                if (kind == BODY_PLAIN) {
+                    field->applyToPlainBody(body);
+                } else {
+                    field->applyInside(body);
+                }
             }
         }
     } else {
@@ -304,54 +278,23 @@ void World::stepBody(Body* body, int i, bool profiling) {
             TeskLib::PerfTimer::end(forceFieldSection());
         }
         if (!here) {
-            mStamp = newStamp();
             return;
         }
     }
-    bool finished;
-    if (kind == BODY_PLAIN) {
-        finished = body->Body::tick();
-    } else {
-        // The tick may hand its first pushes the stretch (takeTurnStamp); the general field
-        // pass ran listeners and overrides, so that stretch is a new one.
-        mStamp = newStamp();
-        mTurnBody = body;
-        finished = body->tick();
-        mTurnBody = nullptr;
-    }
+    const bool finished = kind == BODY_PLAIN ? body->Body::tick() : body->tick();
     if (finished) {
         finishBody(body);
-    }
-    // Only a settled plain body's turn is sure to run nothing but this layer's own code.
-    if (!settled) {
-        mStamp = newStamp();
     }
 }
 
 void World::tick(bool quickStep, float stepSize) {
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
     const bool profiling = TeskLib::PerfTimer::isEnabled();
-    const bool settledPass = mFieldsPassInertBodies && !profiling;
-    // Between steps anything may have enabled or disabled a body (the solver's auto-disable,
-    // the game): the walk starts a new stretch, and each turn that may run code outside this
-    // layer (see stepBody) ends its stretch.
-    mStamp = newStamp();
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.
-    if (settledPass) {
-        mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
-            const int i = static_cast<int>(slot);
-            // A plain body the fields have settled on takes the short way.
-            if (!tickSettledPlainBody(body, i)) {
-                stepBody(body, i, profiling);
-            }
-        });
-    } else {
-        mBodies.forEachReverseIndexed([&](Body* body, std::size_t slot) {
-            stepBody(body, static_cast<int>(slot), profiling);
-        });
-    }
+    mBodies.forEachReverseIndexed(
+        [&](Body* body, std::size_t slot) { stepBody(body, static_cast<int>(slot), profiling); });
     // Host breaks and the read-back below call only this layer's own, final operations, which
     // add and remove nothing: plain loops.
     if (mMayHoldStuckBodies) {
@@ -373,7 +316,7 @@ void World::tick(bool quickStep, float stepSize) {
     }
     for (Body* body : mBodies.items()) {
         if (body->getOdeId() != nullptr) {
-            body->syncFromOde();
+            body->readBackStep();
         }
     }
     deleteFinishedBodies();

@@ -110,18 +110,6 @@ public:
     GeometryManager* getGeometryManager() const;
     CollisionManager* getCollisionManager() const { return mCollisionManager; }
 
-    // For a body at the start of its own turn in the step, once: the stamp of a stretch that
-    // nothing outside this layer has run in yet, so that its pushes may keep each body's
-    // enabled state for the rest of that push (Body::pushDuring). Anything else (a second call,
-    // another body, outside the step) gets Body::NO_STAMP.
-    uint64_t takeTurnStamp(const Body* body) {
-        if (body != mTurnBody) {
-            return Body::NO_STAMP;
-        }
-        mTurnBody = nullptr;
-        return mStamp;
-    }
-
 private:
     typedef uint32_t InsideBits;
     static_assert(sizeof(InsideBits) * 8 >= MAX_FORCE_FIELDS, "one inside bit per field slot");
@@ -135,16 +123,14 @@ private:
     // One field's turn on one body in the step's force-field pass.
     static void applyField(ForceField* field, unsigned char fieldKind, Body* body,
                            unsigned char bodyKind);
-    // Gives the plain body in slot i its turn if it is settled (see stepBody) and the profiler
-    // is off; answers whether it did.
-    bool tickSettledPlainBody(Body* body, int i);
     // Removes a body whose tick reported it finished, and deletes it unless a spring still
     // names it.
     void finishBody(Body* body);
     // The body's turn in the step, from its slot: the force-field pass, its tick, and its
     // removal when it has finished.
     void stepBody(Body* body, int i, bool profiling);
-    // Recomputes mFieldsPassInertBodies and mAllFieldsBits after the field table changed.
+    // Recomputes mFieldsPassInertBodies, mFieldsPlainEverywhere and mAllFieldsBits after the
+    // field table changed.
     void updateFieldsPassInertBodies();
     // What the step may do directly for a body or a field (see PlainKinds.h).
     static unsigned char kindOfBody(Body* body);
@@ -170,19 +156,15 @@ private:
     SimpleGeometryManager* mGeometryManager;
     dJointGroupID mContactGroup;
     std::vector<Body*> mFinishedBodies;
-    // Whether no field can act on a plain body without an ODE body, and every field lies
-    // everywhere (see tick).
+    // Whether every field is a linear one of the layer's own class that lies everywhere (see
+    // stepBody).
+    bool mFieldsPlainEverywhere;
+    // Whether, in addition, no field can act on a body without an ODE body.
     bool mFieldsPassInertBodies;
     // False only while no body in the table is stuck to a host: the host-break pass of the step
     // clears it when it finds none, and a body stuck while in the world (Body::setHostBody) or
     // added stuck sets it again.
     bool mMayHoldStuckBodies;
-    // The current stretch of the step's body walk in which no code outside this layer runs:
-    // the bodies' enabled states stay as they are, so the plain springs ask ODE once per end
-    // (Body::isEnabledDuring).
-    uint64_t mStamp;
-    // The body whose turn has just begun, until it takes its stamp or its tick returns.
-    const Body* mTurnBody = nullptr;
     // The inside bits of every field slot in use.
     InsideBits mAllFieldsBits;
 };

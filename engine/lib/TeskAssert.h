@@ -18,3 +18,11 @@ namespace TeskLib {
 // raise no unused warnings in that build.
 #define TESK_ASSERT(expr) static_cast<void>(sizeof(expr))
 #endif
+
+// TESK_SLOW_ASSERT: a check too costly for the builds that are played and measured (one at
+// every force push, say). Only the sanitized test build compiles it in.
+#if defined(TESK_ASSERTS_ENABLED) && defined(TESK_SLOW_ASSERTS_ENABLED)
+#define TESK_SLOW_ASSERT(expr) TESK_ASSERT(expr)
+#else
+#define TESK_SLOW_ASSERT(expr) static_cast<void>(sizeof(expr))
+#endif

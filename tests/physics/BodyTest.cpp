@@ -5,6 +5,7 @@
 #include "tests/support/TestAssert.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using PhysTesk::Body;
@@ -68,6 +69,28 @@ TEST(BodyTest, TickPutsTiltedAndLiftedBodyBackOnThePlane) {
     EXPECT_FLOAT_EQ(body->getAngularVelocity(), 0.25f);
 }
 
+TEST(BodyTest, AnUnturnedBodysTickSetsTheRotationOdeMakesForNoAngleBitForBit) {
+    World world;
+    Body* body = makeBall("b", 10, 20);
+    world.add(body);
+    dBodyID reference = dBodyCreate(world.getOdeWorld());
+    for (double angle : {0.0, -0.0}) {
+        body->tick();
+        dMatrix3 r;
+        dRFromAxisAndAngle(r, 0, 0, 1, angle);
+        dBodySetRotation(reference, r);
+        EXPECT_EQ(std::memcmp(dBodyGetRotation(body->getOdeId()), dBodyGetRotation(reference),
+                              sizeof(dMatrix3)),
+                  0)
+            << angle;
+        EXPECT_EQ(std::memcmp(dBodyGetQuaternion(body->getOdeId()), dBodyGetQuaternion(reference),
+                              sizeof(dQuaternion)),
+                  0)
+            << angle;
+    }
+    dBodyDestroy(reference);
+}
+
 TEST(BodyTest, RotationRoundTripsOverTheWholeCircle) {
     World world;
     Body* body = makeBall("b", 0, 0);
@@ -118,6 +141,29 @@ TEST(BodyTest, ForceOnDisabledOrAbsentOdeBodyIsDroppedNotAccumulated) {
     EXPECT_EQ(body->getAccumulatedForce(), Vector2());
     EXPECT_DOUBLE_EQ(dBodyGetForce(body->getOdeId())[0], 0.0);
     body->setDisabled(false);
+    body->addForce(5, 5);
+    EXPECT_EQ(body->getAccumulatedForce(), Vector2(5, 5));
+    EXPECT_DOUBLE_EQ(dBodyGetForce(body->getOdeId())[0], 5.0);
+}
+
+// The body keeps whether its ODE body is enabled; the step and turning auto-disabling off
+// change it without a call to setDisabled.
+TEST(BodyTest, ForcesFollowTheEnabledStateTheStepAndAutoDisablingLeave) {
+    World world;
+    world.setAutoDisable(true);
+    Body* body = makeBall("resting", 0, 0);
+    world.add(body);
+    body->setAutoDisable(true);
+    for (int i = 0; i < 100 && dBodyIsEnabled(body->getOdeId()); ++i) {
+        world.tick(true, 1.0f);
+    }
+    ASSERT_FALSE(dBodyIsEnabled(body->getOdeId())) << "the step disables a ball at rest";
+    body->addForce(5, 5);
+    EXPECT_EQ(body->getAccumulatedForce(), Vector2());
+    EXPECT_DOUBLE_EQ(dBodyGetForce(body->getOdeId())[0], 0.0);
+
+    body->setAutoDisable(false);
+    ASSERT_TRUE(dBodyIsEnabled(body->getOdeId())) << "turning auto-disabling off enables it";
     body->addForce(5, 5);
     EXPECT_EQ(body->getAccumulatedForce(), Vector2(5, 5));
     EXPECT_DOUBLE_EQ(dBodyGetForce(body->getOdeId())[0], 5.0);
