@@ -151,13 +151,17 @@ TEST(BodyTest, ForceOnDisabledOrAbsentOdeBodyIsDroppedNotAccumulated) {
 TEST(BodyTest, ForcesFollowTheEnabledStateTheStepAndAutoDisablingLeave) {
     World world;
     world.setAutoDisable(true);
-    Body* body = makeBall("resting", 0, 0);
+    world.add(PhysTestSupport::makeGround());
+    world.addForceField(PhysTestSupport::makeGravity(), "gravity");
+    // ODE disables only a body that touches something.
+    Body* body = makeBall("resting", 0, 20);
     world.add(body);
     body->setAutoDisable(true);
-    for (int i = 0; i < 100 && dBodyIsEnabled(body->getOdeId()); ++i) {
+    for (int i = 0; i < 300 && dBodyIsEnabled(body->getOdeId()); ++i) {
         world.tick(true, 1.0f);
     }
     ASSERT_FALSE(dBodyIsEnabled(body->getOdeId())) << "the step disables a ball at rest";
+    body->resetAccumulatedForce();
     body->addForce(5, 5);
     EXPECT_EQ(body->getAccumulatedForce(), Vector2());
     EXPECT_DOUBLE_EQ(dBodyGetForce(body->getOdeId())[0], 0.0);
