@@ -142,7 +142,7 @@ bool LevelModel::suckBall(NolpBall* ball) {
     if (mBallsCollected > mBallsRequired) {
         ball->playSound(BallSoundEvents::ATTACHCLOSER, false, 1.0f);
     }
-    splatAt(ball->getType()->name, ball->getPosition(), ball->getLinearVelocity(), 6);
+    splat(ball, 6);
     char id[64];
     std::snprintf(id, sizeof(id), "SOUND_GLOBAL_PIPEHIT%d", mExitSuction->getPipeHits());
     playGlobalSound(id);

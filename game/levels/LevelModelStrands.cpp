@@ -222,7 +222,7 @@ void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releas
         if (a != nullptr && b != nullptr) {
             carried->setPosition((a->getPosition() + b->getPosition()) * 0.5f);
         }
-        splatAt(carried->getType()->name, carried->getPosition(), carried->getLinearVelocity(), 10);
+        splat(carried, 10);
         addBall(carried);
     }
     // No cursor may keep naming the strand once it goes (the release below may drop previews).
