@@ -67,10 +67,6 @@ void setCount(Tesk::LabelGizmo* label, int count) {
     label->setArgument(0, Tesk::UString(digits));
 }
 
-bool showsMail(const PlayerProfile* profile) {
-    return Story::isMailWaiting(profile);
-}
-
 Tesk::UString text(const std::string& id) {
     Tesk::ResourceManager* resources = Tesk::Environment::instance()->getResourceManager();
     if (resources == nullptr || !resources->hasString(id)) {
@@ -178,7 +174,7 @@ void Model::updateWorldBadges() {
             setCount(balls, profile->getNewBallCount());
         }
     }
-    show(findIn<Tesk::SceneObject>(scene, "newmail"), showsMail(profile));
+    show(findIn<Tesk::SceneObject>(scene, "newmail"), Story::isMailWaiting(profile));
 }
 
 void Model::updateIslandUiBadges() {
@@ -195,7 +191,7 @@ void Model::updateIslandUiBadges() {
         setCount(balls, count);
         balls->setVisible(corporation && count > 0);
     }
-    show(mIslandUiScene->find("newmail"), showsMail(profile));
+    show(mIslandUiScene->find("newmail"), Story::isMailWaiting(profile));
 }
 
 namespace {
@@ -242,7 +238,7 @@ void Model::pulseBadges() {
         LevelFactory::instance()->isRegistered(level) &&
         Story::holdsTheMail(level->getLevelName())) {
         Tesk::SceneObject* mail = findIn<Tesk::SceneObject>(sceneOf(level), "newmail");
-        const bool waiting = showsMail(currentProfile());
+        const bool waiting = Story::isMailWaiting(currentProfile());
         show(mail, waiting);
         if (waiting) {
             pulseMail(mail, mailColor);

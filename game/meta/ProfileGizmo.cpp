@@ -150,6 +150,13 @@ bool ProfileGizmo::beginDraw(Tesk::Graphics* graphics, Tesk::Camera* camera, flo
     return true;
 }
 
+float ProfileGizmo::nameScale(Tesk::Font* font, Tesk::Image* image, float share) const {
+    // A long name shrinks to stay on its share of the slot's art.
+    const float nameWidth = 1.1f * static_cast<float>(font->getStringWidth(mName));
+    const float room = share * static_cast<float>(image != nullptr ? image->getWidth() : 0);
+    return image != nullptr && nameWidth > room ? room / nameWidth : 1.1f;
+}
+
 bool ProfileGizmo::drawEmptySlot(Tesk::Graphics* graphics, float s) {
     if (mFilled) {
         return false;
@@ -200,15 +207,7 @@ void ProfileGizmo::drawNormal(Tesk::Graphics* graphics, Tesk::Camera* camera) {
         graphics->setColor(0xFFFFFFFFu);
         graphics->translate(40.0f * s, 0.0f);
         if (font != nullptr) {
-            float k = 1.25f;
-            if (enabled) {
-                // A long name shrinks to stay on the slot's art.
-                const float nameWidth = 1.1f * static_cast<float>(font->getStringWidth(mName));
-                const float room =
-                    0.6f * static_cast<float>(image != nullptr ? image->getWidth() : 0);
-                k = image != nullptr && nameWidth > room ? room / nameWidth : 1.1f;
-            }
-            font->drawString(graphics, mName, k);
+            font->drawString(graphics, mName, enabled ? nameScale(font, image, 0.6f) : 1.25f);
         }
         graphics->setColorizationEnabled(false);
     }
@@ -242,10 +241,7 @@ void ProfileGizmo::drawHovered(Tesk::Graphics* graphics, Tesk::Camera* camera) {
         graphics->setColorizationEnabled(true);
         graphics->setColor(0xFFFFFFFFu);
         graphics->translate(75.0f * s, -40.0f * s);
-        const float nameWidth = 1.1f * static_cast<float>(font->getStringWidth(mName));
-        const float room = 0.5f * static_cast<float>(image != nullptr ? image->getWidth() : 0);
-        font->drawString(graphics, mName,
-                         image != nullptr && nameWidth > room ? room / nameWidth : 1.1f);
+        font->drawString(graphics, mName, nameScale(font, image, 0.5f));
         graphics->setColor(0xFF888888u);
         graphics->translate(0.0f, 32.0f * s);
         const float a = font->drawString(graphics, mBallCount, 1.1f);

@@ -55,6 +55,8 @@ private:
     // An empty slot draws its invitation (moved into place) and answers true; a filled one
     // draws nothing here.
     bool drawEmptySlot(Tesk::Graphics* graphics, float s);
+    // The name's text scale: 1.1, less for a name longer than `share` of the art's width.
+    float nameScale(Tesk::Font* font, Tesk::Image* image, float share) const;
 
     int mSlot;
     bool mHovered;

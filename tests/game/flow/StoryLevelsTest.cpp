@@ -289,12 +289,7 @@ TEST_F(StoryLevelsTest, GongHillsWinningDropCountsAndItsReplayReturnsToTheIsland
 // the tower screen of chapter 4: drawn at a quarter of its art's size, fading from opaque down
 // to an alpha of 50 and back about twice a second.
 TEST_F(StoryLevelsTest, MomsUnreadMailPulsesOnTheIslandInterfaceAndTheTowerScreen) {
-    std::vector<std::string> won = kChaptersOneToThree;
-    won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
-    won.push_back("MOM");
-    ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile*) {}));
-    ASSERT_NO_FATAL_FAILURE(startRun());
-    ASSERT_NO_FATAL_FAILURE(enterIsland(4));
+    ASSERT_NO_FATAL_FAILURE(startWithMomsMailWaiting());
     auto* mail = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>("newmail");
     ASSERT_NO_FATAL_FAILURE(expectPulsing(mail, "island interface"));
 
