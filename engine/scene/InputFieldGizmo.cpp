@@ -111,12 +111,8 @@ void InputFieldGizmo::keyDown(unsigned int character, int keyCode, int modifiers
     case KEY_OTHER: {
         // The code point goes in as it is: formatting it through the C library would depend
         // on the process's locale and drop every non-ASCII character in the "C" locale.
-        if (character > 0x10FFFFu) {
-            break;
-        }
-        const int32_t ch = static_cast<int32_t>(character);
-        if (mFont->hasChar(ch) && mInvalidChars.find(ch, 0, false) < 0 && length < mMaxLength) {
-            mText.insert(mCursor, ch);
+        if (takesCharacter(character) && length < mMaxLength) {
+            mText.insert(mCursor, static_cast<int32_t>(character));
             ++mCursor;
         }
         break;
@@ -124,6 +120,14 @@ void InputFieldGizmo::keyDown(unsigned int character, int keyCode, int modifiers
     default:
         break;
     }
+}
+
+bool InputFieldGizmo::takesCharacter(unsigned int character) const {
+    if (character > 0x10FFFFu) {
+        return false;
+    }
+    const int32_t ch = static_cast<int32_t>(character);
+    return mFont->hasChar(ch) && mInvalidChars.find(ch, 0, false) < 0;
 }
 
 void InputFieldGizmo::draw(Graphics* graphics, Camera* camera) {

@@ -56,6 +56,9 @@ public:
 
 protected:
     InputFieldGizmo(const InputFieldGizmo& other);
+    // Whether a typed code point is one the field takes (its font has it, it is not refused),
+    // room aside.
+    bool takesCharacter(unsigned int character) const;
 
 private:
     void drawBackground(Graphics* graphics);

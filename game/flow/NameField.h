@@ -23,6 +23,5 @@ public:
     void setFullListener(FullListener listener) { mFullListener = std::move(listener); }
 
 private:
-    Tesk::Font* mNameFont;
     FullListener mFullListener;
 };
