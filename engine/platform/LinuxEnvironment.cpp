@@ -87,7 +87,9 @@ bool LinuxEnvironment::init(Game* game, int width, int height, const char* title
         return false;
     }
     mInhibitor.reset(new InhibitGnomeScreensaver("Zorvale", "running"));
-    startSdl();
+    if (!startSdl()) {
+        return false;
+    }
 
     Environment::init(game, width, height, title, dataKey);
     if (!keepFreedMemoryInProcess()) {
@@ -135,7 +137,7 @@ void LinuxEnvironment::resetState() {
     setLogFile(stderr);
 }
 
-void LinuxEnvironment::startSdl() {
+bool LinuxEnvironment::startSdl() {
     const char* audioDriver = std::getenv("SDL_AUDIODRIVER");
     if (audioDriver != nullptr && compareIgnoreCase(audioDriver, "auto") == 0) {
         unsetenv("SDL_AUDIODRIVER");
@@ -157,10 +159,12 @@ void LinuxEnvironment::startSdl() {
                 ? std::string("no X display (DISPLAY is not set)")
                 : "cannot use the X display \"" + std::string(display) + "\"";
         TeskLib::logLine("ERROR: SDL_Init() failed: %s: %s\n", reason.c_str(), error.c_str());
-        // The log may be a file: the player at the terminal must see why nothing opened.
-        std::fprintf(stderr, "%s: cannot open a window: %s (%s)\n", program_invocation_short_name,
-                     reason.c_str(), error.c_str());
-        std::exit(1);
+        // The log may be a file: the program puts this before the player at the terminal. The
+        // process is not ended here: main unwinds, so the save folder's lock and the log are
+        // released as on any other refusal.
+        mStartProblem = "cannot open a window: " + reason + " (" + error + ")";
+        SDL_Quit();
+        return false;
     }
     // A machine without a sound device still plays, silently (the sound player logs that it has
     // no mixer).
@@ -171,6 +175,7 @@ void LinuxEnvironment::startSdl() {
     mSdlStarted = true;
     SDL_EnableKeyRepeat(500, 30);
     SDL_EnableUNICODE(1);
+    return true;
 }
 
 void LinuxEnvironment::startLanguages() {

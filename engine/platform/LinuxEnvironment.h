@@ -51,7 +51,8 @@ public:
     ~LinuxEnvironment() override;
 
     // False, before anything of the save folder is touched, when another copy of the game may
-    // be using it (getStartProblem says why, for the player).
+    // be using it, and false when SDL cannot start (no display); getStartProblem says why, for
+    // the player. destroy() then releases what was taken.
     bool init(Game* game, int width, int height, const char* title,
               const unsigned char* dataKey) override;
     void destroy() override;
@@ -124,7 +125,8 @@ private:
     void resetState();
     // False when the save folder's lock cannot be taken (mStartProblem says why).
     bool loadConfig();
-    void startSdl();
+    // False when SDL cannot start (mStartProblem says why).
+    bool startSdl();
     void startLanguages();
     void startResources();
     void openWindow(const char* title, int width, int height);

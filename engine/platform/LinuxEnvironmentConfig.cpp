@@ -29,6 +29,20 @@ namespace {
 const char* const kSupportedLanguages[] = {"en", "de", "es", "fr", "it", "nl"};
 const char kNoLocale[] = "(none)";
 
+// A new file of the save folder as a stream (LinuxStorage::createFresh); null when it cannot be
+// made.
+FILE* openFresh(const std::string& path) {
+    const int fd = LinuxStorage::createFresh(path);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, "w");
+    if (stream == nullptr) {
+        ::close(fd);
+    }
+    return stream;
+}
+
 } // namespace
 
 bool LinuxEnvironment::loadConfig() {
@@ -67,13 +81,13 @@ bool LinuxEnvironment::loadConfig() {
     }
     mSaveFolderLock = std::move(lock);
 
-    FILE* logFile = std::fopen((mSaveFolder + "/Zorvale.log").c_str(), "w");
-    if (logFile != nullptr) {
+    // Both made fresh: a link planted in their place is removed, never written through.
+    if (FILE* logFile = openFresh(mSaveFolder + "/Zorvale.log")) {
         setLogFile(logFile);
         mLogStream = logFile;
     }
 
-    if (FILE* lastRun = std::fopen((mSaveFolder + "/LastRun.txt").c_str(), "w")) {
+    if (FILE* lastRun = openFresh(mSaveFolder + "/LastRun.txt")) {
         char directory[1024];
         if (getcwd(directory, sizeof directory) != nullptr) {
             std::fprintf(lastRun, "gamedir=%s\n", directory);

@@ -34,11 +34,13 @@ bool isDigit(unsigned char c) {
 }
 
 // Writes `path` whole through a temporary file flushed to disk and renamed over it. Returns
-// the reason of a failure (the step and the system's message), empty on success.
+// the reason of a failure (the step and the system's message), empty on success. The temporary
+// file is made fresh (a stale one or a link in its place is removed, never written through), so
+// the rename puts a file of the user's own at `path`, whatever stood there (a link included).
 std::string writeFileAtomically(const std::string& folder, const std::string& path,
                                 const unsigned char* data, size_t length) {
     const std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = LinuxStorage::createFresh(temporary);
     if (fd < 0) {
         return "cannot create \"" + temporary + "\": " + std::strerror(errno);
     }
@@ -380,16 +382,21 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
                 ++(written.count(recordDigest(text, record)) != 0 ? proven : unproven);
             }
         }
-        if (proven == 0 && unproven > 0 && intact) {
-            // A whole file of which no record is proven: the digests belong to another file (a
-            // save put back by hand) or every record is damaged. They prove nothing here, so the
-            // records read stand; the file is still kept aside unchanged and the player told,
-            // since nothing proves it whole either. (A broken grammar shows damage: then only
-            // what is proven stays, as below.)
-            TeskLib::logLine("WARNING: persistent data: no record matches the digests of \"%s\"\n",
-                             mChecksPath.c_str());
-            intact = false;
-        } else if (unproven > 0) {
+        if (unproven > 0 && intact) {
+            // A whole, well-formed file with records the digests do not name: a save put back by
+            // hand (a backup, a copy set aside earlier), digests cut short or another save's, or
+            // damage inside a value. Nothing here tells these apart; the player can (a backup is
+            // put back on purpose). Until the player chooses, only the proven records are read;
+            // the file as found is kept aside and offered whole.
+            TeskLib::logLine("WARNING: persistent data: %d of %d records do not match the digests "
+                             "of \"%s\" (a save put back by hand, or damage inside a record); "
+                             "the player is asked\n",
+                             unproven, proven + unproven, mChecksPath.c_str());
+            mOfferedValues.clear();
+            applyRecords(mOfferedValues, text, records);
+            mOffered = true;
+        }
+        if (unproven > 0) {
             for (auto* list : {&records, &later}) {
                 std::vector<Record> kept;
                 for (const Record& record : *list) {
@@ -485,7 +492,8 @@ std::string LinuxPersistenceLayer::damagedCopyName() const {
     // last name of the series, the damaged file is not kept at all.
     std::string target = mPath + ".bad";
     struct stat info;
-    for (int n = 1; ::stat(target.c_str(), &info) == 0; ++n) {
+    // lstat: a link there, even one that points nowhere, is not ours to replace either.
+    for (int n = 1; ::lstat(target.c_str(), &info) == 0; ++n) {
         if (n == MAX_DAMAGED_COPIES) {
             return std::string();
         }
@@ -496,6 +504,7 @@ std::string LinuxPersistenceLayer::damagedCopyName() const {
 
 void LinuxPersistenceLayer::reportDamagedCopy(const std::string& target, bool kept) {
     mDamagedPending = !mDamagedTold;
+    mDamagedCopy = kept ? target : std::string();
     if (kept) {
         TeskLib::logLine("WARNING: damaged persistent data kept as \"%s\"\n", target.c_str());
         return;
@@ -572,18 +581,39 @@ bool LinuxPersistenceLayer::save() {
     return true;
 }
 
-PersistenceLayer::Problem LinuxPersistenceLayer::takeProblemToTell() {
+PersistenceLayer::Problem LinuxPersistenceLayer::takeProblemToTell(bool canOffer) {
     if (mUnwritablePending) {
         mUnwritablePending = false;
         mUnwritableTold = true;
         return PROBLEM_UNWRITABLE;
     }
-    if (mDamagedPending) {
+    if (mDamagedPending && (!mOffered || canOffer)) {
         mDamagedPending = false;
         mDamagedTold = true;
-        return PROBLEM_DAMAGED;
+        return mOffered ? PROBLEM_UNPROVEN : PROBLEM_DAMAGED;
     }
     return PROBLEM_NONE;
+}
+
+std::string LinuxPersistenceLayer::getSetAsidePath() const {
+    return mDamagedCopy;
+}
+
+bool LinuxPersistenceLayer::useFileAsFound() {
+    if (!mOffered) {
+        return false;
+    }
+    mOffered = false;
+    mValues = std::move(mOfferedValues);
+    mOfferedValues.clear();
+    // The file the player chose is what this run read: a file that could not be set aside holds
+    // exactly that, so it may now be written over.
+    mKeepFile = false;
+    TeskLib::logLine("WARNING: persistent data: the player chose the file as found (%d "
+                     "records); its copy stays as \"%s\"\n",
+                     static_cast<int>(mValues.size()), mDamagedCopy.c_str());
+    save();
+    return true;
 }
 
 void LinuxPersistenceLayer::setString(const std::string& key, const std::string& value,

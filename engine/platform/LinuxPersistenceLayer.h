@@ -21,9 +21,14 @@
 // there and of the new one. Every load checks every record against them, whether the grammar
 // held or not: only the records whose digests are listed are kept (the rest stay in the damaged
 // copy, and the player is told). Without that file, or with one that is not a list of digests,
-// the records read stand; with one that proves no record of a file whose grammar held (another
-// file's digests), they stand too, but the file is kept aside and the player told, as nothing
-// proves it whole.
+// the records read stand.
+//
+// A file whose grammar held but with records the digests do not name is either a save put back
+// by hand (a backup, a copy set aside earlier and moved back, digests cut short or another
+// save's) or damage inside a value: nothing in the file tells them apart. Only the proven
+// records are read, the file is kept aside as above, and the whole file as found is offered to
+// the player (PROBLEM_UNPROVEN): useFileAsFound takes every record of it, by the player's
+// choice only. A file whose grammar broke is damaged for sure: it is never offered.
 #include "engine/core/PersistenceLayer.h"
 
 #include <cstddef>
@@ -50,7 +55,9 @@ public:
     int getKeyCount() override;
     std::string getKey(int i) override;
     bool save() override;
-    Problem takeProblemToTell() override;
+    Problem takeProblemToTell(bool canOffer) override;
+    std::string getSetAsidePath() const override;
+    bool useFileAsFound() override;
 
     const std::string& getPath() const { return mPath; }
 
@@ -88,6 +95,11 @@ private:
     bool mDamagedTold = false;
     bool mUnwritablePending = false;
     bool mUnwritableTold = false;
+    // Where the file found at the start was kept aside; empty when it was not.
+    std::string mDamagedCopy;
+    // Every record of a well-formed file the digests do not prove, offered to the player.
+    bool mOffered = false;
+    std::map<std::string, std::string> mOfferedValues;
 };
 
 } // namespace Tesk

@@ -105,6 +105,24 @@ bool LinuxStorage::writeAll(int fd, const void* data, size_t length) {
     return transferAll(fd, static_cast<const char*>(data), length, ::write);
 }
 
+int LinuxStorage::createFresh(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    // The umask can only take bits away; a umask that took the user's own leaves a file the
+    // game could not read back.
+    if (fd >= 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 int32_t LinuxStorage::FileClose(int32_t handle) {
     // No retry on EINTR: on Linux the descriptor is gone either way.
     if (::close(handle) != 0) {

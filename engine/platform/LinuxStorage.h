@@ -5,6 +5,7 @@
 #include "engine/core/Storage.h"
 
 #include <cstddef>
+#include <string>
 
 namespace Tesk {
 
@@ -20,6 +21,14 @@ public:
     // false when the file ends first or the call fails. No log line.
     static bool readAll(int fd, void* buffer, size_t length);
     static bool writeAll(int fd, const void* data, size_t length);
+
+    // A new, empty file at `path` for writing, readable and writable by the user only (0600,
+    // whatever the umask): what stands there is first removed (unlink takes a symbolic link
+    // away, never what it points to), then the file is made with O_EXCL, so that nothing
+    // planted between the two steps is opened or followed either. The descriptor, or -1 with
+    // errno set. For the save folder, where a link to a file outside must never be written
+    // through. No log line.
+    static int createFresh(const std::string& path);
 };
 
 } // namespace Tesk

@@ -36,6 +36,9 @@ public:
     // kept (shown by Zav, closed by "hidesaveproblempopup"). Any state's controller closes them.
     static constexpr const char* LEVEL_FAILED_POPUP = "levelfailedpopup";
     static constexpr const char* SAVE_PROBLEM_POPUP = "saveproblempopup";
+    // The save problem popup's answer to saved data offered whole (a save put back by hand): the
+    // world map's controller takes the file as found and reloads the profiles.
+    static constexpr const char* USE_SAVE_AS_FOUND = "usesaveasfound";
 
     // The handlers come from ControllerHandlers.
     explicit Controller(Model* model);

@@ -920,10 +920,26 @@ void GameScreenDialogs::showPopup(const std::string& id, const std::string& titl
              message2);
 }
 
+void GameScreenDialogs::showPopupTexts(const std::string& id, const Tesk::UString& title,
+                                       const Tesk::UString& body, const Tesk::UString& button1,
+                                       const std::string& message1, const Tesk::UString& button2,
+                                       const std::string& message2) {
+    addPopupTexts(sceneOf(mModel->getCurrentLevelModel()), id, title, body, button1, message1,
+                  button2, message2);
+}
+
 void GameScreenDialogs::addPopup(Tesk::Scene* scene, const std::string& id,
                                  const std::string& title, const std::string& body,
                                  const std::string& button1, const std::string& message1,
                                  const std::string& button2, const std::string& message2) {
+    addPopupTexts(scene, id, textOf(title), textOf(body), textOf(button1), message1,
+                  message2.empty() ? Tesk::UString("") : textOf(button2), message2);
+}
+
+void GameScreenDialogs::addPopupTexts(Tesk::Scene* scene, const std::string& id,
+                                      const Tesk::UString& title, const Tesk::UString& body,
+                                      const Tesk::UString& button1, const std::string& message1,
+                                      const Tesk::UString& button2, const std::string& message2) {
     if (scene == nullptr) {
         return;
     }
@@ -931,9 +947,9 @@ void GameScreenDialogs::addPopup(Tesk::Scene* scene, const std::string& id,
     Tesk::Image* up = imageOf("IMAGE_GLOBAL_WIDEBUTTON_UP");
     Tesk::Image* over = imageOf("IMAGE_GLOBAL_WIDEBUTTON_OVER");
     const bool second = !message2.empty();
-    scene->addObject(new PopupGizmo(id, textOf(title), textOf(body), up, over, textOf(button1),
-                                    message1, second ? up : nullptr, second ? over : nullptr,
-                                    second ? textOf(button2) : Tesk::UString(""), message2, true));
+    scene->addObject(new PopupGizmo(id, title, body, up, over, button1, message1,
+                                    second ? up : nullptr, second ? over : nullptr,
+                                    second ? button2 : Tesk::UString(""), message2, true));
 }
 
 void GameScreenDialogs::removePopup(const std::string& id) {

@@ -65,6 +65,10 @@ public:
     void showPopup(const std::string& id, const std::string& title, const std::string& body,
                    const std::string& button1, const std::string& message1,
                    const std::string& button2, const std::string& message2) override;
+    void showPopupTexts(const std::string& id, const Tesk::UString& title,
+                        const Tesk::UString& body, const Tesk::UString& button1,
+                        const std::string& message1, const Tesk::UString& button2,
+                        const std::string& message2) override;
     void removePopup(const std::string& id) override;
     void showToolTip(Tesk::ButtonGizmo* button) override;
     void hideToolTip(Tesk::ButtonGizmo* button) override;
@@ -126,6 +130,10 @@ private:
     void addPopup(Tesk::Scene* scene, const std::string& id, const std::string& title,
                   const std::string& body, const std::string& button1, const std::string& message1,
                   const std::string& button2, const std::string& message2);
+    void addPopupTexts(Tesk::Scene* scene, const std::string& id, const Tesk::UString& title,
+                       const Tesk::UString& body, const Tesk::UString& button1,
+                       const std::string& message1, const Tesk::UString& button2,
+                       const std::string& message2);
     static ToolTip* findToolTip(Tesk::ButtonGizmo* button, bool make);
     LevelInfoGizmo* findLevelInfo(const std::string& levelId, bool make);
     void restoreWorld();

@@ -69,6 +69,11 @@ public:
                            const std::string& /*body*/, const std::string& /*button1*/,
                            const std::string& /*message1*/, const std::string& /*button2*/,
                            const std::string& /*message2*/) {}
+    // The same with texts made by the caller (a string-table text with a path added, say).
+    virtual void showPopupTexts(const std::string& /*id*/, const Tesk::UString& /*title*/,
+                                const Tesk::UString& /*body*/, const Tesk::UString& /*button1*/,
+                                const std::string& /*message1*/, const Tesk::UString& /*button2*/,
+                                const std::string& /*message2*/) {}
     // Takes the popup out of the current level's scene and deletes it; nothing when missing.
     virtual void removePopup(const std::string& /*id*/) {}
     // The button's tooltip ("tooltip_" + its id) in the button's scene, made on first use.

@@ -6,6 +6,7 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/core/MusicFader.h"
+#include "game/flow/Controller.h"
 #include "game/flow/IslandController.h"
 #include "game/flow/Model.h"
 #include "game/flow/MomGizmo.h"
@@ -144,6 +145,20 @@ void WorldController::messageReceived(const std::string& message, TeskLib::Messa
         }
         if (Tesk::PersistenceLayer* store = env->getPersistenceLayer()) {
             store->save();
+        }
+    } else if (message == Controller::USE_SAVE_AS_FOUND) {
+        // The player put a save back by hand and chose it over what its digests proved: every
+        // profile is read again from it.
+        model->getDialogs()->removePopup(Controller::SAVE_PROBLEM_POPUP);
+        Tesk::PersistenceLayer* store = env->getPersistenceLayer();
+        if (store == nullptr || !store->useFileAsFound() || profiles == nullptr) {
+            return;
+        }
+        profiles->load();
+        model->getDialogs()->updateProfileSlots();
+        refreshWorld();
+        if (zav->hasMom()) {
+            zav->getMom()->reset(false);
         }
     } else if (message == "deleteprofile") {
         model->getDialogs()->closeProfileSelection();

@@ -23,9 +23,15 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelLoader.h"
 #include "game/levels/LevelModel.h"
+#include "game/meta/DialogArt.h"
 #include "game/meta/OnlineStatsClient.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -195,6 +201,28 @@ void Zav::update() {
     reportFps();
 }
 
+namespace {
+
+// A path of the save folder as the player knows it: the home folder as "~".
+Tesk::UString shownPath(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    const size_t length = home != nullptr ? std::strlen(home) : 0;
+    if (length > 1 && path.compare(0, length, home) == 0 && path[length] == '/') {
+        return Tesk::UString(("~" + path.substr(length)).c_str());
+    }
+    return Tesk::UString(path.c_str());
+}
+
+// The table's text, then the line break of labels, then `line`.
+Tesk::UString withLine(const std::string& id, const Tesk::UString& line) {
+    Tesk::UString text = DialogArt::text(id);
+    text.append(Tesk::UString("|"));
+    text.append(line);
+    return text;
+}
+
+} // namespace
+
 void Zav::tellSaveProblems() {
     const int state = mModel->getState();
     LevelModel* shown = mModel->getCurrentLevelModel();
@@ -207,18 +235,62 @@ void Zav::tellSaveProblems() {
         return;
     }
     Tesk::PersistenceLayer* store = Tesk::Environment::instance()->getPersistenceLayer();
+    // The offer of a save put back by hand waits for the world map: taking it reloads the
+    // profiles, which only the world map shows without a level of theirs open.
     const Tesk::PersistenceLayer::Problem problem =
-        store != nullptr ? store->takeProblemToTell() : Tesk::PersistenceLayer::PROBLEM_NONE;
-    if (problem == Tesk::PersistenceLayer::PROBLEM_NONE) {
+        store != nullptr ? store->takeProblemToTell(state == Model::WORLD)
+                         : Tesk::PersistenceLayer::PROBLEM_NONE;
+    ScreenDialogs* dialogs = mModel->getDialogs();
+    const Tesk::UString none("");
+    if (problem == Tesk::PersistenceLayer::PROBLEM_UNWRITABLE) {
+        TeskLib::logLine("WARNING: told the player: %s\n", "progress cannot be saved");
+        dialogs->showPopup(Controller::SAVE_PROBLEM_POPUP, "SAVE_FAILED_TITLE", "SAVE_FAILED_BODY",
+                           "OK_BUTTON_TEXT", "hidesaveproblempopup", "", "");
         return;
     }
-    const bool unwritable = problem == Tesk::PersistenceLayer::PROBLEM_UNWRITABLE;
-    TeskLib::logLine("WARNING: told the player: %s\n",
-                     unwritable ? "progress cannot be saved" : "saved progress was damaged");
-    mModel->getDialogs()->showPopup(Controller::SAVE_PROBLEM_POPUP,
-                                    unwritable ? "SAVE_FAILED_TITLE" : "SAVE_DAMAGED_TITLE",
-                                    unwritable ? "SAVE_FAILED_BODY" : "SAVE_DAMAGED_BODY",
-                                    "OK_BUTTON_TEXT", "hidesaveproblempopup", "", "");
+    if (problem != Tesk::PersistenceLayer::PROBLEM_NONE) {
+        const std::string copy = store->getSetAsidePath();
+        const bool offer = problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN;
+        TeskLib::logLine("WARNING: told the player: %s\n",
+                         offer ? "saved progress does not match its digests; offered whole"
+                               : "saved progress was damaged");
+        // Where the file as found is kept, and what the player can do with it. A file that could
+        // not be kept aside stays in place, untouched by this run's saves (the log says so).
+        const char* bodyId = offer ? "SAVE_UNPROVEN_BODY" : "SAVE_DAMAGED_BODY";
+        Tesk::UString body = DialogArt::text(bodyId);
+        if (!copy.empty()) {
+            body = withLine(bodyId, shownPath(copy));
+            body.append(Tesk::UString("|"));
+            body.append(DialogArt::text(offer ? "SAVE_UNPROVEN_HELP" : "SAVE_DAMAGED_HELP"));
+        }
+        if (offer) {
+            dialogs->showPopupTexts(
+                Controller::SAVE_PROBLEM_POPUP, DialogArt::text("SAVE_UNPROVEN_TITLE"), body,
+                DialogArt::text("SAVE_UNPROVEN_USE"), Controller::USE_SAVE_AS_FOUND,
+                DialogArt::text("NO_BUTTON_TEXT"), "hidesaveproblempopup");
+        } else {
+            dialogs->showPopupTexts(
+                Controller::SAVE_PROBLEM_POPUP, DialogArt::text("SAVE_DAMAGED_TITLE"), body,
+                DialogArt::text("OK_BUTTON_TEXT"), "hidesaveproblempopup", none, "");
+        }
+        return;
+    }
+    if (!PlayerProfileFactory::exists()) {
+        return;
+    }
+    const std::vector<std::string> keys = PlayerProfileFactory::instance()->takeSetAsideToTell();
+    if (keys.empty()) {
+        return;
+    }
+    std::string names;
+    for (const std::string& key : keys) {
+        names += (names.empty() ? "" : ", ") + key;
+    }
+    TeskLib::logLine("WARNING: told the player: %s\n", "a player's record does not read");
+    dialogs->showPopupTexts(Controller::SAVE_PROBLEM_POPUP,
+                            DialogArt::text("PROFILE_DAMAGED_TITLE"),
+                            withLine("PROFILE_DAMAGED_BODY", Tesk::UString(names.c_str())),
+                            DialogArt::text("OK_BUTTON_TEXT"), "hidesaveproblempopup", none, "");
 }
 
 void Zav::reportFps() {

@@ -265,8 +265,9 @@ public:
     // The fps/ups line of the last 5 s of environment time, at the first update after them.
     void reportFps();
     // Tells the player in the game, once per kind, when progress cannot be kept (the saves were
-    // damaged, or cannot be written): a popup on the screen shown, one at a time, never while
-    // loading.
+    // damaged, or cannot be written), once per record when a player's record does not read, and
+    // offers saves that do not match their digests (put back by hand?) on the world map: a popup
+    // on the screen shown, one at a time, never while loading.
     void tellSaveProblems();
     int getConnectedMouseCount() const;
     // For mice 0 to 3: unless buttonsOnly, enables or disables the mouse; always its buttons.

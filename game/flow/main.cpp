@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
                          static_cast<int>(std::time(nullptr) - start));
         status = Zav::instance()->startFailed() ? 1 : 0;
     } else {
-        // Refused before the save folder was touched: its log may be another copy's, so the
-        // player at the terminal reads why.
+        // Refused (the save folder held by another copy, whose log this is not; or no window
+        // to open): the player at the terminal reads why.
         std::fprintf(stderr, "%s: %s\n", baseName(argc > 0 ? argv[0] : nullptr),
                      environment.getStartProblem().c_str());
     }

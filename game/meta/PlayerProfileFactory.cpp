@@ -7,6 +7,8 @@
 #include "game/meta/DecimalText.h"
 #include "game/meta/PlayerProfile.h"
 
+#include <algorithm>
+
 namespace {
 
 Tesk::PersistenceLayer* store() {
@@ -78,13 +80,26 @@ bool PlayerProfileFactory::moveAside(int slot) {
             TeskLib::logLine("ERROR: PlayerProfileFactory: the record of profile slot %d does "
                              "not read; kept as %s, the slot starts empty\n",
                              slot, backup.c_str());
+            mSetAsideUntold.push_back(backup);
             return true;
         }
     }
     TeskLib::logLine("ERROR: PlayerProfileFactory: the record of profile slot %d does not read "
                      "and every backup key is taken; left in place\n",
                      slot);
+    // Told once, though every try to make a profile there finds it again.
+    if (std::find(mSetAsideUntold.begin(), mSetAsideUntold.end(), key) == mSetAsideUntold.end() &&
+        std::find(mSetAsideTold.begin(), mSetAsideTold.end(), key) == mSetAsideTold.end()) {
+        mSetAsideUntold.push_back(key);
+    }
     return false;
+}
+
+std::vector<std::string> PlayerProfileFactory::takeSetAsideToTell() {
+    mSetAsideTold.insert(mSetAsideTold.end(), mSetAsideUntold.begin(), mSetAsideUntold.end());
+    std::vector<std::string> keys;
+    keys.swap(mSetAsideUntold);
+    return keys;
 }
 
 PlayerProfile* PlayerProfileFactory::getProfile(int slot) const {

@@ -13,7 +13,8 @@
 // - A stored record that does not read is never thrown away: it moves to the first free key of
 //   "profile_<slot>.bad", "profile_<slot>.bad.1" ... ".bad.99" with an "ERROR: " line, and the
 //   slot starts empty beside it. When no such key is free the record stays where it is and the
-//   slot refuses new profiles.
+//   slot refuses new profiles. Either way the player is to be told, once per record
+//   (takeSetAsideToTell).
 // - Play time: each interval of the environment's unpaused clock is credited once, to the
 //   profile that was current during it; when the current profile changes or is cleared, the
 //   one that was current stores its record first, so its time is in the store.
@@ -22,6 +23,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PlayerProfile;
 
@@ -50,6 +52,9 @@ public:
     PlayerProfile* createProfile(int slot, const std::string& nameUtf8);
     void deleteProfile(int slot);
     void updatePlayTime(bool flush);
+    // The keys of the records set aside (or left in place) since the last call, for telling the
+    // player; each is handed out once. Empty when there is nothing new.
+    std::vector<std::string> takeSetAsideToTell();
 
 private:
     friend class TeskLib::Singleton<PlayerProfileFactory>;
@@ -64,4 +69,6 @@ private:
 
     std::array<std::unique_ptr<PlayerProfile>, SLOT_COUNT> mSlots;
     float mLastClockTime = -1.0f;
+    std::vector<std::string> mSetAsideUntold;
+    std::vector<std::string> mSetAsideTold;
 };

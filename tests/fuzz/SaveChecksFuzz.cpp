@@ -5,7 +5,10 @@
 //
 // Properties: no value read back differs from the one saved (a damaged record is dropped, not
 // read as garbage); whenever what was read differs from the save, the player is told and the
-// file as it was is kept aside, and a save leaves that copy alone.
+// file as it was is kept aside, and a save leaves that copy alone. A well-formed file the digests
+// do not prove is offered whole: taken by the player's choice, it gives every record of the file
+// (the saved values themselves when only the digests were touched), and the store it saves
+// loads back the same without another word.
 #include "FuzzSupport.h"
 
 #include "engine/platform/LinuxPersistenceLayer.h"
@@ -72,16 +75,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto it = saved().find(entry.first);
         FUZZ_CHECK(it != saved().end() && it->second == entry.second);
     }
-    const bool told = store.takeProblemToTell() == Tesk::PersistenceLayer::PROBLEM_DAMAGED;
+    const Tesk::PersistenceLayer::Problem problem = store.takeProblemToTell(true);
+    const bool told = problem == Tesk::PersistenceLayer::PROBLEM_DAMAGED ||
+                      problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN;
     if (found != saved()) {
         FUZZ_CHECK(told);
     }
     if (told) {
         FUZZ_CHECK(readScratchFile(damagedCopy) == file);
+        FUZZ_CHECK(store.getSetAsidePath() == scratchFolder() + "/" + damagedCopy);
     }
     store.setString("later", "progress", true);
     if (told) {
         FUZZ_CHECK(readScratchFile(damagedCopy) == file);
+    }
+    FUZZ_CHECK(store.useFileAsFound() == (problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN));
+    if (problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN) {
+        const Values chosen = contents(store);
+        if (!(size >= 4 && data[0] == 'D')) {
+            FUZZ_CHECK(chosen == saved());
+        }
+        Tesk::LinuxPersistenceLayer again(scratchFolder(), buildKey());
+        FUZZ_CHECK(contents(again) == chosen);
+        FUZZ_CHECK(again.takeProblemToTell(true) == Tesk::PersistenceLayer::PROBLEM_NONE);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/KeyboardListener.h"
 #include "engine/core/Mouse.h"
 #include "engine/core/MouseListener.h"
+#include "engine/core/PersistenceLayer.h"
 #include "engine/core/Resource.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxManyMouse.h"
@@ -231,7 +232,7 @@ protected:
         mOldCwd = cwd;
         ASSERT_EQ(0, chdir(mGameDir.c_str()));
         for (const char* name : {"HOME", "PATH", "SDL_AUDIODRIVER", "ZV_TEST_A", "ZV_TEST_B",
-                                 "LANG", "LC_ALL", "LC_MESSAGES"}) {
+                                 "LANG", "LC_ALL", "LC_MESSAGES", "DISPLAY", "SDL_VIDEODRIVER"}) {
             const char* value = std::getenv(name);
             mSavedEnv.emplace_back(name, value ? std::make_pair(true, std::string(value))
                                                : std::make_pair(false, std::string()));
@@ -569,6 +570,77 @@ TEST_F(LinuxEnvironmentTest, RegressionASaveFolderNotProvedFreeIsLeftUntouched) 
         EXPECT_TRUE(environment().getStartProblem().empty());
         environment().destroy();
     }
+}
+
+// Without a display SDL cannot start. The platform used to end the process there with exit(1),
+// past main's unwinding (the environment, the save folder's lock and the game object were never
+// taken down). init now returns false with the reason for the player, as for a held save
+// folder; destroy takes down what init made, and with the display back the game starts.
+TEST_F(LinuxEnvironmentTest, RegressionNoDisplayIsAStartProblemNotAnExit) {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr) << "the window tests run on an X display";
+    const std::string keptDisplay = display;
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_FALSE(environment().init(&mGame, 800, 600, "Zorvale", kKey));
+    const std::string problem = environment().getStartProblem();
+    EXPECT_NE(problem.find("cannot open a window: no X display (DISPLAY is not set)"),
+              std::string::npos)
+        << problem;
+    EXPECT_EQ(environment().getPersistenceLayer(), nullptr);
+    environment().destroy();
+    EXPECT_EQ(countLog("ERROR: SDL_Init() failed: no X display (DISPLAY is not set)"), 1)
+        << logText();
+
+    setenv("DISPLAY", keptDisplay.c_str(), 1);
+    init();
+    EXPECT_TRUE(environment().getStartProblem().empty());
+    EXPECT_NE(environment().getPersistenceLayer(), nullptr);
+    environment().destroy();
+}
+
+// Links planted in the save folder where the game writes (the log, "LastRun.txt" and the save
+// store's temporary files) pointed the writes at files outside: all four were overwritten, and
+// the renames then left "pers2.dat" and "pers2.sum" as links to outside. Every file is now made
+// fresh in the folder, and under umask 000 it is still the user's own (0600, not 0666).
+TEST_F(LinuxEnvironmentTest, RegressionLinksInTheSaveFolderAreNeverWrittenThrough) {
+    const std::string folder = mHome + "/.Zorvale";
+    const std::string outside = mRoot + "/outside";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    const char* names[] = {"Zorvale.log", "LastRun.txt", "pers2.dat.tmp", "pers2.sum.tmp"};
+    for (const char* name : names) {
+        writeFile(outside + "/" + name, std::string("outside ") + name);
+        ASSERT_EQ(symlink((outside + "/" + name).c_str(), (folder + "/" + name).c_str()), 0);
+    }
+    const mode_t umaskBefore = umask(0);
+    init();
+    Tesk::PersistenceLayer* store = environment().getPersistenceLayer();
+    ASSERT_NE(store, nullptr);
+    store->setString("k", "saved", true);
+    environment().destroy();
+    umask(umaskBefore);
+
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readBytes(outside + "/" + name), std::string("outside ") + name);
+    }
+    for (const char* name : {"Zorvale.log", "LastRun.txt", "pers2.dat", "pers2.sum"}) {
+        SCOPED_TRACE(name);
+        struct stat info;
+        ASSERT_EQ(lstat((folder + "/" + name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    for (const char* name : {"pers2.dat.tmp", "pers2.sum.tmp"}) {
+        struct stat info;
+        EXPECT_NE(lstat((folder + "/" + name).c_str(), &info), 0) << name;
+    }
+    EXPECT_NE(logText().find("Saving persistent data..."), std::string::npos);
+    EXPECT_EQ(readBytes(folder + "/LastRun.txt").compare(0, 8, "gamedir="), 0);
+    init();
+    EXPECT_EQ(environment().getPersistenceLayer()->getString("k"), "saved");
+    environment().destroy();
 }
 
 TEST_F(LinuxEnvironmentTest, LanguageChoice) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -568,8 +569,13 @@ TEST_F(LinuxPersistenceLayerTest, RegressionDamagedSavesKeepOnlyTheRecordsProven
             EXPECT_EQ(entry.second, it->second) << entry.first << "\n" << env.logText();
             ++kept;
         }
-        EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_DAMAGED);
-        EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_NONE);
+        // A grammar that held cannot tell damage from a save put back by hand: the player is
+        // asked. A broken one is damage for sure.
+        const bool grammarHeld = env.countLogLines("bad data") == env.countLogLines("not as written");
+        EXPECT_EQ(store->takeProblemToTell(true),
+                  grammarHeld ? Tesk::PersistenceLayer::PROBLEM_UNPROVEN
+                              : Tesk::PersistenceLayer::PROBLEM_DAMAGED);
+        EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
     }
     EXPECT_GT(damaged, 0);
     // Most records of a damaged file are away from its one bad block.
@@ -614,11 +620,14 @@ TEST_F(LinuxPersistenceLayerTest, RegressionADamagedByteInsideAValueIsNeverReadB
             ASSERT_TRUE(it != values.end()) << entry.first;
             EXPECT_EQ(entry.second, it->second) << entry.first << "\n" << env.logText();
         }
-        grammarHeld += env.countLogLines("bad data") == env.countLogLines("not as written");
+        const bool held = env.countLogLines("bad data") == env.countLogLines("not as written");
+        grammarHeld += held;
         // Every value is in one of the first blocks or the next one: some record is touched.
         EXPECT_NE(found, values);
-        EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_DAMAGED);
-        EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_NONE);
+        EXPECT_EQ(store->takeProblemToTell(true),
+                  held ? Tesk::PersistenceLayer::PROBLEM_UNPROVEN
+                       : Tesk::PersistenceLayer::PROBLEM_DAMAGED);
+        EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
         EXPECT_EQ(readFile("pers2.dat.bad"), bytes);
         store->setString("later", "progress", true);
         EXPECT_EQ(readFile("pers2.dat.bad"), bytes);
@@ -628,10 +637,10 @@ TEST_F(LinuxPersistenceLayerTest, RegressionADamagedByteInsideAValueIsNeverReadB
 }
 
 // The digests only prove what they name. Without the digest file (an older game's save) or
-// with one that is not a list of digests, the records read stand as before; one that names no
-// record of the file (another file's) proves nothing either, but the file is kept aside and the
-// player told, since nothing proves it whole; the digests an earlier save wrote keep loading
-// its file unchanged.
+// with one that is not a list of digests, the records read stand as before; the digests an
+// earlier save wrote keep loading its file unchanged. One that names no record of the file
+// (another file's) proves nothing: no record is read until the player takes the file as found,
+// which is kept aside meanwhile.
 TEST_F(LinuxPersistenceLayerTest, DigestsProveOnlyWhatTheyName) {
     const std::string plain = "5,alpha3,one4,beta3,two,0.";
     const Values saved{{"alpha", "one"}, {"beta", "two"}};
@@ -652,7 +661,7 @@ TEST_F(LinuxPersistenceLayerTest, DigestsProveOnlyWhatTheyName) {
     struct Case {
         const char* name;
         const char* checks; // null: no digest file
-        bool told;
+        bool offered;
     } cases[] = {
         {"no digests", nullptr, false},
         {"the save's own digests", ours.c_str(), false},
@@ -668,11 +677,127 @@ TEST_F(LinuxPersistenceLayerTest, DigestsProveOnlyWhatTheyName) {
         }
         env.clearLog();
         auto store = open();
+        EXPECT_EQ(contents(*store), c.offered ? Values() : saved);
+        EXPECT_EQ(store->takeProblemToTell(true), c.offered
+                                                      ? Tesk::PersistenceLayer::PROBLEM_UNPROVEN
+                                                      : Tesk::PersistenceLayer::PROBLEM_NONE);
+        EXPECT_EQ(exists("pers2.dat.bad"), c.offered) << env.logText();
+        EXPECT_EQ(store->useFileAsFound(), c.offered);
         EXPECT_EQ(contents(*store), saved);
-        EXPECT_EQ(store->takeProblemToTell(), c.told ? Tesk::PersistenceLayer::PROBLEM_DAMAGED
-                                                     : Tesk::PersistenceLayer::PROBLEM_NONE);
-        EXPECT_EQ(exists("pers2.dat.bad"), c.told) << env.logText();
     }
+}
+
+// A backup of the saves put back by hand was refused for good: its records did not match the
+// digests beside it, so only the records both files shared were read, the rest were dropped and
+// the file set aside; the copy set aside, moved back, was refused again, and so were a digest
+// file cut at a line end and another save sharing records. Such a file (its grammar whole) is
+// now offered to the player: nothing of it is read unproven until the player takes it, the file
+// as found is kept aside meanwhile, and once taken it is saved with its own digests and loads
+// back as it was, without another word. Declined, the copy set aside can be moved back and is
+// offered again.
+TEST_F(LinuxPersistenceLayerTest, RegressionASavePutBackByHandIsOfferedWhole) {
+    const Values backup{{"mrpp", "0"}, {"profile_0", "first"}, {"profile_1", "kept"}};
+    const Values later{{"mrpp", "0"}, {"profile_0", "second"}, {"profile_1", "kept"}};
+    const Values proven{{"mrpp", "0"}, {"profile_1", "kept"}};
+    auto saveValues = [&](const Values& values) {
+        auto store = open();
+        for (const auto& entry : values) {
+            store->setString(entry.first, entry.second, false);
+        }
+        ASSERT_TRUE(store->save());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Values found;   // read before the player's choice
+        Values offered; // the file as found
+    } cases[] = {
+        {"a backup put back after two later saves",
+         [&] {
+             saveValues(backup);
+             const std::string saved = readFile();
+             saveValues(later);
+             saveValues(later);
+             writeFile(saved);
+         },
+         proven, backup},
+        {"the copy set aside moved back after the player declined",
+         [&] {
+             saveValues(backup);
+             const std::string saved = readFile();
+             saveValues(later);
+             saveValues(later);
+             writeFile(saved);
+             {
+                 auto store = open();
+                 ASSERT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
+                 store->setString("mrpp", "1", true);
+             }
+             ASSERT_EQ(readFile("pers2.dat.bad"), saved);
+             ASSERT_EQ(::rename(path("pers2.dat.bad").c_str(), path().c_str()), 0);
+         },
+         {{"mrpp", "0"}, {"profile_1", "kept"}}, backup},
+        {"digests cut at a line end",
+         [&] {
+             saveValues(later);
+             saveValues(later);
+             const std::string checks = readFile("pers2.sum");
+             writeFile(checks.substr(0, checks.size() - 17), "pers2.sum");
+         },
+         {}, later},
+        {"another save's digests sharing records",
+         [&] {
+             saveValues(later);
+             const std::string saved = readFile();
+             std::system(("rm -f '" + dir() + "'/*").c_str());
+             saveValues(backup);
+             saveValues(backup);
+             writeFile(saved);
+         },
+         proven, later},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -f '" + dir() + "'/*").c_str());
+        ASSERT_NO_FATAL_FAILURE(c.arrange());
+        const std::string asFound = readFile();
+        env.clearLog();
+        {
+            auto store = open();
+            if (!c.found.empty()) {
+                EXPECT_EQ(contents(*store), c.found) << env.logText();
+            } else {
+                // The cut list lost one digest: its record is not read.
+                EXPECT_EQ(contents(*store).size() + 1, c.offered.size()) << env.logText();
+            }
+            EXPECT_EQ(readFile("pers2.dat.bad"), asFound);
+            EXPECT_EQ(store->getSetAsidePath(), path("pers2.dat.bad"));
+            // Offered only where the player can take it.
+            EXPECT_EQ(store->takeProblemToTell(false), Tesk::PersistenceLayer::PROBLEM_NONE);
+            EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
+            EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+            store->setString("mrpp", "2", true);
+            ASSERT_TRUE(store->useFileAsFound());
+            EXPECT_FALSE(store->useFileAsFound());
+            EXPECT_EQ(contents(*store), c.offered);
+        }
+        env.clearLog();
+        auto again = open();
+        EXPECT_EQ(contents(*again), c.offered);
+        EXPECT_EQ(again->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+        EXPECT_EQ(env.countLogLines("bad data"), 0) << env.logText();
+        EXPECT_EQ(readFile("pers2.dat.bad"), asFound);
+    }
+}
+
+// Files written by this process stop at `bytes` (a write past it fails with EFBIG, and the
+// signal the kernel would send is ignored).
+static void limitFileSize(rlim_t bytes) {
+    std::signal(SIGXFSZ, bytes == RLIM_INFINITY ? SIG_DFL : SIG_IGN);
+    struct rlimit limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = bytes == RLIM_INFINITY ? limit.rlim_max : bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
 }
 
 TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReasonAndRetried) {
@@ -685,10 +810,10 @@ TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReason
     } cases[] = {
         {"a folder where the temporary goes", [&] { ::mkdir(path("pers2.dat.tmp").c_str(), 0700); },
          [&] { ::rmdir(path("pers2.dat.tmp").c_str()); }, "Is a directory"},
-        // Writes to /dev/full fail as on a full disk. The failed save removes the link: each save
-        // below is blocked anew.
-        {"a full disk", [&] { ::symlink("/dev/full", path("pers2.dat.tmp").c_str()); },
-         [&] { ::unlink(path("pers2.dat.tmp").c_str()); }, "No space left on device"},
+        // A file size limit fails the writes as a full disk does, part way through (a link to
+        // /dev/full in place of the temporary file is removed, never written through).
+        {"files cut short", [&] { limitFileSize(8); }, [&] { limitFileSize(RLIM_INFINITY); },
+         "File too large"},
         {"a read-only folder", [&] { ::chmod(dir().c_str(), 0555); },
          [&] { ::chmod(dir().c_str(), 0777); }, "Permission denied"},
     };
@@ -714,14 +839,14 @@ TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReason
             EXPECT_EQ(readFile(), before);
             EXPECT_EQ(env.countLogLines("Failed to write persistent data to"), 2);
             EXPECT_EQ(env.countLogLines("digests of the records could not be written"),
-                      c.reason == std::string("Permission denied") ? 2 : 0);
+                      c.reason == std::string("Is a directory") ? 0 : 2);
             EXPECT_EQ(env.countLogLines("ERROR: saving persistent data: "), 2);
             EXPECT_EQ(env.countLogLines(c.reason), 2) << env.logText();
             // The game is to tell the player once, however many saves fail.
-            EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_UNWRITABLE);
+            EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNWRITABLE);
             c.block();
             EXPECT_FALSE(store->save());
-            EXPECT_EQ(store->takeProblemToTell(), Tesk::PersistenceLayer::PROBLEM_NONE);
+            EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
             // The next save point writes, though its value is the one already in the store.
             c.unblock();
             store->setString("a", "new", true);

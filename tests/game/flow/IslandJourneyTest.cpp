@@ -306,9 +306,11 @@ protected:
         return nullptr;
     }
 
-    void clickPopupButton(PopupGizmo* popup) {
-        ASSERT_NE(popup->getButton1(), nullptr);
-        const TeskLib::Vector2 at = popup->getButton1()->getPosition();
+    // `second`: the popup's second button (the one to the left) in place of its first.
+    void clickPopupButton(PopupGizmo* popup, bool second = false) {
+        Tesk::ButtonGizmo* button = second ? popup->getButton2() : popup->getButton1();
+        ASSERT_NE(button, nullptr);
+        const TeskLib::Vector2 at = button->getPosition();
         input->move(0, at.x, at.y);
         update(3);
         input->click(0);
@@ -366,6 +368,11 @@ TEST_F(BrokenFilesJourneyTest, RegressionDamagedSavesAreToldOnceOnTheFirstScreen
     EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
               "Some saved progress was damaged");
     EXPECT_TRUE(env.logContains("WARNING: damaged persistent data kept as")) << env.logText();
+    // Where the damaged file is, and what to do.
+    const std::string body = popup->getBody()->getText().toUtf8();
+    EXPECT_NE(body.find(saves.file("pers2.dat.bad")), std::string::npos) << body;
+    EXPECT_NE(body.find("backup"), std::string::npos) << body;
+    EXPECT_EQ(popup->getButton2(), nullptr);
     ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
     EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
     ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
@@ -377,7 +384,8 @@ TEST_F(BrokenFilesJourneyTest, RegressionDamagedSavesAreToldOnceOnTheFirstScreen
 // One damaged byte of a save whose 16-byte block lay inside a profile's record kept the save's
 // grammar whole: the record read back with garbage in it, its slot was emptied with only a log
 // line, and the next save wrote the loss over the file. The digests saved beside it now find
-// the record changed: the player is told, the damaged file is kept as it was, and the other
+// the record changed: the player is asked whether the file was put back by hand (nothing in it
+// tells that from damage); answered no, the damaged file is kept as it was, and the other
 // profiles stay.
 TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheFileKept) {
     ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
@@ -422,10 +430,13 @@ TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheF
     PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
     ASSERT_NE(popup, nullptr) << env.logText();
     EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
-              "Some saved progress was damaged");
+              "Did you put back a saved game?");
     EXPECT_TRUE(env.logContains("(record not as written)")) << env.logText();
     EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), bytes);
-    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(1), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup, true));
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(1), nullptr);
     stopRun();
     EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), bytes);
     Tesk::LinuxPersistenceLayer written(saves.path(), Tesk::getBuildDataKey());
@@ -433,6 +444,101 @@ TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheF
         PlayerProfile profile;
         EXPECT_TRUE(profile.fromString(written.getString(PlayerProfile::recordKey(slot)))) << slot;
     }
+}
+
+// A backup of the saves put back by hand was refused for good: its records did not match the
+// digests saved beside the later file, so the player was told the saves were damaged and the
+// profile that had changed since was dropped. The world map now asks whether the saves were put
+// back; taken, the backup's profiles are read again at once, and the next start finds the backup
+// as it was, without a word.
+TEST_F(BrokenFilesJourneyTest, RegressionABackupPutBackByHandIsOfferedAndTaken) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
+    openStore();
+    PlayerProfileFactory::create();
+    PlayerProfile* wren = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+    ASSERT_NE(wren, nullptr);
+    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(1, "Ash"), nullptr);
+    PlayerProfileFactory::instance()->setCurrentProfile(0);
+    wren->completeLevel("HelloWorld");
+    wren->save();
+    ASSERT_TRUE(store->save());
+    const std::string backup = readBytes(saves.file("pers2.dat"));
+    // Two later saves: the digests then name only the later file.
+    for (const char* id : {"GoingUp", "FlyingMachine"}) {
+        wren->completeLevel(id);
+        wren->save();
+        ASSERT_TRUE(store->save());
+    }
+    PlayerProfileFactory::destroy();
+    closeStore();
+    writeFile(saves.file("pers2.dat"), backup);
+
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    EXPECT_EQ(model->getState(), Model::WORLD);
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
+              "Did you put back a saved game?");
+    const std::string body = popup->getBody()->getText().toUtf8();
+    EXPECT_NE(body.find(saves.file("pers2.dat.bad")), std::string::npos) << body;
+    EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), backup);
+    // Until the player answers, only what the digests prove is read: Wren's record is not.
+    PlayerProfileFactory* profiles = PlayerProfileFactory::instance();
+    EXPECT_EQ(profiles->getProfile(0), nullptr);
+    ASSERT_NE(profiles->getProfile(1), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    ASSERT_NE(profiles->getProfile(0), nullptr);
+    EXPECT_EQ(std::string(profiles->getProfile(0)->getName().toUtf8()), "Wren");
+    EXPECT_TRUE(profiles->getProfile(0)->isLevelCompleted("HelloWorld"));
+    EXPECT_FALSE(profiles->getProfile(0)->isLevelCompleted("GoingUp"));
+    EXPECT_EQ(profiles->getCurrentProfile(), profiles->getProfile(0));
+    update(100);
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    stopRun();
+
+    env.clearLog();
+    Tesk::LinuxPersistenceLayer written(saves.path(), Tesk::getBuildDataKey());
+    EXPECT_EQ(written.takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+    PlayerProfile profile;
+    ASSERT_TRUE(profile.fromString(written.getString(PlayerProfile::recordKey(0))));
+    EXPECT_TRUE(profile.isLevelCompleted("HelloWorld"));
+    EXPECT_FALSE(profile.isLevelCompleted("GoingUp"));
+    EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), backup);
+}
+
+// A profile record that reads back but does not make a profile (a name longer than a name can
+// be, in a save of an older game without digests) was set aside as "profile_<slot>.bad" with
+// only an ERROR line: a player vanished and nobody said so. The player is now told, once.
+TEST_F(BrokenFilesJourneyTest, RegressionAPlayerWhoseRecordDoesNotReadIsToldOnce) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
+    openStore();
+    PlayerProfileFactory::create();
+    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(0, "Wren"), nullptr);
+    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(1, "Ash"), nullptr);
+    PlayerProfileFactory::destroy();
+    std::string record = store->getString(PlayerProfile::recordKey(1));
+    ASSERT_EQ(record.compare(0, 4, "Ash,"), 0) << record;
+    record = "AshAshAshAshAshAsh" + record.substr(3);
+    store->setString(PlayerProfile::recordKey(1), record, true);
+    closeStore();
+    std::filesystem::remove(saves.file("pers2.sum"));
+
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()), "A player could not be read");
+    const std::string body = popup->getBody()->getText().toUtf8();
+    EXPECT_NE(body.find("profile_1.bad"), std::string::npos) << body;
+    EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(1), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    update(100);
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    EXPECT_EQ(env.countLogLines("WARNING: told the player"), 1);
+    stopRun();
+    Tesk::LinuxPersistenceLayer written(saves.path(), Tesk::getBuildDataKey());
+    EXPECT_EQ(written.getString("profile_1.bad"), record);
 }
 
 // On a full disk every save failed without a trace the player could see. A save point that
