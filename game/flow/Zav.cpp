@@ -254,14 +254,17 @@ void Zav::tellSaveProblems() {
         TeskLib::logLine("WARNING: told the player: %s\n",
                          offer ? "saved progress does not match its digests; offered whole"
                                : "saved progress was damaged");
-        // Where the file as found is kept, and what the player can do with it. A file that could
-        // not be kept aside stays in place, untouched by this run's saves (the log says so).
+        // Where the file as found is kept and, for damage, how to go back to a backup (the
+        // offer's title asks the question). A file that could not be kept aside stays in place,
+        // untouched by this run's saves (the log says so). The popup holds seven lines of body.
         const char* bodyId = offer ? "SAVE_UNPROVEN_BODY" : "SAVE_DAMAGED_BODY";
         Tesk::UString body = DialogArt::text(bodyId);
         if (!copy.empty()) {
             body = withLine(bodyId, shownPath(copy));
+        }
+        if (!copy.empty() && !offer) {
             body.append(Tesk::UString("|"));
-            body.append(DialogArt::text(offer ? "SAVE_UNPROVEN_HELP" : "SAVE_DAMAGED_HELP"));
+            body.append(DialogArt::text("SAVE_DAMAGED_HELP"));
         }
         if (offer) {
             dialogs->showPopupTexts(
