@@ -89,22 +89,23 @@ std::string ResourceManager::checkedLanguage(const std::string& code) {
 bool ResourceManager::readDocument(TiXmlDocument& document, const std::string& plainPath,
                                    const std::string& encryptedPath, const unsigned char* dataKey) {
     const std::string& file = dataKey != nullptr ? encryptedPath : plainPath;
+    XmlRefusal refusal = XmlRefusal::None;
     if (dataKey != nullptr) {
         char* text = nullptr;
         size_t size = 0;
         if (!readFile(dataKey, file.c_str(), &text, &size)) {
             return false;
         }
-        parseXmlText(document, text, size, TIXML_ENCODING_UTF8);
+        parseXmlText(document, text, size, TIXML_ENCODING_UTF8, XML_DATA_LIMITS, &refusal);
         delete[] text;
-    } else if (!loadXmlDocument(document, plainPath.c_str())) {
+    } else if (!loadXmlDocument(document, plainPath.c_str(), &refusal)) {
         if (document.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
             return false;
         }
     }
     if (document.Error() || document.RootElement() == nullptr) {
         TeskLib::logLine("ERROR: could not parse \"%s\": %s\n", file.c_str(),
-                         document.Error() ? document.ErrorDesc() : "no root element");
+                         document.Error() ? xmlErrorText(document, refusal) : "no root element");
         return false;
     }
     return true;

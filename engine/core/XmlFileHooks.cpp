@@ -36,7 +36,7 @@ size_t normaliseLineEnds(std::vector<char>& text, size_t length) {
 
 // Before the hooks are installed (tools, early start-up) the file is read with stdio, still
 // into our own buffer: TinyXML's LoadFile would parse it with a single zero behind.
-bool loadWithoutHooks(TiXmlDocument& document, const char* path) {
+bool loadWithoutHooks(TiXmlDocument& document, const char* path, XmlRefusal* refusal) {
     char* data = nullptr;
     size_t size = 0;
     if (!readFile(nullptr, path, &data, &size)) {
@@ -51,7 +51,8 @@ bool loadWithoutHooks(TiXmlDocument& document, const char* path) {
                           TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    return parseXmlText(document, text.data(), normaliseLineEnds(text, size));
+    return parseXmlText(document, text.data(), normaliseLineEnds(text, size),
+                        TIXML_DEFAULT_ENCODING, XML_DATA_LIMITS, refusal);
 }
 } // namespace
 
@@ -90,11 +91,14 @@ void xmlFileClose(int32_t file) {
     }
 }
 
-bool loadXmlDocument(TiXmlDocument& document, const char* path) {
+bool loadXmlDocument(TiXmlDocument& document, const char* path, XmlRefusal* refusal) {
+    if (refusal != nullptr) {
+        *refusal = XmlRefusal::None;
+    }
     document.Clear();
     document.SetValue(path != nullptr ? path : "");
     if (!areXmlFileHooksInstalled()) {
-        return loadWithoutHooks(document, path);
+        return loadWithoutHooks(document, path, refusal);
     }
     int32_t file = path != nullptr ? xmlFileOpen(path, "rb") : XML_NO_FILE;
     if (file == XML_NO_FILE) {
@@ -122,8 +126,8 @@ bool loadXmlDocument(TiXmlDocument& document, const char* path) {
         return false;
     }
     xmlFileClose(file);
-    return parseXmlText(document, text.data(),
-                        normaliseLineEnds(text, static_cast<size_t>(length)));
+    return parseXmlText(document, text.data(), normaliseLineEnds(text, static_cast<size_t>(length)),
+                        TIXML_DEFAULT_ENCODING, XML_DATA_LIMITS, refusal);
 }
 
 } // namespace Tesk

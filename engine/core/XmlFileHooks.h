@@ -18,6 +18,8 @@ class TiXmlDocument;
 
 namespace Tesk {
 
+enum class XmlRefusal;
+
 constexpr int32_t XML_NO_FILE = -1;
 
 // Opens for reading an existing file; the mode text is ignored. XML_NO_FILE on failure.
@@ -30,7 +32,9 @@ void xmlFileClose(int32_t file);
 
 bool areXmlFileHooksInstalled();
 
-// Loads and parses the document at `path`; false with the document's error set on failure.
-bool loadXmlDocument(TiXmlDocument& document, const char* path);
+// Loads and parses the document at `path` within XML_DATA_LIMITS (XmlText.h); false with the
+// document's error set on failure. `refusal`, when given, tells which limit a text refused before
+// parsing went over (None otherwise, also for a file that could not be read).
+bool loadXmlDocument(TiXmlDocument& document, const char* path, XmlRefusal* refusal = nullptr);
 
 } // namespace Tesk

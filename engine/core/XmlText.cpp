@@ -336,6 +336,10 @@ const char* xmlRefusalText(XmlRefusal refusal) {
     return "";
 }
 
+const char* xmlErrorText(const TiXmlDocument& document, XmlRefusal refusal) {
+    return refusal != XmlRefusal::None ? xmlRefusalText(refusal) : document.ErrorDesc();
+}
+
 bool parseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding,
                   const XmlLimits& limits, XmlRefusal* refusal) {
     std::vector<char> padded = paddedCopy(text, length);

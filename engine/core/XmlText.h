@@ -86,6 +86,11 @@ size_t xmlNestingDepth(const char* text, size_t length, size_t limit = MAX_XML_D
 // For a log line: what a text over its limits has too much of ("" for XmlRefusal::None).
 const char* xmlRefusalText(XmlRefusal refusal);
 
+// For a log line about a document that failed: the limit its text went over when it was refused
+// before parsing (the document's own error then says only "Error parsing Element."), else the
+// parser's error text.
+const char* xmlErrorText(const TiXmlDocument& document, XmlRefusal refusal);
+
 // Parses `length` bytes of `text` (which need not be zero-terminated) into `document`; false
 // when the document has an error. A text over `limits` is not parsed: the document gets an
 // error and stays empty, and `refusal`, when given, tells which limit it went over (None

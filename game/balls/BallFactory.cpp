@@ -475,11 +475,12 @@ std::unique_ptr<BallTemplate> BallFactory::loadBallTemplate(const std::string& p
         return nullptr;
     }
     TiXmlDocument document;
-    Tesk::parseXmlText(document, text, size, TIXML_ENCODING_UTF8);
+    Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+    Tesk::parseXmlText(document, text, size, TIXML_ENCODING_UTF8, Tesk::XML_DATA_LIMITS, &refusal);
     delete[] text;
     if (document.Error() || document.RootElement() == nullptr) {
-        *reason = "cannot parse \"" + file +
-                  "\": " + (document.Error() ? document.ErrorDesc() : "no root element");
+        *reason = "cannot parse \"" + file + "\": " +
+                  (document.Error() ? Tesk::xmlErrorText(document, refusal) : "no root element");
         return nullptr;
     }
     return parseBall(document.RootElement(), reason);

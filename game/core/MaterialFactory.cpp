@@ -60,12 +60,14 @@ bool MaterialFactory::load(const std::string& path) {
 
 bool MaterialFactory::readTable(const char* text, size_t length, const std::string& source) {
     TiXmlDocument document;
-    Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8);
+    Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+    Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8, Tesk::XML_DATA_LIMITS,
+                       &refusal);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr) {
-        TeskLib::logLine("ERROR: MaterialFactory: the materials file %s does not parse: %s\n",
-                         source.c_str(),
-                         document.Error() ? document.ErrorDesc() : "no root element");
+        TeskLib::logLine(
+            "ERROR: MaterialFactory: the materials file %s does not parse: %s\n", source.c_str(),
+            document.Error() ? Tesk::xmlErrorText(document, refusal) : "no root element");
         return false;
     }
     int index = 0;

@@ -63,6 +63,16 @@ void BaseParticleEffect::emit(int count) {
         if (particle == nullptr) {
             return;
         }
+        if (i == 0 && count > mCapacity) {
+            // Of a burst larger than the ring only its last `capacity` particles would survive
+            // it (a table's rate may ask for thousands a tick from a ring of four): the others
+            // are never made, and the head passes over their slots so that the ring ends as it
+            // would have, every slot new and the newest drawn last. The first particle is made
+            // before that, so that an effect that cannot make one leaves its ring as it is.
+            const int skipped = count - mCapacity;
+            mHead = static_cast<int>((static_cast<long long>(mHead) + skipped) % mCapacity);
+            count = mCapacity;
+        }
         particle->moveTo(particle->getPosition() + getPosition());
         addParticle(particle);
     }

@@ -35,7 +35,9 @@ public:
     bool tick() override;
     void draw(Tesk::Graphics* graphics, Tesk::Camera* camera) override;
 
-    // Makes `count` particles (newParticle) at the effect's position.
+    // Makes `count` particles (newParticle) at the effect's position. Of more than the ring
+    // holds, only the last `capacity` are made (the rest would be replaced within the call);
+    // the head ends where `count` additions leave it.
     virtual void emit(int count);
     // A particle from a template chosen at random, turned by the effect's rotation; null when
     // the effect has no template.

@@ -114,12 +114,14 @@ void EffectsFactory::load(const std::string& path) {
 
 bool EffectsFactory::readTable(const char* text, const std::string& source) {
     TiXmlDocument document;
-    Tesk::parseXmlText(document, text, std::strlen(text), TIXML_ENCODING_UTF8);
+    Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+    Tesk::parseXmlText(document, text, std::strlen(text), TIXML_ENCODING_UTF8,
+                       Tesk::XML_DATA_LIMITS, &refusal);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr) {
-        TeskLib::logLine("ERROR: EffectsFactory: the effects table %s does not parse: %s\n",
-                         source.c_str(),
-                         document.Error() ? document.ErrorDesc() : "no root element");
+        TeskLib::logLine(
+            "ERROR: EffectsFactory: the effects table %s does not parse: %s\n", source.c_str(),
+            document.Error() ? Tesk::xmlErrorText(document, refusal) : "no root element");
         return false;
     }
     for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;

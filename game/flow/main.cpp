@@ -94,8 +94,11 @@ std::string levelProblem(const std::string& name) {
         }
         std::unique_ptr<char[]> owner(text);
         TiXmlDocument document;
-        if (!Tesk::parseXmlText(document, text, size)) {
-            return "\"" + path + "\" does not parse (" + document.ErrorDesc() + ")";
+        Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+        if (!Tesk::parseXmlText(document, text, size, TIXML_DEFAULT_ENCODING, Tesk::XML_DATA_LIMITS,
+                                &refusal)) {
+            return "\"" + path + "\" does not parse (" + Tesk::xmlErrorText(document, refusal) +
+                   ")";
         }
         const TiXmlElement* root = document.RootElement();
         if (root == nullptr || std::strcmp(root->Value(), kind.root) != 0) {

@@ -178,12 +178,14 @@ bool LevelFactory::parseLevelText(const std::string& name, const std::string& fi
     }
     PhysTesk::World::seedSolver(GameRandom::LEVEL_SEED);
     TiXmlDocument document;
-    Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8);
+    Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+    Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8, Tesk::XML_DATA_LIMITS,
+                       &refusal);
     const TiXmlElement* root = document.RootElement();
     LevelFileReader reader(name, fileName, level, restarting);
     if (document.Error() || root == nullptr || std::strcmp(root->Value(), "level") != 0) {
         TeskLib::logLine("ERROR: level file \"%s\": %s\n", fileName.c_str(),
-                         document.Error()  ? document.ErrorDesc()
+                         document.Error()  ? Tesk::xmlErrorText(document, refusal)
                          : root == nullptr ? "no root element"
                                            : "the root element is not <level>");
         reader.readRootAttributes(nullptr);

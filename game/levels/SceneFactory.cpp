@@ -178,9 +178,12 @@ Tesk::Scene* SceneFactory::parseSceneText(const std::string& name, const std::st
                                           const std::string& source) {
     Tesk::Scene* scene = emptyScene(name);
     TiXmlDocument document;
-    if (!Tesk::parseXmlText(document, text, length)) {
+    Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+    if (!Tesk::parseXmlText(document, text, length, TIXML_DEFAULT_ENCODING, Tesk::XML_DATA_LIMITS,
+                            &refusal)) {
         TeskLib::logLine("ERROR: SceneFactory: %s does not parse (%s, line %d); empty scene\n",
-                         source.c_str(), document.ErrorDesc(), document.ErrorRow());
+                         source.c_str(), Tesk::xmlErrorText(document, refusal),
+                         document.ErrorRow());
         return scene;
     }
     const TiXmlElement* root = document.FirstChildElement();

@@ -168,12 +168,14 @@ bool IslandFactory::readIsland(int index, const char* text, size_t length,
     }
     std::unique_ptr<Island>& slot = mIslands[static_cast<size_t>(index)];
     TiXmlDocument document;
-    Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8);
+    Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+    Tesk::parseXmlText(document, text, length, TIXML_ENCODING_UTF8, Tesk::XML_DATA_LIMITS,
+                       &refusal);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr) {
-        TeskLib::logLine("ERROR: IslandFactory: the island file %s does not parse: %s\n",
-                         source.c_str(),
-                         document.Error() ? document.ErrorDesc() : "no root element");
+        TeskLib::logLine(
+            "ERROR: IslandFactory: the island file %s does not parse: %s\n", source.c_str(),
+            document.Error() ? Tesk::xmlErrorText(document, refusal) : "no root element");
         slot.reset(new Island("", "", ""));
         return false;
     }

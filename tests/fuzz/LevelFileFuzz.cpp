@@ -5,7 +5,8 @@
 // "TEXT" and the counter's labels, fonts draw nothing; a resource group "idle" (SOUND_IDLE,
 // IMAGE_IDLE) is declared and never loaded. The level is then used the way the game
 // uses it: its scene stepped and drawn, an undo copy made, both destroyed, after which the scene
-// must be given back and every level unregistered.
+// must be given back and every level unregistered. A file the factory refuses (one that does not
+// parse, the empty input among them) gives no level, and nothing of it stays registered.
 #include "FuzzSupport.h"
 
 #include "engine/core/OSXTriStrip.h"
@@ -86,6 +87,48 @@ void prepare() {
     std::atexit(removeScratchRes);
 }
 
+// The level used the way the game uses it, then destroyed with an undo copy of it.
+void useLevel(LevelFactory* levels, LevelModel* level, FakeGameServices& game,
+              RecordingGraphics& graphics) {
+    game.setCurrentLevelModel(level);
+    FUZZ_CHECK(levels->getLevelName(level) == "L");
+    FUZZ_CHECK(SceneFactory::instance()->getCount("L") == 1);
+    Tesk::Scene* scene = level->getScene();
+    FUZZ_CHECK(scene != nullptr && scene->getWorld() != nullptr);
+    for (int i = 0; i < level->getStrandCount(); ++i) {
+        NolpStrand* strand = level->getStrand(i);
+        FUZZ_CHECK(strand->getBall1() != strand->getBall2());
+        for (NolpBall* ball : {strand->getBall1(), strand->getBall2()}) {
+            bool listed = false;
+            for (int b = 0; b < level->getBallCount(); ++b) {
+                listed = listed || level->getBall(b) == ball;
+            }
+            FUZZ_CHECK(listed);
+            FUZZ_CHECK(ball->isInWorld());
+        }
+    }
+    FUZZ_CHECK(level->getPipe() == nullptr || level->getPipe()->getVertexCount() >= 2);
+    FUZZ_CHECK(std::isfinite(level->getViewZoom()));
+    FUZZ_CHECK(level->getExitSearchDistance() == 1e8f);
+
+    for (int i = 0; i < 3; ++i) {
+        game.setGameTime(0.02f * static_cast<float>(i));
+        scene->tick(false, 1.0f);
+    }
+    scene->draw(&graphics, true, -1e30f, 1e30f);
+    scene->drawTopLayer(&graphics);
+
+    LevelModel* copy = levels->cloneLevel(level).release();
+    FUZZ_CHECK(copy != nullptr && levels->getLevelName(copy) == "L");
+    FUZZ_CHECK(copy->getBallCount() == level->getBallCount());
+    FUZZ_CHECK(SceneFactory::instance()->getCount("L") == 2);
+    game.setCurrentLevelModel(nullptr);
+    levels->destroyLevel(level);
+    levels->destroyLevel(copy);
+    FUZZ_CHECK(levels->getLevelCount() == 0);
+    FUZZ_CHECK(!SceneFactory::instance()->isLoaded("L"));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -120,44 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         LevelFactory* levels = LevelFactory::instance();
         LevelModel* level = levels->loadLevel("L", size % 2 == 1).release();
-        FUZZ_CHECK(level != nullptr);
-        game.setCurrentLevelModel(level);
-        FUZZ_CHECK(levels->getLevelName(level) == "L");
-        FUZZ_CHECK(SceneFactory::instance()->getCount("L") == 1);
-        Tesk::Scene* scene = level->getScene();
-        FUZZ_CHECK(scene != nullptr && scene->getWorld() != nullptr);
-        for (int i = 0; i < level->getStrandCount(); ++i) {
-            NolpStrand* strand = level->getStrand(i);
-            FUZZ_CHECK(strand->getBall1() != strand->getBall2());
-            for (NolpBall* ball : {strand->getBall1(), strand->getBall2()}) {
-                bool listed = false;
-                for (int b = 0; b < level->getBallCount(); ++b) {
-                    listed = listed || level->getBall(b) == ball;
-                }
-                FUZZ_CHECK(listed);
-                FUZZ_CHECK(ball->isInWorld());
-            }
+        if (level == nullptr) {
+            // A file that does not parse (the empty input among them) is no level: refused
+            // unregistered, its scene given back to the cache.
+            FUZZ_CHECK(levels->getLevelCount() == 0);
+            FUZZ_CHECK(SceneFactory::instance()->getCount("L") == 0);
+        } else {
+            useLevel(levels, level, game, graphics);
         }
-        FUZZ_CHECK(level->getPipe() == nullptr || level->getPipe()->getVertexCount() >= 2);
-        FUZZ_CHECK(std::isfinite(level->getViewZoom()));
-        FUZZ_CHECK(level->getExitSearchDistance() == 1e8f);
-
-        for (int i = 0; i < 3; ++i) {
-            game.setGameTime(0.02f * static_cast<float>(i));
-            scene->tick(false, 1.0f);
-        }
-        scene->draw(&graphics, true, -1e30f, 1e30f);
-        scene->drawTopLayer(&graphics);
-
-        LevelModel* copy = levels->cloneLevel(level).release();
-        FUZZ_CHECK(copy != nullptr && levels->getLevelName(copy) == "L");
-        FUZZ_CHECK(copy->getBallCount() == level->getBallCount());
-        FUZZ_CHECK(SceneFactory::instance()->getCount("L") == 2);
-        game.setCurrentLevelModel(nullptr);
-        levels->destroyLevel(level);
-        levels->destroyLevel(copy);
-        FUZZ_CHECK(levels->getLevelCount() == 0);
-        FUZZ_CHECK(!SceneFactory::instance()->isLoaded("L"));
 
         LevelFactory::destroy();
         SceneFactory::destroy();

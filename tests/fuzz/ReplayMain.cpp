@@ -1,7 +1,8 @@
-// Replays fuzz inputs through a harness without libFuzzer: every file named on the command
-// line, and every regular file in each folder named (in name order), goes once through
-// LLVMFuzzerTestOneInput, each in a heap block of exactly its size. A harness that finds a
-// fault aborts, so the test fails; no input at all is a failure too.
+// Replays fuzz inputs through a harness without libFuzzer: first the empty input (libFuzzer's
+// own first input, which a harness must take), then every file named on the command line and
+// every regular file in each folder named (in name order), each once through
+// LLVMFuzzerTestOneInput in a heap block of exactly its size. A harness that finds a fault
+// aborts, so the test fails; no input file at all is a failure too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    std::fprintf(stderr, "replay: the empty input\n");
+    {
+        std::unique_ptr<uint8_t[]> none(new uint8_t[1]);
+        LLVMFuzzerTestOneInput(none.get(), 0);
+    }
     std::vector<uint8_t> bytes;
     for (const std::string& path : files) {
         if (!readWhole(path, bytes)) {
@@ -87,6 +93,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: %s\n", path.c_str());
         LLVMFuzzerTestOneInput(input.get(), bytes.size());
     }
-    std::fprintf(stderr, "replay: %zu inputs, no finding\n", files.size());
+    std::fprintf(stderr, "replay: the empty input and %zu files, no finding\n", files.size());
     return files.empty() ? 1 : 0;
 }

@@ -64,10 +64,13 @@ bool compile(const fs::path& source, const std::string& outBase) {
         return false;
     }
     TiXmlDocument document;
-    Tesk::parseXmlText(document, text.data(), text.size());
+    Tesk::XmlRefusal refusal = Tesk::XmlRefusal::None;
+    Tesk::parseXmlText(document, text.data(), text.size(), TIXML_DEFAULT_ENCODING,
+                       Tesk::XML_DATA_LIMITS, &refusal);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr) {
-        std::fprintf(stderr, "zvanim: %s: not XML (%s)\n", source.c_str(), document.ErrorDesc());
+        std::fprintf(stderr, "zvanim: %s: not XML (%s)\n", source.c_str(),
+                     Tesk::xmlErrorText(document, refusal));
         return false;
     }
     std::string error;

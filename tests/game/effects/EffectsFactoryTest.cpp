@@ -5,6 +5,7 @@
 #include "game/effects/AmbientParticleEffectTemplate.h"
 #include "game/effects/AnimationFactory.h"
 #include "game/effects/MovieFactory.h"
+#include "game/effects/ParticleRandom.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "game/effects/SimpleParticleEffectTemplate.h"
 #include "support/FakeEnvironment.h"
@@ -248,6 +249,53 @@ TEST_F(EffectsFactoryTest, EffectsOutliveTheFactory) {
         made->tick();
     }
     EXPECT_EQ(static_cast<SimpleParticleEffect*>(made.get())->getParticleCount(), 3);
+}
+
+int gDraws = 0;
+int countedRand() {
+    ++gDraws;
+    return std::rand();
+}
+
+// A table's rate may ask for far more particles a tick than the entry's ring holds: only what
+// the ring keeps is made (every particle made costs its draws), and the ring ends as a full
+// burst would leave it: full, the head where that many additions put it.
+TEST_F(EffectsFactoryTest, ARateAboveTheRingMakesOnlyWhatTheRingHolds) {
+    load(R"(<fx>
+  <particleeffect name="drip" maxparticles="4" rate="1"><particle image="IMAGE_A"/></particleeffect>
+  <particleeffect name="flood" maxparticles="4" rate="1e4"><particle image="IMAGE_A"/></particleeffect>
+  <particleeffect name="odd" maxparticles="3" rate="5"><particle image="IMAGE_A"/></particleeffect>
+</fx>)");
+    struct SourceBack {
+        ~SourceBack() { ParticleRandom::setSource(nullptr); }
+    } sourceBack;
+    ParticleRandom::setSource(countedRand);
+    std::unique_ptr<Effect> drip(EffectsFactory::instance()->createEffect("", "drip", 0.0f));
+    drip->tick(); // tick 0 emits nothing at a rate of 1
+    gDraws = 0;
+    drip->tick();
+    const int drawsPerParticle = gDraws;
+    ASSERT_GT(drawsPerParticle, 0);
+
+    struct Case {
+        const char* name;
+        int capacity;
+        int perTick;
+    };
+    for (const Case& c : {Case{"flood", 4, 10000}, Case{"odd", 3, 5}}) {
+        std::unique_ptr<Effect> made(EffectsFactory::instance()->createEffect("", c.name, 0.0f));
+        auto* effect = dynamic_cast<SimpleParticleEffect*>(made.get());
+        ASSERT_NE(effect, nullptr) << c.name;
+        effect->tick();
+        for (int tick = 1; tick <= 3; ++tick) {
+            gDraws = 0;
+            effect->tick();
+            EXPECT_EQ(gDraws, c.capacity * drawsPerParticle) << c.name << " at tick " << tick;
+            EXPECT_EQ(effect->getParticleCount(), c.capacity) << c.name;
+            EXPECT_EQ(effect->getEmitted(), tick * c.perTick) << c.name;
+            EXPECT_EQ(effect->getHead(), tick * c.perTick % c.capacity) << c.name;
+        }
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "game/levels/EndCriteriaNoGeom.h"
 #include "game/levels/LevelModel.h"
 #include "game/levels/LevelFileReader.h"
+#include "game/levels/SceneFactory.h"
 #include "engine/core/XmlText.h"
 #include <tinyxml.h>
 #include "game/levels/SignPost.h"
@@ -28,6 +29,8 @@
 #include "LevelTestKit.h"
 
 #include <cfloat>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -368,6 +371,40 @@ TEST_F(LevelFactoryTest, LoadingByNameRefusesNamesThatAreNoPath) {
     }
     EXPECT_EQ(0, LevelFactory::instance()->getLevelCount());
     EXPECT_EQ(5, env.countLogLines("WARNING: load level: refused level name"));
+}
+
+// A level file over the data limits is refused before the parser sees it, which leaves the
+// document only TinyXML's "Error parsing Element.": the log line says which limit it went over.
+TEST_F(LevelFactoryTest, ALevelFileOverTheDataLimitsSaysWhichLimitItWentOver) {
+    std::string deep;
+    for (size_t i = 0; i <= Tesk::XML_DATA_LIMITS.depth; ++i) {
+        deep += "<level>";
+    }
+    std::string wide = "<level";
+    for (size_t i = 0; i <= Tesk::XML_DATA_LIMITS.attributesPerElement; ++i) {
+        wide += " a" + std::to_string(i) + "=\"1\"";
+    }
+    wide += "/>";
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string reason;
+    };
+    SceneFactory::create();
+    for (const Case& c : {Case{"Deep", deep, "elements nested too deep"},
+                          Case{"Wide", wide, "too many attributes in one element"}}) {
+        const std::string folder = LevelFactory::levelFolder(c.name);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + c.name + ".scene.bin") << "<scene/>";
+        std::ofstream(folder + "/" + c.name + ".level.bin") << c.text;
+        EXPECT_EQ(nullptr, LevelFactory::instance()->loadLevel(c.name, false).get()) << c.name;
+        EXPECT_EQ(1, env.countLogLines("ERROR: level file \"" + LevelFactory::levelFilePath(c.name) +
+                                       "\": " + c.reason))
+            << env.logText();
+    }
+    EXPECT_FALSE(env.logContains("Error parsing Element")) << env.logText();
+    EXPECT_EQ(0, LevelFactory::instance()->getLevelCount());
+    SceneFactory::destroy();
 }
 
 // A level of more bodies than the world holds: the world refused the balls past its limit but
