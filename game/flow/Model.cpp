@@ -234,12 +234,13 @@ void Model::enterIslandMap(int oldState) {
     // out is the island interface's zoom-out button (and Escape); its corner belongs to the
     // corporation's button. So the map shows none.
     mIslandLevel->getHud().hideMenuButton();
+    // The interface first: the map is framed clear of it.
+    layoutIslandUi();
     frameIslandCamera();
     // The click that opened the map (on the world map's island, the tank's button) leaves the
     // pointer where it was, often in the band along an edge that pans: the map opened there
     // slid off the level it was framed on.
     mIslandLevel->getHand().restPointer();
-    layoutIslandUi();
 }
 
 void Model::placeCamera(LevelModel* level, const TeskLib::Vector2& position) {

@@ -370,24 +370,51 @@ struct ButtonBox {
 // Where a button put inside the view by a shift sits from the edge it was moved to, in pixels.
 constexpr float BUTTON_EDGE_ROOM = 2.0f;
 
+// The stretch of the view along `axis` (0 to `size`) in which a box may lie whole: the view less
+// what the interface drawn over the map (`covers`, along the screen's edges) takes of it in the
+// box's row or column. A cover takes the view from the edge nearer to it.
+void openStretch(const ButtonBox& box, const std::vector<ButtonBox>& covers, int axis, float size,
+                 float* low, float* high) {
+    const int other = 1 - axis;
+    *low = 0.0f;
+    *high = size;
+    for (const ButtonBox& cover : covers) {
+        if (cover.high[other] <= box.low[other] || cover.low[other] >= box.high[other]) {
+            continue;
+        }
+        if (cover.low[axis] + cover.high[axis] > size) {
+            *high = std::fmin(*high, cover.low[axis]);
+        } else {
+            *low = std::fmax(*low, cover.high[axis]);
+        }
+    }
+}
+
 // The shift of the view along `axis` (pixels; the boxes move by its opposite), between `lowest`
-// and `highest`, of least size after which no box is cut by an edge of the view (0 to `size`):
-// each lies inside it or wholly beyond an edge, a framed one inside. Boxes wholly beyond the
-// view on the other axis do not count. 0 when no shift does it, as when the framed boxes do not
-// fit the view together.
-float leastShiftCuttingNone(const std::vector<ButtonBox>& boxes, int axis, float size,
+// and `highest`, of least size after which no box is cut by an edge of the view (0 to `size`) or
+// lies under the interface (`covers`): each lies whole in its open stretch or wholly beyond an
+// edge, a framed one in its stretch. Boxes wholly beyond the view on the other axis do not
+// count. 0 when no shift does it, as when the framed boxes do not fit the view together.
+float leastShiftCuttingNone(const std::vector<ButtonBox>& boxes,
+                            const std::vector<ButtonBox>& covers, int axis, float size,
                             float otherSize, float lowest, float highest) {
     const int other = 1 - axis;
-    std::vector<const ButtonBox*> seen;
+    struct Seen {
+        const ButtonBox* box;
+        float low, high; // its open stretch
+    };
+    std::vector<Seen> seen;
     std::vector<float> shifts = {0.0f};
     for (const ButtonBox& box : boxes) {
         if (box.high[other] <= 0.0f || box.low[other] >= otherSize) {
             continue;
         }
-        seen.push_back(&box);
-        shifts.insert(shifts.end(),
-                      {box.low[axis] - BUTTON_EDGE_ROOM, box.high[axis] - size + BUTTON_EDGE_ROOM,
-                       box.high[axis], box.low[axis] - size});
+        Seen s{&box, 0.0f, size};
+        openStretch(box, covers, axis, size, &s.low, &s.high);
+        seen.push_back(s);
+        shifts.insert(shifts.end(), {box.low[axis] - s.low - BUTTON_EDGE_ROOM,
+                                     box.high[axis] - s.high + BUTTON_EDGE_ROOM, box.high[axis],
+                                     box.low[axis] - size});
     }
     std::stable_sort(shifts.begin(), shifts.end(),
                      [](float a, float b) { return std::fabs(a) < std::fabs(b); });
@@ -396,12 +423,12 @@ float leastShiftCuttingNone(const std::vector<ButtonBox>& boxes, int axis, float
         if (shift < lowest - slack || shift > highest + slack) {
             continue;
         }
-        const bool none = std::all_of(seen.begin(), seen.end(), [&](const ButtonBox* box) {
-            const float low = box->low[axis] - shift;
-            const float high = box->high[axis] - shift;
-            const bool inside = low >= -slack && high <= size + slack;
+        const bool none = std::all_of(seen.begin(), seen.end(), [&](const Seen& s) {
+            const float low = s.box->low[axis] - shift;
+            const float high = s.box->high[axis] - shift;
+            const bool inside = low >= s.low - slack && high <= s.high + slack;
             const bool beyond = high <= slack || low >= size - slack;
-            return inside || (beyond && !box->framed);
+            return inside || (beyond && !s.box->framed);
         });
         if (none) {
             return shift;
@@ -410,13 +437,42 @@ float leastShiftCuttingNone(const std::vector<ButtonBox>& boxes, int axis, float
     return 0.0f;
 }
 
+// What the island interface draws over the map (its buttons and the new-ball badge, those shown),
+// as screen boxes.
+std::vector<ButtonBox> interfaceCovers(Tesk::Scene* ui) {
+    std::vector<ButtonBox> covers;
+    if (ui == nullptr) {
+        return covers;
+    }
+    for (const char* id : {"zoomout", "gotoZorvaleCorp", "newmail"}) {
+        auto* button = ui->findAs<Tesk::ButtonGizmo>(id);
+        if (button != nullptr && button->isVisible()) {
+            const TeskLib::Vector2 at = button->getPosition();
+            const float w = 0.5f * float(button->getWidth());
+            const float h = 0.5f * float(button->getHeight());
+            covers.push_back({{at.x - w, at.y - h}, {at.x + w, at.y + h}, false});
+        }
+    }
+    auto* badge = ui->findAs<Tesk::LabelGizmo>("newballs");
+    if (badge != nullptr && badge->isVisible()) {
+        const float w = float(badge->getWidth());
+        const float h = float(badge->getHeight());
+        const float left = badge->getPosition().x - float(badge->getHAlign()) * w / 2.0f;
+        const float top = badge->getPosition().y - float(badge->getVAlign()) * h / 2.0f;
+        covers.push_back({{left, top}, {left + w, top + h}, false});
+    }
+    return covers;
+}
+
 // Moves the island map's camera, kept in the scene's bounds, the least that leaves none of the
-// shown level `buttons` cut by an edge of the screen: each wholly on screen or wholly off it, the
+// shown level `buttons` cut by an edge of the screen or under the interface drawn over the map
+// (`covers`): each wholly on screen and clear of the interface, or wholly off the screen, the
 // `framed` ones on it. False when the framed ones are not all on the screen after it (they do
 // not fit one view together).
 bool keepLevelButtonsWhole(Tesk::Camera* camera, const Tesk::Scene& scene,
                            const std::vector<Tesk::ButtonGizmo*>& buttons,
-                           const std::vector<const Tesk::ButtonGizmo*>& framed) {
+                           const std::vector<const Tesk::ButtonGizmo*>& framed,
+                           const std::vector<ButtonBox>& covers) {
     const float width = float(Tesk::Environment::getScreenWidth());
     const float height = float(Tesk::Environment::getScreenHeight());
     std::vector<ButtonBox> boxes;
@@ -460,7 +516,7 @@ bool keepLevelButtonsWhole(Tesk::Camera* camera, const Tesk::Scene& scene,
     float shift[2] = {0.0f, 0.0f};
     for (const int axis : {1, 0, 1}) {
         const float step =
-            leastShiftCuttingNone(boxes, axis, axis == 0 ? width : height,
+            leastShiftCuttingNone(boxes, covers, axis, axis == 0 ? width : height,
                                   axis == 0 ? height : width, lowest[axis], highest[axis]);
         for (ButtonBox& box : boxes) {
             box.low[axis] -= step;
@@ -558,11 +614,14 @@ void Model::frameIslandCamera() {
         framed.insert(framed.end(), open.begin(), open.end());
     }
     scene->updateCamera(false);
-    if (!keepLevelButtonsWhole(camera, *scene, buttons, framed) && returning && !open.empty()) {
+    // The interface is laid out and its badges set before the map is framed under it.
+    const std::vector<ButtonBox> covers = interfaceCovers(mIslandUiScene);
+    if (!keepLevelButtonsWhole(camera, *scene, buttons, framed, covers) && returning &&
+        !open.empty()) {
         // The level just left and the ones still to play do not fit one view: those to play.
         camera->setPosition(TeskLib::Vector2((minX + maxX) / 2.0f, (minY + maxY) / 2.0f));
         scene->updateCamera(false);
-        keepLevelButtonsWhole(camera, *scene, buttons, open);
+        keepLevelButtonsWhole(camera, *scene, buttons, open, covers);
     }
 }
 

@@ -127,6 +127,9 @@ void TankGizmo::show() {
         return;
     }
     mShown = true;
+    if (mLiftField != nullptr) {
+        mLiftField->setEnabled(true);
+    }
     const float w = screenWidth();
     startSlide(w + HIDDEN_OUTSET, w - SHOWN_INSET);
 }
@@ -136,6 +139,13 @@ void TankGizmo::hide() {
         return;
     }
     mShown = false;
+    // Hidden at the level's end, the tank has handed its balls to the end-of-level tank. Its lift
+    // stays where the tank's body is, by the right edge, under the chain of that tank's continue
+    // button: on a narrow screen the clicked button, let go, fell into the lift and floated there
+    // in view for half a minute.
+    if (mLiftField != nullptr) {
+        mLiftField->setEnabled(false);
+    }
     const float w = screenWidth();
     startSlide(w - SHOWN_INSET, w + HIDDEN_OUTSET);
 }

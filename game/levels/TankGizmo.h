@@ -54,6 +54,7 @@ public:
     static float getFillHeight();
     void updatePosition();
     void show();
+    // Also switches the lift off until the next show: a hidden tank lifts nothing.
     void hide();
     // The lift field follows the fill height; a running slide moves the tank and ends itself.
     void updateSlide();

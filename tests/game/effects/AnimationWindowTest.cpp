@@ -12,6 +12,7 @@
 #include "engine/platform/LinuxStorage.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "game/effects/Actor.h"
 #include "game/effects/ImageAnimation.h"
 #include "game/effects/ImageDrawable.h"
 #include "game/effects/LabelGizmo.h"
@@ -24,10 +25,14 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #ifndef ZV_GAME_DIR
@@ -285,3 +290,143 @@ TEST_F(AnimationWindowTest, CreditsCutScenePlays) {
         EXPECT_GT(light, 20);
     });
 }
+
+namespace {
+
+// The chapter cut-scenes' texts as the game's renderer draws them (the 1095-wide design area
+// centred on the screen, cut at the sides of a narrower one), at 4:3 and 16:9: every text is
+// whole on the screen at its full size whenever it shows, and a text written over a dark band
+// lies inside the band. Each actor is drawn alone on a plain frame and measured by the pixels
+// it paints.
+
+// Window pixels, right and bottom exclusive; empty when nothing was painted.
+struct Ink {
+    int l = 0, t = 0, r = 0, b = 0;
+    bool empty() const { return r <= l || b <= t; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Ink& i) {
+    return out << "(" << i.l << "," << i.t << ")-(" << i.r << "," << i.b << ")";
+}
+
+class ChapterTextsWindowTest : public AnimationWindowTest,
+                               public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(initTestVideo()) << "no X display (run under xvfb-run): " << SDL_GetError();
+        graphics.reset(new Tesk::LinuxGraphics(GetParam().first, GetParam().second, true, 0));
+        env.setGraphics(graphics.get());
+    }
+
+    // A frame with the actor alone at movie time t drawn on a magenta ground (no art of these
+    // scenes is pure magenta), or nothing.
+    std::vector<uint32_t> frameOf(Actor* actor, float t) {
+        graphics->setClearColor(0xFFFF00FFu);
+        graphics->beginFrame();
+        if (actor != nullptr) {
+            // As Zav::getScreenMapping places the design area.
+            const float scale = float(graphics->getHeight()) / 600.0f;
+            const float x = (float(graphics->getWidth()) - 1095.0f * scale) / 2.0f;
+            const float y = (float(graphics->getHeight()) - 600.0f * scale) / 2.0f;
+            actor->draw(graphics.get(), t, scale, x, y);
+        }
+        graphics->endFrame();
+        return readFrame(*graphics, graphics->getSurfaceWidth(), graphics->getSurfaceHeight());
+    }
+    // What the actor alone paints at movie time t, in window pixels.
+    Ink inkOf(Actor* actor, float t) {
+        if (ground.empty()) {
+            ground = frameOf(nullptr, 0.0f);
+        }
+        const std::vector<uint32_t> pixels = frameOf(actor, t);
+        const int w = graphics->getSurfaceWidth(), h = graphics->getSurfaceHeight();
+        Ink ink{w, h, 0, 0};
+        for (int py = 0; py < h; ++py) {
+            for (int px = 0; px < w; ++px) {
+                const size_t at = size_t(py) * size_t(w) + size_t(px);
+                if (pixels[at] != ground[at]) {
+                    ink = Ink{std::min(ink.l, px), std::min(ink.t, py), std::max(ink.r, px + 1),
+                              std::max(ink.b, py + 1)};
+                }
+            }
+        }
+        return ink.empty() ? Ink{} : ink;
+    }
+
+    std::vector<uint32_t> ground;
+};
+
+TEST_P(ChapterTextsWindowTest, EveryChapterTextIsWholeOnTheScreenAndInsideItsBand) {
+    const int w = graphics->getSurfaceWidth(), h = graphics->getSurfaceHeight();
+    const Tesk::LinuxGraphics::Viewport v = Tesk::LinuxGraphics::virtualViewport(w, h);
+    const int left = v.extraWidth / 2, top = v.extraHeight / 2;
+    const int right = w - (v.extraWidth - left), bottom = h - (v.extraHeight - top);
+    int texts = 0, banded = 0;
+    for (int chapter = 1; chapter <= 5; ++chapter) {
+        for (const char* part : {"LeadIn", "End", "LeadOut"}) {
+            const std::string name = "Chapter" + std::to_string(chapter) + part;
+            SCOPED_TRACE(name);
+            withGameDirectoryMovie(name, [&] {
+                MoviePlayer player(name, nullptr, false, false, true);
+                ASSERT_FALSE(player.tick());
+                Movie* movie = player.getMovie();
+                ASSERT_NE(movie, nullptr);
+                for (int i = 0; i < movie->getActorCount(); ++i) {
+                    Actor* text = movie->getActor(i);
+                    if (text->getRecord()->type != 1) {
+                        continue;
+                    }
+                    ++texts;
+                    ASSERT_NE(text->getLabel(), nullptr) << text->getRecord()->text;
+                    // A text too wide for its width limit would be drawn shrunk.
+                    if (text->getRecord()->maxWidth > 0.0f) {
+                        EXPECT_LE(text->getWidth(), text->getRecord()->maxWidth)
+                            << text->getRecord()->text << " is drawn smaller than its font";
+                    }
+                    // Every half second the text is more than half opaque.
+                    for (float t = 0.0f; t <= movie->getLength(); t += 0.5f) {
+                        if (text->getAnimation()->getAlpha(t, 0.0f) < 128) {
+                            continue;
+                        }
+                        const Ink ink = inkOf(text, t);
+                        ASSERT_FALSE(ink.empty()) << text->getRecord()->text << " at " << t;
+                        EXPECT_TRUE(ink.l > left && ink.t > top && ink.r < right &&
+                                    ink.b < bottom)
+                            << text->getRecord()->text << " at " << t << " s paints " << ink
+                            << ", not inside the screen (" << left << "," << top << ")-("
+                            << right << "," << bottom << ")";
+                        // The bands behind it: dark images that show then and do not fill
+                        // the screen's height.
+                        for (int j = 0; j < movie->getActorCount(); ++j) {
+                            Actor* band = movie->getActor(j);
+                            const std::string& id = band->getRecord()->imageId;
+                            if (band->getRecord()->type != 0 ||
+                                id.size() < 6 || id.compare(id.size() - 6, 6, "_BLACK") != 0) {
+                                continue;
+                            }
+                            const Ink dark = inkOf(band, t);
+                            if (dark.empty() || (dark.t <= top && dark.b >= bottom)) {
+                                continue;
+                            }
+                            ++banded;
+                            EXPECT_TRUE(ink.t >= dark.t && ink.b <= dark.b)
+                                << text->getRecord()->text << " at " << t << " s paints " << ink
+                                << ", out of its band " << dark;
+                        }
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_GE(texts, 16) << "a lead-in, an end text and a lead-out in each chapter";
+    EXPECT_GT(banded, 0) << "the end texts written over the picture have their bands";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChapterTextsWindowTest,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1280, 720)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
+
+} // namespace

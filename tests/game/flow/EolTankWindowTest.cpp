@@ -137,11 +137,11 @@ protected:
         graphics->setClearColor(0xFF2E4A5Cu);
         graphics->beginFrame();
         Tesk::Camera* camera = scene->getCamera();
-        // The glass as the cut-scenes draw it: 547.5, 290 of the 1095 by 600 design area.
+        // The glass as the cut-scenes draw it: 547.5, 300 of the 1095 by 600 design area.
         float scale, xOffset, yOffset;
         zav->getScreenMapping(&scale, &xOffset, &yOffset);
         graphics->pushTransform();
-        graphics->translate(xOffset + 547.5f * scale, yOffset + 290.0f * scale);
+        graphics->translate(xOffset + 547.5f * scale, yOffset + 300.0f * scale);
         graphics->drawImage(Tesk::Environment::getImage("IMAGE_SCENE_EOL_TANK"));
         graphics->popTransform();
         graphics->pushTransform();

@@ -2,14 +2,16 @@
 // window (Xvfb) at 4:3 and 16:9: entered from the world map when the island has just opened (its
 // first level next) and when one level is left (its last level next), and come back to from the
 // level before that last one, as a won level that was won before returns to its own button. The
-// next level's button is whole on the screen and clear of the island interface's buttons drawn
-// over the map (the way back, the corporation), after two seconds with the pointer where the
+// next level's button is whole on the screen, and it and every other level's stone on the screen
+// clear of what the island interface draws over the map (the way back, the corporation, the
+// new-ball badge of a player with ten new balls, the mail), after two seconds with the pointer where the
 // click that opened the map left it (island 5 lies along the world map's bottom edge, where a
 // pointer pans the view). The frames are saved as
 // island-open-<w>x<h>-<island>-<case>.png in the build folder for a look.
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/LabelGizmo.h"
 #include "game/meta/Island.h"
 #include "game/meta/IslandFactory.h"
 #include "game/meta/IslandLevelMarker.h"
@@ -55,39 +57,11 @@ protected:
                std::to_string(GetParam().second) + "-";
     }
 
-    // A save folder as a new install has it: the run before leaves its profiles and settings.
-    void clearSaves() {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(saves.path(), error)) {
-            std::filesystem::remove_all(entry.path(), error);
-        }
-    }
-    // The save folder holds one profile that has won `won`.
-    void saveProfile(const std::vector<std::string>& won) {
-        openStore();
-        PlayerProfileFactory::create();
-        PlayerProfile* made = PlayerProfileFactory::instance()->createProfile(0, "Wren");
-        ASSERT_NE(made, nullptr);
-        bool corporationBroken = false;
-        for (const std::string& id : won) {
-            made->completeLevel(id);
-            corporationBroken = corporationBroken || id == "Deliverance";
-        }
-        made->setCorporationUnlocked();
-        if (corporationBroken) {
-            made->setAcceptedTerms();
-            made->setCorporationDestroyed();
-        }
-        store->save();
-        PlayerProfileFactory::destroy();
-        closeStore();
-    }
-
     // Where a button of the island map or the island interface is drawn.
     static ScreenBox boxOf(Tesk::ButtonGizmo* button, Tesk::Camera* camera) {
         const Vector2 at = button->getPosition();
-        const float w = 0.5f * float(button->getWidth()) * button->getScaleX();
-        const float h = 0.5f * float(button->getHeight()) * button->getScaleY();
+        const float w = 0.5f * float(button->getWidth()); // the scale is in the size
+        const float h = 0.5f * float(button->getHeight());
         if (!button->usesCamera()) {
             return {at.x - w, at.y - h, at.x + w, at.y + h};
         }
@@ -110,14 +84,41 @@ protected:
         EXPECT_TRUE(box.l >= 0.0f && box.t >= 0.0f && box.r <= w && box.b <= h)
             << what << ": " << id << "'s button lies at " << box << " on a " << w << " by " << h
             << " screen";
-        for (const char* ui : {"zoomout", "gotoZorvaleCorp"}) {
+        // Every level's stone on the screen keeps clear of what the interface draws over the
+        // map: its buttons and the new-ball badge.
+        ASSERT_TRUE(model->isIslandUiShown());
+        std::vector<std::pair<std::string, ScreenBox>> interface;
+        for (const char* ui : {"zoomout", "gotoZorvaleCorp", "newmail"}) {
             auto* over = model->getIslandUiScene()->findAs<Tesk::ButtonGizmo>(ui);
-            if (over != nullptr && over->isVisible() && model->isIslandUiShown()) {
-                const ScreenBox covers = boxOf(over, nullptr);
-                EXPECT_FALSE(box.meets(covers)) << what << ": " << id << "'s button " << box
-                                                << " lies under " << ui << " " << covers;
+            if (over != nullptr && over->isVisible()) {
+                interface.emplace_back(ui, boxOf(over, nullptr));
             }
         }
+        auto* badge = model->getIslandUiScene()->findAs<Tesk::LabelGizmo>("newballs");
+        if (badge != nullptr && badge->isVisible()) {
+            const float bw = float(badge->getWidth()), bh = float(badge->getHeight());
+            const float l = badge->getPosition().x - float(badge->getHAlign()) * bw / 2.0f;
+            const float t = badge->getPosition().y - float(badge->getVAlign()) * bh / 2.0f;
+            interface.emplace_back("newballs", ScreenBox{l, t, l + bw, t + bh});
+        }
+        const ScreenBox screen{0.0f, 0.0f, w, h};
+        int stones = 0;
+        for (Tesk::SceneObject* object : map->getObjects()) {
+            auto* stone = dynamic_cast<Tesk::ButtonGizmo*>(object);
+            if (stone == nullptr || !stone->isVisible() || object->getId().rfind("lb_", 0) != 0) {
+                continue;
+            }
+            const ScreenBox at = boxOf(stone, map->getCamera());
+            if (!at.meets(screen)) {
+                continue;
+            }
+            ++stones;
+            for (const auto& [name, covers] : interface) {
+                EXPECT_FALSE(at.meets(covers)) << what << ": " << object->getId() << " " << at
+                                               << " lies under " << name << " " << covers;
+            }
+        }
+        EXPECT_GE(stones, 1);
     }
 
     void enterIsland(int number) {
@@ -150,7 +151,7 @@ TEST_P(IslandMapOpensWindowTest, EachIslandMapOpensOnTheLevelToPlayNext) {
         if (i > 0) { // island 1 opens for a new player on its own
             SCOPED_TRACE(island + " just opened");
             clearSaves();
-            ASSERT_NO_FATAL_FAILURE(saveProfile(before));
+            ASSERT_NO_FATAL_FAILURE(saveProfile(before, 10));
             ASSERT_NO_FATAL_FAILURE(startRun());
             ASSERT_NO_FATAL_FAILURE(enterIsland(i + 1));
             expectInView(levels.front(), island + "-first");
@@ -163,7 +164,7 @@ TEST_P(IslandMapOpensWindowTest, EachIslandMapOpensOnTheLevelToPlayNext) {
         {
             SCOPED_TRACE(island + " with its last level left");
             clearSaves();
-            ASSERT_NO_FATAL_FAILURE(saveProfile(won));
+            ASSERT_NO_FATAL_FAILURE(saveProfile(won, 10));
             ASSERT_NO_FATAL_FAILURE(startRun());
             ASSERT_NO_FATAL_FAILURE(enterIsland(i + 1));
             expectInView(last, island + "-last");

@@ -1,6 +1,7 @@
-// What a player sees at the end of a level, on the tower screen, in a level that fits one screen
-// and after a skip, played as the program runs (ProgramRunKit: init, systems, loading, the input
-// driver's mice) on a real window (Xvfb) at the window sizes players use. What is on the screen
+// What a player sees at the end of a level and of the last level, on the tower screen, in a level
+// that fits one screen and after a skip, played as the program runs (ProgramRunKit: init,
+// systems, loading, the input driver's mice) on a real window (Xvfb) at the window sizes players
+// use. What is on the screen
 // is measured in the window's pixels (ScreenInk.h). Frames are saved as view-<w>x<h>-<what>.png
 // in the build folder for a look.
 #include "tests/game/flow/ProgramRunKit.h"
@@ -17,6 +18,9 @@
 #include "game/effects/MoviePlayer.h"
 #include "game/levels/CollectedGizmo.h"
 #include "game/levels/LevelModel.h"
+#include "game/meta/Island.h"
+#include "game/meta/IslandFactory.h"
+#include "game/meta/IslandLevelMarker.h"
 #include "game/meta/PlayerProfile.h"
 
 #include <algorithm>
@@ -67,7 +71,7 @@ protected:
 };
 
 // The balls collected fall into the end-of-level tank and are seen there; the tally beside it
-// is whole on the screen and clear of the glass.
+// is whole on the screen and clear of the glass; the glass stays below the letterbox's top bar.
 TEST_P(PlayerViewWindowTest, TheCollectedBallsFillTheTankBesideAWholeTally) {
     ASSERT_NO_FATAL_FAILURE(newPlayer());
     onlySavedFramesInTheWindow = true; // the level's frames cost much and show nothing here
@@ -138,6 +142,36 @@ TEST_P(PlayerViewWindowTest, TheCollectedBallsFillTheTankBesideAWholeTally) {
     EXPECT_TRUE(screenink::wellInside(tally, viewport))
         << "the tally " << tally << " is cut by the edge of " << viewport;
     EXPECT_LT(tally.r, glass.x) << "the tally " << tally << " runs into the glass";
+
+    // The glass, lid and all, lies below the top letterbox bar: drawn alone, as its cut-scene
+    // draws it now, and measured.
+    MoviePlayer* shows = nullptr;
+    Actor* art = nullptr;
+    for (MoviePlayer* player : model->getMoviePlayers()) {
+        Movie* movie = player->getMovie();
+        for (int i = 0; movie != nullptr && i < movie->getActorCount(); ++i) {
+            const std::string& id = movie->getActor(i)->getRecord()->imageId;
+            if (id.size() > 5 && id.compare(id.size() - 5, 5, "_TANK") == 0) {
+                shows = player;
+                art = movie->getActor(i);
+            }
+        }
+    }
+    ASSERT_NE(art, nullptr) << "no cut-scene draws the glass";
+    const float now = shows->usesRealClock() ? zav->getRealTime() : zav->getGameTime();
+    auto alone = [&](Actor* actor) {
+        window->beginFrame();
+        if (actor != nullptr) {
+            actor->draw(window.get(), shows->getMovieTime(now), scale, xOffset, yOffset);
+        }
+        window->endFrame();
+        return readFrame(*window, window->getSurfaceWidth(), window->getSurfaceHeight());
+    };
+    const Box lid = meter->changed(alone(nullptr), alone(art));
+    const float bar = pixelOf(Vector2(0.0f, level->getLetterboxRect().top)).y;
+    EXPECT_FALSE(lid.empty());
+    EXPECT_GE(float(lid.t), bar) << "the glass " << lid << " reaches into the top bar, which ends at "
+                                 << bar;
 }
 
 // The tower screen opens on the tower and stays there while the pointer rests where it took
@@ -222,6 +256,58 @@ TEST_P(PlayerViewWindowTest, ALevelOnOneScreenOpensWhole) {
     EXPECT_FALSE(mouth.x > ink.l - margin && mouth.x < ink.r + margin && mouth.y > ink.t - margin &&
                  mouth.y < ink.b + margin)
         << "the pipe's mouth " << mouth.x << "," << mouth.y << " is under the counter " << ink;
+}
+
+// The game's last level, won by a player who has won every other: the continue button, clicked,
+// falls out of view with its chain at once, before the tank fills, whatever the screen's shape.
+TEST_P(PlayerViewWindowTest, TheLastLevelsClickedContinueButtonFallsAway) {
+    const std::string last = "ObservatoryObservationStation";
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    std::vector<std::string> won;
+    for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
+        const Island* island = IslandFactory::instance()->getIsland(i);
+        ASSERT_NE(island, nullptr);
+        for (int m = 0; m < island->getLevelCount(); ++m) {
+            if (island->getLevelAt(m)->id != last) {
+                won.push_back(island->getLevelAt(m)->id);
+            }
+        }
+    }
+    stopRun();
+    clearSaves();
+    ASSERT_NO_FATAL_FAILURE(saveProfile(won));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island5"));
+    ASSERT_TRUE(settleIn(Model::ISLAND_MAP, 6000)) << env.logText();
+    onlySavedFramesInTheWindow = true; // the level's frames cost much and show nothing here
+    ASSERT_NO_FATAL_FAILURE(playToGoal(last));
+    onlySavedFramesInTheWindow = false;
+    ASSERT_NO_FATAL_FAILURE(continueFromTank());
+    LevelModel* level = model->getLevel();
+    Tesk::Scene* tank = level->getTankScene();
+    auto* button = tank->findAs<Tesk::ButtonGizmo>("continue_button");
+    ASSERT_NE(button, nullptr);
+    const float h = float(window->getHeight());
+    int gone = -1;
+    for (int n = 1; n <= 150 && gone < 0; ++n) {
+        update();
+        const Vector2 at =
+            tank->getCamera()->worldToScreen(button->getPosition(), button->getDepth());
+        if (at.y - 0.5f * float(button->getWidth()) > h) { // turned a quarter: width is height
+            gone = n;
+        }
+        if (n == 25) {
+            frame("last-continue");
+        }
+    }
+    EXPECT_GT(gone, 0) << "the clicked continue button still hangs in view after 3 s, at "
+                       << tank->getCamera()
+                              ->worldToScreen(button->getPosition(), button->getDepth())
+                              .y
+                       << " of " << h << "\n"
+                       << env.logText();
+    EXPECT_LE(gone, 100) << "the clicked continue button takes over 2 s to fall out of view";
 }
 
 // A skipped level: the log says it was skipped, not finished with no ball, and its button loses

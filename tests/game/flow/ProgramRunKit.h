@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace gameflow {
 
@@ -79,6 +80,37 @@ protected:
     void closeStore() {
         env.setPersistenceLayer(nullptr);
         store.reset();
+    }
+
+    // A save folder as a new install has it: the run before leaves its profiles and settings.
+    void clearSaves() {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(saves.path(), error)) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
+    // The save folder holds one profile that has won `won` (the corporation unlocked; broken,
+    // its terms accepted, once "Deliverance" is among them) with `newBalls` new tower balls
+    // waiting. Not while a run is on.
+    void saveProfile(const std::vector<std::string>& won, int newBalls = 0) {
+        openStore();
+        PlayerProfileFactory::create();
+        PlayerProfile* made = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+        ASSERT_NE(made, nullptr);
+        bool corporationBroken = false;
+        for (const std::string& id : won) {
+            made->completeLevel(id);
+            corporationBroken = corporationBroken || id == "Deliverance";
+        }
+        made->setNewBallCount(newBalls); // stored with the next change
+        made->setCorporationUnlocked();
+        if (corporationBroken) {
+            made->setAcceptedTerms();
+            made->setCorporationDestroyed();
+        }
+        store->save();
+        PlayerProfileFactory::destroy();
+        closeStore();
     }
 
     // The loading runs on this thread (or on a loader thread of its own, loadOnLoaderThread):

@@ -3,7 +3,8 @@
 // shapes players use, 4:3 and 16:9: loaded through the level factory on a real window (Xvfb), the
 // camera where the introduction leaves it, then kept in the level's bounds as every drawn frame
 // keeps it, the view is unzoomed and holds all of that content. The frames are saved as
-// one-screen-<w>x<h>-<level>.png in the build folder for a look.
+// one-screen-<w>x<h>-<level>.png in the build folder for a look. The first level, wider than a
+// screen, opens with its sign post in that view.
 #include "tests/game/levels/LevelWindowKit.h"
 
 #include "engine/core/Image.h"
@@ -140,6 +141,49 @@ TEST_P(OneScreenLevelsWindowTest, ALevelOnOneScreenShowsAllOfItUnzoomed) {
     for (const char* name : {"ObservatoryObservationStation", "WillowBend", "BellBuoy"}) {
         EXPECT_EQ(oneScreen.count(name), 1u) << name << " is not on one screen";
     }
+}
+
+// The first level is wider than a screen, but its sign post, the first hint a new player gets,
+// stands whole in the view its introduction ends on.
+TEST_P(OneScreenLevelsWindowTest, TheFirstLevelOpensWithItsSignInView) {
+    level = LevelFactory::instance()->loadLevel("HelloWorld", false).release();
+    ASSERT_NE(nullptr, level) << env.logText();
+    ASSERT_NE(level->getCameraEnd(), nullptr);
+    Tesk::Camera* camera = level->getScene()->getCamera();
+    camera->setPosition(*level->getCameraEnd());
+    camera->setZoom(level->getCameraEndZoom());
+    for (int i = 0; i < 3; ++i) {
+        level->getScene()->updateCamera(false);
+    }
+    const float w = float(graphics->getWidth());
+    const float h = float(graphics->getHeight());
+    int signs = 0;
+    for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
+        auto* sign = dynamic_cast<SignPost*>(object);
+        ImageDrawable* picture = sign != nullptr ? sign->getPicture() : nullptr;
+        if (picture == nullptr || picture->getImage() == nullptr) {
+            continue;
+        }
+        ++signs;
+        Area area;
+        area.add(sign->getPosition(),
+                 0.5f * float(picture->getImage()->getWidth()) * picture->getScaleX(),
+                 0.5f * float(picture->getImage()->getHeight()) * picture->getScaleY());
+        const Vector2 topLeft = camera->worldToScreen(Vector2(area.left, area.top), 0);
+        const Vector2 bottomRight = camera->worldToScreen(Vector2(area.right, area.bottom), 0);
+        EXPECT_TRUE(topLeft.x >= 0.0f && topLeft.y >= 0.0f && bottomRight.x <= w &&
+                    bottomRight.y <= h)
+            << "the sign (" << area << ") lies at screen x " << topLeft.x << " .. "
+            << bottomRight.x << ", y " << topLeft.y << " .. " << bottomRight.y << " of " << w
+            << " by " << h;
+    }
+    EXPECT_EQ(signs, 1);
+    beginLevelFrame();
+    endLevelFrame();
+    saveLevelFrame("one-screen-" + std::to_string(options.width) + "x" +
+                   std::to_string(options.height) + "-HelloWorld-opens.png");
+    LevelFactory::instance()->destroyLevel(level);
+    level = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OneScreenLevelsWindowTest,
