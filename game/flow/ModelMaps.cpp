@@ -278,8 +278,7 @@ void Model::layoutIslandUi() {
     }
 }
 
-void Model::relayout(int, int, int, int) {
-    // The sizes only go to the log line; each layout reads the renderer's new size itself.
+void Model::relayout() {
     // Places only: nothing that runs in time (a slide of the letterbox bars, say) moves on.
     setDisplayScale();
     if (LevelModel* level = getCurrentLevelModel()) {
