@@ -102,6 +102,9 @@ std::vector<Tesk::SceneObject*> GameScreenDialogs::undeleteObjects() const {
 }
 
 void GameScreenDialogs::restoreWorld() {
+    // The selection took the current player's name off the map (slot -1); closed with or without
+    // a choice, the map shows it again.
+    updateProfileGizmo();
     mModel->setMainButtonsEnabled(true);
     mModel->updateIslandUiBadges();
     mModel->updateWorldButtons(true);
