@@ -29,6 +29,8 @@ public:
 
     ProfileGizmo* clone(TeskLib::CloneMap* map) override;
     void draw(Tesk::Graphics* graphics, Tesk::Camera* camera) override;
+    // Refreshes on entering a scene: the profiles may have changed while it was out of one.
+    void handleAdd(Tesk::Scene* scene) override;
     void mouseEnter(Tesk::Mouse* mouse) override;
     void mouseLeave(Tesk::Mouse* mouse) override;
     virtual void drawHovered(Tesk::Graphics* graphics, Tesk::Camera* camera);
