@@ -6,8 +6,8 @@
 //
 // Rules of use:
 // - Slot -1 hides the button; any slot 0..2 shows it again.
-// - What it shows is read from the profile factory at each refresh (construction, setSlot,
-//   mouse enter and leave); a changed profile shows after the next refresh.
+// - What it shows is read from the profile factory at each refresh (construction, entering a
+//   scene, setSlot, mouse enter and leave); a changed profile shows after the next refresh.
 // - A filled slot keeps the empty-slot images until hovered, by design of the art.
 // - It draws itself (the button's label is not used). Disabled, as the world map shows the
 //   current player, it draws only the name, at 0.7 of its size: no button image and no icon.
