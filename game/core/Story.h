@@ -1,8 +1,9 @@
 #pragma once
 // Story: the game's story, in one place: the levels it names and the rules it keys on them (the
-// corporation's tower in its three forms, the centre of the moon and its broken form, MOM's mail
-// and terms, the vault they open, the first two levels, the finale and its credits). Every rule
-// that treats a level apart by its id asks here, so a renamed level or a new rule is one edit.
+// world map, the corporation's tower in its three forms, the centre of the moon and its broken
+// form, MOM's mail and terms, the vault they open, the first two levels, the finale and its
+// credits). Every rule that treats a level apart by its id asks here, so a renamed level or a new
+// rule is one edit.
 //
 // Rules of use: stateless; any thread. Level ids are folder names under res/levels, compared
 // exactly (case-sensitive: "Tolv" is an ordinary level). The progress may be null (no player
@@ -31,6 +32,11 @@ public:
     // The centre of the moon and the form it is played in once destroyed.
     static constexpr const char* MOON = "cotm";
     static constexpr const char* MOON_DESTROYED = "cotmd";
+    // The world map: the level the game starts on and returns to between islands.
+    static constexpr const char* WORLD_MAP = "MapWorldView";
+    // The last chapter's end (a movie): the credits follow it, so it keeps them loaded, and it
+    // plays unskippable every time.
+    static constexpr const char* LAST_CHAPTER_END = "Chapter5End";
 
     // One of the tower's three forms (the tower statistics, its key and menu screens, the model's
     // tower entry in place of a retry button, the level's own tower rules).

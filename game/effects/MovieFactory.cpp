@@ -5,6 +5,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
+#include "game/core/Story.h"
 #include "game/effects/BinaryFile.h"
 #include "game/effects/Movie.h"
 
@@ -121,7 +122,7 @@ std::unique_ptr<Movie> MovieFactory::getMovie(const std::string& name,
         mTemplates[name] = movieTemplate;
         mRefCounts[name] = 0;
         mGroupLoaded[name] = true;
-        if (name == "Chapter5End" && !mCreditsHold) {
+        if (name == Story::LAST_CHAPTER_END && !mCreditsHold) {
             mCreditsHold = getMovie("credits", nullptr);
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/core/Environment.h"
 #include "engine/core/Mouse.h"
 #include "game/core/GameServices.h"
+#include "game/core/Story.h"
 #include "game/effects/ImageAnimation.h"
 #include "game/effects/Movie.h"
 #include "game/effects/MovieFactory.h"
@@ -46,9 +47,9 @@ bool MoviePlayer::tick() {
             env->pauseTime();
             mMovie = MovieFactory::instance()->getMovie(mName, nullptr);
             env->resumeTime();
-            if (mName == "Chapter5End") {
+            if (mName == Story::LAST_CHAPTER_END) {
                 // This movie stays loaded for the rest of the run.
-                MovieFactory::instance()->addRef("Chapter5End");
+                MovieFactory::instance()->addRef(Story::LAST_CHAPTER_END);
             }
             if (mMovie == nullptr) {
                 mStopped = true;

@@ -275,9 +275,10 @@ public:
     // and the chapter 4 tower screen shows MOM's mail while the terms are unread.
     void pulseBadges();
     void layoutIslandUi();
-    // After the window's size changed (old and new sizes): the display scale, the current level's
-    // heads-up display and letterbox, the island interface and an open in-game menu.
-    void relayout(int oldWidth, int oldHeight, int newWidth, int newHeight);
+    // After the window's size changed: the display scale, the current level's heads-up display
+    // and letterbox, the island interface and an open in-game menu. Each layout reads the
+    // renderer's new size itself.
+    void relayout();
     // Centres the game menu on the screen: its scene file lays it out round the middle of an 800
     // by 600 screen.
     void layoutGameMenu();

@@ -136,8 +136,10 @@ int Model::updateWorldButtons(bool apply) {
     enable(threeD, threeDOn);
     show(destroyed, destroyedOn);
     enable(destroyed, destroyedOn);
-    enable(findIn<Tesk::ButtonGizmo>(scene, "quit"), true);
-    enable(findIn<Tesk::ButtonGizmo>(scene, "credits"), true);
+    // The mail icon leads to the tower too; it shows only while the mail waits.
+    for (const char* id : {"quit", "credits", "newmail"}) {
+        enable(findIn<Tesk::ButtonGizmo>(scene, id), true);
+    }
     return result;
 }
 
@@ -147,7 +149,7 @@ void Model::disableWorldButtons() {
         enable(findIn<Tesk::ButtonGizmo>(scene, "island" + std::to_string(i)), false);
     }
     for (const char* id :
-         {"zavcorp_intact", "zavcorp_3d", "zavcorp_destroyed", "credits", "quit"}) {
+         {"zavcorp_intact", "zavcorp_3d", "zavcorp_destroyed", "credits", "quit", "newmail"}) {
         enable(findIn<Tesk::ButtonGizmo>(scene, id), false);
     }
 }
@@ -278,8 +280,7 @@ void Model::layoutIslandUi() {
     }
 }
 
-void Model::relayout(int, int, int, int) {
-    // The sizes only go to the log line; each layout reads the renderer's new size itself.
+void Model::relayout() {
     // Places only: nothing that runs in time (a slide of the letterbox bars, say) moves on.
     setDisplayScale();
     if (LevelModel* level = getCurrentLevelModel()) {

@@ -44,7 +44,6 @@
 namespace {
 const char* const TRANSITION_IN = "nolpTransition_in";
 const char* const TRANSITION_OUT = "nolpTransition_out";
-const char* const LAST_CHAPTER_END = "Chapter5End";
 const float UNLOCK_BURST_DEPTH_ABOVE_BUTTON = 1.0f;
 const float UNLOCK_FUSE_DEPTH_ABOVE_BUTTON = 0.1f;
 
@@ -255,7 +254,7 @@ void Model::enqueueChapterEnd(const std::string& leadIn, const std::string& chap
     if (!seen) {
         mChapterEndsSeen.push_back(chapterEnd);
     }
-    enqueueMovie(chapterEnd, nullptr, true, true, seen && chapterEnd != LAST_CHAPTER_END);
+    enqueueMovie(chapterEnd, nullptr, true, true, seen && chapterEnd != Story::LAST_CHAPTER_END);
     if (withCredits) {
         enqueueMovie("credits", nullptr, true, true, false);
     }
@@ -317,7 +316,7 @@ void Model::endCredits() {
         }
     }
     if (MovieFactory::exists()) {
-        MovieFactory::instance()->removeRef(LAST_CHAPTER_END);
+        MovieFactory::instance()->removeRef(Story::LAST_CHAPTER_END);
     }
 }
 

@@ -327,7 +327,7 @@ void Zav::draw(Tesk::Graphics* graphics) {
 
 void Zav::resize(int oldWidth, int oldHeight, int newWidth, int newHeight) {
     TeskLib::logLine("resized from %dx%d to %dx%d\n", oldWidth, oldHeight, newWidth, newHeight);
-    mModel->relayout(oldWidth, oldHeight, newWidth, newHeight);
+    mModel->relayout();
     layoutEolTank();
 }
 

@@ -59,8 +59,6 @@ public:
 #else
     static constexpr const char* VERSION = "1.41linux64";
 #endif
-    // The level start-up loads as the world map.
-    static constexpr const char* WORLD_LEVEL = "MapWorldView";
 
     // The main game object: made by main before the environment, deleted after the run. It is
     // also the game's GameServices for its whole life.

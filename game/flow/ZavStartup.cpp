@@ -25,6 +25,7 @@
 #include "game/core/CursorHider.h"
 #include "game/core/MaterialFactory.h"
 #include "game/core/MusicPreparer.h"
+#include "game/core/Story.h"
 #include "game/effects/AnimationFactory.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/Movie.h"
@@ -265,7 +266,7 @@ void Zav::load() {
         return;
     }
     // The main thread reads the world level only after load completion.
-    mModel->setWorldLevel(LevelFactory::instance()->loadLevel(WORLD_LEVEL, false));
+    mModel->setWorldLevel(LevelFactory::instance()->loadLevel(Story::WORLD_MAP, false));
     if (mStartLevel == nullptr) {
         // Each cut-scene's group holds a picture or two: all of them are decoded ahead at once,
         // while this thread reads the cut-scenes in turn (a movie whose manifest failed has

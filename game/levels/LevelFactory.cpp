@@ -102,7 +102,7 @@ std::string LevelFactory::levelFilePath(const std::string& name) {
 }
 
 bool LevelFactory::wantsMenuButton(const std::string& name) {
-    return !Story::isTowerOrMoon(name) && name != "MapWorldView";
+    return !Story::isTowerOrMoon(name) && name != Story::WORLD_MAP;
 }
 
 bool LevelFactory::isWideScreen(float width, float height) {

@@ -357,8 +357,6 @@ public:
     void createRetryButton() override;
     // Made on first use and added to the scene.
     Tesk::ButtonGroup* getRestartGroup() { return mHud->getRestartGroup(mScene); }
-    void positionMenuButton() { mHud->positionMenuButton(); }
-    void positionRetryButton() { mHud->positionRetryButton(); }
     // After the screen size changed: the counter, the buttons, the tank, the camera's base zoom
     // and the visible area between the letterbox bars; nothing moves on in time.
     void layoutHud();

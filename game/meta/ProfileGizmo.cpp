@@ -74,6 +74,11 @@ ProfileGizmo* ProfileGizmo::clone(TeskLib::CloneMap*) {
     return nullptr;
 }
 
+void ProfileGizmo::handleAdd(Tesk::Scene* scene) {
+    Tesk::ButtonGizmo::handleAdd(scene);
+    refresh();
+}
+
 void ProfileGizmo::mouseEnter(Tesk::Mouse* mouse) {
     Tesk::ButtonGizmo::mouseEnter(mouse);
     mHovered = true;
@@ -240,15 +245,17 @@ void ProfileGizmo::drawHovered(Tesk::Graphics* graphics, Tesk::Camera* camera) {
     if (font != nullptr) {
         graphics->setColorizationEnabled(true);
         graphics->setColor(0xFFFFFFFFu);
-        graphics->translate(75.0f * s, -40.0f * s);
+        // The three lines stand inside the art's rim (its face spans 40 above the centre to 40
+        // below at scale 1): the name's glyphs, drawn round its line, reach 12 above it.
+        graphics->translate(75.0f * s, -24.0f * s);
         font->drawString(graphics, mName, nameScale(font, image, 0.5f));
         graphics->setColor(0xFF888888u);
-        graphics->translate(0.0f, 32.0f * s);
+        graphics->translate(0.0f, 28.0f * s);
         const float a = font->drawString(graphics, mBallCount, 1.1f);
         const float gap = static_cast<float>(static_cast<int>(10.0f * s));
         graphics->translate((a + gap) * s, 0.0f);
         font->drawString(graphics, mBallCaption, 0.65f);
-        graphics->translate((-a - gap) * s, 25.0f * s);
+        graphics->translate((-a - gap) * s, 21.0f * s);
         const float b = font->drawString(graphics, mTimePlayed, 0.8f);
         graphics->translate((b + gap) * s, 0.0f);
         font->drawString(graphics, mTimeCaption, 0.65f);

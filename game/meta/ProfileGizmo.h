@@ -6,8 +6,8 @@
 //
 // Rules of use:
 // - Slot -1 hides the button; any slot 0..2 shows it again.
-// - What it shows is read from the profile factory at each refresh (construction, setSlot,
-//   mouse enter and leave); a changed profile shows after the next refresh.
+// - What it shows is read from the profile factory at each refresh (construction, entering a
+//   scene, setSlot, mouse enter and leave); a changed profile shows after the next refresh.
 // - A filled slot keeps the empty-slot images until hovered, by design of the art.
 // - It draws itself (the button's label is not used). Disabled, as the world map shows the
 //   current player, it draws only the name, at 0.7 of its size: no button image and no icon.
@@ -29,6 +29,8 @@ public:
 
     ProfileGizmo* clone(TeskLib::CloneMap* map) override;
     void draw(Tesk::Graphics* graphics, Tesk::Camera* camera) override;
+    // Refreshes on entering a scene: the profiles may have changed while it was out of one.
+    void handleAdd(Tesk::Scene* scene) override;
     void mouseEnter(Tesk::Mouse* mouse) override;
     void mouseLeave(Tesk::Mouse* mouse) override;
     virtual void drawHovered(Tesk::Graphics* graphics, Tesk::Camera* camera);

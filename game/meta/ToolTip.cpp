@@ -1,9 +1,15 @@
 #include "game/meta/ToolTip.h"
 
+#include "engine/core/Graphics.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/meta/DialogArt.h"
+
+namespace {
+// Room kept between a tip and the screen's side, in screen units.
+constexpr float EDGE_MARGIN = 6.0f;
+} // namespace
 
 ToolTip::ToolTip(const std::string& id, const std::string& targetId)
     : Tesk::SceneObject(id, 0.0f), mTargetId(targetId) {
@@ -52,6 +58,12 @@ void ToolTip::handleRemove(Tesk::Scene* scene) {
 
 bool ToolTip::tick() {
     Tesk::SceneObject::tick();
+    // A button taken out of the scene (its dialog closed or covered by another) or hidden never
+    // sends its leave message: the tip goes with it, and does not come back with the button.
+    const Tesk::ButtonGizmo* target = findTarget();
+    if (target == nullptr || !target->isVisible()) {
+        mShown = false;
+    }
     mFade.step(mShown);
     return false;
 }
@@ -65,5 +77,19 @@ void ToolTip::draw(Tesk::Graphics* graphics, Tesk::Camera* camera) {
         // The button went first: nothing to point at.
         return;
     }
+    // A tip of a button near the screen's side (the profile selection's delete buttons) is
+    // moved inward until it fits; it is centred over its button otherwise.
+    float shift = 0.0f;
+    if (!target->usesCamera()) {
+        const float half = static_cast<float>(mLabel->getWidth()) / 2.0f;
+        const float x = target->getPosition().x;
+        const float right = static_cast<float>(graphics->getWidth()) - EDGE_MARGIN;
+        if (x + half > right) {
+            shift = right - (x + half);
+        } else if (x - half < EDGE_MARGIN) {
+            shift = EDGE_MARGIN - (x - half);
+        }
+    }
+    mLabel->setPosition(shift, 5.0f);
     mFade.drawLabel(graphics, camera, mLabel.get(), target, 1.0f);
 }

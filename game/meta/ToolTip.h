@@ -7,7 +7,8 @@
 // Rules of use:
 // - The target is looked up by id in the tooltip's scene whenever it is needed and only a
 //   ButtonGizmo is taken; the label is attached to it only while it is drawn, so a target that
-//   leaves or is deleted first leaves nothing pointing at it.
+//   leaves or is deleted first leaves nothing pointing at it. A shown tip hides itself once its
+//   target has left the scene or is hidden (neither sends the button's leave message).
 // - The label and the animation exist while the tooltip is in a scene; every addition starts
 //   hidden with a fresh label. The label is drawn by the tooltip, never added to the scene.
 // - Main thread only.

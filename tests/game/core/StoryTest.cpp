@@ -131,12 +131,13 @@ std::string readText(const std::filesystem::path& path) {
 }
 
 // Every level the story names is a level folder of the game data; those met on an island are
-// that island's entries; the tower's base balls are ball types.
+// that island's entries; the last chapter's end is a movie of the last island; the tower's base
+// balls are ball types.
 TEST(StoryTest, EveryIdTheStoryNamesIsInTheGameData) {
     const std::filesystem::path data = std::filesystem::path(ZV_SOURCE_DIR) / "data/res";
     for (const char* id : {Story::FIRST_LEVEL, Story::SECOND_LEVEL, Story::MOM, Story::VAULT,
                            Story::FINALE, Story::TOWER, Story::TOWER_DESTROYED, Story::TOWER_3D,
-                           Story::MOON, Story::MOON_DESTROYED}) {
+                           Story::MOON, Story::MOON_DESTROYED, Story::WORLD_MAP}) {
         EXPECT_TRUE(
             std::filesystem::is_regular_file(data / "levels" / id / (std::string(id) + ".level")))
             << id;
@@ -154,6 +155,13 @@ TEST(StoryTest, EveryIdTheStoryNamesIsInTheGameData) {
         EXPECT_NE(island.find("<level id=\"" + std::string(entry.id) + "\""), std::string::npos)
             << entry.id << " on island " << entry.island;
     }
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / "movie" / Story::LAST_CHAPTER_END /
+                                                 (std::string(Story::LAST_CHAPTER_END) +
+                                                  ".moviesrc")));
+    // The last chapter's end is the last island's.
+    EXPECT_NE(readText(data / "islands" / "island5.xml")
+                  .find("," + std::string(Story::LAST_CHAPTER_END) + ","),
+              std::string::npos);
     EXPECT_GE(Story::TOWER_3D_CHAPTER, 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(
         data / "islands" / ("island" + std::to_string(Story::TOWER_3D_CHAPTER) + ".xml")));

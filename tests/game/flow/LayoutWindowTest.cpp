@@ -207,6 +207,36 @@ TEST_P(LayoutWindowTest, WorldMapWithAnIslandPointedAt) {
     expectFitsAndApart(over);
 }
 
+// What waits at the corporation (a three-figure count of new tower balls, MOM's mail) shows on
+// the world map, wholly on the screen and clear of the islands, the corporation and the menu.
+TEST_P(LayoutWindowTest, WorldMapWithMailAndNewBallsWaiting) {
+    openStore();
+    PlayerProfileFactory::create();
+    PlayerProfile* made = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+    ASSERT_NE(made, nullptr);
+    made->completeLevel("MOM");
+    made->setCorporationUnlocked();
+    made->setNewBallCount(120);
+    store->save();
+    PlayerProfileFactory::destroy();
+    closeStore();
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    update(10);
+    frame("world-badges");
+    auto* balls = world()->findAs<Tesk::LabelGizmo>("newballs");
+    auto* mail = world()->findAs<Tesk::ButtonGizmo>("newmail");
+    ASSERT_NE(balls, nullptr);
+    ASSERT_NE(mail, nullptr);
+    ASSERT_TRUE(balls->isVisible() && mail->isVisible());
+    std::vector<Box> boxes{boxOf("newballs", balls), buttonIn(world(), "newmail")};
+    for (const char* id : {"island1", "island2", "island3", "island4", "island5", "zavcorp_intact",
+                           "changename", "credits", "quit"}) {
+        boxes.push_back(buttonIn(world(), id));
+    }
+    expectFitsAndApart(boxes);
+}
+
 TEST_P(LayoutWindowTest, PlayerSelectionAndNameEntry) {
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();

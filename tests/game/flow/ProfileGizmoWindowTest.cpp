@@ -13,6 +13,7 @@
 #include "game/meta/MetaTestKit.h"
 #include "support/RecordingGraphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -195,6 +196,36 @@ TEST_P(ProfileGizmoWindowTest, TheIconShowsOnTheWindow) {
     EXPECT_GT(changed, static_cast<int>(200 * pixels * pixels));
     EXPECT_LT(right, w / 2) << "only the icon differs";
     EXPECT_GT(left, w / 2 - static_cast<int>(150 * pixels));
+}
+
+// Pointed at, a filled slot writes its name inside the art's rim: two names differ on the window
+// only where the names are drawn, and none of that is above the face's top edge (40 above the
+// centre at scale 1, inside the rim line).
+TEST_P(ProfileGizmoWindowTest, AHoveredSlotsNameStaysInsideTheArtsRim) {
+    PlayerProfile* bo = PlayerProfileFactory::instance()->getProfile(0);
+    auto frameOf = [&](const char* name) {
+        EXPECT_TRUE(bo->setNameUtf8(name));
+        make(0, true, true);
+        graphics->beginFrame();
+        gizmo->draw(graphics.get(), nullptr);
+        graphics->endFrame();
+        return readFrame(*graphics, graphics->getSurfaceWidth(), graphics->getSurfaceHeight());
+    };
+    const std::vector<uint32_t> shortName = frameOf("Bo");
+    const std::vector<uint32_t> tallName = frameOf("Hyld");
+    ASSERT_EQ(shortName.size(), tallName.size());
+    const int w = graphics->getSurfaceWidth();
+    int top = graphics->getSurfaceHeight();
+    for (size_t i = 0; i < tallName.size(); ++i) {
+        if (tallName[i] != shortName[i]) {
+            top = std::min(top, static_cast<int>(i / w));
+        }
+    }
+    ASSERT_LT(top, graphics->getSurfaceHeight()) << "the names look alike";
+    const float pixels = static_cast<float>(w) / static_cast<float>(graphics->getWidth());
+    const float centre = graphics->getHeight() / 2.0f * pixels;
+    EXPECT_GE(static_cast<float>(top), centre - 40.0f * displayScale() * pixels)
+        << "the name reaches over the slot's top rim";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ProfileGizmoWindowTest,

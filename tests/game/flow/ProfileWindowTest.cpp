@@ -20,6 +20,7 @@
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
 #include "game/meta/ProfileGizmo.h"
+#include "game/meta/ToolTip.h"
 #include "tests/engine/platform/LinuxGraphicsFixture.h"
 
 #include "support/TempDir.h"
@@ -236,6 +237,71 @@ TEST_F(ProfileWindowTest, ProfilesMadeChosenAndDeletedOnScreenAreWhatTheNextRunF
     ASSERT_NO_FATAL_FAILURE(clickWorld("changename"));
     EXPECT_EQ(shownSlots(), before);
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+// Players left without a choice (Escape) gives the world map its current player back; the tip of
+// a delete button goes when its button does (covered by the confirmation, or its player gone)
+// and, while it shows, stays on the screen.
+TEST_F(ProfileWindowTest, LeavingPlayersRestoresTheNameAndNoDeleteTipOutlivesItsButton) {
+    openStore();
+    PlayerProfileFactory::create();
+    ASSERT_NE(profiles()->createProfile(1, "Ivo"), nullptr);
+    ASSERT_NE(profiles()->createProfile(0, "Wren"), nullptr);
+    profiles()->setCurrentProfile(0);
+    store->save();
+    PlayerProfileFactory::destroy();
+    closeStore();
+    ASSERT_NO_FATAL_FAILURE(startRunOnTheWorldMap());
+    ASSERT_EQ(shownCurrent(), "Wren");
+
+    ASSERT_NO_FATAL_FAILURE(clickWorld("changename"));
+    ASSERT_TRUE(dialogs()->isProfileSelectionShown());
+    EXPECT_EQ(shownCurrent(), "");
+    input->key(0, Keys::KEY_ESCAPE);
+    update(2);
+    EXPECT_FALSE(dialogs()->isProfileSelectionShown());
+    EXPECT_EQ(shownCurrent(), "Wren") << "closed without a choice, the map names its player";
+
+    // Pointed at, the X of Ivo's slot shows its tip, inside the screen.
+    ASSERT_NO_FATAL_FAILURE(clickWorld("changename"));
+    Tesk::ButtonGizmo* remove = dialogs()->getDeleteButton(1);
+    input->move(0, remove->getPosition().x, remove->getPosition().y);
+    update(15);
+    auto* tip = world()->findAs<ToolTip>("tooltip_profdel1");
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->isShown());
+    frame();
+    ASSERT_NE(tip->getLabel(), nullptr);
+    const float half = tip->getLabel()->getWidth() / 2.0f;
+    const float centre = remove->getPosition().x + tip->getLabel()->getPosition().x;
+    EXPECT_LE(centre + half, static_cast<float>(window->getWidth())) << "off the right edge";
+    EXPECT_GE(centre - half, 0.0f);
+
+    // Its confirmation covers it; Escape leaves the confirmation; the pointer moves away.
+    input->click(0);
+    update(2);
+    ASSERT_TRUE(dialogs()->isSkipLevelDialogShown());
+    input->key(0, Keys::KEY_ESCAPE);
+    update(2);
+    ASSERT_TRUE(dialogs()->isProfileSelectionShown());
+    input->move(0, 100.0f, 300.0f);
+    update(20);
+    EXPECT_FALSE(tip->isShown());
+    EXPECT_EQ(tip->getTime(), 0.0f) << "the tip is gone from the screen";
+
+    // Ivo deleted: his X hides, and its tip with it.
+    input->move(0, remove->getPosition().x, remove->getPosition().y);
+    update(15);
+    ASSERT_TRUE(tip->isShown());
+    input->click(0);
+    update(2);
+    ASSERT_NO_FATAL_FAILURE(click(worldButtonSending("deleteprofileyes")));
+    ASSERT_EQ(profiles()->getProfile(1), nullptr);
+    EXPECT_FALSE(remove->isVisible());
+    input->move(0, 100.0f, 300.0f);
+    update(20);
+    EXPECT_FALSE(tip->isShown());
+    EXPECT_EQ(tip->getTime(), 0.0f);
 }
 
 } // namespace

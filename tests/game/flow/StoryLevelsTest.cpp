@@ -300,6 +300,56 @@ TEST_F(StoryLevelsTest, MomsUnreadMailPulsesOnTheIslandInterfaceAndTheTowerScree
         model->getLevel()->getScene()->findAs<Tesk::ButtonGizmo>("newmail"), "tower screen"));
 }
 
+// The world map shows what waits at the corporation as the island interface does: MOM's mail
+// pulsing, and the count of new tower balls beating; neither without its cause.
+TEST_F(StoryLevelsTest, MomsMailAndNewTowerBallsPulseOnTheWorldMap) {
+    struct Case {
+        bool mail;
+        int newBalls;
+    };
+    for (const Case c : {Case{true, 7}, Case{false, 0}}) {
+        SCOPED_TRACE(std::string(c.mail ? "mail" : "no mail") + ", " +
+                     std::to_string(c.newBalls) + " new balls");
+        std::vector<std::string> won = kChaptersOneToThree;
+        won.insert(won.end(), kChapterFourBeforeMom.begin(), kChapterFourBeforeMom.end());
+        if (c.mail) {
+            won.push_back("MOM");
+        }
+        ASSERT_NO_FATAL_FAILURE(saveProfile(
+            won, [&c](PlayerProfile* made) { made->setNewBallCount(c.newBalls); }));
+        ASSERT_NO_FATAL_FAILURE(startRun());
+        ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+        Tesk::Scene* world = model->getWorldLevel()->getScene();
+        auto* mail = world->findAs<Tesk::ButtonGizmo>("newmail");
+        auto* balls = world->findAs<Tesk::LabelGizmo>("newballs");
+        ASSERT_NE(mail, nullptr) << "the world map has no mail icon";
+        ASSERT_NE(balls, nullptr) << "the world map has no new-ball count";
+        if (c.mail) {
+            ASSERT_NO_FATAL_FAILURE(expectPulsing(mail, "world map"));
+        } else {
+            update(10);
+            EXPECT_FALSE(mail->isVisible());
+        }
+        EXPECT_EQ(balls->isVisible(), c.newBalls > 0);
+        if (c.newBalls > 0) {
+            EXPECT_EQ(std::string(balls->getText().toUtf8()), "+" + std::to_string(c.newBalls));
+            float low = 2.0f;
+            float high = 0.0f;
+            for (int i = 0; i < 50; ++i) {
+                update();
+                ASSERT_TRUE(balls->isVisible());
+                low = std::min(low, balls->getScale());
+                high = std::max(high, balls->getScale());
+            }
+            EXPECT_LT(low, 0.92f) << "the count beats";
+            EXPECT_GT(high, 1.08f);
+        }
+        ASSERT_NO_FATAL_FAILURE(stopRun());
+        std::filesystem::remove_all(saves.path());
+        std::filesystem::create_directories(saves.path());
+    }
+}
+
 // The undelete dialog asks; a player who answers no stays in Deliverance as it was, with the
 // level's buttons back and the corporation standing.
 TEST_F(StoryLevelsTest, TheUndeleteDialogCanBeAnsweredNo) {
