@@ -587,7 +587,10 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonSurvivesRandomPlayWithTheLooseBallsOfT
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_NO_FATAL_FAILURE(enterIsland(5));
     ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotm"));
-    const int moves = countFromEnvironment("ZV_RANDOM_PLAY_MOVES", 12);
-    const unsigned seed = unsigned(countFromEnvironment("ZV_RANDOM_PLAY_SEED", 65));
+    // By default a play whose 202nd move, a fast drag into the ground, once flung a ball out of
+    // the world (the held ball was moved back along its sweep inside the collision pass, then
+    // stepped with the contacts of where it had been).
+    const int moves = countFromEnvironment("ZV_RANDOM_PLAY_MOVES", 210);
+    const unsigned seed = unsigned(countFromEnvironment("ZV_RANDOM_PLAY_SEED", 106));
     ASSERT_NO_FATAL_FAILURE(playRandomly("Drained", moves, seed));
 }
