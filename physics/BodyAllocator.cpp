@@ -1,5 +1,9 @@
 #include "physics/BodyAllocator.h"
 
+#include "engine/lib/LogLine.h"
+#include "engine/lib/TeskAssert.h"
+
+#include <cstring>
 #include <new>
 
 #if ZV_ADDRESS_SANITIZER
@@ -11,9 +15,42 @@
 #define ZV_UNPOISON(block, size) ((void)(block), (void)(size))
 #endif
 
+// Under valgrind's memcheck the pool is a memory pool of its own: a block is known from its
+// hand-out to its release, and a read or write of a released one is reported with the stacks of
+// its allocation and release (the slabs alone, plain heap blocks, would hide that). The requests
+// are a few instructions that do nothing outside valgrind; without its header they are left out.
+#if !ZV_ADDRESS_SANITIZER && defined(__has_include)
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define ZV_MEMCHECK 1
+#endif
+#endif
+#ifndef ZV_MEMCHECK
+#define ZV_MEMCHECK 0
+#endif
+
+namespace {
+
+// What a released block holds after its free-list link while assertions are compiled in: as a
+// pointer it points nowhere a process may read, as a float it is a NaN, as a count it is -1. A
+// stale read through a pointer to a released body trips on it; a stale write is found when the
+// block is handed out again, the pattern no longer whole.
+constexpr unsigned char RELEASED_FILL = 0xFF;
+
+} // namespace
+
 namespace PhysTesk {
 
+BodyAllocator::BodyAllocator() {
+#if ZV_MEMCHECK
+    VALGRIND_CREATE_MEMPOOL_EXT(this, 0, 0, VALGRIND_MEMPOOL_METAPOOL);
+#endif
+}
+
 BodyAllocator::~BodyAllocator() {
+#if ZV_MEMCHECK
+    VALGRIND_DESTROY_MEMPOOL(this);
+#endif
     for (void* slab : mSlabs) {
         ZV_UNPOISON(slab, SLAB_SIZE);
         ::operator delete(slab);
@@ -30,7 +67,14 @@ void* BodyAllocator::allocate(std::size_t size) {
     if (head != nullptr) {
         FreeBlock* block = head;
         ZV_UNPOISON(block, rounded);
+#if ZV_MEMCHECK
+        VALGRIND_MAKE_MEM_DEFINED(block, rounded);
+#endif
+        checkReleasedFill(block, rounded);
         head = block->next;
+#if ZV_MEMCHECK
+        VALGRIND_MEMPOOL_ALLOC(this, block, rounded);
+#endif
         return block;
     }
     if (mCursor == nullptr || static_cast<std::size_t>(mSlabEnd - mCursor) < rounded) {
@@ -38,13 +82,37 @@ void* BodyAllocator::allocate(std::size_t size) {
         char* slab = static_cast<char*>(::operator new(SLAB_SIZE));
         mSlabs.push_back(slab);
         ZV_POISON(slab, SLAB_SIZE);
+#if ZV_MEMCHECK
+        VALGRIND_MAKE_MEM_NOACCESS(slab, SLAB_SIZE);
+#endif
         mCursor = slab;
         mSlabEnd = slab + SLAB_SIZE;
     }
     void* block = mCursor;
     mCursor += rounded;
     ZV_UNPOISON(block, rounded);
+#if ZV_MEMCHECK
+    VALGRIND_MEMPOOL_ALLOC(this, block, rounded);
+#endif
     return block;
+}
+
+void BodyAllocator::checkReleasedFill(const void* block, std::size_t rounded) {
+#if defined(TESK_ASSERTS_ENABLED) && !ZV_ADDRESS_SANITIZER
+    const unsigned char* bytes = static_cast<const unsigned char*>(block);
+    for (std::size_t i = sizeof(FreeBlock); i < rounded; ++i) {
+        if (bytes[i] != RELEASED_FILL) {
+            TeskLib::logLine("ERROR: BodyAllocator: a released block of %zu bytes at %p was "
+                             "written at byte %zu after its release\n",
+                             rounded, block, i);
+            TESK_ASSERT(false);
+            return;
+        }
+    }
+#else
+    (void)block;
+    (void)rounded;
+#endif
 }
 
 void BodyAllocator::release(void* block, std::size_t size) {
@@ -58,10 +126,21 @@ void BodyAllocator::release(void* block, std::size_t size) {
     const std::size_t rounded = (size + GRAIN - 1) / GRAIN * GRAIN;
     Lock lock(mBusy);
     FreeBlock*& head = mFree[rounded / GRAIN];
+#if ZV_MEMCHECK
+    // Released for memcheck, then written here: the link and the fill are the pool's own.
+    VALGRIND_MEMPOOL_FREE(this, block);
+    VALGRIND_MAKE_MEM_UNDEFINED(block, rounded);
+#endif
+#if defined(TESK_ASSERTS_ENABLED) && !ZV_ADDRESS_SANITIZER
+    std::memset(block, RELEASED_FILL, rounded);
+#endif
     FreeBlock* freed = static_cast<FreeBlock*>(block);
     freed->next = head;
     head = freed;
     ZV_POISON(block, rounded);
+#if ZV_MEMCHECK
+    VALGRIND_MAKE_MEM_NOACCESS(block, rounded);
+#endif
 }
 
 BodyAllocator& BodyAllocator::shared() {

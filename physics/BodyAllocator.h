@@ -10,6 +10,10 @@
 // delete hands it over). Thread-safe. Under AddressSanitizer released blocks are poisoned
 // until they are handed out again (and Body does not use the shared allocator there, so that
 // the sanitizer still sees every body's own allocation, with its red zones and quarantine).
+// Elsewhere a write through a stale pointer lands in another body's block, far from its cause:
+// so with assertions compiled in a released block is filled with a pattern that is checked when
+// the block is handed out again (an "ERROR: BodyAllocator: " line, then the assertion), and
+// under valgrind's memcheck the pool tells memcheck which blocks are handed out.
 #include "engine/lib/AddressSanitizer.h"
 
 #include <atomic>
@@ -22,7 +26,7 @@ class BodyAllocator {
 public:
     static const std::size_t MAX_POOLED = 2048;
 
-    BodyAllocator() = default;
+    BodyAllocator();
     BodyAllocator(const BodyAllocator&) = delete;
     BodyAllocator& operator=(const BodyAllocator&) = delete;
     // Slabs live as long as the allocator: blocks it handed out must not outlive it.
@@ -41,6 +45,9 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
+
+    // Reports a released block whose fill changed while it waited in its class.
+    static void checkReleasedFill(const void* block, std::size_t rounded);
 
     // Held for a few instructions at a time, and bodies are made on one thread at a time in
     // practice: a spin lock costs a tenth of a mutex here.

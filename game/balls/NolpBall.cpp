@@ -161,6 +161,17 @@ NolpBall::NolpBall(const NolpBall& other)
 }
 
 NolpBall::~NolpBall() {
+    // The level takes strands down before their balls; a ball deleted first (with its world,
+    // say) leaves no strand pointing at it.
+    if (mClimbedStrand != nullptr) {
+        mClimbedStrand->removeClimber(this);
+        mClimbedStrand = nullptr;
+    }
+    std::vector<NolpStrand*> strands;
+    strands.swap(mStrands);
+    for (NolpStrand* strand : strands) {
+        strand->forgetBall(this);
+    }
     // A motor still in a world belongs to that world's joint list until the ball leaves it.
     TESK_ASSERT(mMotor == nullptr || !isInWorld());
     BallMotor* motor = mMotor;
@@ -212,13 +223,21 @@ NolpBall* NolpBall::clone(TeskLib::CloneMap* map) {
     for (NolpBall* ball : mContained) {
         copy->mContained.push_back(ball->clone(map));
     }
+    if (map == nullptr) {
+        // Without a map nothing remaps the copy to strands of its own, and the source's do not
+        // know it: it starts off every strand.
+        copy->mClimbedStrand = nullptr;
+        copy->mStrands.clear();
+    }
     return recordCopy(map, copy);
 }
 
 void NolpBall::remap(const TeskLib::CloneMap& map) {
     Body::remap(map);
     if (mClimbedStrand != nullptr) {
+        // The strand's copy starts without climbers: this copy enters itself.
         mClimbedStrand = remapped(map, mClimbedStrand);
+        mClimbedStrand->addClimber(this);
     }
     declareOwnForces();
     remapMotor(map);
@@ -391,7 +410,7 @@ void NolpBall::setState(int state) {
     // The effects switch before the state does (their entries are read by state number).
     switchParticles(old, state);
     if (old == CLIMBING && mClimbedStrand != nullptr) {
-        mClimbedStrand->removeClimber();
+        mClimbedStrand->removeClimber(this);
         mClimbedStrand = nullptr;
     }
     mFallingSince = state == FALLING ? gameTime() : NEVER;
@@ -572,6 +591,14 @@ void NolpBall::removeStrand(NolpStrand* strand) {
     }
 }
 
+void NolpBall::forgetStrand(NolpStrand* strand) {
+    auto it = std::find(mStrands.begin(), mStrands.end(), strand);
+    if (it != mStrands.end()) {
+        mStrands.erase(it);
+    }
+    forgetClimbedStrand(strand);
+}
+
 NolpStrand* NolpBall::getStrand(int i) {
     TESK_ASSERT(i >= 0 && i < getStrandCount());
     return i >= 0 && i < getStrandCount() ? mStrands[i] : nullptr;
@@ -620,10 +647,10 @@ void NolpBall::startClimbing(NolpStrand* strand, bool fromSecondBall) {
     TESK_ASSERT(strand != nullptr);
     setState(CLIMBING);
     if (mClimbedStrand != nullptr) {
-        mClimbedStrand->removeClimber();
+        mClimbedStrand->removeClimber(this);
     }
     mClimbFromSecond = fromSecondBall;
-    strand->addClimber();
+    strand->addClimber(this);
     mClimbedStrand = strand;
     declareOwnForces();
     NolpBall* start = getClimbStartBall();
@@ -634,6 +661,24 @@ void NolpBall::startClimbing(NolpStrand* strand, bool fromSecondBall) {
     // A ball exactly on both ends (a strand of length 0) starts at the start.
     float sum = a + b;
     mClimbProgress = sum > 0.0f && std::isfinite(sum) ? a / sum : 0.0f;
+}
+
+void NolpBall::fallOffStrand(NolpStrand* strand) {
+    if (strand == nullptr || mClimbedStrand != strand) {
+        return;
+    }
+    setLinearVelocity(0.0f, 0.0f);
+    setState(FALLING);
+    // A dying ball keeps its state: it only lets go.
+    forgetClimbedStrand(strand);
+}
+
+void NolpBall::forgetClimbedStrand(NolpStrand* strand) {
+    if (strand == nullptr || mClimbedStrand != strand) {
+        return;
+    }
+    strand->removeClimber(this);
+    mClimbedStrand = nullptr;
 }
 
 TeskLib::Vector2 NolpBall::getClimbDirection() const {

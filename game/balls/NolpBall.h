@@ -157,6 +157,8 @@ public:
     virtual bool hasDisabledStrand();
     virtual void addStrand(NolpStrand* strand);
     virtual void removeStrand(NolpStrand* strand);
+    // Only a strand's destructor calls this: the ball forgets the strand and stays as it is.
+    void forgetStrand(NolpStrand* strand);
     virtual int getStrandCount() { return static_cast<int>(mStrands.size()); }
     virtual NolpStrand* getStrand(int i);
     virtual bool hasAtMostOneWalkableStrand();
@@ -173,6 +175,10 @@ public:
 
     // --- climbing, distances, pipe ---
     void startClimbing(NolpStrand* strand, bool fromSecondBall);
+    // The strand is going: a ball climbing it stops, without speed, and falls.
+    void fallOffStrand(NolpStrand* strand);
+    // Only a strand's destructor calls this: the pointer is cleared, the state left as it is.
+    void forgetClimbedStrand(NolpStrand* strand);
     NolpStrand* getClimbedStrand() const { return mClimbedStrand; }
     bool getClimbFromSecond() const { return mClimbFromSecond; }
     float getClimbProgress() const { return mClimbProgress; }
@@ -332,6 +338,7 @@ private:
     float mWalkSpeedFactor;
     float mClimbSpeed;
     TeskLib::Vector2 mContactNormal;
+    // Not owned; listed among the strand's climbers for as long as it is set (see NolpStrand).
     NolpStrand* mClimbedStrand;
     bool mClimbFromSecond;
     float mClimbProgress;

@@ -76,7 +76,7 @@ void NolpStrand::init() {
     mOverloadTicks = 0;
     mBroken = false;
     mTouched = false;
-    mClimberCount = 0;
+    mClimbers.clear();
     mStrengthRamp = 1.0f;
     mBurnt = false;
     mBurnProgress = 0.0f;
@@ -92,8 +92,8 @@ NolpStrand::NolpStrand(const NolpStrand& other)
       mInactiveImage(other.mInactiveImage), mBurntImage(other.mBurntImage),
       mCarriedBall(other.mCarriedBall), mHighlighted(other.mHighlighted), mKilled(other.mKilled),
       mSolid(other.mSolid), mStress(other.mStress), mOverloadTicks(other.mOverloadTicks),
-      mBroken(other.mBroken), mTouched(other.mTouched), mClimberCount(other.mClimberCount),
-      mStrengthRamp(other.mStrengthRamp), mBurnt(other.mBurnt), mBurnProgress(other.mBurnProgress),
+      mBroken(other.mBroken), mTouched(other.mTouched), mStrengthRamp(other.mStrengthRamp),
+      mBurnt(other.mBurnt), mBurnProgress(other.mBurnProgress),
       mBurningFromSecond(other.mBurningFromSecond),
       mFireEffect(other.mFireEffect != nullptr ? other.mFireEffect->clone(nullptr) : nullptr) {
     // A copy starts without geometry: a solid copy makes its box when it is added to a world.
@@ -101,6 +101,21 @@ NolpStrand::NolpStrand(const NolpStrand& other)
 }
 
 NolpStrand::~NolpStrand() {
+    // The level detaches a strand before deleting it; whatever still points here (a strand
+    // deleted with its world, or by a path that skipped detachBalls) is unhooked without being
+    // moved: the balls may be on their way out too.
+    std::vector<NolpBall*> climbers;
+    climbers.swap(mClimbers);
+    for (NolpBall* climber : climbers) {
+        climber->forgetClimbedStrand(this);
+    }
+    for (NolpBall* end : {getBall1(), getBall2()}) {
+        if (end != nullptr) {
+            end->forgetStrand(this);
+        }
+    }
+    mBody0 = nullptr;
+    mBody1 = nullptr;
     // The carried ball was used up to make the strand and is never in a world.
     delete mCarriedBall;
     delete mFireEffect;
@@ -143,7 +158,41 @@ NolpBall* NolpStrand::getOtherBall(const NolpBall* ball) const {
     return ball == getBall1() ? getBall2() : getBall1();
 }
 
+void NolpStrand::dropClimbers() {
+    // Each fall takes the ball off the list; a copy, as the list shrinks under the walk.
+    const std::vector<NolpBall*> climbers(mClimbers);
+    for (NolpBall* climber : climbers) {
+        climber->fallOffStrand(this);
+    }
+    TESK_ASSERT(mClimbers.empty());
+}
+
+void NolpStrand::addClimber(NolpBall* ball) {
+    TESK_ASSERT(ball != nullptr);
+    if (std::find(mClimbers.begin(), mClimbers.end(), ball) == mClimbers.end()) {
+        mClimbers.push_back(ball);
+    }
+}
+
+void NolpStrand::removeClimber(NolpBall* ball) {
+    auto it = std::find(mClimbers.begin(), mClimbers.end(), ball);
+    if (it != mClimbers.end()) {
+        mClimbers.erase(it);
+    }
+}
+
+void NolpStrand::forgetBall(const NolpBall* ball) {
+    if (mBody0 == ball) {
+        mBody0 = nullptr;
+    }
+    if (mBody1 == ball) {
+        mBody1 = nullptr;
+    }
+    removeClimber(const_cast<NolpBall*>(ball));
+}
+
 void NolpStrand::detachBalls() {
+    dropClimbers();
     NolpBall* first = getBall1();
     NolpBall* second = getBall2();
     if (first != nullptr) {

@@ -8,6 +8,11 @@
 // Rules of use:
 // - Made by the level with both balls, which append the strand at once; the level owns it and
 //   takes it down with destroy (out of the world, detachBalls, delete) before either ball.
+// - Every ball that points at the strand is known to it: its two ends (whose strand lists hold
+//   it) and the balls climbing it. detachBalls lets the climbers fall and takes the strand off
+//   both ends; the destructor unhooks whoever still points at it, and a ball's destructor
+//   unhooks the ball from the strand, so no pointer between the two outlives either, whichever
+//   goes first (a world's teardown deletes its bodies in any order).
 // - The rest length and the two spring constants change only through setLength.
 // - A strand never asks to be removed: the level breaks strands whose isBroken is set.
 // - setSolid only records the wish: the geometry is made when the strand is next added to a
@@ -16,6 +21,8 @@
 // - The fire effect is the strand's own: it ticks it and deletes it; copies get their own clone.
 //   Drawing it is the strand renderer's job.
 #include "physics/Spring.h"
+
+#include <vector>
 
 namespace Tesk {
 class Image;
@@ -56,8 +63,13 @@ public:
     NolpBall* getBall1() const;
     NolpBall* getBall2() const;
     NolpBall* getOtherBall(const NolpBall* ball) const;
-    // Removes the strand from both balls (first ball first) and forgets them.
+    // Lets the climbers fall, then removes the strand from both balls (first ball first) and
+    // forgets them.
     void detachBalls();
+    // Every ball climbing the strand falls off it, its speed taken away.
+    void dropClimbers();
+    // Only an end's destructor calls this: the strand forgets the ball without touching it.
+    void forgetBall(const NolpBall* ball);
     const BallTemplate* getDefinition() const { return mDefinition; }
     bool isWalkable() const;
     bool canBurn() const;
@@ -80,9 +92,10 @@ public:
     bool isBroken() const { return mBroken; }
     bool isTouched() const { return mTouched; }
     void setTouched(bool touched) { mTouched = touched; }
-    int getClimberCount() const { return mClimberCount; }
-    void addClimber() { ++mClimberCount; }
-    void removeClimber() { --mClimberCount; }
+    int getClimberCount() const { return static_cast<int>(mClimbers.size()); }
+    // Kept by NolpBall as it starts and stops climbing; nothing else calls these.
+    void addClimber(NolpBall* ball);
+    void removeClimber(NolpBall* ball);
     bool isBurnt() const { return mBurnt; }
     float getBurnProgress() const { return mBurnProgress; }
     bool isBurningFromSecond() const { return mBurningFromSecond; }
@@ -122,7 +135,9 @@ private:
     int mOverloadTicks;
     bool mBroken;
     bool mTouched;
-    int mClimberCount;
+    // Not owned. A copy starts without climbers: each climbing ball's copy enters itself when
+    // it is remapped to the strand's copy.
+    std::vector<NolpBall*> mClimbers;
     float mStrengthRamp;
     bool mBurnt;
     float mBurnProgress;

@@ -344,7 +344,6 @@ public:
     void passMomentumToStrand(NolpBall* ball, NolpStrand* strand);
     NolpBall* findGoalBall();
     bool hasDiscoveredStructure() override;
-    void dropClimbers(NolpBall* a, NolpBall* b);
     // A ball turns into the strand between two others: out of the level, carried by it.
     void turnIntoStrand(NolpBall* ball, NolpStrand* strand) override;
     // Whether the level is one of the tower levels (by its registered name).

@@ -29,8 +29,6 @@ const unsigned long kSweepBits = 0x2000;
 // Bump and impact sounds start above this relative speed and are loudest 9.5 above it.
 const float kSoundSpeed = 0.5f;
 const float kSoundSpan = 9.5f;
-// A ball swept into geometry is dropped with at most this speed.
-const float kSweptSpeed = 20.0f;
 
 bool isBall(PhysTesk::Body* body) {
     return (body->getCategoryBits() & kBallBits) != 0;
@@ -164,31 +162,12 @@ void LevelModel::postCollision(PhysTesk::World*) {
     mSpareCollisionEvents.clear();
     events.clear();
     events.swap(mCollisionEvents);
-    SweepGeom* sweepHit[NUM_CURSORS] = {};
     for (const CollisionEvent& event : events) {
         if (event.kind == CollisionEvent::GEOM_STRAND) {
             strandTouchedGeometry(event);
         } else if (event.kind == CollisionEvent::SWEEP_GEOM && !mTrialPass) {
-            SweepGeom* sweep = static_cast<SweepGeom*>(event.a);
-            if (sweep->getCursor() >= 0 && sweep->getCursor() < NUM_CURSORS) {
-                sweepHit[sweep->getCursor()] = sweep;
-            }
-        }
-    }
-    if (!mTrialPass) {
-        for (int cursor = 0; cursor < NUM_CURSORS; ++cursor) {
-            NolpBall* ball = mHand->getHeldBall(cursor);
-            if (sweepHit[cursor] == nullptr || ball == nullptr) {
-                continue;
-            }
-            ball->setPosition(sweepHit[cursor]->getStart());
-            releaseBall(cursor, ball->getPosition(), false);
-            TeskLib::Vector2 v = ball->getLinearVelocity();
-            const float speed = v.length();
-            if (speed > kSweptSpeed) {
-                v = TeskLib::Vector2(v.x * kSweptSpeed / speed, v.y * kSweptSpeed / speed);
-                ball->setLinearVelocity(v);
-            }
+            // Only marked: the ball is let go after the step (setSweepGeometry).
+            static_cast<SweepGeom*>(event.a)->markHit();
         }
     }
     for (size_t i = mStrands.size(); i-- > 0;) {

@@ -18,6 +18,7 @@
 #include "physics/Joint.h"
 #include "physics/World.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -36,12 +37,19 @@ float distanceToLine(const TeskLib::Vector2& p, const TeskLib::Vector2& a,
     return std::fabs(ab.x * (p.y - a.y) - ab.y * (p.x - a.x)) / len;
 }
 
-// The angle at the corner between the two sides, in degrees; NaN for a zero side.
+// The angle at the corner between the two sides, in degrees. A zero side (two of the points on
+// one spot) makes no triangle: 0, as flat as it gets. The ratio is clamped: for three points on
+// one line rounding puts it just beyond 1 (or -1), where acos has no answer.
 float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
                   const TeskLib::Vector2& q) {
     const TeskLib::Vector2 u = p - corner;
     const TeskLib::Vector2 v = q - corner;
-    return std::acos(u.dot(v) / (u.length() * v.length())) * 180.0f / float(M_PI);
+    const float sides = u.length() * v.length();
+    if (!(sides > 0.0f)) {
+        return 0.0f;
+    }
+    const float ratio = std::min(1.0f, std::max(-1.0f, u.dot(v) / sides));
+    return std::acos(ratio) * 180.0f / float(M_PI);
 }
 
 } // namespace
@@ -131,7 +139,8 @@ bool LevelModel::canJoinPair(NolpBall* ball, NolpBall* first, NolpBall* other) {
     const TeskLib::Vector2 q = other->getPosition();
     if (first->hasStrandTo(other)) {
         for (float angle : {cornerAngle(b, f, q), cornerAngle(f, b, q), cornerAngle(q, b, f)}) {
-            if (angle < 20.0f) { // NaN passes
+            // Written so that a NaN (a coordinate that is not a number) joins nothing.
+            if (!(angle >= 20.0f)) {
                 return false;
             }
         }
@@ -213,9 +222,9 @@ void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releas
     }
     NolpBall* a = strand->getBall1();
     NolpBall* b = strand->getBall2();
-    if (strand->isEnabled() && a != nullptr && b != nullptr) {
-        dropClimbers(a, b);
-    }
+    // Whatever the strand's state: a climber left on a strand that goes would point at freed
+    // memory.
+    strand->dropClimbers();
     NolpBall* carried = strand->getCarriedBall();
     if (carried != nullptr) {
         strand->setCarriedBall(nullptr);
@@ -246,16 +255,6 @@ void LevelModel::removeStrand(NolpStrand* strand, bool fromPreviews, bool releas
         strand->getWorld()->remove(strand);
     }
     delete strand;
-}
-
-void LevelModel::dropClimbers(NolpBall* a, NolpBall* b) {
-    for (int i = int(mBalls.size()) - 1; i >= 0; --i) {
-        NolpBall* ball = mBalls[i];
-        if (ball->isClimbingBetween(a, b)) {
-            ball->setLinearVelocity(0.0f, 0.0f);
-            ball->setState(NolpBall::FALLING);
-        }
-    }
 }
 
 bool LevelModel::hasDiscoveredStructure() {

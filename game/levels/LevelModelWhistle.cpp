@@ -24,6 +24,8 @@
 namespace {
 
 const char* const kQuakeSound = "SOUND_GLOBAL_EARTHQUAKE";
+// A ball swept into geometry is dropped with at most this speed.
+const float kSweptSpeed = 20.0f;
 // A drop of linear kinetic energy over two ticks beyond this shakes the camera.
 const float kQuakeThreshold = 2500.0f;
 const float kQuakeScale = 0.0035f;
@@ -213,8 +215,24 @@ void LevelModel::setSweepGeometry(bool on) {
         // one id, one body.
         PhysTesk::Body* old = world->getBodyById(SweepGeom::idFor(cursor));
         if (old != nullptr) {
+            // Right after the step, a sweep that met geometry lets its ball go where the sweep
+            // began (a copy's leftover is a plain body, and a leftover is never acted on).
+            auto* sweep = on ? nullptr : dynamic_cast<SweepGeom*>(old);
+            const bool hit = sweep != nullptr && sweep->isHit();
+            const TeskLib::Vector2 start = hit ? sweep->getStart() : TeskLib::Vector2();
             world->remove(old);
             delete old;
+            NolpBall* held = mHand->getHeldBall(cursor);
+            if (hit && held != nullptr) {
+                held->setPosition(start);
+                releaseBall(cursor, held->getPosition(), false);
+                TeskLib::Vector2 v = held->getLinearVelocity();
+                const float speed = v.length();
+                if (speed > kSweptSpeed) {
+                    v = TeskLib::Vector2(v.x * kSweptSpeed / speed, v.y * kSweptSpeed / speed);
+                    held->setLinearVelocity(v);
+                }
+            }
         }
         NolpBall* ball = mHand->getHeldBall(cursor);
         if (!on || ball == nullptr) {

@@ -195,17 +195,28 @@ private:
         // Where the hand would take a ball of the structure, or nothing (a ball climbing a
         // strand moved on while the hand came, a ball wedged between balls of the structure),
         // it follows that ball a little, then tries the next nearest, as a player's does. A
-        // press that would take a free ball at once is made as before.
+        // press that would take a free ball at once is made as before. A ball may leave the
+        // level during any update (the pipe, the world's edge): it is never followed then.
         std::vector<const NolpBall*> passed;
         for (int i = 0; !hoversFree(move.type) && i < FOLLOW_UPDATES * MAX_PASSED; ++i) {
-            if (i > 0 && i % FOLLOW_UPDATES == 0) {
+            if (!inLevel(ball) || (i > 0 && i % FOLLOW_UPDATES == 0)) {
                 passed.push_back(ball);
                 NolpBall* next = nearestFree(move.type, target, passed);
+                if (next == nullptr && !inLevel(ball)) {
+                    *error = "the free balls of type " + move.type + " left the level";
+                    return false;
+                }
                 ball = next != nullptr ? next : ball;
             }
             pointAt(ball->getPosition());
             step(1);
         }
+        if (!inLevel(ball)) {
+            *error = "the ball aimed at left the level";
+            return false;
+        }
+        const TeskLib::Vector2 aimedAt = ball->getPosition();
+        const int aimedState = ball->getState();
         mInput.press(0);
         step(1);
         NolpBall* held = level()->getHeldBall(0);
@@ -217,9 +228,8 @@ private:
                                      : "the mouse took " + held->getType()->name +
                                            (held->hasEnabledStrand() ? " of the structure" : "") +
                                            ", not a free " + move.type;
-            *error += " (aimed at the ball at " + std::to_string(ball->getPosition().x) + "," +
-                      std::to_string(ball->getPosition().y) + ", state " +
-                      std::to_string(ball->getState()) + ")";
+            *error += " (aimed at the ball at " + std::to_string(aimedAt.x) + "," +
+                      std::to_string(aimedAt.y) + ", state " + std::to_string(aimedState) + ")";
             return false;
         }
         mLastTaken = held;
@@ -264,6 +274,15 @@ private:
         return best;
     }
 
+    // Whether the ball is still one of the level's (compared, never followed).
+    bool inLevel(const NolpBall* ball) {
+        for (int i = 0; i < level()->getBallCount(); ++i) {
+            if (level()->getBall(i) == ball) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Whether the hand hovers a ball that a press would take as a free ball of the type.
     bool hoversFree(const std::string& type) {
         NolpBall* hovered = level()->getHoveredBall(0);

@@ -19,10 +19,12 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
 #include "game/core/GameRandom.h"
+#include "game/core/ScreenSize.h"
 #include "game/flow/Controller.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/flow/LevelController.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/TimeBug.h"
 #include "game/meta/LevelInfoGizmo.h"
 #include "game/meta/PlayerProfile.h"
 #include "game/meta/PlayerProfileFactory.h"
@@ -31,7 +33,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,6 +144,110 @@ protected:
             update();
         }
         ASSERT_TRUE(model->isScriptEmpty()) << level << ": the introduction never ends";
+    }
+
+    // The level's point under mouse 0.
+    void pointAt(const Vector2& world) {
+        const Vector2 s = model->getLevel()->getScene()->getCamera()->worldToScreen(world, 0.0f);
+        input->move(0, s.x, s.y);
+    }
+    // A loose ball of the type, discovered and in the world, chosen by `pick` in [0, 1); null
+    // when there is none. Only balls well inside the window: the level's buttons (its way back
+    // among them) lie along its edges.
+    NolpBall* looseBall(const std::string& type, float pick) {
+        LevelModel* level = model->getLevel();
+        Tesk::Camera* camera = level->getScene()->getCamera();
+        const ScreenSize screen = ScreenSize::current();
+        std::vector<NolpBall*> loose;
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            NolpBall* ball = level->getBall(i);
+            const Vector2 at = camera->worldToScreen(ball->getPosition(), 0.0f);
+            const bool inside = at.x > 100.0f && at.x < float(screen.width) - 100.0f &&
+                                at.y > 80.0f && at.y < float(screen.height) - 30.0f;
+            if (ball->getType()->name == type && !ball->hasStrands() && ball->isDiscovered() &&
+                ball->isInWorld() && ball->getState() != NolpBall::DRAGGING && inside) {
+                loose.push_back(ball);
+            }
+        }
+        return loose.empty() ? nullptr : loose[size_t(pick * float(loose.size())) % loose.size()];
+    }
+    // The ball is taken and let go within one frame (a quick click on it), then the level plays
+    // on for `updates`. False when the hand took nothing.
+    bool clickWithinOneFrame(NolpBall* ball, int updates) {
+        pointAt(ball->getPosition());
+        update(2); // the hover step finds the ball under the mouse
+        // The controller queues both and hands them to the level in the next update; a ball
+        // taken is an undo point captured.
+        const int captures = env.countLogLines("capturing undo point");
+        input->press(0);
+        input->release(0);
+        update(updates);
+        return env.countLogLines("capturing undo point") > captures;
+    }
+    // `moves` moves of a player who tries things in the current level, drawn from `seed`,
+    // through mouse 0: a loose ball of the type dragged next to a ball of the structure or of
+    // the pile and let go, one taken and let go within a frame, a time bug clicked (an undo),
+    // a wait. Stops at the first line of a ball lost to the world or an ERROR.
+    void playRandomly(const std::string& type, int moves, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        gameflow::MovePlayer mover(*input, *model, [this] { update(); });
+        int drags = 0;
+        int clicks = 0;
+        int undos = 0;
+        int made = 0;
+        for (int m = 0; m < moves; ++m, ++made) {
+            LevelModel* level = model->getLevel();
+            if (level == nullptr || model->getState() != Model::LEVEL ||
+                levelHandler() == nullptr || levelHandler()->isEnding()) {
+                std::printf("random play: the level ended at move %d\n", m);
+                break;
+            }
+            const float kind = unit(random);
+            if (kind < 0.55f) {
+                // Next to a ball: of the structure mostly, else of the pile.
+                std::vector<Vector2> near;
+                for (int i = 0; i < level->getBallCount(); ++i) {
+                    if (level->getBall(i)->hasStrands() == (unit(random) < 0.8f)) {
+                        near.push_back(level->getBall(i)->getPosition());
+                    }
+                }
+                if (near.empty()) {
+                    continue;
+                }
+                const Vector2 at = near[size_t(unit(random) * float(near.size())) % near.size()];
+                MoveScript::Move move;
+                move.kind = MoveScript::Move::DRAG;
+                move.type = type;
+                move.ticks = 10 + int(unit(random) * 70.0f);
+                move.x = at.x + (unit(random) - 0.5f) * 240.0f;
+                move.y = at.y + (unit(random) - 0.5f) * 240.0f;
+                std::string error;
+                drags += mover.play(move, &error) ? 1 : 0; // one that takes no ball is a try too
+            } else if (kind < 0.75f) {
+                if (NolpBall* ball = looseBall(type, unit(random))) {
+                    clicks += clickWithinOneFrame(ball, 1 + int(unit(random) * 20.0f)) ? 1 : 0;
+                }
+            } else if (kind < 0.85f && level->getTimeBugCount() > 0) {
+                TimeBug* bug = level->getTimeBug(int(unit(random) * float(level->getTimeBugCount())) %
+                                                 level->getTimeBugCount());
+                pointAt(bug->getPosition());
+                update(2);
+                input->click(0);
+                update(70); // the undo's ramp
+                ++undos;
+            } else {
+                update(1 + int(unit(random) * 150.0f));
+            }
+            ASSERT_EQ(env.countLogLines("flew out of the world"), 0)
+                << "move " << m << " of seed " << seed << "\n" << env.logText();
+            ASSERT_EQ(env.countLogLines("ERROR"), 0)
+                << "move " << m << " of seed " << seed << "\n" << env.logText();
+        }
+        std::printf("random play, seed %u: %d moves, %d drags, %d balls clicked, %d time bugs "
+                    "clicked, %d undo points captured\n",
+                    seed, made, drags, clicks, undos,
+                    env.countLogLines("capturing undo point"));
     }
 
     void escape() {
@@ -478,3 +587,60 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonIsWonWithTheLooseBallsOfTheWholeGame) 
 }
 
 } // namespace
+
+namespace {
+
+// A count from the environment (the long random plays of tools/randomplay.sh), else `fallback`.
+int countFromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return fallback;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value >= 0 && value <= 1000000 ? int(value) : fallback;
+}
+
+} // namespace
+
+// A click on a loose ball of the pile takes it and lets it go within one frame: it drops where
+// it lay. Nothing pulled it, so nothing may fling it (it once flew out of the world at tens of
+// thousands of units).
+TEST_F(StoryLevelsTest, ALooseBallTakenAndLetGoWithinOneFrameDropsWhereItLay) {
+    ASSERT_NO_FATAL_FAILURE(saveProfileBeforeTheMiddleOfTheMoon(120));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(5));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotm"));
+    update(100); // the pile lands
+    int taken = 0;
+    for (int i = 0; i < 30; ++i) {
+        NolpBall* ball = looseBall("Drained", float(i) / 30.0f);
+        ASSERT_NE(ball, nullptr);
+        taken += clickWithinOneFrame(ball, 11) ? 1 : 0; // 0.22 s
+        ASSERT_EQ(env.countLogLines("flew out of the world"), 0) << "click " << i << "\n"
+                                                                  << env.logText();
+        LevelModel* level = model->getLevel();
+        for (int b = 0; b < level->getBallCount(); ++b) {
+            ASSERT_LT(level->getBall(b)->getLinearVelocity().length(), 2000.0f)
+                << "click " << i << ": ball " << b;
+        }
+    }
+    EXPECT_GE(taken, 10) << "the clicks took too few balls to show anything";
+}
+
+// A player trying things in the middle of the moon with the loose balls of the whole game:
+// drags next to the structure and the pile, quick clicks, undos. The level must survive it with
+// every ball in the world and no ERROR. ZV_RANDOM_PLAY_MOVES and ZV_RANDOM_PLAY_SEED make it
+// a long hunt (tools/randomplay.sh runs it so under the checkers).
+TEST_F(StoryLevelsTest, TheMiddleOfTheMoonSurvivesRandomPlayWithTheLooseBallsOfTheWholeGame) {
+    ASSERT_NO_FATAL_FAILURE(saveProfileBeforeTheMiddleOfTheMoon(120));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NO_FATAL_FAILURE(enterIsland(5));
+    ASSERT_NO_FATAL_FAILURE(enterLevel("cotm", "cotm"));
+    // By default a play whose 202nd move, a fast drag into the ground, once flung a ball out of
+    // the world (the held ball was moved back along its sweep inside the collision pass, then
+    // stepped with the contacts of where it had been).
+    const int moves = countFromEnvironment("ZV_RANDOM_PLAY_MOVES", 210);
+    const unsigned seed = unsigned(countFromEnvironment("ZV_RANDOM_PLAY_SEED", 106));
+    ASSERT_NO_FATAL_FAILURE(playRandomly("Drained", moves, seed));
+}

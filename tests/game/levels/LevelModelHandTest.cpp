@@ -464,6 +464,19 @@ TEST_F(BuildTest, CanJoinPairRefusesTrianglesWithAnAngleUnderTwentyDegrees) {
         level.removeBall(b);
         delete b;
     }
+    // On the line of a joined pair, or on one of its balls: never a triangle. The pair is
+    // slanted so that the sides' rounding puts the cosines at both ends just above 1 at these
+    // points (acos of it is NaN, which no angle test refuses).
+    NolpBall* m1 = ball(300, 0);
+    NolpBall* m2 = ball(373, 41);
+    join(m1, m2);
+    for (float t : {0.109f, 0.211f, 0.5f, 0.896f, 0.0f, 1.0f}) {
+        const Vector2 at = m1->getPosition() + (m2->getPosition() - m1->getPosition()) * t;
+        NolpBall* on = ball(at.x, at.y);
+        EXPECT_FALSE(level.canJoinPair(on, m1, m2)) << "at " << t << " of the way";
+        level.removeBall(on);
+        delete on;
+    }
     NolpBall* b = ball(40, 500);
     EXPECT_TRUE(level.canJoinPair(b, k1, k2)); // unjoined: 80 under maxlen1 120
     type->strandMaxLen1 = 80;

@@ -210,3 +210,46 @@ TEST_F(LevelTickHelloWorldTest, TwoRunsAreBitIdentical) {
 }
 
 } // namespace
+
+// A strand that goes while a ball climbs it lets the ball go, whichever way it goes. Here the
+// strand's ends and the climber fly out of the world in one tick: the climber, last in the list,
+// is lost first (it keeps its state among the dead balls), then its strand with the ends. No
+// ball may still point at the strand, and a copy of the level (an undo point) made after must
+// find every strand a ball points at.
+TEST_F(LevelTickHelloWorldTest, ABallLostWhileClimbingLetsGoOfItsStrandWhenTheStrandGoes) {
+    ASSERT_NE(loadHelloWorld(), nullptr);
+    tick(50);
+    NolpStrand* strand = nullptr;
+    for (int i = 0; i < level->getStrandCount() && strand == nullptr; ++i) {
+        NolpStrand* s = level->getStrand(i);
+        strand = s->isEnabled() && s->isWalkable() ? s : nullptr;
+    }
+    ASSERT_NE(strand, nullptr);
+    NolpBall* a = strand->getBall1();
+    NolpBall* b = strand->getBall2();
+    NolpBall* climber =
+        newBall("Dob", (a->getPosition().x + b->getPosition().x) * 0.5f,
+                (a->getPosition().y + b->getPosition().y) * 0.5f + 5.0f);
+    ASSERT_NE(climber, nullptr);
+    level->addBall(climber);
+    climber->setState(NolpBall::FALLING);
+    level->placeOnStrand(climber, strand);
+    ASSERT_TRUE(climber->isClimbing());
+    ASSERT_EQ(climber->getClimbedStrand(), strand);
+    tick(2);
+    ASSERT_EQ(climber->getClimbedStrand(), strand);
+
+    for (NolpBall* ball : {a, b, climber}) {
+        ball->setPosition(1.0e6f, 1.0e6f);
+    }
+    tick();
+    EXPECT_EQ(env.countLogLines("flew out of the world"), 3) << env.logText();
+    for (int i = 0; i < level->getStrandCount(); ++i) {
+        ASSERT_NE(level->getStrand(i), strand) << "the strand of two lost balls stayed";
+    }
+    EXPECT_EQ(climber->getClimbedStrand(), nullptr);
+    LevelModelPtr copy = LevelFactory::instance()->cloneLevel(level);
+    ASSERT_NE(copy, nullptr);
+    copy.reset();
+    tick(10);
+}
