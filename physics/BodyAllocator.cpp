@@ -61,7 +61,7 @@ void* BodyAllocator::allocate(std::size_t size) {
     if (size > MAX_POOLED) {
         return ::operator new(size);
     }
-    const std::size_t rounded = (size + GRAIN - 1) / GRAIN * GRAIN;
+    const std::size_t rounded = roundedSize(size);
     Lock lock(mBusy);
     FreeBlock*& head = mFree[rounded / GRAIN];
     if (head != nullptr) {
@@ -123,7 +123,7 @@ void BodyAllocator::release(void* block, std::size_t size) {
         ::operator delete(block);
         return;
     }
-    const std::size_t rounded = (size + GRAIN - 1) / GRAIN * GRAIN;
+    const std::size_t rounded = roundedSize(size);
     Lock lock(mBusy);
     FreeBlock*& head = mFree[rounded / GRAIN];
 #if ZV_MEMCHECK
@@ -141,6 +141,11 @@ void BodyAllocator::release(void* block, std::size_t size) {
 #if ZV_MEMCHECK
     VALGRIND_MAKE_MEM_NOACCESS(block, rounded);
 #endif
+}
+
+std::size_t BodyAllocator::roundedSize(std::size_t size) {
+    // A request of no bytes still takes a block of its own: two of them must never share one.
+    return size == 0 ? GRAIN : (size + GRAIN - 1) / GRAIN * GRAIN;
 }
 
 BodyAllocator& BodyAllocator::shared() {

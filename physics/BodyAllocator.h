@@ -46,6 +46,8 @@ private:
         FreeBlock* next;
     };
 
+    // The block size a request takes: a multiple of GRAIN, never 0.
+    static std::size_t roundedSize(std::size_t size);
     // Reports a released block whose fill changed while it waited in its class.
     static void checkReleasedFill(const void* block, std::size_t rounded);
 

@@ -32,14 +32,15 @@ TEST_P(BodyAllocatorSizes, HandsOutSeparateBlocksAndReusesReleasedOnes) {
         std::memset(block, i, size);
         blocks.push_back(block);
     }
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100 && size > 0; ++i) {
         ASSERT_EQ(static_cast<char>(i), blocks[i][0]) << i;
         ASSERT_EQ(static_cast<char>(i), blocks[i][size - 1]) << i;
     }
     std::vector<char*> sorted = blocks;
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t i = 1; i < sorted.size(); ++i) {
-        ASSERT_GE(static_cast<std::size_t>(sorted[i] - sorted[i - 1]), size);
+        // Even a request of no bytes gets a block of its own.
+        ASSERT_GE(static_cast<std::size_t>(sorted[i] - sorted[i - 1]), std::max<std::size_t>(size, 1));
     }
     allocator.release(blocks[40], size);
     char* again = static_cast<char*>(allocator.allocate(size));
@@ -53,5 +54,5 @@ TEST_P(BodyAllocatorSizes, HandsOutSeparateBlocksAndReusesReleasedOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BodyAllocatorSizes,
-                         ::testing::Values(1, 16, 17, 504, 544, BodyAllocator::MAX_POOLED,
+                         ::testing::Values(0, 1, 16, 17, 504, 544, BodyAllocator::MAX_POOLED,
                                            BodyAllocator::MAX_POOLED + 1, 100000));
