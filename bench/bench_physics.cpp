@@ -626,8 +626,8 @@ BENCHMARK(BM_WorldCopy)
 struct WallEnd {
     std::vector<BallState> balls;
     double meanHeight = 0.0;
-    // Ball ticks of the counted stretch on an unturned ball (raw side only).
-    long unturnedTicks = 0;
+    // Balls unturned at the end (raw side only).
+    int unturnedBalls = 0;
 };
 
 // Ticks a settled wall of n bodies COUNTED_TICKS times between start and stop (through the layer
@@ -659,13 +659,11 @@ void countedTicks(bool layer, WallKind kind, int n, Start start, Stop stop, Wall
     }
     start();
     for (int i = 0; i < COUNTED_TICKS; ++i) {
-        if (end != nullptr) {
-            end->unturnedTicks += wall.unturnedBalls();
-        }
         wall.tick();
     }
     stop();
     if (end != nullptr) {
+        end->unturnedBalls = wall.unturnedBalls();
         end->balls = wall.state();
         end->meanHeight = wall.meanHeight();
     }
@@ -676,14 +674,23 @@ std::string countArgument(bool layer, WallKind kind, int n) {
            std::to_string(n);
 }
 
-// The instructions of the counted ticks; false when they could not be counted.
+// The instructions of the counted ticks; false when they could not be counted. The wall as the
+// ticks leave it goes to end: from the counted run itself when it runs in this process, from a
+// run of the same ticks otherwise.
 bool countTicks(InstructionCounter& counter, bool layer, WallKind kind, int n,
-                uint64_t& instructions, std::string& error) {
-    return counter.count(
+                uint64_t& instructions, WallEnd& end, std::string& error) {
+    bool ended = false;
+    const bool counted = counter.count(
         [&](const std::function<void()>& start, const std::function<void()>& stop) {
-            countedTicks(layer, kind, n, start, stop, nullptr);
+            countedTicks(layer, kind, n, start, stop, &end);
+            ended = true;
         },
         {countArgument(layer, kind, n)}, instructions, error);
+    if (!ended) {
+        countedTicks(
+            layer, kind, n, [] {}, [] {}, &end);
+    }
+    return counted;
 }
 
 // The first ball (by its place in the wall) whose end differs between the two walls, or -1.
@@ -731,19 +738,21 @@ int main(int argc, char** argv) {
     }
     for (WallKind kind : WALL_KINDS) {
         for (int n : WALL_SIZES) {
-            // The stretch that is counted, run here: both sides must end with the same wall.
-            const auto nothing = [] {};
+            // Both sides must end with the same wall, or their counts compare nothing.
             WallEnd layerEnd;
             WallEnd rawEnd;
-            countedTicks(true, kind, n, nothing, nothing, &layerEnd);
-            countedTicks(false, kind, n, nothing, nothing, &rawEnd);
+            uint64_t layer = 0;
+            uint64_t raw = 0;
+            std::string error;
+            const bool counted = countTicks(counter, true, kind, n, layer, layerEnd, error) &&
+                                 countTicks(counter, false, kind, n, raw, rawEnd, error) && raw > 0;
             const int differs = firstDifferentBall(layerEnd, rawEnd);
             const std::string wall =
                 std::string("the ") + wallName(kind) + " wall of " + std::to_string(n) + " bodies";
             std::printf("%s after the counted ticks: mean height layer %.3f, raw ODE %.3f; %.1f %% "
-                        "of the ball ticks turned; ",
+                        "of the balls turned; ",
                         wall.c_str(), layerEnd.meanHeight, rawEnd.meanHeight,
-                        100.0 - 100.0 * double(rawEnd.unturnedTicks) / (double(n) * COUNTED_TICKS));
+                        100.0 - 100.0 * rawEnd.unturnedBalls / n);
             if (differs >= 0) {
                 std::printf("NOT THE SAME WALL (ball %d differs)\n", differs);
                 reporter.failures.push_back(wall + ": the layer and raw ODE end differently");
@@ -753,11 +762,7 @@ int main(int argc, char** argv) {
             if (counter.method() == InstructionCounter::NONE) {
                 continue;
             }
-            uint64_t layer = 0;
-            uint64_t raw = 0;
-            std::string error;
-            if (!countTicks(counter, true, kind, n, layer, error) ||
-                !countTicks(counter, false, kind, n, raw, error) || raw == 0) {
+            if (!counted) {
                 reporter.failures.push_back("layer / raw ODE on " + wall + ": " + error);
                 continue;
             }
