@@ -1,33 +1,43 @@
 // The canonical physics workload: a hex-packed wall of N balls (radius 20, mass 15, 50 apart, at
 // most 12 rows) joined by springs to their right, upper-left and upper-right neighbours (rest
 // length 50, stretch and compress constants 6, damping 1.5), standing on static ground under
-// a gravity field. It is stepped through the physics layer (BM_LayerTick) and, with the same
-// space, solver, step and contact settings, directly on ODE (BM_RawOdeTick), so that the
-// layer's overhead reads as the ratio of the two. The layer's balls and springs are of
-// subclasses that override every hook the game's balls and strands override (NolpBall,
-// NolpStrand) and do what the layer's own classes do there: the step takes the game's path,
-// its virtual calls included, and simulates the same wall. BM_WorldCopy times the whole-world
-// copy of the same scene (the undo capture) after the previous copy was deleted, and
-// BM_WorldCopyKeepingUndoPoints the same copy as the game makes it, replacing the oldest of
-// five undo points; both are to be compared with one tick. The process keeps its freed memory
-// as the game's does (Tesk::keepFreedMemoryInProcess): with the C library's defaults a fresh
-// copy takes ODE's memory back from the system page by page, which made it about three times
-// as long on a virtual machine.
+// a gravity field, its surfaces the game's own materials (the balls "ball", the ground "rock",
+// read from the game's materials table by the game's reader), so that every contact has the
+// game's friction and the balls turn. Two walls:
+// - "turned": every ball starts turned (by its own angle), on flat ground;
+// - "slope": the wall, unturned, on ground sloping down 10 degrees, rolling down it with the
+//   game's friction (a mix of turned and unturned ball ticks, as in the game's levels).
+// Each is stepped through the physics layer (BM_LayerTick) and, with the same space, solver,
+// step, contact settings and solver seed, directly on ODE (BM_RawOdeTick), so that the layer's
+// overhead reads as the ratio of the two. The raw loop is what a programmer would write
+// straight on ODE, with the layer's own short cut: a body's rotation is flattened onto the
+// plane through its angle, and an unturned body's without the trigonometry. The layer's balls
+// and springs are of subclasses that override every hook the game's balls and strands
+// override (NolpBall, NolpStrand) and do what the layer's own classes do there: the step and
+// the collision pass take the game's path, their virtual calls included, and simulate the
+// same wall. BM_WorldCopy times the whole-world copy of the same scene (the undo capture)
+// after the previous copy was deleted, and BM_WorldCopyKeepingUndoPoints the same copy as the
+// game makes it, replacing the oldest of five undo points; both are to be compared with one
+// tick. The process keeps its freed memory as the game's does (Tesk::keepFreedMemoryInProcess):
+// with the C library's defaults a fresh copy takes ODE's memory back from the system page by
+// page, which made it about three times as long on a virtual machine.
 //
-// The verdict: at each size the instructions of COUNTED_TICKS ticks of the layer over those of
-// the same ticks straight on ODE, both after SETTLE_TICKS, must stay at most LAYER_GOAL (fails
-// the program). Before that, the counted runs' walls must end at the same mean height within
-// SAME_WALL_TOLERANCE (fails the program): a ratio of two different simulations says nothing.
-// Instructions, not times: on a shared machine the times of two runs differ by more than the
-// 5 % the goal allows. They are counted by the processor's counter or, where the machine has
-// none (virtual machines), by running this program again under callgrind
-// (bench/InstructionCounter.h); the closing lines say which. With neither, the program says so
-// and checks no goal.
+// The verdict, on both walls: at each size the instructions of COUNTED_TICKS ticks of the layer
+// over those of the same ticks straight on ODE, both after SETTLE_TICKS, must stay at most
+// LAYER_GOAL (fails the program). Before that, the counted runs' walls must end bit for bit
+// equal (every ball's position, rotation and velocities as ODE holds them; fails the program):
+// a ratio of two different simulations says nothing. Instructions, not times: on a shared
+// machine the times of two runs differ by more than the 5 % the goal allows. They are counted
+// by the processor's counter or, where the machine has none (virtual machines), by running
+// this program again under callgrind (bench/InstructionCounter.h); the closing lines say which.
+// With neither, the program says so and checks no goal.
 #include "bench/BenchVerdict.h"
 #include "bench/InstructionCounter.h"
 #include "engine/platform/ProcessMemory.h"
+#include "game/core/MaterialFactory.h"
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
+#include "physics/Material.h"
 #include "physics/Spring.h"
 #include "physics/World.h"
 
@@ -48,7 +58,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ode/ode.h>
 #include <string>
@@ -65,10 +77,51 @@ const float SPRING_K = 6.0f;
 const float DAMPING = 1.5f;
 const float MAX_FORCE = 99999.0f;
 const float GRAVITY = -10.0f;
+// The rolling wall's ground falls this far to the right (10 degrees).
+const float SLOPE = 10.0f * 3.14159265f / 180.0f;
+// Both sides seed ODE's solver (its order of constraints) alike, as a level's load does.
+const unsigned long SOLVER_SEED = 1;
+
+enum WallKind { TURNED_WALL, SLOPE_WALL };
+const WallKind WALL_KINDS[] = {TURNED_WALL, SLOPE_WALL};
+
+const char* wallName(int kind) {
+    return kind == TURNED_WALL ? "turned" : "slope";
+}
 
 struct Slot {
     float x, y;
 };
+
+// The game's surfaces for the wall: the materials table the game data's materials file is made
+// from (ZV_MATERIALS_FILE), read by the game's own reader. The balls are of "ball", as the
+// game's ball types name it; the ground is "rock", the scene geometry's default.
+struct WallMaterials {
+    PhysTesk::Material* ball = nullptr;
+    PhysTesk::Material* ground = nullptr;
+};
+
+const WallMaterials& wallMaterials() {
+    static const WallMaterials materials = [] {
+        std::ifstream in(ZV_MATERIALS_FILE, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        MaterialFactory::create();
+        WallMaterials m;
+        if (!text.empty() &&
+            MaterialFactory::instance()->readTable(text.data(), text.size(), ZV_MATERIALS_FILE)) {
+            m.ball = MaterialFactory::instance()->getMaterial("ball");
+            m.ground = MaterialFactory::instance()->getMaterial("rock");
+        }
+        if (m.ball == nullptr || m.ground == nullptr) {
+            std::fprintf(stderr, "the game's materials \"ball\" and \"rock\" are not in %s\n",
+                         ZV_MATERIALS_FILE);
+            std::exit(1);
+        }
+        return m;
+    }();
+    return materials;
+}
 
 // A ball as the game's balls are to the step: every hook NolpBall overrides is overridden,
 // doing what the layer's own Body does.
@@ -133,22 +186,46 @@ struct Link {
     int a, b;
 };
 
+struct WallLayout {
+    std::vector<Slot> balls;
+    // Each ball's angle at the start.
+    std::vector<float> angles;
+    std::vector<Link> links;
+    // The ground: the line through the origin with this normal (unit length).
+    TeskLib::Vector2 groundNormal;
+};
+
 // Ball positions and the springs between them, row by row from the ground up; odd rows are
 // shifted by half the spacing. The world's table holds balls and springs together (and the
 // ground): a wall too big for every spring keeps an evenly spread share of them, every k-th in
 // row order (N = 3000 keeps one in eight, about 0.36 springs per ball), so the game's table
-// limit stays as it is.
-void layOutWall(int n, std::vector<Slot>& balls, std::vector<Link>& links) {
+// limit stays as it is. The turned wall's balls start turned, each by one of eleven angles; the
+// rolling wall is the same wall turned onto its slope.
+WallLayout layOutWall(int n, WallKind kind) {
+    WallLayout wall;
     int rows = std::min(MAX_ROWS, n);
     int perRow = (n + rows - 1) / rows;
     const float rowHeight = SPACING * std::sqrt(3.0f) / 2.0f;
+    const float slopeCos = std::cos(SLOPE);
+    const float slopeSin = std::sin(SLOPE);
     std::vector<std::vector<int>> grid(rows);
     for (int i = 0; i < n; ++i) {
         int r = i / perRow;
         int c = i % perRow;
-        balls.push_back(Slot{c * SPACING + (r % 2 == 1 ? SPACING / 2 : 0), RADIUS + r * rowHeight});
+        const float x = c * SPACING + (r % 2 == 1 ? SPACING / 2 : 0);
+        const float y = RADIUS + r * rowHeight;
+        if (kind == SLOPE_WALL) {
+            wall.balls.push_back(Slot{x * slopeCos + y * slopeSin, y * slopeCos - x * slopeSin});
+            wall.angles.push_back(0.0f);
+        } else {
+            wall.balls.push_back(Slot{x, y});
+            wall.angles.push_back(0.3f + 0.25f * static_cast<float>(i % 11));
+        }
         grid[r].push_back(i);
     }
+    wall.groundNormal = kind == SLOPE_WALL ? TeskLib::Vector2(slopeSin, slopeCos).normalized()
+                                           : TeskLib::Vector2(0, 1);
+    std::vector<Link>& links = wall.links;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < static_cast<int>(grid[r].size()); ++c) {
             int i = grid[r][c];
@@ -176,55 +253,108 @@ void layOutWall(int n, std::vector<Slot>& balls, std::vector<Link>& links) {
         }
         links.swap(kept);
     }
+    return wall;
 }
 
-void buildLayerWall(PhysTesk::World& world, int n) {
-    std::vector<Slot> slots;
-    std::vector<Link> links;
-    layOutWall(n, slots, links);
+void buildLayerWall(PhysTesk::World& world, int n, WallKind kind) {
+    const WallLayout wall = layOutWall(n, kind);
+    const WallMaterials& materials = wallMaterials();
+    PhysTesk::World::seedSolver(SOLVER_SEED);
     PhysTesk::Body* ground = new PhysTesk::Body("ground", 1);
     ground->setIsStatic(true);
-    ground->addLineGeom(TeskLib::Vector2(0, 0), TeskLib::Vector2(0, 1));
+    ground->addLineGeom(TeskLib::Vector2(0, 0), wall.groundNormal);
+    ground->setMaterial(materials.ground);
     world.add(ground);
     world.addForceField(new PhysTesk::LinearForceField(PhysTesk::ForceField::GRAVITY,
                                                        TeskLib::Vector2(0, GRAVITY), nullptr, 0, 0),
                         "gravity");
     std::vector<PhysTesk::Body*> balls;
-    for (const Slot& s : slots) {
+    for (size_t i = 0; i < wall.balls.size(); ++i) {
         PhysTesk::Body* ball = new GameLikeBall();
         ball->addCircleGeom(RADIUS, MASS, 0, 0, 0);
-        ball->setPosition(s.x, s.y);
+        ball->setPosition(wall.balls[i].x, wall.balls[i].y);
+        ball->setRotation(wall.angles[i]);
+        ball->setMaterial(materials.ball);
         world.add(ball);
         balls.push_back(ball);
     }
-    for (const Link& l : links) {
+    for (const Link& l : wall.links) {
         world.add(new GameLikeStrand(balls[l.a], balls[l.b], DAMPING, REST_LENGTH, SPRING_K,
                                      SPRING_K, MAX_FORCE));
     }
 }
 
-// The same scene straight on ODE: the same hash space, quick-step solver, global CFM, contact
-// surface and spring formula, and the same flattening of every body onto z = 0.
+// What ODE holds of one ball at the end: position, rotation, linear and angular velocity.
+struct BallState {
+    dReal values[3 + 12 + 3 + 3];
+
+    explicit BallState(dBodyID body) {
+        std::memcpy(values, dBodyGetPosition(body), 3 * sizeof(dReal));
+        std::memcpy(values + 3, dBodyGetRotation(body), 12 * sizeof(dReal));
+        std::memcpy(values + 15, dBodyGetLinearVel(body), 3 * sizeof(dReal));
+        std::memcpy(values + 18, dBodyGetAngularVel(body), 3 * sizeof(dReal));
+    }
+    bool operator==(const BallState& other) const {
+        return std::memcmp(values, other.values, sizeof(values)) == 0;
+    }
+};
+
+// The angle about z of a body's rotation, as the layer reads it (the cosine from the trace, the
+// sign from the skew part), and whether the body is unturned: the raw loop flattens a body
+// through the same angle, so that both sides make the same bits.
+bool isUnturned(const dReal* r, double& angle) {
+    double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
+    c = std::max(-1.0, std::min(1.0, c));
+    if (c == 1.0) {
+        angle = 0.0;
+        return true;
+    }
+    angle = std::acos(c);
+    if ((r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
+        angle = -angle;
+    }
+    return false;
+}
+
+// The same scene straight on ODE: the same hash space, quick-step solver, global CFM, solver
+// seed, contact surfaces and spring formula, and the same flattening of every body onto z = 0.
 class RawWall {
 public:
-    explicit RawWall(int n) {
-        std::vector<Slot> slots;
-        layOutWall(n, slots, mLinks);
+    RawWall(int n, WallKind kind) {
+        const WallLayout wall = layOutWall(n, kind);
+        mLinks = wall.links;
+        dRandSetSeed(SOLVER_SEED);
         mWorld = dWorldCreate();
         dWorldSetCFM(mWorld, 1e-5);
         mSpace = dHashSpaceCreate(nullptr);
         mContacts = dJointGroupCreate(1024);
-        mGround = dCreatePlane(mSpace, 0, 1, 0, 0);
-        for (const Slot& s : slots) {
+        const TeskLib::Vector2& normal = wall.groundNormal;
+        mGround = dCreatePlane(mSpace, normal.x, normal.y, 0, 0);
+        // Where two materials meet, the lower friction and bounce and the higher bounce speed.
+        const WallMaterials& materials = wallMaterials();
+        const PhysTesk::Material& ball = *materials.ball;
+        const PhysTesk::Material& ground = *materials.ground;
+        mBallOnBall = surface(ball.getFriction(), ball.getBounce(), ball.getMinBounceVelocity());
+        mBallOnGround =
+            surface(std::min(ball.getFriction(), ground.getFriction()),
+                    std::min(ball.getBounce(), ground.getBounce()),
+                    std::max(ball.getMinBounceVelocity(), ground.getMinBounceVelocity()));
+        for (size_t i = 0; i < wall.balls.size(); ++i) {
+            const Slot& s = wall.balls[i];
             dBodyID body = dBodyCreate(mWorld);
             dMass m;
             dMassSetSphereTotal(&m, MASS, RADIUS);
             dBodySetMass(body, &m);
             dBodySetPosition(body, s.x, s.y, 0);
+            if (wall.angles[i] != 0.0f) {
+                dMatrix3 r;
+                dRFromAxisAndAngle(r, 0, 0, 1, wall.angles[i]);
+                dBodySetRotation(body, r);
+            }
             dGeomID geom = dCreateSphere(mSpace, RADIUS);
             dGeomSetBody(geom, body);
             mBodies.push_back(body);
-            mPositions.push_back(Slot{s.x, s.y});
+            mPositions.push_back(s);
         }
     }
     ~RawWall() {
@@ -241,15 +371,20 @@ public:
         for (auto l = mLinks.rbegin(); l != mLinks.rend(); ++l) {
             applySpring(mBodies[l->a], mBodies[l->b], mPositions[l->a], mPositions[l->b]);
         }
+        static const dMatrix3 UNTURNED = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
         for (auto it = mBodies.rbegin(); it != mBodies.rend(); ++it) {
             dBodyID body = *it;
             dBodyAddForce(body, 0, gravity, 0);
             const dReal* p = dBodyGetPosition(body);
             dBodySetPosition(body, p[0], p[1], 0);
-            dMatrix3 flat;
-            const dReal* r = dBodyGetRotation(body);
-            dRFromAxisAndAngle(flat, 0, 0, 1, std::atan2(r[4], r[0]));
-            dBodySetRotation(body, flat);
+            double angle;
+            if (isUnturned(dBodyGetRotation(body), angle)) {
+                dBodySetRotation(body, UNTURNED);
+            } else {
+                dMatrix3 flat;
+                dRFromAxisAndAngle(flat, 0, 0, 1, angle);
+                dBodySetRotation(body, flat);
+            }
         }
         dJointGroupEmpty(mContacts);
         dSpaceCollide(mSpace, this, &RawWall::nearCallback);
@@ -258,6 +393,23 @@ public:
             const dReal* p = dBodyGetPosition(mBodies[i]);
             mPositions[i] = Slot{static_cast<float>(p[0]), static_cast<float>(p[1])};
         }
+    }
+
+    int unturnedBalls() const {
+        int count = 0;
+        for (dBodyID body : mBodies) {
+            double angle;
+            count += isUnturned(dBodyGetRotation(body), angle) ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::vector<BallState> state() const {
+        std::vector<BallState> balls;
+        for (dBodyID body : mBodies) {
+            balls.emplace_back(body);
+        }
+        return balls;
     }
 
     double meanHeight() const {
@@ -269,6 +421,16 @@ public:
     }
 
 private:
+    static dSurfaceParameters surface(float friction, float bounce, float bounceSpeed) {
+        dSurfaceParameters s;
+        std::memset(&s, 0, sizeof(s));
+        s.mode = dContactApprox1_1 | dContactApprox1_2 | dContactBounce | dContactFDir1;
+        s.mu = friction;
+        s.bounce = bounce;
+        s.bounce_vel = bounceSpeed;
+        return s;
+    }
+
     static void applySpring(dBodyID b0, dBodyID b1, const Slot& p0, const Slot& p1) {
         float dx = p0.x - p1.x;
         float dy = p0.y - p1.y;
@@ -305,16 +467,14 @@ private:
         RawWall* self = static_cast<RawWall*>(data);
         dContactGeom contacts[4];
         int count = dCollide(o1, o2, 4, contacts, sizeof(dContactGeom));
+        const bool ground = o1 == self->mGround || o2 == self->mGround;
         for (int i = 0; i < count; ++i) {
             dContact c;
             std::memset(&c, 0, sizeof(c));
             c.geom = contacts[i];
             c.fdir1[0] = -contacts[i].normal[1];
             c.fdir1[1] = contacts[i].normal[0];
-            c.surface.mode = dContactApprox1_1 | dContactApprox1_2 | dContactBounce | dContactFDir1;
-            c.surface.mu = 0;
-            c.surface.bounce = 0.4;
-            c.surface.bounce_vel = 10;
+            c.surface = ground ? self->mBallOnGround : self->mBallOnBall;
             dJointID joint = dJointCreateContact(self->mWorld, self->mContacts, &c);
             dJointAttach(joint, dGeomGetBody(o1), dGeomGetBody(o2));
         }
@@ -324,6 +484,8 @@ private:
     dSpaceID mSpace;
     dJointGroupID mContacts;
     dGeomID mGround;
+    dSurfaceParameters mBallOnBall;
+    dSurfaceParameters mBallOnGround;
     std::vector<dBodyID> mBodies;
     std::vector<Slot> mPositions;
     std::vector<Link> mLinks;
@@ -353,32 +515,35 @@ const int TIMED_TICKS = 200;
 const int COUNTED_TICKS = 40;
 const int WALL_SIZES[] = {100, 300, 1000, 3000};
 const double LAYER_GOAL = 1.05;
-// How far apart the two walls' mean heights may end, as a share of the height: the two sides
-// apply the same forces in the same order with the same arithmetic, but the wall amplifies
-// what differences in the last bits remain (the contacts', after a few ticks), most of all the
-// widest wall with the fewest springs (0.5 % at 3,000 bodies). A wall that fell or flew apart
-// ends tens of percent away.
-const double SAME_WALL_TOLERANCE = 0.01;
-// The argument that makes this program count one stretch for callgrind: "layer:N" or "raw:N".
+// The argument that makes this program count one stretch for callgrind:
+// "layer:<wall>:N" or "raw:<wall>:N".
 const char* const COUNT_ARGUMENT = "--zv-count-ticks=";
 
-// The mean height of the wall's balls (the ground and the springs left out).
-double meanHeight(PhysTesk::World& world) {
-    double sum = 0;
-    int balls = 0;
+// The wall's balls in the world's table (the ground and the springs left out).
+std::vector<PhysTesk::Body*> wallBalls(PhysTesk::World& world) {
+    std::vector<PhysTesk::Body*> balls;
     for (int i = 0; i < world.getBodyCount(); ++i) {
         PhysTesk::Body* body = world.getBody(i);
         if (!body->isSpring() && !body->isStatic()) {
-            sum += body->getPosition().y;
-            ++balls;
+            balls.push_back(body);
         }
     }
-    return balls > 0 ? sum / balls : 0.0;
+    return balls;
+}
+
+// The mean height of the wall's balls.
+double meanHeight(PhysTesk::World& world) {
+    double sum = 0;
+    const std::vector<PhysTesk::Body*> balls = wallBalls(world);
+    for (PhysTesk::Body* ball : balls) {
+        sum += ball->getPosition().y;
+    }
+    return balls.empty() ? 0.0 : sum / balls.size();
 }
 
 void BM_LayerTick(benchmark::State& state) {
     PhysTesk::World world;
-    buildLayerWall(world, static_cast<int>(state.range(0)));
+    buildLayerWall(world, static_cast<int>(state.range(0)), WallKind(state.range(1)));
     for (int i = 0; i < SETTLE_TICKS; ++i) {
         world.tick(true, 1.0f);
     }
@@ -390,17 +555,15 @@ void BM_LayerTick(benchmark::State& state) {
     // The wall's mean height: the same in both benchmarks when they simulate the same thing.
     state.counters["mean_y"] = meanHeight(world);
 }
+// The second argument is the wall: 0 turned, 1 on the slope.
 BENCHMARK(BM_LayerTick)
     ->Iterations(TIMED_TICKS)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Arg(3000)
+    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL}})
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
 void BM_RawOdeTick(benchmark::State& state) {
-    RawWall wall(static_cast<int>(state.range(0)));
+    RawWall wall(static_cast<int>(state.range(0)), WallKind(state.range(1)));
     for (int i = 0; i < SETTLE_TICKS; ++i) {
         wall.tick();
     }
@@ -413,16 +576,13 @@ void BM_RawOdeTick(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOdeTick)
     ->Iterations(TIMED_TICKS)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Arg(3000)
+    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL}})
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
 void BM_WorldCopy(benchmark::State& state) {
     PhysTesk::World world;
-    buildLayerWall(world, static_cast<int>(state.range(0)));
+    buildLayerWall(world, static_cast<int>(state.range(0)), TURNED_WALL);
     for (int i = 0; i < 10; ++i) {
         world.tick(true, 1.0f);
     }
@@ -438,7 +598,7 @@ void BM_WorldCopy(benchmark::State& state) {
 // state a copy reuses the memory of the one it replaces instead of taking fresh pages.
 void BM_WorldCopyKeepingUndoPoints(benchmark::State& state) {
     PhysTesk::World world;
-    buildLayerWall(world, static_cast<int>(state.range(0)));
+    buildLayerWall(world, static_cast<int>(state.range(0)), TURNED_WALL);
     for (int i = 0; i < 10; ++i) {
         world.tick(true, 1.0f);
     }
@@ -462,13 +622,21 @@ BENCHMARK(BM_WorldCopy)
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
+// What a run of the counted ticks leaves to compare.
+struct WallEnd {
+    std::vector<BallState> balls;
+    double meanHeight = 0.0;
+    // Balls unturned at the end (raw side only).
+    int unturnedBalls = 0;
+};
+
 // Ticks a settled wall of n bodies COUNTED_TICKS times between start and stop (through the layer
-// or straight on ODE); returns the wall's mean height at the end.
+// or straight on ODE); end, when given, gets the wall as the ticks leave it.
 template <typename Start, typename Stop>
-double countedTicks(bool layer, int n, Start start, Stop stop) {
+void countedTicks(bool layer, WallKind kind, int n, Start start, Stop stop, WallEnd* end) {
     if (layer) {
         PhysTesk::World world;
-        buildLayerWall(world, n);
+        buildLayerWall(world, n, kind);
         for (int i = 0; i < SETTLE_TICKS; ++i) {
             world.tick(true, 1.0f);
         }
@@ -477,9 +645,15 @@ double countedTicks(bool layer, int n, Start start, Stop stop) {
             world.tick(true, 1.0f);
         }
         stop();
-        return meanHeight(world);
+        if (end != nullptr) {
+            for (PhysTesk::Body* ball : wallBalls(world)) {
+                end->balls.emplace_back(ball->getOdeId());
+            }
+            end->meanHeight = meanHeight(world);
+        }
+        return;
     }
-    RawWall wall(n);
+    RawWall wall(n, kind);
     for (int i = 0; i < SETTLE_TICKS; ++i) {
         wall.tick();
     }
@@ -488,18 +662,48 @@ double countedTicks(bool layer, int n, Start start, Stop stop) {
         wall.tick();
     }
     stop();
-    return wall.meanHeight();
+    if (end != nullptr) {
+        end->unturnedBalls = wall.unturnedBalls();
+        end->balls = wall.state();
+        end->meanHeight = wall.meanHeight();
+    }
 }
 
-// The instructions of the counted ticks; false when they could not be counted.
-bool countTicks(InstructionCounter& counter, bool layer, int n, uint64_t& instructions,
-                std::string& error) {
-    const std::string what = std::string(layer ? "layer:" : "raw:") + std::to_string(n);
-    return counter.count(
+std::string countArgument(bool layer, WallKind kind, int n) {
+    return std::string(COUNT_ARGUMENT) + (layer ? "layer:" : "raw:") + wallName(kind) + ":" +
+           std::to_string(n);
+}
+
+// The instructions of the counted ticks; false when they could not be counted. The wall as the
+// ticks leave it goes to end: from the counted run itself when it runs in this process, from a
+// run of the same ticks otherwise.
+bool countTicks(InstructionCounter& counter, bool layer, WallKind kind, int n,
+                uint64_t& instructions, WallEnd& end, std::string& error) {
+    bool ended = false;
+    const bool counted = counter.count(
         [&](const std::function<void()>& start, const std::function<void()>& stop) {
-            countedTicks(layer, n, start, stop);
+            countedTicks(layer, kind, n, start, stop, &end);
+            ended = true;
         },
-        {std::string(COUNT_ARGUMENT) + what}, instructions, error);
+        {countArgument(layer, kind, n)}, instructions, error);
+    if (!ended) {
+        countedTicks(
+            layer, kind, n, [] {}, [] {}, &end);
+    }
+    return counted;
+}
+
+// The first ball (by its place in the wall) whose end differs between the two walls, or -1.
+int firstDifferentBall(const WallEnd& layer, const WallEnd& raw) {
+    if (layer.balls.size() != raw.balls.size()) {
+        return 0;
+    }
+    for (size_t i = 0; i < layer.balls.size(); ++i) {
+        if (!(layer.balls[i] == raw.balls[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -508,61 +712,66 @@ int main(int argc, char** argv) {
     // The child that callgrind counts: one stretch, nothing else.
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], COUNT_ARGUMENT, std::strlen(COUNT_ARGUMENT)) == 0) {
-            const std::string what = argv[i] + std::strlen(COUNT_ARGUMENT);
-            const size_t colon = what.find(':');
-            const int n = colon == std::string::npos ? 0 : std::atoi(what.c_str() + colon + 1);
-            if (n <= 0) {
-                std::fprintf(stderr, "bad %s%s\n", COUNT_ARGUMENT, what.c_str());
-                return 2;
+            for (bool layer : {true, false}) {
+                for (WallKind kind : WALL_KINDS) {
+                    for (int n : WALL_SIZES) {
+                        if (countArgument(layer, kind, n) == argv[i]) {
+                            countedTicks(layer, kind, n, InstructionCounter::startCounting,
+                                         InstructionCounter::stopCounting, nullptr);
+                            return 0;
+                        }
+                    }
+                }
             }
-            countedTicks(what.compare(0, colon, "layer") == 0, n, InstructionCounter::startCounting,
-                         InstructionCounter::stopCounting);
-            return 0;
+            std::fprintf(stderr, "bad %s\n", argv[i]);
+            return 2;
         }
     }
     benchmark::Initialize(&argc, argv);
     VerdictReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     InstructionCounter counter;
-    std::printf("physics layer against raw ODE on the spring wall: %s\n",
+    std::printf("physics layer against raw ODE on the spring walls: %s\n",
                 counter.describe().c_str());
     if (counter.method() == InstructionCounter::NONE) {
         std::printf("layer / raw ODE by instructions: not measured, goal not checked\n");
     }
-    for (int n : WALL_SIZES) {
-        // The stretch that is counted, run here: both sides must end with the same wall.
-        const auto nothing = [] {};
-        const double layerHeight = countedTicks(true, n, nothing, nothing);
-        const double rawHeight = countedTicks(false, n, nothing, nothing);
-        const bool same =
-            std::fabs(layerHeight - rawHeight) <=
-            SAME_WALL_TOLERANCE * std::max(std::fabs(layerHeight), std::fabs(rawHeight));
-        std::printf("mean height after the counted ticks at %d bodies: layer %.3f, raw ODE %.3f "
-                    "(%s)\n",
-                    n, layerHeight, rawHeight, same ? "the same wall" : "NOT THE SAME WALL");
-        if (!same) {
-            reporter.failures.push_back("at " + std::to_string(n) +
-                                        " bodies the layer and raw ODE simulate different walls");
-            continue;
+    for (WallKind kind : WALL_KINDS) {
+        for (int n : WALL_SIZES) {
+            // Both sides must end with the same wall, or their counts compare nothing.
+            WallEnd layerEnd;
+            WallEnd rawEnd;
+            uint64_t layer = 0;
+            uint64_t raw = 0;
+            std::string error;
+            const bool counted = countTicks(counter, true, kind, n, layer, layerEnd, error) &&
+                                 countTicks(counter, false, kind, n, raw, rawEnd, error) && raw > 0;
+            const int differs = firstDifferentBall(layerEnd, rawEnd);
+            const std::string wall =
+                std::string("the ") + wallName(kind) + " wall of " + std::to_string(n) + " bodies";
+            std::printf("%s after the counted ticks: mean height layer %.3f, raw ODE %.3f; %.1f %% "
+                        "of the balls turned; ",
+                        wall.c_str(), layerEnd.meanHeight, rawEnd.meanHeight,
+                        100.0 - 100.0 * rawEnd.unturnedBalls / n);
+            if (differs >= 0) {
+                std::printf("NOT THE SAME WALL (ball %d differs)\n", differs);
+                reporter.failures.push_back(wall + ": the layer and raw ODE end differently");
+                continue;
+            }
+            std::printf("the same wall, bit for bit\n");
+            if (counter.method() == InstructionCounter::NONE) {
+                continue;
+            }
+            if (!counted) {
+                reporter.failures.push_back("layer / raw ODE on " + wall + ": " + error);
+                continue;
+            }
+            std::printf("instructions per tick on %s: layer %.0f, raw ODE %.0f\n", wall.c_str(),
+                        double(layer) / COUNTED_TICKS, double(raw) / COUNTED_TICKS);
+            const std::string what = "physics layer / raw ODE on " + wall + " (instructions of " +
+                                     std::to_string(COUNTED_TICKS) + " ticks)";
+            reporter.goal(what.c_str(), double(layer) / double(raw), LAYER_GOAL);
         }
-        if (counter.method() == InstructionCounter::NONE) {
-            continue;
-        }
-        uint64_t layer = 0;
-        uint64_t raw = 0;
-        std::string error;
-        if (!countTicks(counter, true, n, layer, error) ||
-            !countTicks(counter, false, n, raw, error) || raw == 0) {
-            reporter.failures.push_back("layer / raw ODE at " + std::to_string(n) +
-                                        " bodies: " + error);
-            continue;
-        }
-        std::printf("instructions per tick at %d bodies: layer %.0f, raw ODE %.0f\n", n,
-                    double(layer) / COUNTED_TICKS, double(raw) / COUNTED_TICKS);
-        const std::string what = "physics layer / raw ODE at " + std::to_string(n) +
-                                 " bodies (instructions of " + std::to_string(COUNTED_TICKS) +
-                                 " ticks)";
-        reporter.goal(what.c_str(), double(layer) / double(raw), LAYER_GOAL);
     }
     benchmark::Shutdown();
     return reporter.verdict();

@@ -5,18 +5,24 @@
 // attached) and played by the game model; one capture is LevelFactory::cloneLevel of the whole
 // level (scene, physics world, balls, strands, gizmos) plus the saved clock.
 //
+// The verdict rests on instructions (bench/InstructionCounter.h: the processor's counter, or
+// callgrind where the machine has none), which other load on a shared machine does not move:
+// before any benchmark runs, the program counts COUNTED_TICKS level ticks, then the process's
+// first capture (fresh memory: the copy cannot reuse the pages of an earlier one), its discard,
+// and a capture in the steady rhythm (after STEADY_CYCLES capture-and-discard cycles, each
+// after a tick). The goal: each of the two captures under 1 mean tick (fails the program).
+// The first capture's page faults and processor time are printed beside it for information:
+// the kernel's work on fresh pages is not an instruction of the process.
+//
 // - BM_LevelTick: one fixed update of that level (the level's rules and its physics step).
 // - BM_CaptureUndoPoint: one level tick, Model::captureUndoPoint and Model::discardUndoPoint,
 //   each timed on its own in this thread's processor time; the counters "capture_ticks" and
-//   "discard_ticks" are the mean capture and discard over the mean of those ticks. The goal is
-//   a capture under 1 tick: the closing line gives the median "capture_ticks" of the
-//   REPETITIONS runs (fails the program above 1). Every capture is set against a tick made just
-//   before it, at the same moment of the machine's load (a block of ticks timed before the
-//   captures let the ratio of a run move from 0.84 to 0.98 on a loaded machine), and the median
-//   leaves out the runs that another process's burst made lucky or unlucky. A set-up that does
-//   not hold (a ball or strand lost, a capture refused) ends the program with a failure.
+//   "discard_ticks" are the mean capture and discard over the mean of those ticks, for
+//   information. A set-up that does not hold (a ball or strand lost, a capture refused) ends
+//   the program with a failure.
 #include "bench/BenchVerdict.h"
 #include "bench/GameBenchKit.h"
+#include "bench/InstructionCounter.h"
 #include "engine/scene/Scene.h"
 #include "game/balls/BallFactory.h"
 #include "game/balls/NolpBall.h"
@@ -28,8 +34,12 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -38,6 +48,13 @@ const int kColumns = 20;
 const int kRows = 15;
 const int kStrands = 600;
 const int REPETITIONS = 5;
+// Ticks counted for the mean tick the captures are set against.
+const int COUNTED_TICKS = 10;
+// Capture-and-discard cycles before the steady capture is counted.
+const int STEADY_CYCLES = 3;
+// The argument that makes this program count one stretch for callgrind: "ticks", "first" or
+// "steady".
+const char* const COUNT_ARGUMENT = "--zv-count=";
 
 struct UndoLayer {
     UndoLayer() {
@@ -211,6 +228,65 @@ BENCHMARK(BM_CaptureUndoPoint)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(REPETITIONS);
 
+// Minor page faults of this thread so far: each a fresh page the kernel handed the process.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+void capture(UndoLayer& l) {
+    l.model->captureUndoPoint(0);
+    if (!l.model->hasCapturedUndoPoint()) {
+        l.kit.fail("the model refused to capture an undo point");
+    }
+}
+
+void discard(UndoLayer& l) {
+    l.model->discardUndoPoint(0);
+    if (l.model->hasCapturedUndoPoint()) {
+        l.kit.fail("the model kept the undo point it was to discard");
+    }
+}
+
+// The stretches the verdict counts, in the order a process meets them. Each runs between
+// start and stop; the first capture must be the process's first.
+enum Stretch { TICKS, FIRST_CAPTURE, STEADY_CAPTURE };
+const char* const STRETCH_NAMES[] = {"ticks", "first", "steady"};
+
+template <typename Start, typename Stop> void runStretch(Stretch stretch, Start start, Stop stop) {
+    UndoLayer& l = layer();
+    switch (stretch) {
+    case TICKS:
+        start();
+        for (int i = 0; i < COUNTED_TICKS; ++i) {
+            l.tick();
+        }
+        stop();
+        break;
+    case FIRST_CAPTURE:
+        l.tick();
+        start();
+        capture(l);
+        stop();
+        discard(l);
+        break;
+    case STEADY_CAPTURE:
+        for (int i = 0; i < STEADY_CYCLES; ++i) {
+            l.tick();
+            capture(l);
+            discard(l);
+        }
+        l.tick();
+        start();
+        capture(l);
+        stop();
+        discard(l);
+        break;
+    }
+    l.requireIntact("counting");
+}
+
 // The console report, keeping "capture_ticks" of every reported run (not of the runs Google
 // Benchmark makes to find the number of iterations) for the closing figure.
 class CaptureReporter : public VerdictReporter {
@@ -229,21 +305,100 @@ public:
     std::vector<double> captureTicks;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The child that callgrind counts: one stretch of a fresh process, nothing else.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], COUNT_ARGUMENT, std::strlen(COUNT_ARGUMENT)) == 0) {
+            const char* what = argv[i] + std::strlen(COUNT_ARGUMENT);
+            for (Stretch stretch : {TICKS, FIRST_CAPTURE, STEADY_CAPTURE}) {
+                if (std::strcmp(what, STRETCH_NAMES[stretch]) == 0) {
+                    runStretch(stretch, InstructionCounter::startCounting,
+                               InstructionCounter::stopCounting);
+                    return 0;
+                }
+            }
+            std::fprintf(stderr, "bad %s\n", argv[i]);
+            return 2;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     CaptureReporter reporter;
+    // Counted before any benchmark captures: the first capture is the process's first.
+    InstructionCounter counter;
+    std::printf("undo capture against the level tick at 300 balls: %s\n",
+                counter.describe().c_str());
+    uint64_t counts[3] = {0, 0, 0};
+    bool counted = counter.method() != InstructionCounter::NONE;
+    for (Stretch stretch : {TICKS, FIRST_CAPTURE, STEADY_CAPTURE}) {
+        if (!counted) {
+            break;
+        }
+        std::string error;
+        long faults = 0;
+        double seconds = 0.0;
+        bool ran = false;
+        const auto measured = [&](const std::function<void()>& start,
+                                  const std::function<void()>& stop) {
+            runStretch(
+                stretch,
+                [&] {
+                    faults = pageFaults();
+                    seconds = threadSeconds();
+                    start();
+                },
+                [&] {
+                    stop();
+                    seconds = threadSeconds() - seconds;
+                    faults = pageFaults() - faults;
+                });
+            ran = true;
+        };
+        counted = counter.count(measured, {std::string(COUNT_ARGUMENT) + STRETCH_NAMES[stretch]},
+                                counts[stretch], error);
+        if (!counted) {
+            reporter.failures.push_back(std::string("counting the ") + STRETCH_NAMES[stretch] +
+                                        " stretch: " + error);
+            break;
+        }
+        // Counted in a child under callgrind: the same stretch here, in the same order, for
+        // its page faults and time.
+        if (!ran) {
+            measured([] {}, [] {});
+        }
+        if (stretch == TICKS) {
+            std::printf("level tick: %.2f ms of processor time (mean of %d, information)\n",
+                        seconds * 1000.0 / COUNTED_TICKS, COUNTED_TICKS);
+        } else {
+            std::printf("%s capture: %.2f ms of processor time, %ld page faults (information)\n",
+                        stretch == FIRST_CAPTURE ? "the process's first" : "a steady",
+                        seconds * 1000.0, faults);
+        }
+    }
+    if (!counted) {
+        std::printf("undo capture / level tick by instructions: not measured, goal not checked\n");
+    } else {
+        const double tick = double(counts[TICKS]) / COUNTED_TICKS;
+        std::printf("instructions: level tick %.0f, first capture %llu, steady capture %llu\n",
+                    tick, static_cast<unsigned long long>(counts[FIRST_CAPTURE]),
+                    static_cast<unsigned long long>(counts[STEADY_CAPTURE]));
+        reporter.goal("the process's first undo capture / level tick at 300 balls (instructions)",
+                      double(counts[FIRST_CAPTURE]) / tick, 1.0);
+        reporter.goal("a steady undo capture / level tick at 300 balls (instructions)",
+                      double(counts[STEADY_CAPTURE]) / tick, 1.0);
+    }
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::vector<double>& runs = reporter.captureTicks;
-    if (!runs.empty()) {
-        std::sort(runs.begin(), runs.end());
-        const size_t n = runs.size();
-        const double median = n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2.0;
-        const std::string what =
-            "undo capture / level tick at 300 balls (processor time, median of " +
-            std::to_string(n) + " runs)";
-        reporter.goal(what.c_str(), median, 1.0);
+    if (!reporter.captureTicks.empty()) {
+        std::printf("undo capture / level tick at 300 balls (processor time, median of %zu runs, "
+                    "information): %.3f\n",
+                    reporter.captureTicks.size(), median(reporter.captureTicks));
     }
     benchmark::Shutdown();
     return reporter.verdict();

@@ -255,6 +255,26 @@ public:
             addForceToHost(fx, fy);
         }
     }
+    // Body's addForce of a, then of b when second, on a body stuck to nothing: the same sums
+    // in the same order as the two calls, with the tests made once and the count stored once.
+    void addFreeForces(float ax, float ay, bool second, float bx, float by) {
+        TESK_ASSERT(mHostBody == nullptr);
+        if (!isOdeEnabled()) {
+            return;
+        }
+        float countX = mAccumulatedForce.x + ax;
+        float countY = mAccumulatedForce.y + ay;
+        if (second) {
+            countX += bx;
+            countY += by;
+        }
+        mAccumulatedForce.x = countX;
+        mAccumulatedForce.y = countY;
+        dBodyAddForce(mOdeId, ax, ay, 0);
+        if (second) {
+            dBodyAddForce(mOdeId, bx, by, 0);
+        }
+    }
 
 protected:
     // See forcesAsBody; a subclass that overrides addForce calls it whenever the answer changes.

@@ -147,6 +147,14 @@ float Spring::applyForce() {
         // first, and go in the same order as below.
         const bool damped = dampingOf(s, body0->getLinearVelocity(), body1->getLinearVelocity(),
                                       mDamping, dampX, dampY);
+        if (body0->getHostBody() == nullptr && body1->getHostBody() == nullptr) {
+            // Each end's two pushes together: ODE and the counted force add up each body's
+            // forces on their own, so only the order of one body's pushes decides the bits. A
+            // host would take both ends' pushes; then the order below holds.
+            body0->addFreeForces(-s.force * s.ux, -s.force * s.uy, damped, -dampX, -dampY);
+            body1->addFreeForces(s.force * s.ux, s.force * s.uy, damped, dampX, dampY);
+            return s.force;
+        }
         body0->Body::addForce(-s.force * s.ux, -s.force * s.uy);
         body1->Body::addForce(s.force * s.ux, s.force * s.uy);
         if (damped) {
