@@ -14,6 +14,7 @@
 #include "physics/World.h"
 #include "support/TestMedia.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -106,16 +107,65 @@ TEST_F(SortingMachinePlayTest, TheLiftRidesItsSliderUpWithTheFrame) {
     ASSERT_NE(dynamic_cast<PhysTesk::Slider*>(world->getJointById("liftslider")), nullptr);
     const float startY = lift->getPosition().y;
     const float startX = lift->getPosition().x;
+    LevelModel* level = model->getLevel();
+    int frame = 0;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        frame += level->getBall(i)->hasEnabledStrand() ? 1 : 0;
+    }
+    ASSERT_GE(frame, 3) << "the level starts with a frame";
     update(400);
     EXPECT_NEAR(lift->getPosition().y - startY, 200.0f, 8.0f) << "at its upper stop";
     EXPECT_NEAR(lift->getPosition().x, startX, 4.0f) << "held to the shaft";
     int frameAbove = 0;
-    LevelModel* level = model->getLevel();
     for (int i = 0; i < level->getBallCount(); ++i) {
         NolpBall* ball = level->getBall(i);
         frameAbove += ball->hasEnabledStrand() && ball->getPosition().y > 240.0f ? 1 : 0;
     }
-    EXPECT_EQ(frameAbove, 3) << "the frame rode up in the lift";
+    EXPECT_EQ(frameAbove, frame) << "the whole frame rode up in the lift";
+}
+
+// Left alone for minutes the level keeps what the player builds with: the awake embers stay in
+// the sunk loading deck (none walks, tumbles or jumps out to the frame), the frame keeps its
+// strands and stays up in the lift, and nothing on the roof is knocked off it.
+TEST_F(SortingMachinePlayTest, LeftAloneTheDeckKeepsItsEmbersAndTheFrameStaysInTheLift) {
+    LevelModel* level = model->getLevel();
+    std::vector<NolpBall*> frame;
+    int deck = 0;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        NolpBall* ball = level->getBall(i);
+        if (ball->hasEnabledStrand()) {
+            frame.push_back(ball);
+        } else if (ball->isDiscovered() && ball->getType()->name == "Ember") {
+            ++deck;
+        }
+    }
+    ASSERT_GE(frame.size(), 3u);
+    ASSERT_GT(deck, 0);
+    const int THREE_MINUTES = 3 * 60 * 50;
+    update(THREE_MINUTES);
+    PhysTesk::Body* lift = world->getBodyById("lift");
+    ASSERT_NE(lift, nullptr);
+    const TeskLib::Vector2 floor = lift->getPosition();
+    int strands = 0;
+    int inDeck = 0;
+    int asleep = 0;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        NolpBall* ball = level->getBall(i);
+        const TeskLib::Vector2 at = ball->getPosition();
+        if (ball->hasEnabledStrand()) {
+            ++strands;
+            EXPECT_TRUE(at.y > floor.y && std::abs(at.x - floor.x) < 113.0f)
+                << "a frame ball left the lift: " << at.x << ", " << at.y;
+        } else if (ball->getType()->name == "Ember" && ball->isDiscovered()) {
+            inDeck += at.y < 200.0f && at.x > -120.0f && at.x < 20.0f ? 1 : 0;
+        } else if (!ball->isDiscovered()) {
+            EXPECT_GT(at.y, 200.0f) << "a sleeper fell off the roof";
+            ++asleep;
+        }
+    }
+    EXPECT_EQ(strands, int(frame.size())) << "no walker climbed onto the frame";
+    EXPECT_EQ(inDeck, deck) << "an ember left the loading deck";
+    EXPECT_GT(asleep, 0);
 }
 
 // Tied on, a balloon's antigravity turns the gravity field's pull (the field keeps antigravity)
@@ -154,7 +204,7 @@ TEST_F(SortingMachinePlayTest, ATiedBalloonFloatsAgainstGravity) {
 TEST_F(SortingMachinePlayTest, ABeautyInTheHopperChangesTheTuneOnce) {
     update(300);
     EXPECT_TRUE(tunes.log.empty());
-    ASSERT_NO_FATAL_FAILURE(play("drag Beauty 156 380"));
+    ASSERT_NO_FATAL_FAILURE(play("drag Beauty 176 380"));
     update(200);
     const std::vector<std::string> expected = {std::string("fadeOut ") + kTheme,
                                                std::string("fadeIn ") + kAlternate + " loop"};
