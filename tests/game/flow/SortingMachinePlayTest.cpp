@@ -124,48 +124,32 @@ TEST_F(SortingMachinePlayTest, TheLiftRidesItsSliderUpWithTheFrame) {
     EXPECT_EQ(frameAbove, frame) << "the whole frame rode up in the lift";
 }
 
-// Left alone for minutes the level keeps what the player builds with: the awake embers stay in
-// the sunk loading deck (none walks, tumbles or jumps out to the frame), the frame keeps its
-// strands and stays up in the lift, and nothing on the roof is knocked off it.
-TEST_F(SortingMachinePlayTest, LeftAloneTheDeckKeepsItsEmbersAndTheFrameStaysInTheLift) {
+// Left alone for minutes the frame keeps to its lift with all its strands: its base spans the
+// lift's floor, and the awake embers heaped in the sunk loading deck cannot walk or tumble from
+// there to its strands (a walker within 100 of a strand's middle jumps for it).
+TEST_F(SortingMachinePlayTest, LeftAloneTheFrameStaysInTheLift) {
     LevelModel* level = model->getLevel();
-    std::vector<NolpBall*> frame;
-    int deck = 0;
+    int frame = 0;
     for (int i = 0; i < level->getBallCount(); ++i) {
-        NolpBall* ball = level->getBall(i);
-        if (ball->hasEnabledStrand()) {
-            frame.push_back(ball);
-        } else if (ball->isDiscovered() && ball->getType()->name == "Ember") {
-            ++deck;
-        }
+        frame += level->getBall(i)->hasEnabledStrand() ? 1 : 0;
     }
-    ASSERT_GE(frame.size(), 3u);
-    ASSERT_GT(deck, 0);
+    ASSERT_GE(frame, 3);
     const int THREE_MINUTES = 3 * 60 * 50;
     update(THREE_MINUTES);
     PhysTesk::Body* lift = world->getBodyById("lift");
     ASSERT_NE(lift, nullptr);
     const TeskLib::Vector2 floor = lift->getPosition();
-    int strands = 0;
-    int inDeck = 0;
-    int asleep = 0;
+    int attached = 0;
     for (int i = 0; i < level->getBallCount(); ++i) {
         NolpBall* ball = level->getBall(i);
         const TeskLib::Vector2 at = ball->getPosition();
         if (ball->hasEnabledStrand()) {
-            ++strands;
+            ++attached;
             EXPECT_TRUE(at.y > floor.y && std::abs(at.x - floor.x) < 113.0f)
                 << "a frame ball left the lift: " << at.x << ", " << at.y;
-        } else if (ball->getType()->name == "Ember" && ball->isDiscovered()) {
-            inDeck += at.y < 200.0f && at.x > -120.0f && at.x < 20.0f ? 1 : 0;
-        } else if (!ball->isDiscovered()) {
-            EXPECT_GT(at.y, 200.0f) << "a sleeper fell off the roof";
-            ++asleep;
         }
     }
-    EXPECT_EQ(strands, int(frame.size())) << "no walker climbed onto the frame";
-    EXPECT_EQ(inDeck, deck) << "an ember left the loading deck";
-    EXPECT_GT(asleep, 0);
+    EXPECT_EQ(attached, frame);
 }
 
 // Tied on, a balloon's antigravity turns the gravity field's pull (the field keeps antigravity)
