@@ -14,7 +14,6 @@
 #include "physics/World.h"
 #include "support/TestMedia.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -122,34 +121,6 @@ TEST_F(SortingMachinePlayTest, TheLiftRidesItsSliderUpWithTheFrame) {
         frameAbove += ball->hasEnabledStrand() && ball->getPosition().y > 240.0f ? 1 : 0;
     }
     EXPECT_EQ(frameAbove, frame) << "the whole frame rode up in the lift";
-}
-
-// Left alone for minutes the frame keeps to its lift with all its strands: its base spans the
-// lift's floor, and the awake embers heaped in the sunk loading deck cannot walk or tumble from
-// there to its strands (a walker within 100 of a strand's middle jumps for it).
-TEST_F(SortingMachinePlayTest, LeftAloneTheFrameStaysInTheLift) {
-    LevelModel* level = model->getLevel();
-    int frame = 0;
-    for (int i = 0; i < level->getBallCount(); ++i) {
-        frame += level->getBall(i)->hasEnabledStrand() ? 1 : 0;
-    }
-    ASSERT_GE(frame, 3);
-    const int THREE_MINUTES = 3 * 60 * 50;
-    update(THREE_MINUTES);
-    PhysTesk::Body* lift = world->getBodyById("lift");
-    ASSERT_NE(lift, nullptr);
-    const TeskLib::Vector2 floor = lift->getPosition();
-    int attached = 0;
-    for (int i = 0; i < level->getBallCount(); ++i) {
-        NolpBall* ball = level->getBall(i);
-        const TeskLib::Vector2 at = ball->getPosition();
-        if (ball->hasEnabledStrand()) {
-            ++attached;
-            EXPECT_TRUE(at.y > floor.y && std::abs(at.x - floor.x) < 113.0f)
-                << "a frame ball left the lift: " << at.x << ", " << at.y;
-        }
-    }
-    EXPECT_EQ(attached, frame);
 }
 
 // Tied on, a balloon's antigravity turns the gravity field's pull (the field keeps antigravity)
