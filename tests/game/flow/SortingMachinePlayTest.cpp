@@ -1,6 +1,6 @@
 // The sorting machine (GeneticSortingMachine) played through the real input path without a
 // window, on the real level of the game directory: its lift rides its slider up the shaft with
-// the frame, a balloon tied on floats up against gravity, and a beauty dropped into the hopper
+// the frame and keeps it under the loaded bridge, a balloon tied on floats up against gravity, and a beauty dropped into the hopper
 // changes the machine's tune for its other one, once.
 #include "tests/game/flow/GameFlowKit.h"
 
@@ -14,6 +14,7 @@
 #include "physics/World.h"
 #include "support/TestMedia.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -106,16 +107,51 @@ TEST_F(SortingMachinePlayTest, TheLiftRidesItsSliderUpWithTheFrame) {
     ASSERT_NE(dynamic_cast<PhysTesk::Slider*>(world->getJointById("liftslider")), nullptr);
     const float startY = lift->getPosition().y;
     const float startX = lift->getPosition().x;
+    LevelModel* level = model->getLevel();
+    int frame = 0;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        frame += level->getBall(i)->hasEnabledStrand() ? 1 : 0;
+    }
+    ASSERT_GE(frame, 3) << "the level starts with a frame";
     update(400);
     EXPECT_NEAR(lift->getPosition().y - startY, 200.0f, 8.0f) << "at its upper stop";
     EXPECT_NEAR(lift->getPosition().x, startX, 4.0f) << "held to the shaft";
     int frameAbove = 0;
-    LevelModel* level = model->getLevel();
     for (int i = 0; i < level->getBallCount(); ++i) {
         NolpBall* ball = level->getBall(i);
         frameAbove += ball->hasEnabledStrand() && ball->getPosition().y > 240.0f ? 1 : 0;
     }
-    EXPECT_EQ(frameAbove, 3) << "the frame rode up in the lift";
+    EXPECT_EQ(frameAbove, frame) << "the whole frame rode up in the lift";
+}
+
+// The level's own moves, played through: the bridge from the frame across the deck, loaded by
+// the embers and struts that climb on, hangs from the bollards, so the loose frame it starts
+// from stays standing in the lift, between its rails, however much climbs past.
+TEST_F(SortingMachinePlayTest, TheFrameStaysInTheLiftUnderTheLoadedBridge) {
+    LevelModel* level = model->getLevel();
+    std::vector<NolpBall*> frame;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        if (level->getBall(i)->hasEnabledStrand()) {
+            frame.push_back(level->getBall(i));
+        }
+    }
+    ASSERT_GE(frame.size(), 3u) << "the level starts with a frame";
+    MoveScript script;
+    std::string error;
+    ASSERT_TRUE(script.load(gameflow::movesOf("GeneticSortingMachine").string(), &error)) << error;
+    gameflow::MovePlayer player(*input, *model, [this] { update(); });
+    for (const MoveScript::Move& move : script.getMoves()) {
+        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
+    }
+    PhysTesk::Body* lift = world->getBodyById("lift");
+    ASSERT_NE(lift, nullptr);
+    const TeskLib::Vector2 floor = lift->getPosition();
+    for (size_t i = 0; i < frame.size(); ++i) {
+        const TeskLib::Vector2 at = frame[i]->getPosition();
+        EXPECT_LT(std::abs(at.x - floor.x), 106.0f) << "frame ball " << i << " between the rails";
+        EXPECT_GT(at.y, floor.y) << "frame ball " << i << " above the lift's floor";
+        EXPECT_LT(at.y, floor.y + 130.0f) << "frame ball " << i << " standing, not lifted out";
+    }
 }
 
 // Tied on, a balloon's antigravity turns the gravity field's pull (the field keeps antigravity)
@@ -154,7 +190,7 @@ TEST_F(SortingMachinePlayTest, ATiedBalloonFloatsAgainstGravity) {
 TEST_F(SortingMachinePlayTest, ABeautyInTheHopperChangesTheTuneOnce) {
     update(300);
     EXPECT_TRUE(tunes.log.empty());
-    ASSERT_NO_FATAL_FAILURE(play("drag Beauty 156 380"));
+    ASSERT_NO_FATAL_FAILURE(play("drag Beauty 176 380"));
     update(200);
     const std::vector<std::string> expected = {std::string("fadeOut ") + kTheme,
                                                std::string("fadeIn ") + kAlternate + " loop"};
