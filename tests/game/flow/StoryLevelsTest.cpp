@@ -634,8 +634,11 @@ TEST_P(TowerRandomPlayTest, TheTowerSurvivesRandomPlayWithTheLooseBallsOfTheWhol
     ASSERT_TRUE(settleIn(Model::LEVEL, 6000)) << env.logText();
     ASSERT_EQ(model->getLevel()->getLevelName(), c.level);
     update(150); // the loose balls land
-    const int moves = countFromEnvironment("ZV_RANDOM_PLAY_MOVES", 60);
-    const unsigned seed = unsigned(countFromEnvironment("ZV_RANDOM_PLAY_SEED", 1));
+    // By default a play that once shook the tower of chapter 4 apart: its balls climbed it at
+    // their full weight, and from about move 200 it swung ever harder (an "earthquake!" line
+    // every few ticks) until balls flew out of the world.
+    const int moves = countFromEnvironment("ZV_RANDOM_PLAY_MOVES", 210);
+    const unsigned seed = unsigned(countFromEnvironment("ZV_RANDOM_PLAY_SEED", 22));
     ASSERT_NO_FATAL_FAILURE(playRandomly(c.type, moves, seed));
 }
 
