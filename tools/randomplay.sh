@@ -4,8 +4,10 @@
 # moves, under one of the checkers. The test itself runs in every test build with a few moves;
 # this is its long form, kept out of the test command because it plays for as long as asked.
 #
-#   tools/randomplay.sh <build dir> <checker> [moves] [first seed] [seeds]
+#   tools/randomplay.sh <build dir> <checker> [moves] [first seed] [seeds] [test filter]
 #
+# The test filter picks another random play, e.g. 'Towers/TowerRandomPlayTest.*/tolv3d' for a
+# tower level; by default the middle of the moon's.
 # <build dir>: a test build (its tests/test_game_flow is used). <checker>:
 #   plain     the program as it is (an AddressSanitizer build checks itself)
 #   malloc    glibc's heap checks: MALLOC_CHECK_=3 and a perturb byte on every allocation and free
@@ -26,12 +28,12 @@ program=$build/tests/test_game_flow
 logs=$build/randomplay
 mkdir -p "$logs"
 
-filter=StoryLevelsTest.TheMiddleOfTheMoonSurvivesRandomPlayWithTheLooseBallsOfTheWholeGame
+filter=${6:-StoryLevelsTest.TheMiddleOfTheMoonSurvivesRandomPlayWithTheLooseBallsOfTheWholeGame}
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 export ZV_RANDOM_PLAY_MOVES=$moves
 
 for ((seed = first; seed < first + seeds; ++seed)); do
-    log=$logs/$checker-$seed.log
+    log=$logs/$checker-${filter//[^A-Za-z0-9]/_}-$seed.log
     export ZV_RANDOM_PLAY_SEED=$seed
     case "$checker" in
     plain) run=("$program") ;;

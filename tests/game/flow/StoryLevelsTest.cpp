@@ -644,3 +644,60 @@ TEST_F(StoryLevelsTest, TheMiddleOfTheMoonSurvivesRandomPlayWithTheLooseBallsOfT
     const unsigned seed = unsigned(countFromEnvironment("ZV_RANDOM_PLAY_SEED", 106));
     ASSERT_NO_FATAL_FAILURE(playRandomly("Drained", moves, seed));
 }
+
+namespace {
+
+// A tower level as the world map's corporation button plays it in a chapter, with the loose
+// balls of the whole game waiting on its ground.
+struct TowerCase {
+    const char* level;
+    const char* button;
+    int chaptersWon; // 0: chapter 1; 3: chapter 4; 5: past the middle of the moon
+    const char* type; // of the tower's balls in that chapter (Model::restoreTower)
+};
+
+class TowerRandomPlayTest : public StoryLevelsTest,
+                            public ::testing::WithParamInterface<TowerCase> {};
+
+// The random play of the middle of the moon, in the tower: the loose balls dragged onto the
+// tower and next to the pile, quick clicks, waits. ZV_RANDOM_PLAY_MOVES and ZV_RANDOM_PLAY_SEED
+// make it long (tools/randomplay.sh).
+TEST_P(TowerRandomPlayTest, TheTowerSurvivesRandomPlayWithTheLooseBallsOfTheWholeGame) {
+    const TowerCase& c = GetParam();
+    if (c.chaptersWon == 5) {
+        ASSERT_NO_FATAL_FAILURE(saveProfileBeforeTheMiddleOfTheMoon(120));
+    } else {
+        std::vector<std::string> won;
+        if (c.chaptersWon == 3) {
+            won = kChaptersOneToThree;
+        }
+        ASSERT_NO_FATAL_FAILURE(saveProfile(won, [](PlayerProfile* made) {
+            GameRandom random;
+            for (int i = 0; i < 120; ++i) {
+                made->addRandomTowerBall("Drained", random);
+            }
+        }));
+    }
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), c.button));
+    ASSERT_TRUE(settleIn(Model::LEVEL, 6000)) << env.logText();
+    ASSERT_EQ(model->getLevel()->getLevelName(), c.level);
+    update(150); // the loose balls land
+    // By default a play that once shook the tower of chapter 4 apart: its balls climbed it at
+    // their full weight, and from about move 200 it swung ever harder (an "earthquake!" line
+    // every few ticks) until balls flew out of the world.
+    const int moves = countFromEnvironment("ZV_RANDOM_PLAY_MOVES", 210);
+    const unsigned seed = unsigned(countFromEnvironment("ZV_RANDOM_PLAY_SEED", 22));
+    ASSERT_NO_FATAL_FAILURE(playRandomly(c.type, moves, seed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Towers, TowerRandomPlayTest,
+                         ::testing::Values(TowerCase{"tolv", "zavcorp_intact", 0, "Drained"},
+                                           TowerCase{"tolv3d", "zavcorp_3d", 3, "DrainedIsh"},
+                                           TowerCase{"tolvd", "zavcorp_destroyed", 5, "Drained"}),
+                         [](const ::testing::TestParamInfo<TowerCase>& info) {
+                             return std::string(info.param.level);
+                         });
+
+} // namespace
