@@ -96,6 +96,9 @@ TEST_F(LevelRulesPlayTest, ClickingASignPostWhileHoldingABallDropsTheBallAndRead
     }
     ASSERT_NE(sign, nullptr) << "HelloWorld has a sign post";
     ASSERT_FALSE(sign->isRead());
+    // Each case drops its ball where the sign stands: at the level's far left, away from the
+    // structure, the next case's pick is again a free ball and not one of the structure's.
+    sign->setPosition(-520.0f, 60.0f);
     struct Case {
         int button;
         float depth; // signs stand before the balls (1) or behind them (-1)
