@@ -126,6 +126,7 @@ Body::Body(const Body& other)
       mRelativeAngle(other.mRelativeAngle), mCenterOfMassOffset(other.mCenterOfMassOffset),
       mRenderer(other.mRenderer), mName(other.mName), mProperties(other.mProperties) {
     allocateGeoms();
+    refreshTickExtras();
     if (other.mOdeId != nullptr) {
         mLinearVelocity = planarVelocity(other.mOdeId);
         mAngle = static_cast<float>(other.odeAngle());
@@ -205,9 +206,19 @@ bool Body::tick() {
         const dReal* p = mOdePosition;
         dBodySetPosition(mOdeId, p[0], p[1], 0);
         setOdeRotation(odeAngle());
-        if (mRotationSpeed != 0.0f && mOdeId != nullptr) {
-            dBodySetAngularVel(mOdeId, 0, 0, mRotationSpeed);
-        }
+    }
+    TESK_SLOW_ASSERT(mTickExtras ==
+                     (mRotationSpeed != 0.0f || mDrag > 0.0f || mHostBody != nullptr));
+    if (mTickExtras) {
+        tickExtras();
+    }
+    return mRemove;
+}
+
+// Out of line: every body ticks every step, and few of them spin, drag or follow a host.
+__attribute__((noinline)) void Body::tickExtras() {
+    if (mRotationSpeed != 0.0f && mOdeId != nullptr) {
+        dBodySetAngularVel(mOdeId, 0, 0, mRotationSpeed);
     }
     if (mDrag > 0.0f) {
         TeskLib::Vector2 v = getLinearVelocity();
@@ -232,7 +243,6 @@ bool Body::tick() {
             mAccumulatedForce = TeskLib::Vector2();
         }
     }
-    return mRemove;
 }
 
 float Body::getFriction() {
@@ -363,7 +373,7 @@ void Body::addedToWorld(World* world) {
     mWorld = world;
     mPlainContacts = isPlainBody(*this);
     if (mPlainContacts) {
-        mForcesAsBody = true;
+        declareForcesAsBody(true);
     }
     applyCollideBits();
     applyCategoryBits();
@@ -482,6 +492,8 @@ Body* Body::clone(TeskLib::CloneMap* map) {
 void Body::remap(const TeskLib::CloneMap& map) {
     TeskLib::Positionable::remap(map);
     mHostBody = TeskLib::Cloneable::remapped<Body>(map, mHostBody);
+    refreshPushesFree();
+    refreshTickExtras();
 }
 
 bool Body::addCircleGeom(float radius, float mass, float x, float y, float angle) {
@@ -726,6 +738,7 @@ void Body::setDisabled(bool disabled) {
         dBodyEnable(mOdeId);
     }
     mOdeEnabled = !disabled;
+    refreshPushesFree();
 }
 
 bool Body::getAutoDisable() {
@@ -747,6 +760,7 @@ void Body::setAutoDisable(bool autoDisable) {
     dBodySetAutoDisableTime(mOdeId, 0);
     // Turning auto-disabling off enables the body as well.
     mOdeEnabled = dBodyIsEnabled(mOdeId) != 0;
+    refreshPushesFree();
 }
 
 void Body::setProperty(const char* key, const char* value) {
@@ -773,6 +787,8 @@ void Body::setHostBody(Body* host, const TeskLib::Vector2* desiredPos, float bre
         return;
     }
     mHostBody = host;
+    refreshPushesFree();
+    refreshTickExtras();
     mBreakForce = breakForce;
     if (host == nullptr) {
         return;

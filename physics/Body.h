@@ -172,7 +172,10 @@ public:
     void setAntigravFactor(float factor) { mAntigravFactor = factor; }
     float getAntigravFactor() const { return mAntigravFactor; }
     bool isAntigravActive() const { return mAntigravActive; }
-    void setDrag(float drag) { mDrag = drag; }
+    void setDrag(float drag) {
+        mDrag = drag;
+        refreshTickExtras();
+    }
     float getDrag() const { return mDrag; }
     // Values above 0 make the body's contacts soft; -1 is none.
     void setSoftCFM(float cfm) { mSoftCFM = cfm; }
@@ -181,7 +184,10 @@ public:
     float getSoftERP() const { return mSoftERP; }
     void setCanStick(bool canStick) { mCanStick = canStick; }
     void setCanBeStuckTo(bool canBeStuckTo) { mCanBeStuckTo = canBeStuckTo; }
-    void setRotationSpeed(float speed) { mRotationSpeed = speed; }
+    void setRotationSpeed(float speed) {
+        mRotationSpeed = speed;
+        refreshTickExtras();
+    }
     float getRotationSpeed() const { return mRotationSpeed; }
     const TeskLib::Vector2& getCenterOfMassOffset() const { return mCenterOfMassOffset; }
     const dMass& getMassRecord() const { return mMass; }
@@ -195,6 +201,12 @@ public:
         if (mOdeId == nullptr) {
             return mLinearVelocity;
         }
+        return TeskLib::Vector2(static_cast<float>(mOdeVelocity[0]),
+                                static_cast<float>(mOdeVelocity[1]));
+    }
+    // getLinearVelocity of a body that pushes free (which has an ODE body).
+    TeskLib::Vector2 getFreeLinearVelocity() const {
+        TESK_SLOW_ASSERT(mPushesFree && mOdeId != nullptr);
         return TeskLib::Vector2(static_cast<float>(mOdeVelocity[0]),
                                 static_cast<float>(mOdeVelocity[1]));
     }
@@ -214,6 +226,7 @@ public:
     void readBackStep() {
         syncFromOde();
         mOdeEnabled = dBodyIsEnabled(mOdeId) != 0;
+        refreshPushesFree();
     }
     // Whether there is an ODE body and it is enabled.
     bool isOdeEnabled() const {
@@ -255,36 +268,53 @@ public:
             addForceToHost(fx, fy);
         }
     }
-    // Body's addForce of a, then of b when second, on a body stuck to nothing: the same sums
-    // in the same order as the two calls, with the tests made once and the count stored once.
-    void addFreeForces(float ax, float ay, bool second, float bx, float by) {
-        TESK_ASSERT(mHostBody == nullptr);
-        if (!isOdeEnabled()) {
+    // Whether Body's own addForce on this body goes straight into its enabled ODE body: the
+    // class declares its forces Body's and the body is stuck to nothing.
+    // Kept (see refreshPushesFree): springs ask it of both ends every step.
+    bool pushesFree() const {
+        TESK_SLOW_ASSERT(mPushesFree == (mForcesAsBody && mHostBody == nullptr && isOdeEnabled()));
+        return mPushesFree;
+    }
+    // Body's addForce of (fx, fy) on body1 and of its opposite on body0, then, when damped, of
+    // (dx, dy) on body1 and its opposite on body0, for two bodies that both pushFree: each
+    // body's sums in the order of those calls (ODE and the counted force add up each body's
+    // forces on their own), counted before the first push so that nothing is kept across the
+    // calls into ODE.
+    static void pushFreePair(Body* body0, Body* body1, float fx, float fy, bool damped, float dx,
+                             float dy) {
+        TESK_SLOW_ASSERT(body0->pushesFree() && body1->pushesFree());
+        if (damped) {
+            body0->mAccumulatedForce.x = body0->mAccumulatedForce.x - fx - dx;
+            body0->mAccumulatedForce.y = body0->mAccumulatedForce.y - fy - dy;
+            body1->mAccumulatedForce.x = body1->mAccumulatedForce.x + fx + dx;
+            body1->mAccumulatedForce.y = body1->mAccumulatedForce.y + fy + dy;
+            dBodyAddForce(body0->mOdeId, -fx, -fy, 0);
+            dBodyAddForce(body1->mOdeId, fx, fy, 0);
+            dBodyAddForce(body0->mOdeId, -dx, -dy, 0);
+            dBodyAddForce(body1->mOdeId, dx, dy, 0);
             return;
         }
-        float countX = mAccumulatedForce.x + ax;
-        float countY = mAccumulatedForce.y + ay;
-        if (second) {
-            countX += bx;
-            countY += by;
-        }
-        mAccumulatedForce.x = countX;
-        mAccumulatedForce.y = countY;
-        dBodyAddForce(mOdeId, ax, ay, 0);
-        if (second) {
-            dBodyAddForce(mOdeId, bx, by, 0);
-        }
+        body0->mAccumulatedForce.x = body0->mAccumulatedForce.x - fx;
+        body0->mAccumulatedForce.y = body0->mAccumulatedForce.y - fy;
+        body1->mAccumulatedForce.x = body1->mAccumulatedForce.x + fx;
+        body1->mAccumulatedForce.y = body1->mAccumulatedForce.y + fy;
+        dBodyAddForce(body0->mOdeId, -fx, -fy, 0);
+        dBodyAddForce(body1->mOdeId, fx, fy, 0);
     }
 
 protected:
     // See forcesAsBody; a subclass that overrides addForce calls it whenever the answer changes.
-    void declareForcesAsBody(bool asBody) { mForcesAsBody = asBody; }
+    void declareForcesAsBody(bool asBody) {
+        mForcesAsBody = asBody;
+        refreshPushesFree();
+    }
     // For subclasses that manage their world membership themselves (springs without geometry).
     void setWorldOnly(World* world) { mWorld = world; }
     // Every change of the ODE body goes through here (or addedToWorld and removedFromWorld).
     void setOdeId(dBodyID id) {
         mOdeId = id;
         mOdeEnabled = id != nullptr && dBodyIsEnabled(id) != 0;
+        refreshPushesFree();
         mOdeVelocity = id != nullptr ? dBodyGetLinearVel(id) : nullptr;
         mOdePosition = id != nullptr ? dBodyGetPosition(id) : nullptr;
     }
@@ -296,6 +326,14 @@ private:
     friend class CollisionManager;
 
     void addForceToHost(float fx, float fy);
+    // Every change of mForcesAsBody, mHostBody or mOdeEnabled ends here.
+    void refreshPushesFree() { mPushesFree = mForcesAsBody && mHostBody == nullptr && mOdeEnabled; }
+    // Every change of mRotationSpeed, mDrag or mHostBody ends here.
+    void refreshTickExtras() {
+        mTickExtras = mRotationSpeed != 0.0f || mDrag > 0.0f || mHostBody != nullptr;
+    }
+    // The part of tick that most bodies skip: a set spin, drag, and following a host.
+    void tickExtras();
     // The ODE body's angle about z, in double precision.
     double odeAngle() const;
     void setOdeRotation(double angle);
@@ -340,6 +378,10 @@ private:
     bool mPlainContacts = false;
     // See forcesAsBody.
     bool mForcesAsBody = false;
+    // See pushesFree.
+    bool mPushesFree = false;
+    // Whether tick has more to do than keep the body flat (see refreshTickExtras).
+    bool mTickExtras = false;
     // Joints whose ODE joint ties this body's ODE body to another ODE body: with none, the
     // body is connected to nothing and isConnectedTo need not walk its contacts.
     int mLinkJoints = 0;

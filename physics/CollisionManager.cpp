@@ -109,30 +109,19 @@ void CollisionManager::collide(World* world, bool createContacts) {
 
 void CollisionManager::nearCallback(void* data, dGeomID o1, dGeomID o2) {
     CollisionManager* self = static_cast<CollisionManager*>(data);
-    // Spaces carry no body (nothing sets data on a space): only a pair without two bodies can
-    // hold one, which spares every pair of bodies the two questions.
+    // The space holds its bodies' geometries and nothing else (see GeometryManager): no pair
+    // holds a space. Most pairs touch nowhere, so the bodies are asked for only after ODE has
+    // found contacts.
+    TESK_SLOW_ASSERT(!dGeomIsSpace(o1) && !dGeomIsSpace(o2));
+    dContactGeom contacts[MAX_CONTACTS];
+    const int count = dCollide(o1, o2, MAX_CONTACTS, contacts, sizeof(dContactGeom));
+    if (count == 0) {
+        return;
+    }
     Body* b1 = bodyOf(o1);
     Body* b2 = bodyOf(o2);
-    if (b1 == nullptr || b2 == nullptr) {
-        if (dGeomIsSpace(o1) || dGeomIsSpace(o2)) {
-            dSpaceCollide2(o1, o2, data, &CollisionManager::nearCallback);
-            if (dGeomIsSpace(o1)) {
-                dSpaceCollide(reinterpret_cast<dSpaceID>(o1), data,
-                              &CollisionManager::nearCallback);
-            }
-            if (dGeomIsSpace(o2)) {
-                dSpaceCollide(reinterpret_cast<dSpaceID>(o2), data,
-                              &CollisionManager::nearCallback);
-            }
-        }
-        return;
-    }
-    if (b1 == b2) {
-        return;
-    }
-    dContactGeom contacts[MAX_CONTACTS];
-    int count = dCollide(o1, o2, MAX_CONTACTS, contacts, sizeof(dContactGeom));
-    if (count == 0) {
+    // Two geometries of one body (a static one: ODE already skips those of one ODE body).
+    if (b1 == b2 || b1 == nullptr || b2 == nullptr) {
         return;
     }
     if (self->mPlainSelf && b1->mPlainContacts && b2->mPlainContacts) {

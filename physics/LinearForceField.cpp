@@ -53,7 +53,7 @@ void LinearForceField::applyToPlainBody(Body* body) {
 
 template <class Access> void LinearForceField::push(Body* body, const Access& access) {
     float antigrav = body->isAntigravActive() ? body->getAntigravFactor() : 0.0f;
-    float scale = mType == GRAVITY ? access.mass(body) / 40.0f : 1.0f;
+    float scale = mType == GRAVITY ? gravityScale(access.mass(body)) : 1.0f;
     if (antigrav != 0.0f && mAntigrav) {
         scale *= -antigrav;
     }

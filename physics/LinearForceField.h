@@ -4,6 +4,7 @@
 // that fraction each step). A GRAVITY field is the game's gravity: its force is scaled by the
 // body's mass / 40. Bodies whose antigravity is active get the force reversed and scaled by
 // their factor, unless the field ignores antigravity.
+#include "physics/Body.h"
 #include "physics/ForceField.h"
 
 #include <memory>
@@ -36,6 +37,23 @@ private:
     void applyToPlainBody(Body* body);
     // apply() for a body known to lie inside the field.
     void applyInside(Body* body);
+    // applyInside for a body whose addForce is, as things stand, Body's own (forcesAsBody). The
+    // common case, an undamped field pushing a body without active antigravity, is inline: every
+    // ball of a level takes it every step. The same sums as push, bit for bit.
+    void applyInsideAsBody(Body* body) {
+        if (mEnabled && !mGeomOnly && mDampening == 0.0f && mRotationalDampening == 0.0f &&
+            !body->isAntigravActive()) {
+            const float scale = mType == GRAVITY ? gravityScale(body->getMass()) : 1.0f;
+            // A massless body (a spring) under gravity gets nothing: spare it the call.
+            if (scale != 0.0f) {
+                body->Body::addForce(mForce.x * scale, mForce.y * scale);
+            }
+            return;
+        }
+        applyInside(body);
+    }
+    // A GRAVITY field's force on a body of that mass is the field's force times this.
+    static float gravityScale(float mass) { return mass / 40.0f; }
     // Whether the field pushes that plain body.
     bool reachesPlainBody(Body* body);
     template <class Access> void push(Body* body, const Access& access);

@@ -142,19 +142,19 @@ float Spring::applyForce() {
                                 mStretchConstant, mCompressConstant, mMaxForce);
     float dampX = 0.0f;
     float dampY = 0.0f;
-    if (body0->forcesAsBody() && body1->forcesAsBody()) {
+    if (body0->pushesFree() && body1->pushesFree()) {
         // Body's addForce leaves the velocities alone: all four pushes are known before the
-        // first, and go in the same order as below.
+        // first.
+        const bool damped = dampingOf(s, body0->getFreeLinearVelocity(),
+                                      body1->getFreeLinearVelocity(), mDamping, dampX, dampY);
+        Body::pushFreePair(body0, body1, s.force * s.ux, s.force * s.uy, damped, dampX, dampY);
+        return s.force;
+    }
+    if (body0->forcesAsBody() && body1->forcesAsBody()) {
         const bool damped = dampingOf(s, body0->getLinearVelocity(), body1->getLinearVelocity(),
                                       mDamping, dampX, dampY);
-        if (body0->getHostBody() == nullptr && body1->getHostBody() == nullptr) {
-            // Each end's two pushes together: ODE and the counted force add up each body's
-            // forces on their own, so only the order of one body's pushes decides the bits. A
-            // host would take both ends' pushes; then the order below holds.
-            body0->addFreeForces(-s.force * s.ux, -s.force * s.uy, damped, -dampX, -dampY);
-            body1->addFreeForces(s.force * s.ux, s.force * s.uy, damped, dampX, dampY);
-            return s.force;
-        }
+        // A host takes its guest's pushes, and a disabled end drops them: the order of the
+        // calls holds (two ends stuck to the same host add to its sum in that order).
         body0->Body::addForce(-s.force * s.ux, -s.force * s.uy);
         body1->Body::addForce(s.force * s.ux, s.force * s.uy);
         if (damped) {

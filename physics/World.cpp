@@ -236,7 +236,7 @@ __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bo
                 if (kind == BODY_PLAIN) {
                     field->applyToPlainBody(body);
                 } else {
-                    field->applyInside(body);
+                    field->applyInsideAsBody(body);
                 }
             }
         }
@@ -293,8 +293,11 @@ void World::tick(bool quickStep, float stepSize) {
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.
-    mBodies.forEachReverseIndexed(
-        [&](Body* body, std::size_t slot) { stepBody(body, static_cast<int>(slot), profiling); });
+    // Inlined into the walk: a call per body and spring cost more than the walk itself.
+    const auto turn = [&](auto body, std::size_t slot) __attribute__((always_inline)) {
+        stepBody(body, static_cast<int>(slot), profiling);
+    };
+    mBodies.forEachReverseIndexed(turn);
     // Host breaks and the read-back below call only this layer's own, final operations, which
     // add and remove nothing: plain loops.
     if (mMayHoldStuckBodies) {

@@ -48,12 +48,6 @@ const Vector2& Positionable::getPosition() {
     return mAbsolutePosition;
 }
 
-void Positionable::setPosition(float x, float y) {
-    mLocalPosition.x = x;
-    mLocalPosition.y = y;
-    mDirty = true;
-}
-
 // Not forwarded to the other overload: a derived class overriding both would run twice.
 void Positionable::setPosition(const Vector2& position) {
     mLocalPosition = position;

@@ -26,7 +26,13 @@ public:
     void remap(const CloneMap& map) override;
 
     virtual const Vector2& getPosition();
-    virtual void setPosition(float x, float y);
+    // Defined here so that a class placing itself through its own override can call this one
+    // inline (a physics body does so for every body after every step).
+    virtual void setPosition(float x, float y) {
+        mLocalPosition.x = x;
+        mLocalPosition.y = y;
+        mDirty = true;
+    }
     virtual void setPosition(const Vector2& position);
     virtual void translate(const Vector2& offset);
     virtual float getRotation();

@@ -197,13 +197,23 @@ private:
             ~Done() { list.mWalks = finished.outer; }
         } done{*this, current};
         const std::size_t n = mItems.size();
+        // Entries visited so far.
         std::size_t k = 0;
-        // Until the first change, the list is as it was: its entries, at their indexes.
-        for (; k < n && !current.changed; ++k) {
-            const std::size_t i = reverse ? n - 1 - k : k;
-            // A copy: the visit may change the list under a reference.
-            const T item = mItems[i];
-            visit(item, i);
+        // Until the first change, the list is as it was: its entries, at their indexes. The
+        // copies below: the visit may change the list under a reference.
+        if (reverse) {
+            std::size_t i = n;
+            while (i > 0 && !current.changed) {
+                --i;
+                const T item = mItems[i];
+                visit(item, i);
+            }
+            k = n - i;
+        } else {
+            for (; k < n && !current.changed; ++k) {
+                const T item = mItems[k];
+                visit(item, k);
+            }
         }
         for (; k < n; ++k) {
             const std::size_t i = reverse ? n - 1 - k : k;
