@@ -21,6 +21,7 @@
 #include "game/flow/Zav.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "game/levels/SignPost.h"
 
 #include "tests/support/InputDriver.h"
 
@@ -52,6 +53,13 @@ struct PlayLayer {
             kit.fail("HelloWorld does not load");
         }
         delete level->takeIntroCamera(); // no intro: the level is played at once
+        // The level's sign post stands left of the structure, where the row below lies: a press
+        // there would open the sign's dialog instead of taking a ball. It reads far left.
+        for (Tesk::SceneObject* object : level->getScene()->getObjects()) {
+            if (auto* sign = dynamic_cast<SignPost*>(object)) {
+                sign->setPosition(-520.0f, 60.0f);
+            }
+        }
         model->setNextLevel(LevelModelPtr(level));
         model->setState(Model::LEVEL);
         model->clearScript();

@@ -29,13 +29,23 @@
 #define ZV_MEMCHECK 0
 #endif
 
+#if defined(TESK_ASSERTS_ENABLED) && defined(TESK_SLOW_ASSERTS_ENABLED) && !ZV_ADDRESS_SANITIZER
+#define ZV_FILL_RELEASED 1
+#else
+#define ZV_FILL_RELEASED 0
+#endif
+
 namespace {
 
-// What a released block holds after its free-list link while assertions are compiled in: as a
-// pointer it points nowhere a process may read, as a float it is a NaN, as a count it is -1. A
-// stale read through a pointer to a released body trips on it; a stale write is found when the
-// block is handed out again, the pattern no longer whole.
+#if ZV_FILL_RELEASED
+// What a released block holds after its free-list link in a build with the slow checks (a test
+// build without AddressSanitizer, such as tools/randomplay.sh's for memcheck): as a pointer it
+// points nowhere a process may read, as a float it is a NaN, as a count it is -1. A stale read
+// through a pointer to a released body trips on it; a stale write is found when the block is
+// handed out again, the pattern no longer whole. The fill and its check touch every byte of
+// every block an undo copy replaces, too costly for the game's own build.
 constexpr unsigned char RELEASED_FILL = 0xFF;
+#endif
 
 } // namespace
 
@@ -98,7 +108,7 @@ void* BodyAllocator::allocate(std::size_t size) {
 }
 
 void BodyAllocator::checkReleasedFill(const void* block, std::size_t rounded) {
-#if defined(TESK_ASSERTS_ENABLED) && !ZV_ADDRESS_SANITIZER
+#if ZV_FILL_RELEASED
     const unsigned char* bytes = static_cast<const unsigned char*>(block);
     for (std::size_t i = sizeof(FreeBlock); i < rounded; ++i) {
         if (bytes[i] != RELEASED_FILL) {
@@ -131,7 +141,7 @@ void BodyAllocator::release(void* block, std::size_t size) {
     VALGRIND_MEMPOOL_FREE(this, block);
     VALGRIND_MAKE_MEM_UNDEFINED(block, rounded);
 #endif
-#if defined(TESK_ASSERTS_ENABLED) && !ZV_ADDRESS_SANITIZER
+#if ZV_FILL_RELEASED
     std::memset(block, RELEASED_FILL, rounded);
 #endif
     FreeBlock* freed = static_cast<FreeBlock*>(block);
