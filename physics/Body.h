@@ -275,11 +275,13 @@ public:
         TESK_SLOW_ASSERT(mPushesFree == (mForcesAsBody && mHostBody == nullptr && isOdeEnabled()));
         return mPushesFree;
     }
+
+protected:
     // Body's addForce of (fx, fy) on body1 and of its opposite on body0, then, when damped, of
-    // (dx, dy) on body1 and its opposite on body0, for two bodies that both pushFree: each
-    // body's sums in the order of those calls (ODE and the counted force add up each body's
-    // forces on their own), counted before the first push so that nothing is kept across the
-    // calls into ODE.
+    // (dx, dy) on body1 and its opposite on body0, for two bodies that both push free (a
+    // spring's ends): each body's sums in the order of those calls (ODE and the counted force
+    // add up each body's forces on their own), counted before the first push so that nothing is
+    // kept across the calls into ODE.
     static void pushFreePair(Body* body0, Body* body1, float fx, float fy, bool damped, float dx,
                              float dy) {
         TESK_SLOW_ASSERT(body0->pushesFree() && body1->pushesFree());
@@ -301,8 +303,6 @@ public:
         dBodyAddForce(body0->mOdeId, -fx, -fy, 0);
         dBodyAddForce(body1->mOdeId, fx, fy, 0);
     }
-
-protected:
     // See forcesAsBody; a subclass that overrides addForce calls it whenever the answer changes.
     void declareForcesAsBody(bool asBody) {
         mForcesAsBody = asBody;
