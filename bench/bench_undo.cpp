@@ -265,14 +265,9 @@ template <typename Start, typename Stop> void runStretch(Stretch stretch, Start 
         stop();
         break;
     case FIRST_CAPTURE:
-        l.tick();
-        start();
-        capture(l);
-        stop();
-        discard(l);
-        break;
     case STEADY_CAPTURE:
-        for (int i = 0; i < STEADY_CYCLES; ++i) {
+        // The steady rhythm first: capture-and-discard cycles, each after a tick.
+        for (int i = 0; stretch == STEADY_CAPTURE && i < STEADY_CYCLES; ++i) {
             l.tick();
             capture(l);
             discard(l);

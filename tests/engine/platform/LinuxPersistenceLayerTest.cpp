@@ -706,28 +706,26 @@ TEST_F(LinuxPersistenceLayerTest, RegressionASavePutBackByHandIsOfferedWhole) {
         }
         ASSERT_TRUE(store->save());
     };
+    // The backup saved, two later saves over it, then the backup put back; returns the backup.
+    auto putBackAfterTwoSaves = [&] {
+        saveValues(backup);
+        const std::string saved = readFile();
+        saveValues(later);
+        saveValues(later);
+        writeFile(saved);
+        return saved;
+    };
     struct Case {
         const char* name;
         std::function<void()> arrange;
         Values found;   // read before the player's choice
         Values offered; // the file as found
     } cases[] = {
-        {"a backup put back after two later saves",
-         [&] {
-             saveValues(backup);
-             const std::string saved = readFile();
-             saveValues(later);
-             saveValues(later);
-             writeFile(saved);
-         },
-         proven, backup},
+        {"a backup put back after two later saves", [&] { putBackAfterTwoSaves(); }, proven,
+         backup},
         {"the copy set aside moved back after the player declined",
          [&] {
-             saveValues(backup);
-             const std::string saved = readFile();
-             saveValues(later);
-             saveValues(later);
-             writeFile(saved);
+             const std::string saved = putBackAfterTwoSaves();
              {
                  auto store = open();
                  ASSERT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
