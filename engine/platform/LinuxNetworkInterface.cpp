@@ -17,16 +17,79 @@ namespace Tesk {
 
 namespace {
 
+// What one status line may keep: enough for the version, the code and a short reason.
+constexpr size_t MAX_STATUS_LINE_BYTES = 128;
+
 struct TransferState {
     HttpResponse* response;
     std::atomic<bool>* aborting;
+    size_t maxBodyBytes;
     bool tooLarge = false;
+    // The first line of the last head the server sent (a 1xx head comes before the final
+    // one). A head starts the transfer and follows each blank line until the body begins;
+    // lines after the body are trailers.
+    std::string statusLine{};
+    bool atHeadStart = true;
+    bool bodyStarted = false;
 };
+
+size_t readHeader(char* data, size_t size, size_t count, void* user) {
+    TransferState* state = static_cast<TransferState*>(user);
+    const size_t length = size * count;
+    std::string line(data, length < MAX_STATUS_LINE_BYTES ? length : MAX_STATUS_LINE_BYTES);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (state->bodyStarted) {
+        return length;
+    }
+    if (line.empty()) {
+        state->atHeadStart = true;
+    } else if (state->atHeadStart) {
+        state->statusLine = line;
+        state->atHeadStart = false;
+    }
+    return length;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The code of a status line as the protocol writes it: "HTTP/", a version (a digit, or digit
+// "." digit), one space and three digits, then the end or a space before the reason. The
+// library is lenient about the case of "HTTP/" and reports a code of its own guessing for a
+// line it could not read; -1 for anything but the exact form.
+int statusCode(const std::string& line) {
+    if (line.compare(0, 5, "HTTP/") != 0) {
+        return -1;
+    }
+    size_t at = 5;
+    if (at >= line.size() || !isDigit(line[at])) {
+        return -1;
+    }
+    ++at;
+    if (at < line.size() && line[at] == '.') {
+        if (at + 1 >= line.size() || !isDigit(line[at + 1])) {
+            return -1;
+        }
+        at += 2;
+    }
+    if (at + 4 > line.size() || line[at] != ' ' || !isDigit(line[at + 1]) ||
+        !isDigit(line[at + 2]) || !isDigit(line[at + 3])) {
+        return -1;
+    }
+    if (at + 4 < line.size() && line[at + 4] != ' ') {
+        return -1;
+    }
+    return (line[at + 1] - '0') * 100 + (line[at + 2] - '0') * 10 + (line[at + 3] - '0');
+}
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     TransferState* state = static_cast<TransferState*>(user);
     const size_t length = size * count;
-    if (state->response->getBody().size() + length > LinuxNetworkInterface::MAX_BODY_BYTES) {
+    state->bodyStarted = true;
+    if (state->response->getBody().size() + length > state->maxBodyBytes) {
         state->tooLarge = true;
         return 0; // curl ends the transfer with a write error
     }
@@ -154,7 +217,7 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
         TeskLib::logLine("curl_easy_init() failed!\n");
         return false;
     }
-    TransferState state{response, &mAborting};
+    TransferState state{response, &mAborting, mMaxBodyBytes};
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -176,6 +239,8 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!mCaFile.empty()) {
@@ -185,8 +250,6 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
     request->setSendTime(SDL_GetTicks());
     const CURLcode code = curl_easy_perform(curl);
     response->setReceiveTime(SDL_GetTicks());
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
 
     TeskLib::logLine("HTTP response: %s (t=%0.2f)\n",
@@ -203,8 +266,16 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
                          textForLog(text, MAX_LOGGED_ERROR_BYTES).c_str(), static_cast<int>(code));
         return false;
     }
+    // Success is what the server's status line says, not the library's reading of it.
+    const int status = statusCode(state.statusLine);
+    if (status < 0) {
+        // The line is the server's: it may echo what the request sent.
+        TeskLib::logLine("WARNING: HTTP request failed: malformed status line \"%s\"\n",
+                         maskBody(state.statusLine, secretsInQuery(query)).c_str());
+        return false;
+    }
     if (status < 200 || status > 299) {
-        TeskLib::logLine("HTTP request failed: status %ld\n", status);
+        TeskLib::logLine("HTTP request failed: status %d\n", status);
         return false;
     }
     return true;

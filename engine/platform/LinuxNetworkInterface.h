@@ -52,6 +52,9 @@ public:
     // Trust this file of certificate authorities in addition to nothing else (tests use their
     // own test authority). Verification itself always stays on. Main thread, before queueing.
     void setCaFile(const std::string& path) { mCaFile = path; }
+    // The largest body a reply may have, MAX_BODY_BYTES unless set (the fuzz harness's replies
+    // beyond the cap stay small under a small one). Main thread, before queueing.
+    void setMaxBodyBytes(size_t bytes) { mMaxBodyBytes = bytes; }
 
     // The log lines' masking, exposed for tests. `secrets`: what the request sent as secrets
     // (secretsInQuery of its form body), masked wherever the reply echoes them.
@@ -77,6 +80,7 @@ private:
     std::set<std::string> mReplaceableTypes;
     std::deque<Finished> mResponseQueue;
     std::string mCaFile;
+    size_t mMaxBodyBytes = MAX_BODY_BYTES;
     // Set at destruction: the transfer in flight stops at its next progress check.
     std::atomic<bool> mAborting{false};
     bool mCurlReady = false;

@@ -19,7 +19,8 @@ Tesk::Camera* sceneCamera(const Tesk::SceneObject& object) {
 AmbientParticleEffect::AmbientParticleEffect(const std::string& id,
                                              const AmbientParticleEffectTemplate& source,
                                              float depth)
-    : BaseParticleEffect(id, source, depth), mFirstFill(true), mMargin(source.getMargin()) {
+    : BaseParticleEffect(id, source, depth), mFirstFill(true), mMargin(source.getMargin()),
+      mNextRefill(0) {
 }
 
 AmbientParticleEffect* AmbientParticleEffect::clone(TeskLib::CloneMap* map) {
@@ -37,7 +38,15 @@ bool AmbientParticleEffect::tick() {
     }
     const float width = static_cast<float>(Tesk::Environment::getScreenWidth());
     const float height = static_cast<float>(Tesk::Environment::getScreenHeight());
-    for (int slot = 0; slot < getCapacity(); ++slot) {
+    // One pass from the slot where the last tick ran out of new particles (the first slot
+    // while none did): each particle ticks, and an empty slot is refilled while this tick may
+    // still make one.
+    const int capacity = getCapacity();
+    const int start = mNextRefill;
+    int made = 0;
+    bool full = true;
+    for (int visited = 0; visited < capacity; ++visited) {
+        const int slot = (start + visited) % capacity;
         Particle* particle = getParticle(slot);
         if (particle != nullptr) {
             const bool dead = particle->tick();
@@ -47,21 +56,32 @@ bool AmbientParticleEffect::tick() {
                 particle = nullptr;
             }
         }
-        if (particle == nullptr) {
-            particle = newParticle();
-            if (particle == nullptr) {
-                continue;
-            }
-            if (mFirstFill) {
-                const float r1 = ParticleRandom::unit();
-                const float r2 = ParticleRandom::unit();
-                particle->moveTo(
-                    camera->screenToWorld(TeskLib::Vector2(width * r2, height * r1), getDepth()));
-            }
-            setSlot(slot, particle);
+        if (particle != nullptr) {
+            continue;
         }
+        if (made == MAX_NEW_PER_TICK) {
+            if (full) {
+                full = false;
+                mNextRefill = slot;
+            }
+            continue;
+        }
+        particle = newParticle();
+        if (particle == nullptr) {
+            continue;
+        }
+        ++made;
+        if (mFirstFill) {
+            const float r1 = ParticleRandom::unit();
+            const float r2 = ParticleRandom::unit();
+            particle->moveTo(
+                camera->screenToWorld(TeskLib::Vector2(width * r2, height * r1), getDepth()));
+        }
+        setSlot(slot, particle);
     }
-    mFirstFill = false;
+    if (full) {
+        mFirstFill = false;
+    }
     return false;
 }
 

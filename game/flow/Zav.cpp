@@ -41,9 +41,23 @@ float updatesPerSecond() {
 
 // The rate line covers windows of this much environment time.
 constexpr float kFpsWindowSeconds = 5.0f;
+
+// This thread runs the load step (Zav::LoadStepClock).
+thread_local bool tInLoadStep = false;
 } // namespace
 
+Zav::LoadStepClock::LoadStepClock() {
+    tInLoadStep = true;
+}
+
+Zav::LoadStepClock::~LoadStepClock() {
+    tInLoadStep = false;
+}
+
 float Zav::getGameTime() const {
+    if (tInLoadStep) {
+        return mLoadStepClock;
+    }
     return mGameClock + mPendingTicks / updatesPerSecond() * mTimeScale;
 }
 

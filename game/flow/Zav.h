@@ -19,6 +19,10 @@
 // scale folds the pending ticks into the stored clock first, so each stretch of ticks counts
 // with the scale in force while it ran. At time scale 0 the clock stands still. The saved clocks
 // mirror the undo points one for one: popping or dropping with none saved does nothing.
+// The clock belongs to the main thread, whose updates move it while the loader thread loads:
+// on the loader thread, for the whole load step, the game time reads as it stood when
+// initSystems ended (so a level loaded there starts at the same time however fast the
+// loading screen ticked).
 //
 // Threads: load runs on the loader thread and touches only the factories, the resource manager,
 // the model's world level, the preloaded scene list and the loading screen's flags; everything
@@ -310,6 +314,13 @@ private:
     Zav& operator=(const Zav&) = delete;
 
     void fold();
+    // For its life, the thread that made it reads the game time as mLoadStepClock.
+    struct LoadStepClock {
+        LoadStepClock();
+        ~LoadStepClock();
+        LoadStepClock(const LoadStepClock&) = delete;
+        LoadStepClock& operator=(const LoadStepClock&) = delete;
+    };
     // The loader thread's steps after the first: false once a quit has been asked.
     bool keepLoading() const;
 
@@ -322,6 +333,9 @@ private:
     std::vector<float> mSavedClocks;
     float mTimeScale;
     float mPendingTicks;
+    // The game time at the end of initSystems, which the load step reads: written before the
+    // loader thread starts, never while it runs.
+    float mLoadStepClock;
     float mLastTowerHudRefresh;
     float mLastTowerStatsRequest;
     float mLastTowerSubmitTime;

@@ -92,11 +92,11 @@ const int QUIT_CHECK_MS = 50;
 // The constructor runs before the environment exists: nothing here may reach it.
 Zav::Zav()
     : mModel(nullptr), mController(nullptr), mDebugDrawLevel(0), mGameClock(0.0f), mTimeScale(1.0f),
-      mPendingTicks(0.0f), mLastTowerHudRefresh(0.0f), mLastTowerStatsRequest(0.0f),
-      mLastTowerSubmitTime(0.0f), mLastSubmittedHeight(0.0f), mStatsWindowStart(0.0f),
-      mUpdateCount(0), mFrameCount(0), mTickCount(0), mRenderer(nullptr), mMuted(false),
-      mStartLevel(nullptr), mStartFailed(false), mConnectPending(false), mConnectFailed(false),
-      mListening(false), mOwnsMessenger(false) {
+      mPendingTicks(0.0f), mLoadStepClock(0.0f), mLastTowerHudRefresh(0.0f),
+      mLastTowerStatsRequest(0.0f), mLastTowerSubmitTime(0.0f), mLastSubmittedHeight(0.0f),
+      mStatsWindowStart(0.0f), mUpdateCount(0), mFrameCount(0), mTickCount(0), mRenderer(nullptr),
+      mMuted(false), mStartLevel(nullptr), mStartFailed(false), mConnectPending(false),
+      mConnectFailed(false), mListening(false), mOwnsMessenger(false) {
     // A messenger made by someone else (a test around the game) stays theirs.
     mOwnsMessenger = !TeskLib::Messenger::exists();
     if (mOwnsMessenger) {
@@ -231,6 +231,7 @@ void Zav::initSystems() {
     createFactories(true);
     mRenderer = new ZavRenderer();
     env->getGraphics()->setClearZ(0.0f);
+    mLoadStepClock = getGameTime();
 }
 
 void Zav::createFactories(bool withPlayerFactories) {
@@ -256,6 +257,7 @@ bool Zav::keepLoading() const {
 }
 
 void Zav::load() {
+    const LoadStepClock clock;
     // Levels made here get physics worlds: the physics library wants its data for this thread.
     dAllocateODEDataForThread(dAllocateMaskAll);
     Tesk::Environment* env = Tesk::Environment::instance();

@@ -3,7 +3,9 @@
 // HTTP to a one-shot server on this machine). The HTTP library reads status, headers and
 // framing; the client's write callback gathers the body under its size cap; the status decides
 // whether the reply counts; the log line shows it masked and escaped. An input starting with
-// '!' is sent as a 200 reply whose body repeats the rest beyond the size cap.
+// '!' is sent as a 200 reply whose body repeats the rest beyond the size cap. The client's cap
+// is set small here: the refusal is the same, and a reply beyond the game's 4 MB cap took
+// seconds of a loaded machine, longer than an input may take.
 #include "FuzzSupport.h"
 
 #include "engine/core/HttpRequest.h"
@@ -23,6 +25,7 @@ namespace {
 
 const char kKey[] = "FuzzPlayerKey42";
 const char kHardware[] = "FuzzHardware77";
+const size_t kMaxBodyBytes = 64 * 1024;
 
 // A listening socket on 127.0.0.1 for the whole run.
 struct Listener {
@@ -72,6 +75,27 @@ void serveOnce(int listener, const std::string& reply) {
     ::close(client);
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The reply opens with a status line as the protocol writes it, "HTTP/" in capitals, a version,
+// one space and a code of 1xx (a 2xx head follows) or 2xx.
+bool opensWithAnExactStatusLine(const std::string& reply) {
+    if (reply.compare(0, 5, "HTTP/") != 0 || reply.size() < 6 || !isDigit(reply[5])) {
+        return false;
+    }
+    size_t at = 6;
+    if (at + 1 < reply.size() && reply[at] == '.' && isDigit(reply[at + 1])) {
+        at += 2;
+    }
+    return at + 4 <= reply.size() && reply[at] == ' ' &&
+           (reply[at + 1] == '1' || reply[at + 1] == '2') && isDigit(reply[at + 2]) &&
+           isDigit(reply[at + 3]) &&
+           (at + 4 == reply.size() || reply[at + 4] == ' ' || reply[at + 4] == '\r' ||
+            reply[at + 4] == '\n');
+}
+
 bool containsIgnoringCase(const std::string& text, const char* secret) {
     const size_t n = std::strlen(secret);
     for (size_t i = 0; i + n <= text.size(); ++i) {
@@ -87,6 +111,7 @@ bool containsIgnoringCase(const std::string& text, const char* secret) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Listener listener;
     static Tesk::LinuxNetworkInterface network;
+    network.setMaxBodyBytes(kMaxBodyBytes);
     std::string reply(reinterpret_cast<const char*>(data), size);
     if (!reply.empty() && reply[0] == '!') {
         std::string part = reply.substr(1);
@@ -94,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             part = "x";
         }
         std::string body;
-        while (body.size() <= Tesk::LinuxNetworkInterface::MAX_BODY_BYTES) {
+        while (body.size() <= kMaxBodyBytes) {
             body += part;
         }
         reply =
@@ -111,10 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ok = network.sendHttpRequest(&request, &response);
     server.join();
 
-    FUZZ_CHECK(response.getBody().size() <= Tesk::LinuxNetworkInterface::MAX_BODY_BYTES);
+    FUZZ_CHECK(response.getBody().size() <= kMaxBodyBytes);
     if (ok) {
-        // Only a complete 2xx reply counts.
-        FUZZ_CHECK(reply.compare(0, 5, "HTTP/") == 0);
+        // Only a complete 2xx reply counts, by the status line the server sent.
+        FUZZ_CHECK(opensWithAnExactStatusLine(reply));
     }
     // One bounded "HTTP response:" line, without the secrets, and no line the reply made.
     int responseLines = 0;

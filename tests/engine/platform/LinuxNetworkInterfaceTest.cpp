@@ -34,11 +34,12 @@ using Clock = std::chrono::steady_clock;
 // carries a player key, "/key" one that carries it as element text, "/declared" the same behind a
 // declaration the parser ends at its first '>', "/echo" a message quoting the key and the hardware
 // id in other case with bytes that are no UTF-8, "/stall" never answers, "/fail" answers 500,
-// "/forge" answers a long reply whose lines would pose as log lines of the game's. Every request is
+// "/forge" answers a long reply whose lines would pose as log lines of the game's, "/raw/<head>"
+// answers with the head given percent-encoded in the path, status line included. Every request is
 // recorded as one line: method, path, content type, the body's length, then the body. Replies tell
 // the length of the body they got.
 const char* kServerScript = R"PY(
-import http.server, ssl, sys, time, threading
+import http.server, ssl, sys, time, threading, urllib.parse
 port_file, cert, key, record = sys.argv[1:5]
 lock = threading.Lock()
 class H(http.server.BaseHTTPRequestHandler):
@@ -53,6 +54,12 @@ class H(http.server.BaseHTTPRequestHandler):
                 + body + b"\n")
         if self.path == "/stall":
             time.sleep(60)
+            return
+        if self.path.startswith("/raw/"):
+            head = urllib.parse.unquote(self.path[5:]).encode("latin-1")
+            self.wfile.write(head + b"\r\nContent-Length: 4\r\n"
+                             b"Connection: close\r\n\r\nbody")
+            self.close_connection = True
             return
         status = 500 if self.path == "/fail" else 200
         reply = b'<ZavResponse result="OK" playerkey="SECRETKEY" got="%d"/>' % len(body)
@@ -373,6 +380,40 @@ TEST_F(LinuxNetworkInterfaceTest, FailuresReachTheHandlerAsNullResponses) {
     }
     EXPECT_TRUE(gSelfSigned.lines().empty());
     EXPECT_EQ(3, mEnvironment.countLogLines("HTTP request failed: "));
+}
+
+// The library reads "HTTP/" in any case and makes up a code for a line it cannot read: a
+// "hTTP/1.1 500" reply counted as a success. The server's own status line decides, the last
+// head's when a 1xx head comes first.
+TEST_F(LinuxNetworkInterfaceTest, RegressionOnlyAnExactTwoHundredStatusLineIsASuccess) {
+    struct Case {
+        const char* head; // percent-encoded
+        bool success;
+        const char* warning; // the status line the log names, or null
+    };
+    const Case cases[] = {
+        {"HTTP/1.1%20200%20OK", true, nullptr},
+        {"HTTP/1.1%20100%20Continue%0d%0a%0d%0aHTTP/1.1%20200%20OK", true, nullptr},
+        {"hTTP/1.1%20500%20Internal%20Server%20Error", false, "hTTP/1.1 500 Internal Server Error"},
+        {"HTTP/1.1%20100%20Continue%0d%0a%0d%0ahTTP/1.1%20500%20Oops", false, "hTTP/1.1 500 Oops"},
+        {"HTTP/1.1%20200OK", false, "HTTP/1.1 200OK"},
+    };
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    for (const Case& c : cases) {
+        FakeEnvironment environment;
+        HttpRequest r(gTrusted.host(), std::string("/raw/") + c.head, nullptr);
+        r.setHttps(true);
+        HttpResponse response;
+        EXPECT_EQ(c.success, network.sendHttpRequest(&r, &response)) << c.head;
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(environment.logContains(
+                std::string("WARNING: HTTP request failed: malformed status line \"") + c.warning +
+                "\"\n"))
+                << c.head << "\n"
+                << environment.logText();
+        }
+    }
 }
 
 TEST_F(LinuxNetworkInterfaceTest, WithoutTheTestAuthorityTheServerIsRefused) {

@@ -5,6 +5,7 @@
 #include "game/effects/AmbientParticleEffectTemplate.h"
 #include "game/effects/AnimationFactory.h"
 #include "game/effects/MovieFactory.h"
+#include "game/effects/Particle.h"
 #include "game/effects/ParticleRandom.h"
 #include "game/effects/SimpleParticleEffect.h"
 #include "game/effects/SimpleParticleEffectTemplate.h"
@@ -12,6 +13,10 @@
 #include "support/TempDir.h"
 #include "support/TestAssert.h"
 
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -295,6 +300,41 @@ TEST_F(EffectsFactoryTest, ARateAboveTheRingMakesOnlyWhatTheRingHolds) {
             EXPECT_EQ(effect->getEmitted(), tick * c.perTick) << c.name;
             EXPECT_EQ(effect->getHead(), tick * c.perTick % c.capacity) << c.name;
         }
+    }
+}
+
+// An ambient entry's ring of short-lived particles was remade whole every tick: within the
+// table's limits, seconds of work a tick. A tick makes at most MAX_NEW_PER_TICK particles; the
+// next ticks go on with the empty slots, and the first fill scatters until the ring was full.
+TEST_F(EffectsFactoryTest, AnAmbientEffectMakesABoundedNumberOfParticlesATick) {
+    load(R"(<fx>
+  <ambientparticleeffect name="swarm" maxparticles="100000" margin="40">
+    <particle image="IMAGE_A" lifespan="0.01"/></ambientparticleeffect>
+  <ambientparticleeffect name="motes" maxparticles="2500" margin="40">
+    <particle image="IMAGE_A"/></ambientparticleeffect>
+</fx>)");
+    const int most = AmbientParticleEffect::MAX_NEW_PER_TICK;
+    Tesk::Scene scene("ambient", false);
+    auto* swarm = dynamic_cast<AmbientParticleEffect*>(
+        EffectsFactory::instance()->createEffect("", "swarm", 0.0f));
+    auto* motes = dynamic_cast<AmbientParticleEffect*>(
+        EffectsFactory::instance()->createEffect("", "motes", 0.0f));
+    ASSERT_NE(swarm, nullptr);
+    ASSERT_NE(motes, nullptr);
+    scene.addObject(swarm);
+    scene.addObject(motes);
+    for (int tick = 1; tick <= 3; ++tick) {
+        game.setGameTime(0.02f * static_cast<float>(tick)); // the last tick's swarm has died
+        swarm->tick();
+        motes->tick();
+        EXPECT_EQ(swarm->getParticleCount(), most) << "tick " << tick;
+        EXPECT_EQ(motes->getParticleCount(), std::min(2500, tick * most)) << "tick " << tick;
+        EXPECT_EQ(motes->isFirstFill(), tick * most < 2500) << "tick " << tick;
+    }
+    for (int slot = 0; slot < 2500; ++slot) {
+        ASSERT_TRUE(scene.getCamera()->isOnScreen(motes->getParticle(slot)->getPosition(), 0.0f,
+                                                  0.5f))
+            << "slot " << slot;
     }
 }
 

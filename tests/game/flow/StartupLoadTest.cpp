@@ -5,12 +5,15 @@
 #include "tests/game/flow/ProgramRunKit.h"
 
 #include "engine/core/Image.h"
+#include "game/balls/NolpBall.h"
+#include "game/levels/LevelModel.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,6 +95,29 @@ TEST_F(StartupLoadTest, TheWholeLoadStepRunsOnTheLoaderThreadWithoutReachingTheI
     EXPECT_NE(model->getWorldLevel(), nullptr);
     EXPECT_TRUE(env.logContains("loading game complete.")) << env.logText();
     EXPECT_EQ(env.countLogLines("ERROR"), 0) << env.logText();
+}
+
+// The loader thread read the game clock while the main thread's updates moved it (a data race):
+// the load step reads the clock as the systems' set-up left it, however many ticks the loading
+// screen ran meanwhile, so the world map's balls start falling at that time.
+TEST_F(StartupLoadTest, RegressionTheLoadStepReadsTheClockAsTheSystemsLeftIt) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/MapWorldView/MapWorldView.level.bin"));
+    ASSERT_NO_FATAL_FAILURE(prepareRun());
+    const float atSystems = zav->getGameTime();
+    for (int i = 0; i < 50; ++i) {
+        zav->update(); // the loading screen's ticks before the loader reaches the world map
+    }
+    ASSERT_GT(zav->getGameTime(), atSystems + 0.5f);
+    std::thread loader([this] { zav->load(); });
+    loader.join();
+    zav->loadComplete();
+    LevelModel* world = model->getWorldLevel();
+    ASSERT_NE(world, nullptr);
+    ASSERT_GT(world->getBallCount(), 0);
+    for (int i = 0; i < world->getBallCount(); ++i) {
+        ASSERT_EQ(world->getBall(i)->getState(), NolpBall::FALLING) << "ball " << i;
+        EXPECT_EQ(world->getBall(i)->getFallingSince(), atSystems) << "ball " << i;
+    }
 }
 
 TEST_F(StartupLoadTest, AQuitAskedWhileTheWorldMapLoadsEndsTheLoadBeforeTheCutScenes) {

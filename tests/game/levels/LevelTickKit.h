@@ -2,7 +2,8 @@
 // Levels played tick by tick from the built game directory, headless: the game's ball types,
 // materials and effects, a game clock the test moves (20 ms a tick), a sound player that records
 // what plays (and fails the test when handed a null sound) and a fake game that records the
-// goal's end-of-level tank and the reports of the end criteria.
+// goal's end-of-level tank and the reports of the end criteria. The levels' physics worlds need
+// ODE: the kit sets it up for its program whatever else the program holds.
 //
 // Rules of use: call openGame from SetUp inside ASSERT_NO_FATAL_FAILURE; load with
 // loadHelloWorld or loadFromText (the fixture keeps the level and its scene and destroys them);
@@ -24,6 +25,7 @@
 #include "support/FakeGameServices.h"
 #include "support/GameFolderTest.h"
 #include "support/NullGraphics.h"
+#include "support/OdeTestEnvironment.h"
 
 #include <algorithm>
 #include <cstdlib>
