@@ -1,12 +1,21 @@
 #pragma once
 // ClickWaiter: a script step that waits for a button press of any button on any of the four
-// mice. It registers with the mice on its first tick; once a press has come (or the step is
-// cancelled) it unregisters and reports finished. No time-out. Flagged delete-when-finished.
-// Main thread only; the environment's mice outlive every script.
+// mice, or for Escape on the keyboard, which leaves what waits (a sign's page, MOM's words) the
+// way a click does, as it leaves every popup. It registers with the mice and the keyboard on its
+// first tick; once a press has come (or the step is cancelled) it unregisters and reports
+// finished. No time-out. Flagged delete-when-finished. Main thread only; the environment's mice
+// and keyboard outlive every script.
+#include "engine/core/KeyboardListener.h"
 #include "engine/core/MouseListener.h"
 #include "engine/lib/Tickable.h"
 
-class ClickWaiter : public TeskLib::Tickable, public Tesk::MouseListener {
+namespace Tesk {
+class Keyboard;
+}
+
+class ClickWaiter : public TeskLib::Tickable,
+                    public Tesk::MouseListener,
+                    public Tesk::KeyboardListener {
 public:
     ClickWaiter();
     ~ClickWaiter() override;
@@ -21,6 +30,10 @@ public:
     void mouseEnter(Tesk::Mouse*) override {}
     void mouseLeave(Tesk::Mouse*) override {}
 
+    void keyUp(unsigned int, int, int) override {}
+    // Escape alone (no Alt, Shift, Ctrl or Meta held, as the game's own Escape).
+    void keyDown(unsigned int character, int keyCode, int modifiers) override;
+
     bool isDone() const { return mDone; }
 
 private:
@@ -28,4 +41,6 @@ private:
 
     bool mRegistered;
     bool mDone;
+    // The keyboard registered with, the one to leave.
+    Tesk::Keyboard* mKeyboard = nullptr;
 };

@@ -3,6 +3,7 @@
 // map camera.
 #include "engine/core/Environment.h"
 #include "engine/core/Graphics.h"
+#include "engine/core/Image.h"
 #include "engine/core/ResourceManager.h"
 #include "engine/lib/TickableQueue.h"
 #include "engine/lib/TickableSet.h"
@@ -14,6 +15,7 @@
 #include "game/core/MessageSender.h"
 #include "game/core/Story.h"
 #include "game/effects/ImageDrawable.h"
+#include "game/flow/LevelButtonUpdater.h"
 #include "game/flow/Model.h"
 #include "game/flow/ScreenDialogs.h"
 #include "game/flow/Zav.h"
@@ -31,6 +33,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -465,6 +469,42 @@ std::vector<ButtonBox> interfaceCovers(Tesk::Scene* ui) {
     return covers;
 }
 
+// The level's pipe and flag beside its stone, those shown, widen the stone's box: the interface
+// may no more cover them than the stone (the new-ball badge once hid a pipe while the stone beside
+// it stayed clear).
+void addLevelMarks(ButtonBox* box, Tesk::Camera* camera, const Tesk::Scene& scene,
+                   const Tesk::ButtonGizmo& button) {
+    const std::string& id = button.getId();
+    const size_t prefix = std::strlen(LevelButtonUpdater::BUTTON_PREFIX);
+    if (id.compare(0, prefix, LevelButtonUpdater::BUTTON_PREFIX) != 0) {
+        return;
+    }
+    const std::string level = id.substr(prefix);
+    for (const char* kind : {LevelButtonUpdater::PIPE_PREFIX, LevelButtonUpdater::FLAG_PREFIX}) {
+        Tesk::SceneObject* mark = scene.find(kind + level);
+        if (mark == nullptr || !mark->isVisible() || mark->getDrawable() == nullptr ||
+            !mark->getDrawable()->isImageDrawable()) {
+            continue;
+        }
+        const auto* picture = static_cast<const ImageDrawable*>(mark->getDrawable());
+        const Tesk::Image* image = picture->getImage();
+        if (image == nullptr) {
+            continue;
+        }
+        const TeskLib::Vector2 at = mark->getPosition();
+        const float halfWidth = 0.5f * float(image->getWidth()) * std::fabs(picture->getScaleX());
+        const float halfHeight = 0.5f * float(image->getHeight()) * std::fabs(picture->getScaleY());
+        const TeskLib::Vector2 topLeft = camera->worldToScreen(
+            TeskLib::Vector2(at.x - halfWidth, at.y + halfHeight), mark->getDepth());
+        const TeskLib::Vector2 bottomRight = camera->worldToScreen(
+            TeskLib::Vector2(at.x + halfWidth, at.y - halfHeight), mark->getDepth());
+        box->low[0] = std::fmin(box->low[0], topLeft.x);
+        box->low[1] = std::fmin(box->low[1], topLeft.y);
+        box->high[0] = std::fmax(box->high[0], bottomRight.x);
+        box->high[1] = std::fmax(box->high[1], bottomRight.y);
+    }
+}
+
 // Moves the island map's camera, kept in the scene's bounds, the least that leaves none of the
 // shown level `buttons` cut by an edge of the screen or under the interface drawn over the map
 // (`covers`): each wholly on screen and clear of the interface, or wholly off the screen, the
@@ -493,7 +533,9 @@ bool keepLevelButtonsWhole(Tesk::Camera* camera, const Tesk::Scene& scene,
             pixelsPerUnit = (bottomRight.x - topLeft.x) / (2.0f * halfWidth);
         }
         const bool isFramed = std::find(framed.begin(), framed.end(), button) != framed.end();
-        boxes.push_back({{topLeft.x, topLeft.y}, {bottomRight.x, bottomRight.y}, isFramed});
+        ButtonBox box{{topLeft.x, topLeft.y}, {bottomRight.x, bottomRight.y}, isFramed};
+        addLevelMarks(&box, camera, scene, *button);
+        boxes.push_back(box);
     }
     if (!(pixelsPerUnit > 0.0f)) {
         return framed.empty();

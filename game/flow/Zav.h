@@ -195,7 +195,8 @@ public:
     void load() override;
     void loadComplete() override;
     void quit() override;
-    // The first script after loading: the world map, then the logo and transition cut-scenes.
+    // The first script after loading: the world map, then the logo and transition cut-scenes. The
+    // mice are off through the logo only: the map takes clicks while the transition uncovers it.
     void playIntro();
     // Stores the tower of the current level in the current profile and flushes the save store;
     // nothing without a tower or a profile. A text the profile refuses (WARNING) leaves the

@@ -371,8 +371,12 @@ void Zav::playIntro() {
     mModel->enqueueState(Model::WORLD);
     mModel->enqueue(new CursorHider(true));
     mModel->enqueueMovie("brastelLogo", nullptr, false, false, true);
-    mModel->enqueueMovie("nolpTransition_out", nullptr, false, false, true);
+    // The mice come back before the closing transition, not after it: the world map already shows
+    // while the dark blob shrinks away, and a click held off meanwhile only skipped the blob (its
+    // release, heard once the mice were back, then merely lit the island under the pointer), so
+    // a player's first click on an island was lost.
     mModel->enqueue(new CursorHider(false));
+    mModel->enqueueMovie("nolpTransition_out", nullptr, false, false, true);
 }
 
 void Zav::quit() {

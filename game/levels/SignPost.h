@@ -11,8 +11,9 @@
 // and the pulse flag, with no effect and not hovered. Main thread only.
 //
 // The dialog: the movies "signpostDlg_in"/"_flipout" (first/later pages), "_loop" (looping until
-// a click) and "_flipin"/"_out" (other/last page), each with SIGN_TEXT = the page; levels with the
-// alternative style use the "signpostDlgIsh" movies (GameServices decides).
+// a click, or Escape, which leaves a page as the click does: see ClickWaiter) and
+// "_flipin"/"_out" (other/last page), each with SIGN_TEXT = the page; levels with the alternative
+// style use the "signpostDlgIsh" movies (GameServices decides).
 #include "engine/core/UString.h"
 #include "engine/scene/SceneObject.h"
 

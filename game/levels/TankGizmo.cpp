@@ -135,17 +135,18 @@ void TankGizmo::show() {
 }
 
 void TankGizmo::hide() {
+    // Hidden at the level's end, the tank has handed its balls to the end-of-level tank. Its lift
+    // stays where the tank's body is, by the right edge, under the chain of that tank's continue
+    // button: on a narrow screen the clicked button, let go, fell into the lift and floated there
+    // in view for half a minute. Switched off before the shown test: a level skipped, or ended
+    // by its criteria, before any ball came down the pipe hides a tank never shown.
+    if (mLiftField != nullptr) {
+        mLiftField->setEnabled(false);
+    }
     if (!mShown) {
         return;
     }
     mShown = false;
-    // Hidden at the level's end, the tank has handed its balls to the end-of-level tank. Its lift
-    // stays where the tank's body is, by the right edge, under the chain of that tank's continue
-    // button: on a narrow screen the clicked button, let go, fell into the lift and floated there
-    // in view for half a minute.
-    if (mLiftField != nullptr) {
-        mLiftField->setEnabled(false);
-    }
     const float w = screenWidth();
     startSlide(w - SHOWN_INSET, w + HIDDEN_OUTSET);
 }
@@ -207,6 +208,8 @@ void TankGizmo::handleAdd(Tesk::Scene* scene) {
     const TeskLib::Rect region = liftRegion(getFillHeight());
     auto* lift =
         new PhysTesk::LinearForceField(0, TeskLib::Vector2(0.0f, 7.1f), &region, 1.0f, 0.01f);
+    // A hidden tank lifts nothing: the lift goes on with show.
+    lift->setEnabled(mShown);
     if (world->addForceField(lift, nullptr)) {
         mLiftField = lift;
     } else {

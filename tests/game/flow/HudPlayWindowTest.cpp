@@ -9,6 +9,8 @@
 //   their edges, and the in-game menu opens in its middle;
 // - the in-game menu's "extra goal" button shows the level's OCD goal in a dialog whose OK
 //   closes it, also for a level started from the command line, with no island behind it.
+// - at 800 by 600 and at 1280 by 720: Escape leaves each page of a sign post's board as a click
+//   does, and the hidden tank lifts nothing, neither before its first ball nor after a skip.
 // Frames are saved as hudplay-<what>.png in the build folder for a look.
 #include "tests/game/flow/ProgramRunKit.h"
 #include "tests/game/flow/ScreenInk.h"
@@ -18,8 +20,10 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/LabelGizmo.h"
+#include "game/effects/MoviePlayer.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/levels/CollectedGizmo.h"
+#include "game/levels/SignPost.h"
 #include "game/levels/TankGizmo.h"
 #include "physics/LinearForceField.h"
 
@@ -320,6 +324,79 @@ TEST_F(HudPlayWindowTest, TheMenusExtraGoalButtonShowsTheLevelsOcdGoal) {
     ASSERT_EQ(model->getIslandModel()->getLevels().size(), 0u) << "no island behind the level";
     ASSERT_NO_FATAL_FAILURE(askForTheGoal("Collect 9 balls or more."));
 }
+
+class HudPlaySizesWindowTest : public HudPlayWindowTest,
+                               public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(GetParam().first, GetParam().second)); }
+    std::string size() const {
+        return std::to_string(GetParam().first) + "x" + std::to_string(GetParam().second);
+    }
+    bool playing(const std::string& movie) {
+        for (MoviePlayer* player : model->getMoviePlayers()) {
+            if (player->getName() == movie) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The board a sign shows waits for a click on each page; Escape leaves each page as the click
+// does, the last one closing the board, and the level plays on.
+TEST_P(HudPlaySizesWindowTest, EscapeClosesASignPostsBoard) {
+    ASSERT_NO_FATAL_FAILURE(enterHelloWorld());
+    SignPost* sign = nullptr;
+    for (Tesk::SceneObject* object : level()->getScene()->getObjects()) {
+        sign = sign != nullptr ? sign : dynamic_cast<SignPost*>(object);
+    }
+    ASSERT_NE(sign, nullptr) << "HelloWorld has a sign post";
+    const size_t pages = sign->getPages().size();
+    ASSERT_GE(pages, 1u);
+    const TeskLib::Vector2 at =
+        level()->getScene()->getCamera()->worldToScreen(sign->getPosition(), sign->getDepth());
+    input->move(0, at.x, at.y);
+    update(3);
+    ASSERT_EQ(model->objectAt(input->mouse(0)->getPosition()), sign);
+    input->click(0);
+    for (size_t page = 0; page < pages; ++page) {
+        bool waiting = false;
+        for (int i = 0; i < 250 && !waiting; ++i) {
+            update();
+            waiting = playing("signpostDlg_loop") || playing("signpostDlgIsh_loop");
+        }
+        ASSERT_TRUE(waiting) << "page " << page << " never waits\n" << env.logText();
+        ASSERT_TRUE(zav->isInputDisabled());
+        frame(size() + "-sign-page" + std::to_string(page));
+        input->key(0, Keys::KEY_ESCAPE);
+        update();
+    }
+    EXPECT_TRUE(settleIn(Model::LEVEL, 250)) << "the board stays after Escape on every page";
+    EXPECT_EQ(model->getMoviePlayerCount(), 0);
+    EXPECT_FALSE(model->isGameMenuShown()) << "the key closed the board and did no more";
+    frame(size() + "-sign-closed");
+}
+
+// A tank that is not shown lifts nothing: from the level's start, before any ball came down the
+// pipe, and after a skip (the level ended with the tank never shown).
+TEST_P(HudPlaySizesWindowTest, AHiddenTankLiftsNothingBeforeItsFirstBallNorAfterASkip) {
+    ASSERT_NO_FATAL_FAILURE(enterHelloWorld());
+    ASSERT_NE(tank(), nullptr);
+    ASSERT_NE(tank()->getLiftField(), nullptr);
+    ASSERT_FALSE(tank()->isShown());
+    EXPECT_FALSE(tank()->getLiftField()->isEnabled()) << "at the start";
+    ASSERT_NO_FATAL_FAILURE(clickAt(level()->getHud().getRetryButton()));
+    ASSERT_TRUE(dialogs()->isSkipLevelDialogShown());
+    ASSERT_NO_FATAL_FAILURE(clickAt(dialogs()->getSkipButton()));
+    ASSERT_TRUE(level()->isLevelEnding()) << env.logText();
+    ASSERT_NE(tank(), nullptr);
+    ASSERT_FALSE(tank()->isShown());
+    EXPECT_FALSE(tank()->getLiftField()->isEnabled()) << "after the skip";
+    frame(size() + "-skipped");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HudPlaySizesWindowTest,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1280, 720)));
 
 } // namespace
 

@@ -2,16 +2,18 @@
 // window (Xvfb) at 4:3 and 16:9: entered from the world map when the island has just opened (its
 // first level next) and when one level is left (its last level next), and come back to from the
 // level before that last one, as a won level that was won before returns to its own button. The
-// next level's button is whole on the screen, and it and every other level's stone on the screen
-// clear of what the island interface draws over the map (the way back, the corporation, the
-// new-ball badge of a player with ten new balls, the mail), after two seconds with the pointer where the
-// click that opened the map left it (island 5 lies along the world map's bottom edge, where a
-// pointer pans the view). The frames are saved as
+// next level's button is whole on the screen, and it and every other level's stone on the
+// screen, with the level's pipe and flag beside it, clear of what the island interface draws over
+// the map (the way back, the corporation, the new-ball badge of a player with ten new balls, the
+// mail), after two seconds with the pointer where the click that opened the map left it (island 5
+// lies along the world map's bottom edge, where a pointer pans the view). The frames are saved as
 // island-open-<w>x<h>-<island>-<case>.png in the build folder for a look.
 #include "tests/game/flow/ProgramRunKit.h"
 
+#include "engine/core/Image.h"
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/LabelGizmo.h"
+#include "game/effects/ImageDrawable.h"
 #include "game/meta/Island.h"
 #include "game/meta/IslandFactory.h"
 #include "game/meta/IslandLevelMarker.h"
@@ -70,6 +72,21 @@ protected:
         return {a.x, a.y, b.x, b.y};
     }
 
+    // Where a picture of the island map (a level's pipe or flag) is drawn.
+    static ScreenBox boxOfPicture(Tesk::SceneObject* object, Tesk::Camera* camera) {
+        auto* picture = dynamic_cast<ImageDrawable*>(object->getDrawable());
+        EXPECT_NE(picture, nullptr) << object->getId();
+        if (picture == nullptr || picture->getImage() == nullptr) {
+            return {0.0f, 0.0f, 0.0f, 0.0f};
+        }
+        const Vector2 at = object->getPosition();
+        const float w = 0.5f * float(picture->getImage()->getWidth()) * picture->getScaleX();
+        const float h = 0.5f * float(picture->getImage()->getHeight()) * picture->getScaleY();
+        const Vector2 a = camera->worldToScreen(Vector2(at.x - w, at.y + h), object->getDepth());
+        const Vector2 b = camera->worldToScreen(Vector2(at.x + w, at.y - h), object->getDepth());
+        return {a.x, a.y, b.x, b.y};
+    }
+
     // The next level's button is whole on the screen and under none of the interface's buttons.
     void expectInView(const std::string& id, const std::string& what) {
         update(100); // two seconds of the map, the pointer where the click left it
@@ -113,9 +130,20 @@ protected:
                 continue;
             }
             ++stones;
-            for (const auto& [name, covers] : interface) {
-                EXPECT_FALSE(at.meets(covers)) << what << ": " << object->getId() << " " << at
-                                               << " lies under " << name << " " << covers;
+            // The stone and the level's pipe and flag beside it, those shown.
+            std::vector<std::pair<std::string, ScreenBox>> parts = {{object->getId(), at}};
+            const std::string level = object->getId().substr(3);
+            for (const std::string& mark : {"levelpipe_" + level, "ocd_" + level}) {
+                Tesk::SceneObject* part = map->find(mark);
+                if (part != nullptr && part->isVisible()) {
+                    parts.emplace_back(mark, boxOfPicture(part, map->getCamera()));
+                }
+            }
+            for (const auto& [part, box] : parts) {
+                for (const auto& [name, covers] : interface) {
+                    EXPECT_FALSE(box.meets(covers)) << what << ": " << part << " " << box
+                                                    << " lies under " << name << " " << covers;
+                }
             }
         }
         EXPECT_GE(stones, 1);
