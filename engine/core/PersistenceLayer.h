@@ -30,17 +30,31 @@ public:
     // What the player must be told about the saves, each kind once per run: saved data found
     // damaged (and set aside) at the start, saved data that does not match the digests saved
     // with it (also set aside; the player is offered the whole file, see useFileAsFound), or a
-    // save that could not be written. Returns the most urgent kind not told yet and counts it
-    // as told; PROBLEM_NONE when there is none. PROBLEM_UNPROVEN waits for `canOffer`: a
-    // screen where the player can take the offer.
-    enum Problem { PROBLEM_NONE, PROBLEM_UNWRITABLE, PROBLEM_DAMAGED, PROBLEM_UNPROVEN };
+    // save that could not be written, in this run or at the end of the last one. Returns the
+    // most urgent kind not told yet and counts it as told; PROBLEM_NONE when there is none.
+    // PROBLEM_UNPROVEN waits for `canOffer`: a screen where the player can take the offer.
+    enum Problem {
+        PROBLEM_NONE,
+        PROBLEM_UNWRITABLE,
+        PROBLEM_LAST_UNSAVED,
+        PROBLEM_DAMAGED,
+        PROBLEM_UNPROVEN
+    };
     virtual Problem takeProblemToTell(bool /*canOffer*/) { return PROBLEM_NONE; }
+    // The file the saves are kept in (a full path); empty when there is none.
+    virtual std::string getSavePath() const { return std::string(); }
     // Where the saved data found at the start was set aside (a full path); empty when it was not.
     virtual std::string getSetAsidePath() const { return std::string(); }
     // The player's choice after PROBLEM_UNPROVEN: the values become every record of the file as
     // found at the start (what the game stored since is dropped), and they are saved (a failed
     // save is told as any other). False, changing nothing, when nothing was offered.
     virtual bool useFileAsFound() { return false; }
+    // The other answer: the values stay what the digests proved, and the question is closed
+    // (until then it is asked again at every start). False when nothing was offered.
+    virtual bool declineFileAsFound() { return false; }
+    // The value the file offered holds under `key`; empty when it holds none or nothing is
+    // offered.
+    virtual std::string getOfferedString(const std::string& /*key*/) const { return std::string(); }
 };
 
 } // namespace Tesk

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -97,19 +98,36 @@ bool LinuxEnvironment::loadConfig() {
 
     std::string text;
     const std::string userConfig = mSaveFolder + "/config.txt";
-    if (FILE* config = std::fopen(userConfig.c_str(), "rb")) {
+    // The player's own file, so a link there is followed; but a pipe or a device in its place
+    // would hold the start until someone writes to it: only a regular file is read.
+    struct stat info;
+    const int config = LinuxStorage::openToRead(userConfig, true, info);
+    if (config >= 0 && !S_ISREG(info.st_mode)) {
+        TeskLib::logLine("WARNING: \"%s\" is not a file; ignored\n", userConfig.c_str());
+    } else if (config >= 0) {
         char chunk[1024];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, config)) > 0) {
-            if (text.size() + got > MAX_CONFIG_BYTES) {
+        ssize_t got;
+        while ((got = ::read(config, chunk, sizeof chunk)) != 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                TeskLib::logLine("WARNING: \"%s\" cannot be read (%s); ignored\n",
+                                 userConfig.c_str(), std::strerror(errno));
+                text.clear();
+                break;
+            }
+            if (text.size() + static_cast<size_t>(got) > MAX_CONFIG_BYTES) {
                 TeskLib::logLine("WARNING: \"%s\" is larger than %u bytes; ignored\n",
                                  userConfig.c_str(), static_cast<unsigned>(MAX_CONFIG_BYTES));
                 text.clear();
                 break;
             }
-            text.append(chunk, got);
+            text.append(chunk, static_cast<size_t>(got));
         }
-        std::fclose(config);
+    }
+    if (config >= 0) {
+        ::close(config);
     }
     if (text.empty()) {
         const char* builtIn = "properties/config.txt";

@@ -274,6 +274,34 @@ std::set<uint64_t> digestsOf(const std::string& plain) {
 
 constexpr const char* CHECKS_HEADER = "zorvale-save-checks 1\n";
 constexpr size_t MAX_CHECKS_BYTES = size_t(1) << 20;
+constexpr size_t MAX_OFFER_MARK_BYTES = 64;
+
+enum ReadResult { READ_OK, READ_MISSING, READ_NOT_A_FILE, READ_TOO_LARGE, READ_FAILED };
+
+// A small file of the save folder, whole: never through a link, never waiting on a pipe or a
+// device in its place.
+ReadResult readSmallFile(const std::string& path, size_t limit, std::string& text) {
+    text.clear();
+    struct stat info;
+    const int fd = LinuxStorage::openToRead(path, false, info);
+    if (fd < 0) {
+        // A save folder that is not a folder has nothing in it either.
+        return errno == ENOENT || errno == ENOTDIR ? READ_MISSING : READ_NOT_A_FILE;
+    }
+    ReadResult result = READ_OK;
+    if (!S_ISREG(info.st_mode)) {
+        result = READ_NOT_A_FILE;
+    } else if (static_cast<unsigned long long>(info.st_size) > limit) {
+        result = READ_TOO_LARGE;
+    } else {
+        text.resize(static_cast<size_t>(info.st_size));
+        if (!text.empty() && !LinuxStorage::readAll(fd, &text[0], text.size())) {
+            result = READ_FAILED;
+        }
+    }
+    ::close(fd);
+    return result;
+}
 
 } // namespace
 
@@ -288,13 +316,42 @@ LinuxPersistenceLayer::LinuxPersistenceLayer(const std::string& saveFolder,
 LinuxPersistenceLayer::~LinuxPersistenceLayer() = default;
 
 void LinuxPersistenceLayer::load() {
-    const int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat mark;
+    if (::lstat((mFolder + "/" + UNSAVED_MARK_NAME).c_str(), &mark) == 0) {
+        TeskLib::logLine("WARNING: persistent data: the last save of the run before failed; the "
+                         "saves hold what was written before it\n");
+        mLastRunUnsavedPending = true;
+        mUnsavedMarked = true;
+    }
+    loadFile();
+    // A question left open before is asked again, unless this start has its own news of the
+    // saves (then it waits for the next start).
+    if (!mDamagedPending) {
+        reopenOffer();
+    } else if (mOffered && !mDamagedCopy.empty()) {
+        markOffer(true);
+    }
+}
+
+void LinuxPersistenceLayer::loadFile() {
+    struct stat info;
+    // Never through a link (the saves replace one, never write through it), and never waiting
+    // on a pipe or a device in the file's place: those are set aside unread.
+    const int fd = LinuxStorage::openToRead(mPath, false, info);
     if (fd < 0 && errno == ENOENT) {
         TeskLib::logLine("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
         return;
     }
-    struct stat info;
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0 && errno == ENOTDIR) {
+        // Nothing of the player's is there to set aside: what fails is every save to come.
+        TeskLib::logLine("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
+        TeskLib::logLine("ERROR: reading persistent data: the save folder \"%s\" is not a "
+                         "folder; progress cannot be saved\n",
+                         mFolder.c_str());
+        mUnwritablePending = true;
+        return;
+    }
+    if (fd < 0 || !S_ISREG(info.st_mode)) {
         const std::string reason =
             fd < 0 ? std::strerror(errno) : (S_ISDIR(info.st_mode) ? "a folder" : "not a file");
         if (fd >= 0) {
@@ -431,19 +488,19 @@ bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
 }
 
 bool LinuxPersistenceLayer::readChecks(std::set<uint64_t>& digests) const {
-    std::FILE* in = std::fopen(mChecksPath.c_str(), "rb");
-    if (in == nullptr) {
+    std::string text;
+    const ReadResult read = readSmallFile(mChecksPath, MAX_CHECKS_BYTES, text);
+    if (read == READ_MISSING) {
         return false;
     }
-    std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= MAX_CHECKS_BYTES) {
-        text.append(chunk, got);
+    if (read == READ_NOT_A_FILE) {
+        TeskLib::logLine("WARNING: persistent data: \"%s\" is not a file that can be read; "
+                         "ignored\n",
+                         mChecksPath.c_str());
+        return false;
     }
-    std::fclose(in);
     const size_t headerLength = std::strlen(CHECKS_HEADER);
-    if (text.size() > MAX_CHECKS_BYTES || text.compare(0, headerLength, CHECKS_HEADER) != 0) {
+    if (read != READ_OK || text.compare(0, headerLength, CHECKS_HEADER) != 0) {
         TeskLib::logLine("WARNING: persistent data: \"%s\" is no list of digests; ignored\n",
                          mChecksPath.c_str());
         return false;
@@ -469,7 +526,7 @@ bool LinuxPersistenceLayer::readChecks(std::set<uint64_t>& digests) const {
     return true;
 }
 
-void LinuxPersistenceLayer::writeChecks(const std::set<uint64_t>& digests) {
+std::string LinuxPersistenceLayer::writeChecks(const std::set<uint64_t>& digests) {
     std::string text = CHECKS_HEADER;
     for (uint64_t digest : digests) {
         char line[24];
@@ -478,12 +535,92 @@ void LinuxPersistenceLayer::writeChecks(const std::set<uint64_t>& digests) {
     }
     const std::string failure = writeFileAtomically(
         mFolder, mChecksPath, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return failure.empty() ? failure : "the digests of the records: " + failure;
+}
+
+void LinuxPersistenceLayer::reopenOffer() {
+    const std::string markPath = mFolder + "/" + OFFER_MARK_NAME;
+    std::string name;
+    const ReadResult read = readSmallFile(markPath, MAX_OFFER_MARK_BYTES, name);
+    if (read == READ_MISSING) {
+        return;
+    }
+    // Only a name of the series of copies, in this folder.
+    const std::string series = std::string(FILE_NAME) + ".bad";
+    bool named = read == READ_OK && name.size() > series.size() && name.back() == '\n' &&
+                 name.compare(0, series.size(), series) == 0;
+    if (named) {
+        name.pop_back();
+        const std::string number = name.substr(series.size());
+        named = number.empty() ||
+                (number.size() >= 2 && number.size() <= 3 && number[0] == '.' && number[1] != '0' &&
+                 isDigit(number[1]) && (number.size() == 2 || isDigit(number[2])));
+    }
+    std::string bytes;
+    const std::string copy = mFolder + "/" + name;
+    const ReadResult copied = named ? readSmallFile(copy, MAX_FILE_BYTES, bytes) : READ_NOT_A_FILE;
+    std::vector<Record> records;
+    Damage damage;
+    std::unique_ptr<unsigned char[]> plainOwner;
+    size_t plainSize = 0;
+    if (copied == READ_OK && !bytes.empty() && bytes.size() % AES_BLOCK_BYTES == 0) {
+        unsigned char* plain = nullptr;
+        aesDecrypt(mKey, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &plain,
+                   &plainSize);
+        plainOwner.reset(plain);
+    }
+    if (plainOwner == nullptr || !readRecords(plainOwner.get(), plainSize, 0, records, damage)) {
+        TeskLib::logLine("WARNING: persistent data: the saves offered before (\"%s\") cannot be "
+                         "read any more; the question is dropped\n",
+                         named ? copy.c_str() : markPath.c_str());
+        ::unlink(markPath.c_str());
+        return;
+    }
+    mOfferedValues.clear();
+    applyRecords(mOfferedValues, plainOwner.get(), records);
+    mOffered = true;
+    mDamagedCopy = copy;
+    mDamagedPending = true;
+    TeskLib::logLine("WARNING: persistent data: the player has not yet answered whether \"%s\" "
+                     "is a save put back by hand; asked again\n",
+                     copy.c_str());
+}
+
+void LinuxPersistenceLayer::markOffer(bool open) {
+    const std::string markPath = mFolder + "/" + OFFER_MARK_NAME;
+    if (!open) {
+        if (::unlink(markPath.c_str()) != 0 && errno != ENOENT) {
+            TeskLib::logLine("WARNING: persistent data: could not remove \"%s\": %s\n",
+                             markPath.c_str(), std::strerror(errno));
+        }
+        return;
+    }
+    const size_t slash = mDamagedCopy.rfind('/');
+    const std::string name = mDamagedCopy.substr(slash == std::string::npos ? 0 : slash + 1) + "\n";
+    const std::string failure = writeFileAtomically(
+        mFolder, markPath, reinterpret_cast<const unsigned char*>(name.data()), name.size());
     if (!failure.empty()) {
-        // Stale digests would condemn the records this save changes: none at all is better.
-        ::unlink(mChecksPath.c_str());
-        // (The reason is the save's own, logged with it when the save fails too.)
-        TeskLib::logLine("WARNING: persistent data: the digests of the records could not be "
-                         "written; there are none\n");
+        TeskLib::logLine("WARNING: persistent data: the question about \"%s\" is asked in this "
+                         "run only (\"%s\": %s)\n",
+                         mDamagedCopy.c_str(), markPath.c_str(), failure.c_str());
+    }
+}
+
+void LinuxPersistenceLayer::markUnsaved(bool unsaved) {
+    const std::string markPath = mFolder + "/" + UNSAVED_MARK_NAME;
+    if (!unsaved) {
+        if (mUnsavedMarked && (::unlink(markPath.c_str()) == 0 || errno == ENOENT)) {
+            mUnsavedMarked = false;
+        }
+        return;
+    }
+    if (mUnsavedMarked) {
+        return;
+    }
+    const int fd = LinuxStorage::createFresh(markPath);
+    if (fd >= 0) {
+        ::close(fd);
+        mUnsavedMarked = true;
     }
 }
 
@@ -552,21 +689,26 @@ bool LinuxPersistenceLayer::save() {
         const std::string plain = serialize(mValues);
         // The digests go first and name the records of both the file there and the new one, so
         // that a crash between the two writes leaves digests that prove either file whole.
+        // When they cannot be written, the file is not written either: the digests there still
+        // prove the file there, and new records beside old digests would read as unproven.
         const std::set<uint64_t> digests = digestsOf(plain);
         std::set<uint64_t> both = digests;
         both.insert(mWrittenDigests.begin(), mWrittenDigests.end());
-        writeChecks(both);
-        unsigned char* cipher = nullptr;
-        size_t cipherSize = 0;
-        aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                   &cipher, &cipherSize);
-        std::unique_ptr<unsigned char[]> cipherOwner(cipher);
-        failure = writeFileAtomically(mFolder, mPath, cipher, cipherSize);
+        failure = writeChecks(both);
+        if (failure.empty()) {
+            unsigned char* cipher = nullptr;
+            size_t cipherSize = 0;
+            aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                       &cipher, &cipherSize);
+            std::unique_ptr<unsigned char[]> cipherOwner(cipher);
+            failure = writeFileAtomically(mFolder, mPath, cipher, cipherSize);
+        }
         if (failure.empty()) {
             mWrittenDigests = digests;
         }
     }
     mUnsaved = !failure.empty();
+    markUnsaved(mUnsaved);
     if (mUnsaved) {
         TeskLib::logLine("Failed to write persistent data to \"%s\"!\n", mPath.c_str());
         TeskLib::logLine("ERROR: saving persistent data: %s\n", failure.c_str());
@@ -587,6 +729,10 @@ PersistenceLayer::Problem LinuxPersistenceLayer::takeProblemToTell(bool canOffer
         mUnwritableTold = true;
         return PROBLEM_UNWRITABLE;
     }
+    if (mLastRunUnsavedPending) {
+        mLastRunUnsavedPending = false;
+        return PROBLEM_LAST_UNSAVED;
+    }
     if (mDamagedPending && (!mOffered || canOffer)) {
         mDamagedPending = false;
         mDamagedTold = true;
@@ -606,6 +752,7 @@ bool LinuxPersistenceLayer::useFileAsFound() {
     mOffered = false;
     mValues = std::move(mOfferedValues);
     mOfferedValues.clear();
+    markOffer(false);
     // The file the player chose is what this run read: a file that could not be set aside holds
     // exactly that, so it may now be written over.
     mKeepFile = false;
@@ -614,6 +761,24 @@ bool LinuxPersistenceLayer::useFileAsFound() {
                      static_cast<int>(mValues.size()), mDamagedCopy.c_str());
     save();
     return true;
+}
+
+bool LinuxPersistenceLayer::declineFileAsFound() {
+    if (!mOffered) {
+        return false;
+    }
+    mOffered = false;
+    mOfferedValues.clear();
+    markOffer(false);
+    TeskLib::logLine("WARNING: persistent data: the player kept only the records the digests "
+                     "prove; the file as found stays as \"%s\"\n",
+                     mDamagedCopy.c_str());
+    return true;
+}
+
+std::string LinuxPersistenceLayer::getOfferedString(const std::string& key) const {
+    const auto it = mOffered ? mOfferedValues.find(key) : mOfferedValues.end();
+    return it != mOfferedValues.end() ? it->second : std::string();
 }
 
 void LinuxPersistenceLayer::setString(const std::string& key, const std::string& value,

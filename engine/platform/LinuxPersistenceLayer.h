@@ -6,29 +6,37 @@
 // ("pers2.dat.bad", or ".bad.1" and so on up to ".bad.99" when that exists; never over an
 // earlier copy), so that the next save cannot destroy what the player had. A file that cannot be
 // read at all (no permission, an I/O error, not a file) or is larger than any save (64 MiB) is
-// moved aside unread under the same names. When neither copy nor move works, the file stays
-// where it is and no save of this run writes over it.
+// moved aside unread under the same names (a pipe, a device or a link in the file's place is
+// never opened to wait on, nor followed). When neither copy nor move works, the file stays where
+// it is and no save of this run writes over it. A save folder that is not a folder is no damage:
+// the player is told that progress cannot be saved.
 //
 // Saving is atomic: the new content goes to "pers2.dat.tmp", is flushed to disk and renamed over
 // "pers2.dat", so a crash or a full disk during a save leaves the old file whole. Every failed
 // save is logged with its reason (and the first one also on standard error, which a full disk
 // leaves usable when the log is not) and reported once to the game (takeProblemToTell); the
-// next save point writes again, even when the values it sets are unchanged.
+// next save point writes again, even when the values it sets are unchanged. A failed save also
+// leaves the empty file "pers2.unsaved" (an empty file needs no room on a full disk) until a save
+// succeeds, so that a save that failed at the end of a run is told at the start of the next.
 //
 // The format has no checksum, and one damaged byte of the encrypted file garbles a whole block:
 // a record can read back with garbage in its value and nothing in the grammar to tell. Each
 // save therefore first writes "pers2.sum" beside it: the digests of the records of the file
 // there and of the new one. Every load checks every record against them, whether the grammar
 // held or not: only the records whose digests are listed are kept (the rest stay in the damaged
-// copy, and the player is told). Without that file, or with one that is not a list of digests,
-// the records read stand.
+// copy, and the player is told). Without that file, or with one that is not a list of digests
+// (or not a file), the records read stand. When the digests cannot be written, the save stops
+// there: the file and the digests on disk stay a pair that proves it.
 //
 // A file whose grammar held but with records the digests do not name is either a save put back
 // by hand (a backup, a copy set aside earlier and moved back, digests cut short or another
 // save's) or damage inside a value: nothing in the file tells them apart. Only the proven
 // records are read, the file is kept aside as above, and the whole file as found is offered to
 // the player (PROBLEM_UNPROVEN): useFileAsFound takes every record of it, by the player's
-// choice only. A file whose grammar broke is damaged for sure: it is never offered.
+// choice only, declineFileAsFound keeps what the digests proved. A file whose grammar broke is
+// damaged for sure: it is never offered. The question stays open until it is answered: the name
+// of the copy offered is kept in "pers2.offer", and every start that finds it there (and the
+// copy still whole) offers the copy again, whatever was saved meanwhile.
 #include "engine/core/PersistenceLayer.h"
 
 #include <cstddef>
@@ -44,6 +52,10 @@ public:
     static constexpr const char* FILE_NAME = "pers2.dat";
     // The digests of the records written, beside the save (see above).
     static constexpr const char* CHECKS_FILE_NAME = "pers2.sum";
+    // Present while the last save failed (empty).
+    static constexpr const char* UNSAVED_MARK_NAME = "pers2.unsaved";
+    // The name of the copy offered to the player, while the question is open.
+    static constexpr const char* OFFER_MARK_NAME = "pers2.offer";
 
     // `dataKey`: 24 bytes, not owned, must outlive the store.
     LinuxPersistenceLayer(const std::string& saveFolder, const unsigned char* dataKey);
@@ -56,8 +68,11 @@ public:
     std::string getKey(int i) override;
     bool save() override;
     Problem takeProblemToTell(bool canOffer) override;
+    std::string getSavePath() const override { return mPath; }
     std::string getSetAsidePath() const override;
     bool useFileAsFound() override;
+    bool declineFileAsFound() override;
+    std::string getOfferedString(const std::string& key) const override;
 
     const std::string& getPath() const { return mPath; }
 
@@ -66,14 +81,23 @@ public:
 
 private:
     void load();
+    // Reads the save file itself (load's part without the marks).
+    void loadFile();
     // Logs why the file cannot be read and moves it aside unread.
     void setAsideUnread(const std::string& reason);
     // Reads records from the plaintext into mValues; false when it stopped at damage.
     bool parse(const unsigned char* text, size_t length);
     // The digests of the checks file; false when there is none or it is damaged.
     bool readChecks(std::set<uint64_t>& digests) const;
-    // Writes the checks file; on failure removes it (logged).
-    void writeChecks(const std::set<uint64_t>& digests);
+    // Writes the checks file whole, or leaves the one there; the reason of a failure, empty on
+    // success.
+    std::string writeChecks(const std::set<uint64_t>& digests);
+    // The offer of a copy named in the offer mark, when the question was left open before.
+    void reopenOffer();
+    // Records the open question (the copy offered) on disk, or clears it.
+    void markOffer(bool open);
+    // The mark of a failed save on disk, set or cleared.
+    void markUnsaved(bool unsaved);
     // The first free name of the series of damaged copies; empty when all are taken.
     std::string damagedCopyName() const;
     void reportDamagedCopy(const std::string& target, bool kept);
@@ -95,6 +119,10 @@ private:
     bool mDamagedTold = false;
     bool mUnwritablePending = false;
     bool mUnwritableTold = false;
+    // The last run ended with a save that failed (its mark was found at the start).
+    bool mLastRunUnsavedPending = false;
+    // Whether this store knows the mark of a failed save to be on disk.
+    bool mUnsavedMarked = false;
     // Where the file found at the start was kept aside; empty when it was not.
     std::string mDamagedCopy;
     // Every record of a well-formed file the digests do not prove, offered to the player.

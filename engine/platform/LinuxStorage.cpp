@@ -123,6 +123,26 @@ int LinuxStorage::createFresh(const std::string& path) {
     return fd;
 }
 
+int LinuxStorage::openToRead(const std::string& path, bool followLink, struct stat& info) {
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // A regular file never waits; its reads are made ordinary again all the same.
+    const int flags = S_ISREG(info.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
 int32_t LinuxStorage::FileClose(int32_t handle) {
     // No retry on EINTR: on Linux the descriptor is gone either way.
     if (::close(handle) != 0) {

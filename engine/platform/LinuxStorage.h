@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+struct stat;
+
 namespace Tesk {
 
 class LinuxStorage : public Storage {
@@ -29,6 +31,13 @@ public:
     // errno set. For the save folder, where a link to a file outside must never be written
     // through. No log line.
     static int createFresh(const std::string& path);
+
+    // An existing file at `path` opened for reading without ever waiting: a pipe or a device in
+    // its place would hold the open, or the first read, until someone writes to it. `info` is
+    // what stands there; the caller reads only when it is a regular file (S_ISREG), and closes
+    // the descriptor either way. With `followLink` false a symbolic link there is refused
+    // (ELOOP). The descriptor, or -1 with errno set. No log line.
+    static int openToRead(const std::string& path, bool followLink, struct stat& info);
 };
 
 } // namespace Tesk

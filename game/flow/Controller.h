@@ -39,6 +39,8 @@ public:
     // The save problem popup's answer to saved data offered whole (a save put back by hand): the
     // world map's controller takes the file as found and reloads the profiles.
     static constexpr const char* USE_SAVE_AS_FOUND = "usesaveasfound";
+    // Its other answer: only what the digests proved is kept, and the question is closed.
+    static constexpr const char* DECLINE_SAVE_AS_FOUND = "declinesaveasfound";
 
     // The handlers come from ControllerHandlers.
     explicit Controller(Model* model);

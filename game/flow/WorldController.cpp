@@ -160,6 +160,11 @@ void WorldController::messageReceived(const std::string& message, TeskLib::Messa
         if (zav->hasMom()) {
             zav->getMom()->reset(false);
         }
+    } else if (message == Controller::DECLINE_SAVE_AS_FOUND) {
+        model->getDialogs()->removePopup(Controller::SAVE_PROBLEM_POPUP);
+        if (Tesk::PersistenceLayer* store = env->getPersistenceLayer()) {
+            store->declineFileAsFound();
+        }
     } else if (message == "deleteprofile") {
         model->getDialogs()->closeProfileSelection();
         TeskLib::Messenger::instance()->send("hidetooltip", source);

@@ -256,58 +256,117 @@ void Zav::tellSaveProblems() {
                          : Tesk::PersistenceLayer::PROBLEM_NONE;
     ScreenDialogs* dialogs = mModel->getDialogs();
     const Tesk::UString none("");
-    if (problem == Tesk::PersistenceLayer::PROBLEM_UNWRITABLE) {
-        TeskLib::logLine("WARNING: told the player: %s\n", "progress cannot be saved");
-        dialogs->showPopup(Controller::SAVE_PROBLEM_POPUP, "SAVE_FAILED_TITLE", "SAVE_FAILED_BODY",
-                           "OK_BUTTON_TEXT", "hidesaveproblempopup", "", "");
+    if (problem == Tesk::PersistenceLayer::PROBLEM_UNWRITABLE ||
+        problem == Tesk::PersistenceLayer::PROBLEM_LAST_UNSAVED) {
+        const bool now = problem == Tesk::PersistenceLayer::PROBLEM_UNWRITABLE;
+        TeskLib::logLine("WARNING: told the player: %s\n",
+                         now ? "progress cannot be saved"
+                             : "the last save of the run before failed");
+        dialogs->showPopup(Controller::SAVE_PROBLEM_POPUP,
+                           now ? "SAVE_FAILED_TITLE" : "SAVE_LAST_FAILED_TITLE",
+                           now ? "SAVE_FAILED_BODY" : "SAVE_LAST_FAILED_BODY", "OK_BUTTON_TEXT",
+                           "hidesaveproblempopup", "", "");
+        return;
+    }
+    if (problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN) {
+        tellSavePutBack(*store);
         return;
     }
     if (problem != Tesk::PersistenceLayer::PROBLEM_NONE) {
         const std::string copy = store->getSetAsidePath();
-        const bool offer = problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN;
-        TeskLib::logLine("WARNING: told the player: %s\n",
-                         offer ? "saved progress does not match its digests; offered whole"
-                               : "saved progress was damaged");
-        // Where the file as found is kept and, for damage, how to go back to a backup (the
-        // offer's title asks the question). A file that could not be kept aside stays in place,
-        // untouched by this run's saves (the log says so). The popup holds seven lines of body.
-        const char* bodyId = offer ? "SAVE_UNPROVEN_BODY" : "SAVE_DAMAGED_BODY";
-        Tesk::UString body = DialogArt::text(bodyId);
+        TeskLib::logLine("WARNING: told the player: %s\n", "saved progress was damaged");
+        // Where the file as found is kept and how to go back to a backup. A file that could not
+        // be kept aside stays in place, untouched by this run's saves (the log says so).
+        Tesk::UString body = DialogArt::text("SAVE_DAMAGED_BODY");
         if (!copy.empty()) {
-            body = withLine(bodyId, shownPath(copy));
-        }
-        if (!copy.empty() && !offer) {
+            body = withLine("SAVE_DAMAGED_BODY", shownPath(copy));
             body.append(Tesk::UString("|"));
             body.append(DialogArt::text("SAVE_DAMAGED_HELP"));
         }
-        if (offer) {
-            dialogs->showPopupTexts(
-                Controller::SAVE_PROBLEM_POPUP, DialogArt::text("SAVE_UNPROVEN_TITLE"), body,
-                DialogArt::text("SAVE_UNPROVEN_USE"), Controller::USE_SAVE_AS_FOUND,
-                DialogArt::text("NO_BUTTON_TEXT"), "hidesaveproblempopup");
-        } else {
-            dialogs->showPopupTexts(
-                Controller::SAVE_PROBLEM_POPUP, DialogArt::text("SAVE_DAMAGED_TITLE"), body,
-                DialogArt::text("OK_BUTTON_TEXT"), "hidesaveproblempopup", none, "");
-        }
+        dialogs->showPopupTexts(
+            Controller::SAVE_PROBLEM_POPUP, DialogArt::text("SAVE_DAMAGED_TITLE"), body,
+            DialogArt::text("OK_BUTTON_TEXT"), "hidesaveproblempopup", none, "");
         return;
     }
     if (!PlayerProfileFactory::exists()) {
         return;
     }
-    const std::vector<std::string> keys = PlayerProfileFactory::instance()->takeSetAsideToTell();
-    if (keys.empty()) {
+    const std::vector<PlayerProfileFactory::SetAside> players =
+        PlayerProfileFactory::instance()->takeSetAsideToTell();
+    if (players.empty()) {
         return;
     }
-    std::string names;
-    for (const std::string& key : keys) {
-        names += (names.empty() ? "" : ", ") + key;
+    // Each player by name where the record still shows one, else by slot.
+    Tesk::UString names("");
+    for (const PlayerProfileFactory::SetAside& player : players) {
+        if (names.length() != 0) {
+            names.append(Tesk::UString(", "));
+        }
+        if (!player.name.empty()) {
+            names.append(Tesk::UString(player.name.c_str()));
+        } else {
+            names.append(DialogArt::text("PROFILE_IN_SLOT"));
+            names.append(Tesk::UString((" " + std::to_string(player.slot + 1)).c_str()));
+        }
     }
     TeskLib::logLine("WARNING: told the player: %s\n", "a player's record does not read");
+    Tesk::UString body = names;
+    body.append(Tesk::UString("|"));
+    body.append(withLine("PROFILE_DAMAGED_BODY", shownPath(store->getSavePath())));
     dialogs->showPopupTexts(Controller::SAVE_PROBLEM_POPUP,
-                            DialogArt::text("PROFILE_DAMAGED_TITLE"),
-                            withLine("PROFILE_DAMAGED_BODY", Tesk::UString(names.c_str())),
+                            DialogArt::text("PROFILE_DAMAGED_TITLE"), body,
                             DialogArt::text("OK_BUTTON_TEXT"), "hidesaveproblempopup", none, "");
+}
+
+void Zav::tellSavePutBack(Tesk::PersistenceLayer& store) {
+    TeskLib::logLine("WARNING: told the player: %s\n",
+                     "saved progress does not match its digests; offered whole");
+    // What each answer keeps, by the players' names: "Use them" the players of the file as
+    // found; "No" what the digests proved, which leaves out every player whose record differs.
+    // The popup holds seven lines of body: each answer gets one or two.
+    Tesk::UString asFound("");
+    Tesk::UString setAside("");
+    for (int slot = 0; slot < PlayerProfileFactory::SLOT_COUNT; ++slot) {
+        const std::string key = PlayerProfile::recordKey(slot);
+        const std::string offered = store.getOfferedString(key);
+        std::string name = PlayerProfile::nameInRecord(offered);
+        if (offered.empty()) {
+            continue;
+        }
+        if (name.empty()) {
+            name = std::string(DialogArt::text("PROFILE_IN_SLOT").toUtf8()) + " " +
+                   std::to_string(slot + 1);
+        }
+        Tesk::UString& list = offered == store.getString(key) ? asFound : setAside;
+        if (list.length() != 0) {
+            list.append(Tesk::UString(", "));
+        }
+        list.append(Tesk::UString(name.c_str()));
+    }
+    Tesk::UString all = asFound;
+    if (all.length() != 0 && setAside.length() != 0) {
+        all.append(Tesk::UString(", "));
+    }
+    all.append(setAside);
+    Tesk::UString body = withLine("SAVE_UNPROVEN_BODY", shownPath(store.getSetAsidePath()));
+    body.append(Tesk::UString("|"));
+    body.append(
+        DialogArt::text(all.length() == 0 ? "SAVE_UNPROVEN_USE_NONE" : "SAVE_UNPROVEN_USE_KEEPS"));
+    if (all.length() != 0) {
+        body.append(Tesk::UString(" "));
+        body.append(all);
+    }
+    body.append(Tesk::UString("|"));
+    body.append(DialogArt::text(setAside.length() == 0 ? "SAVE_UNPROVEN_NO_KEEPS_ALL"
+                                                       : "SAVE_UNPROVEN_NO_KEEPS"));
+    if (setAside.length() != 0) {
+        body.append(Tesk::UString(" "));
+        body.append(setAside);
+    }
+    mModel->getDialogs()->showPopupTexts(
+        Controller::SAVE_PROBLEM_POPUP, DialogArt::text("SAVE_UNPROVEN_TITLE"), body,
+        DialogArt::text("SAVE_UNPROVEN_USE"), Controller::USE_SAVE_AS_FOUND,
+        DialogArt::text("NO_BUTTON_TEXT"), Controller::DECLINE_SAVE_AS_FOUND);
 }
 
 void Zav::reportFps() {

@@ -38,6 +38,7 @@
 #include <vector>
 
 namespace Tesk {
+class PersistenceLayer;
 class Scene;
 class SceneObject;
 } // namespace Tesk
@@ -272,6 +273,8 @@ public:
     // offers saves that do not match their digests (put back by hand?) on the world map: a popup
     // on the screen shown, one at a time, never while loading.
     void tellSaveProblems();
+    // The question about saves put back by hand, with what each answer keeps.
+    void tellSavePutBack(Tesk::PersistenceLayer& store);
     int getConnectedMouseCount() const;
     // For mice 0 to 3: unless buttonsOnly, enables or disables the mouse; always its buttons.
     void setMiceEnabled(bool enabled, bool buttonsOnly);

@@ -198,6 +198,15 @@ bool PlayerProfile::fromString(const std::string& record) {
     return true;
 }
 
+std::string PlayerProfile::nameInRecord(const std::string& record) {
+    const std::string name = record.substr(0, record.find(','));
+    if (name.empty() || name.size() > 8 * MAX_NAME_LENGTH || hasControlCharacter(name)) {
+        return std::string();
+    }
+    const Tesk::UString text(name.c_str());
+    return text.length() <= 2 * MAX_NAME_LENGTH && name == text.toUtf8() ? name : std::string();
+}
+
 bool PlayerProfile::isValidRecord(const std::string& record) {
     PlayerProfile scratch;
     return scratch.fromString(record);

@@ -67,6 +67,10 @@ public:
     // True when the record is well formed; a malformed one leaves the fields read so far.
     bool fromString(const std::string& record);
     static bool isValidRecord(const std::string& record);
+    // The player's name as a record holds it, also in a record that does not read otherwise:
+    // its first field when that is text a player could have typed (UTF-8, no control
+    // character, at most twice MAX_NAME_LENGTH code points); empty when it is not.
+    static std::string nameInRecord(const std::string& record);
     // Credits the play time so far to the current profile, then stores the record (no flush).
     void save();
 

@@ -80,7 +80,8 @@ bool PlayerProfileFactory::moveAside(int slot) {
             TeskLib::logLine("ERROR: PlayerProfileFactory: the record of profile slot %d does "
                              "not read; kept as %s, the slot starts empty\n",
                              slot, backup.c_str());
-            mSetAsideUntold.push_back(backup);
+            mSetAsideKeys.push_back(backup);
+            mSetAsideUntold.push_back({slot, PlayerProfile::nameInRecord(record)});
             return true;
         }
     }
@@ -88,18 +89,17 @@ bool PlayerProfileFactory::moveAside(int slot) {
                      "and every backup key is taken; left in place\n",
                      slot);
     // Told once, though every try to make a profile there finds it again.
-    if (std::find(mSetAsideUntold.begin(), mSetAsideUntold.end(), key) == mSetAsideUntold.end() &&
-        std::find(mSetAsideTold.begin(), mSetAsideTold.end(), key) == mSetAsideTold.end()) {
-        mSetAsideUntold.push_back(key);
+    if (std::find(mSetAsideKeys.begin(), mSetAsideKeys.end(), key) == mSetAsideKeys.end()) {
+        mSetAsideKeys.push_back(key);
+        mSetAsideUntold.push_back({slot, PlayerProfile::nameInRecord(record)});
     }
     return false;
 }
 
-std::vector<std::string> PlayerProfileFactory::takeSetAsideToTell() {
-    mSetAsideTold.insert(mSetAsideTold.end(), mSetAsideUntold.begin(), mSetAsideUntold.end());
-    std::vector<std::string> keys;
-    keys.swap(mSetAsideUntold);
-    return keys;
+std::vector<PlayerProfileFactory::SetAside> PlayerProfileFactory::takeSetAsideToTell() {
+    std::vector<SetAside> told;
+    told.swap(mSetAsideUntold);
+    return told;
 }
 
 PlayerProfile* PlayerProfileFactory::getProfile(int slot) const {

@@ -14,7 +14,7 @@
 //   "profile_<slot>.bad", "profile_<slot>.bad.1" ... ".bad.99" with an "ERROR: " line, and the
 //   slot starts empty beside it. When no such key is free the record stays where it is and the
 //   slot refuses new profiles. Either way the player is to be told, once per record
-//   (takeSetAsideToTell).
+//   (takeSetAsideToTell, with the player's name where the record still shows it).
 // - Play time: each interval of the environment's unpaused clock is credited once, to the
 //   profile that was current during it; when the current profile changes or is cleared, the
 //   one that was current stores its record first, so its time is in the store.
@@ -32,6 +32,13 @@ public:
     static constexpr int SLOT_COUNT = 3;
     static constexpr const char* CURRENT_KEY = "mrpp";
     static constexpr int MAX_DAMAGED_RECORDS = 100;
+
+    // A player's record set aside (or left in place): its slot, and the name it holds (empty
+    // when the name cannot be read).
+    struct SetAside {
+        int slot;
+        std::string name;
+    };
 
     // Credits and stores the play time, writes the store, deletes the profiles.
     virtual ~PlayerProfileFactory();
@@ -52,9 +59,9 @@ public:
     PlayerProfile* createProfile(int slot, const std::string& nameUtf8);
     void deleteProfile(int slot);
     void updatePlayTime(bool flush);
-    // The keys of the records set aside (or left in place) since the last call, for telling the
-    // player; each is handed out once. Empty when there is nothing new.
-    std::vector<std::string> takeSetAsideToTell();
+    // The records set aside (or left in place) since the last call, for telling the player;
+    // each is handed out once. Empty when there is nothing new.
+    std::vector<SetAside> takeSetAsideToTell();
 
 private:
     friend class TeskLib::Singleton<PlayerProfileFactory>;
@@ -69,6 +76,7 @@ private:
 
     std::array<std::unique_ptr<PlayerProfile>, SLOT_COUNT> mSlots;
     float mLastClockTime = -1.0f;
-    std::vector<std::string> mSetAsideUntold;
-    std::vector<std::string> mSetAsideTold;
+    // The keys set aside (or left in place), and what to tell of each.
+    std::vector<std::string> mSetAsideKeys;
+    std::vector<SetAside> mSetAsideUntold;
 };

@@ -1,7 +1,9 @@
 // The save store's digest file, "pers2.sum", read with "pers2.dat" by the store's constructor.
 // The save is a fixed one of four records, saved by the store itself. An input starting with 'D'
 // damages that save instead (the next two bytes pick the byte, the third is XORed into it) and
-// keeps its own digests; any other input is the digest file, beside the undamaged save.
+// keeps its own digests; an input starting with 'O' is the mark of a question left open
+// ("pers2.offer", the rest of the input) beside a copy of the save set aside as "pers2.dat.bad";
+// any other input is the digest file, beside the undamaged save.
 //
 // Properties: no value read back differs from the one saved (a damaged record is dropped, not
 // read as garbage); whenever what was read differs from the save, the player is told and the
@@ -64,10 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t at = (static_cast<size_t>(data[1]) << 8 | data[2]) % file.size();
         file[at] = static_cast<char>(file[at] ^ (data[3] != 0 ? data[3] : 1));
         writeScratchFile(Tesk::LinuxPersistenceLayer::FILE_NAME, file.data(), file.size());
-    } else {
-        writeScratchFile(Tesk::LinuxPersistenceLayer::CHECKS_FILE_NAME, data, size);
     }
     const std::string damagedCopy = std::string(Tesk::LinuxPersistenceLayer::FILE_NAME) + ".bad";
+    if (size >= 1 && data[0] == 'O') {
+        writeScratchFile(damagedCopy, file.data(), file.size());
+        writeScratchFile(Tesk::LinuxPersistenceLayer::OFFER_MARK_NAME, data + 1, size - 1);
+    } else if (!(size >= 4 && data[0] == 'D')) {
+        writeScratchFile(Tesk::LinuxPersistenceLayer::CHECKS_FILE_NAME, data, size);
+    }
 
     Tesk::LinuxPersistenceLayer store(scratchFolder(), buildKey());
     const Values found = contents(store);

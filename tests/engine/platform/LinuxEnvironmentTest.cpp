@@ -11,6 +11,7 @@
 #include "engine/core/ResourceManager.h"
 #include "engine/platform/LinuxManyMouse.h"
 #include "engine/platform/ThreadName.h"
+#include "support/InChild.h"
 #include "support/PngWriter.h"
 #include "support/TempDir.h"
 #include "support/TestAssert.h"
@@ -641,6 +642,45 @@ TEST_F(LinuxEnvironmentTest, RegressionLinksInTheSaveFolderAreNeverWrittenThroug
     init();
     EXPECT_EQ(environment().getPersistenceLayer()->getString("k"), "saved");
     environment().destroy();
+}
+
+// A named pipe at "config.txt" of the save folder held the start before its first frame (the
+// file was opened to wait for a writer), and the quit signals, held and polled, could not end it.
+// Nothing of the save folder is opened to wait now: a configuration that is no file is ignored
+// with a line, the files the game writes replace what stands there, a save that is no file is set
+// aside; a lock file that is none still keeps the game from starting. Each start runs in a child
+// with a time limit, so that a hold fails the test instead of the run.
+TEST_F(LinuxEnvironmentTest, RegressionPipesInTheSaveFolderNeverHoldTheStart) {
+    const std::string folder = mHome + "/.Zorvale";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    writeBuiltInConfig("<config><param name=\"fullscreen\" value=\"false\"/>"
+                       "<param name=\"ui_inset\" value=\"7\"/></config>");
+    for (const char* name :
+         {"config.txt", "Zorvale.log", "LastRun.txt", "pers2.dat", "pers2.sum", "pers2.offer"}) {
+        ASSERT_EQ(mkfifo((folder + "/" + name).c_str(), 0600), 0) << name;
+    }
+    EXPECT_TRUE(finishesInChild(120, [&] {
+        init();
+        // The built-in configuration took the place of the pipe.
+        EXPECT_EQ(7, environment().getUiInset());
+        EXPECT_EQ(1, countLog("WARNING: \"" + folder + "/config.txt\" is not a file; ignored"))
+            << logText();
+        environment().getPersistenceLayer()->setString("k", "saved", true);
+    }));
+    struct stat info;
+    ASSERT_EQ(lstat((folder + "/pers2.dat.bad").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    for (const char* name : {"Zorvale.log", "LastRun.txt", "pers2.dat", "pers2.sum"}) {
+        ASSERT_EQ(lstat((folder + "/" + name).c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    }
+
+    ASSERT_EQ(unlink((folder + "/Zorvale.lock").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder + "/Zorvale.lock").c_str(), 0600), 0);
+    EXPECT_TRUE(finishesInChild(120, [&] {
+        EXPECT_FALSE(environment().init(&mGame, 800, 600, "Zorvale", kKey));
+        EXPECT_NE(environment().getStartProblem().find("Zorvale.lock"), std::string::npos);
+    }));
 }
 
 TEST_F(LinuxEnvironmentTest, LanguageChoice) {

@@ -3,6 +3,7 @@
 #include "engine/core/DataKey.h"
 #include "support/AsOrdinaryUser.h"
 #include "support/FakeEnvironment.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TestAssert.h"
 
@@ -571,10 +572,11 @@ TEST_F(LinuxPersistenceLayerTest, RegressionDamagedSavesKeepOnlyTheRecordsProven
         }
         // A grammar that held cannot tell damage from a save put back by hand: the player is
         // asked. A broken one is damage for sure.
-        const bool grammarHeld = env.countLogLines("bad data") == env.countLogLines("not as written");
-        EXPECT_EQ(store->takeProblemToTell(true),
-                  grammarHeld ? Tesk::PersistenceLayer::PROBLEM_UNPROVEN
-                              : Tesk::PersistenceLayer::PROBLEM_DAMAGED);
+        const bool grammarHeld =
+            env.countLogLines("bad data") == env.countLogLines("not as written");
+        EXPECT_EQ(store->takeProblemToTell(true), grammarHeld
+                                                      ? Tesk::PersistenceLayer::PROBLEM_UNPROVEN
+                                                      : Tesk::PersistenceLayer::PROBLEM_DAMAGED);
         EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
     }
     EXPECT_GT(damaged, 0);
@@ -624,9 +626,8 @@ TEST_F(LinuxPersistenceLayerTest, RegressionADamagedByteInsideAValueIsNeverReadB
         grammarHeld += held;
         // Every value is in one of the first blocks or the next one: some record is touched.
         EXPECT_NE(found, values);
-        EXPECT_EQ(store->takeProblemToTell(true),
-                  held ? Tesk::PersistenceLayer::PROBLEM_UNPROVEN
-                       : Tesk::PersistenceLayer::PROBLEM_DAMAGED);
+        EXPECT_EQ(store->takeProblemToTell(true), held ? Tesk::PersistenceLayer::PROBLEM_UNPROVEN
+                                                       : Tesk::PersistenceLayer::PROBLEM_DAMAGED);
         EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
         EXPECT_EQ(readFile("pers2.dat.bad"), bytes);
         store->setString("later", "progress", true);
@@ -728,13 +729,15 @@ TEST_F(LinuxPersistenceLayerTest, RegressionASavePutBackByHandIsOfferedWhole) {
              const std::string saved = putBackAfterTwoSaves();
              {
                  auto store = open();
-                 ASSERT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
+                 ASSERT_EQ(store->takeProblemToTell(true),
+                           Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
                  store->setString("mrpp", "1", true);
              }
              ASSERT_EQ(readFile("pers2.dat.bad"), saved);
              ASSERT_EQ(::rename(path("pers2.dat.bad").c_str(), path().c_str()), 0);
          },
-         {{"mrpp", "0"}, {"profile_1", "kept"}}, backup},
+         {{"mrpp", "0"}, {"profile_1", "kept"}},
+         backup},
         {"digests cut at a line end",
          [&] {
              saveValues(later);
@@ -742,7 +745,8 @@ TEST_F(LinuxPersistenceLayerTest, RegressionASavePutBackByHandIsOfferedWhole) {
              const std::string checks = readFile("pers2.sum");
              writeFile(checks.substr(0, checks.size() - 17), "pers2.sum");
          },
-         {}, later},
+         {},
+         later},
         {"another save's digests sharing records",
          [&] {
              saveValues(later);
@@ -836,8 +840,10 @@ TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReason
             EXPECT_FALSE(store->save());
             EXPECT_EQ(readFile(), before);
             EXPECT_EQ(env.countLogLines("Failed to write persistent data to"), 2);
-            EXPECT_EQ(env.countLogLines("digests of the records could not be written"),
-                      c.reason == std::string("Is a directory") ? 0 : 2);
+            // Where the digests cannot be written, the save stops with them.
+            EXPECT_EQ(
+                env.countLogLines("ERROR: saving persistent data: the digests of the records"),
+                c.reason == std::string("Is a directory") ? 0 : 2);
             EXPECT_EQ(env.countLogLines("ERROR: saving persistent data: "), 2);
             EXPECT_EQ(env.countLogLines(c.reason), 2) << env.logText();
             // The game is to tell the player once, however many saves fail.
@@ -852,4 +858,124 @@ TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReason
         const Values expected = {{"a", "new"}, {"b", "more"}};
         EXPECT_EQ(contents(*open()), expected);
     }
+}
+
+// A named pipe in place of the save or its digests held the start before its first frame: the
+// files were opened to wait for a writer. Each is now opened without waiting; the save that is no
+// file is set aside unread, digests or a question mark that are none are passed over. Each store
+// is made in a child with a time limit, so that a hold fails the test instead of the run.
+TEST_F(LinuxPersistenceLayerTest, RegressionAPipeInPlaceOfASaveFileNeverHoldsTheStart) {
+    struct Case {
+        const char* name;
+        Values found;
+        const char* logged;
+    } cases[] = {
+        {"pers2.dat", {}, "ERROR: reading persistent data: not a file"},
+        {"pers2.sum", {{"a", "1"}}, "pers2.sum\" is not a file that can be read; ignored"},
+        {"pers2.offer", {{"a", "1"}}, "the question is dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir() + "'/*").c_str());
+        open()->setString("a", "1", true);
+        ::unlink(path(c.name).c_str());
+        ASSERT_EQ(::mkfifo(path(c.name).c_str(), 0600), 0);
+        env.clearLog();
+        EXPECT_TRUE(finishesInChild(60, [&] {
+            auto store = open();
+            EXPECT_EQ(contents(*store), c.found);
+            EXPECT_TRUE(env.logContains(c.logged)) << env.logText();
+            EXPECT_TRUE(store->save());
+        }));
+        // The pipe itself was moved aside, never read.
+        struct stat info;
+        EXPECT_EQ(::lstat(path("pers2.dat.bad").c_str(), &info) == 0 && S_ISFIFO(info.st_mode),
+                  c.name == std::string("pers2.dat"));
+    }
+}
+
+// A save folder that is a file was told as damaged saves; nothing of the player's is there:
+// what fails is every save, and that is what the player is told.
+TEST_F(LinuxPersistenceLayerTest, RegressionASaveFolderThatIsAFileIsToldAsSavesThatFail) {
+    writeFile("not a folder", "folder");
+    LinuxPersistenceLayer store(path("folder"), key());
+    EXPECT_EQ(store.takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNWRITABLE);
+    EXPECT_EQ(store.takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+    EXPECT_FALSE(env.logContains("damaged")) << env.logText();
+    EXPECT_TRUE(env.logContains("is not a folder; progress cannot be saved")) << env.logText();
+}
+
+// When the digests could not be written (a full disk) they were deleted and the save went on:
+// until the next good save, damage to the file loaded without a word. Now the save stops with
+// the digests, so the file and the digests on disk still prove each other; and a save that
+// failed as the run ended is told at the next start.
+TEST_F(LinuxPersistenceLayerTest, RegressionDigestsThatCannotBeWrittenStillProveTheFile) {
+    ASSERT_TRUE(lendFolder());
+    const std::string value(100, 'v');
+    {
+        AsOrdinaryUser user;
+        ASSERT_TRUE(user.active());
+        auto store = open();
+        store->setString("a", value, true);
+        // Only the digests' temporary file is in the way.
+        ASSERT_EQ(::mkdir(path("pers2.sum.tmp").c_str(), 0700), 0);
+        store->setString("a", std::string(100, 'w'), true);
+        EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNWRITABLE);
+        ASSERT_EQ(::rmdir(path("pers2.sum.tmp").c_str()), 0);
+        // A full disk at the last save of the run.
+        limitFileSize(8);
+        store->setString("a", std::string(100, 'x'), true);
+        limitFileSize(RLIM_INFINITY);
+    }
+    // One byte of the file on disk damaged inside the value: the digests there find it.
+    std::string bytes = readFile();
+    bytes[40] = static_cast<char>(bytes[40] ^ 1);
+    writeFile(bytes);
+    env.clearLog();
+    auto store = open();
+    EXPECT_NE(store->getString("a"), std::string(100, 'w'));
+    EXPECT_TRUE(store->getString("a").empty() || store->getString("a") == value);
+    // The run before ended with a save that failed: told first, then the damage.
+    EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_LAST_UNSAVED);
+    EXPECT_NE(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+    // Once a save is written (and the damage answered), nothing is left to tell.
+    store->declineFileAsFound();
+    store->setString("b", "1", true);
+    EXPECT_EQ(open()->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+}
+
+// A save put back by hand whose question was never answered stopped being the save: the run
+// saved only the proven records, and the next start asked nothing. The question is now asked at
+// every start until it is answered, whatever was saved meanwhile; then never again.
+TEST_F(LinuxPersistenceLayerTest, RegressionTheQuestionOfASavePutBackStaysUntilAnswered) {
+    const Values backup{{"mrpp", "0"}, {"profile_0", "first"}};
+    auto saveValues = [&](const Values& values) {
+        auto store = open();
+        for (const auto& entry : values) {
+            store->setString(entry.first, entry.second, false);
+        }
+        ASSERT_TRUE(store->save());
+    };
+    saveValues(backup);
+    const std::string saved = readFile();
+    saveValues({{"mrpp", "0"}, {"profile_0", "second"}});
+    saveValues({{"mrpp", "0"}, {"profile_0", "third"}});
+    writeFile(saved);
+    for (const bool answer : {false, false, true}) {
+        auto store = open();
+        // Asked where the player can answer only, and once a run.
+        EXPECT_EQ(store->takeProblemToTell(false), Tesk::PersistenceLayer::PROBLEM_NONE);
+        ASSERT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
+        EXPECT_EQ(store->getSetAsidePath(), path("pers2.dat.bad"));
+        EXPECT_EQ(store->getOfferedString("profile_0"), "first");
+        store->setString("mrpp", answer ? "2" : "1", true);
+        if (answer) {
+            EXPECT_TRUE(store->declineFileAsFound());
+            EXPECT_EQ(store->getOfferedString("profile_0"), "");
+        }
+    }
+    auto store = open();
+    EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+    EXPECT_EQ(contents(*store), (Values{{"mrpp", "2"}}));
+    EXPECT_EQ(readFile("pers2.dat.bad"), saved);
 }

@@ -429,11 +429,13 @@ TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheF
     ASSERT_NO_FATAL_FAILURE(startRun());
     PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
     ASSERT_NE(popup, nullptr) << env.logText();
-    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
-              "Did you put back a saved game?");
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()), "Did you put back a saved game?");
     EXPECT_TRUE(env.logContains("(record not as written)")) << env.logText();
     EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), bytes);
     EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(1), nullptr);
+    // "No" leaves out the player whose record changed, by name.
+    const std::string body = popup->getBody()->getText().toUtf8();
+    EXPECT_NE(body.find("sets aside: Ash"), std::string::npos) << body;
     ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup, true));
     EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
     EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(1), nullptr);
@@ -477,8 +479,7 @@ TEST_F(BrokenFilesJourneyTest, RegressionABackupPutBackByHandIsOfferedAndTaken) 
     PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
     ASSERT_NE(popup, nullptr) << env.logText();
     EXPECT_EQ(model->getState(), Model::WORLD);
-    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
-              "Did you put back a saved game?");
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()), "Did you put back a saved game?");
     const std::string body = popup->getBody()->getText().toUtf8();
     EXPECT_NE(body.find(saves.file("pers2.dat.bad")), std::string::npos) << body;
     EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), backup);
@@ -507,9 +508,73 @@ TEST_F(BrokenFilesJourneyTest, RegressionABackupPutBackByHandIsOfferedAndTaken) 
     EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), backup);
 }
 
+// A save put back by hand whose question was never answered stopped being the save: a run
+// started on a level (the question waits for the world map) saved only the records the digests
+// proved, and the next start asked nothing; a question left open at quit was never asked again.
+// It is now asked on the world map of every start until it is answered, and it names the
+// players each answer keeps.
+TEST_F(BrokenFilesJourneyTest, RegressionThePutBackQuestionStaysUntilItIsAnswered) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
+    openStore();
+    PlayerProfileFactory::create();
+    PlayerProfile* wren = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+    ASSERT_NE(wren, nullptr);
+    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(1, "Ash"), nullptr);
+    PlayerProfileFactory::instance()->setCurrentProfile(0);
+    wren->completeLevel("HelloWorld");
+    wren->save();
+    ASSERT_TRUE(store->save());
+    const std::string backup = readBytes(saves.file("pers2.dat"));
+    for (const char* id : {"GoingUp", "FlyingMachine"}) {
+        wren->completeLevel(id);
+        wren->save();
+        ASSERT_TRUE(store->save());
+    }
+    PlayerProfileFactory::destroy();
+    closeStore();
+    writeFile(saves.file("pers2.dat"), backup);
+
+    // Started on a level, as "zorvale HelloWorld" does, and quit there.
+    startLevel = "HelloWorld";
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::LEVEL)) << env.logText();
+    update(100);
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    stopRun();
+    startLevel.clear();
+
+    // Asked on the world map, left open at quit, asked again, answered "No".
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "answered" : "left open");
+        ASSERT_NO_FATAL_FAILURE(startRun());
+        PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+        ASSERT_NE(popup, nullptr) << env.logText();
+        EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()),
+                  "Did you put back a saved game?");
+        const std::string body = popup->getBody()->getText().toUtf8();
+        EXPECT_NE(body.find(saves.file("pers2.dat.bad")), std::string::npos) << body;
+        EXPECT_NE(body.find("Use them keeps: Ash, Wren"), std::string::npos) << body;
+        EXPECT_NE(body.find("No keeps only what the checks prove and sets aside: Wren"),
+                  std::string::npos)
+            << body;
+        EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(0), nullptr);
+        if (answer) {
+            ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup, true));
+            EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+        }
+        stopRun();
+    }
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    update(100);
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), backup);
+}
+
 // A profile record that reads back but does not make a profile (a name longer than a name can
 // be, in a save of an older game without digests) was set aside as "profile_<slot>.bad" with
-// only an ERROR line: a player vanished and nobody said so. The player is now told, once.
+// only an ERROR line: a player vanished and nobody said so. The player is now told, once, by the
+// name the record holds (not the key it was kept under) and where the record is.
 TEST_F(BrokenFilesJourneyTest, RegressionAPlayerWhoseRecordDoesNotReadIsToldOnce) {
     ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
     openStore();
@@ -528,8 +593,12 @@ TEST_F(BrokenFilesJourneyTest, RegressionAPlayerWhoseRecordDoesNotReadIsToldOnce
     PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
     ASSERT_NE(popup, nullptr) << env.logText();
     EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()), "A player could not be read");
+    // The player by name, and where the record is kept in words a player knows.
     const std::string body = popup->getBody()->getText().toUtf8();
-    EXPECT_NE(body.find("profile_1.bad"), std::string::npos) << body;
+    EXPECT_EQ(body.find("profile_1"), std::string::npos) << body;
+    EXPECT_EQ(body.compare(0, 19, "AshAshAshAshAshAsh|"), 0) << body;
+    EXPECT_NE(body.find("inside the saved game"), std::string::npos) << body;
+    EXPECT_NE(body.find(saves.file("pers2.dat")), std::string::npos) << body;
     EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(1), nullptr);
     ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
     EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
