@@ -38,8 +38,8 @@
 namespace {
 
 #if ZV_FILL_RELEASED
-// What a released block holds after its free-list link in a build with the slow checks (a test
-// build without AddressSanitizer, such as tools/randomplay.sh's for memcheck): as a pointer it
+// What a released block holds after its free-list link in a build with the slow checks and
+// without AddressSanitizer (`./zv memcheck` makes one, for valgrind): as a pointer it
 // points nowhere a process may read, as a float it is a NaN, as a count it is -1. A stale read
 // through a pointer to a released body trips on it; a stale write is found when the block is
 // handed out again, the pattern no longer whole. The fill and its check touch every byte of

@@ -11,9 +11,10 @@
 // until they are handed out again (and Body does not use the shared allocator there, so that
 // the sanitizer still sees every body's own allocation, with its red zones and quarantine).
 // Elsewhere a write through a stale pointer lands in another body's block, far from its cause:
-// so in a build with the slow checks (TESK_SLOW_ASSERT) a released block is filled with a pattern
-// that is checked when the block is handed out again (an "ERROR: BodyAllocator: " line, then the
-// assertion), and under valgrind's memcheck the pool tells memcheck which blocks are handed out.
+// so in a build with the slow checks (ZV_SLOW_CHECKS; without the sanitizers that is the build
+// `./zv memcheck` makes) a released block is filled with a pattern that is checked when the block
+// is handed out again (an "ERROR: BodyAllocator: " line, then the assertion), and under
+// valgrind's memcheck the pool tells memcheck which blocks are handed out.
 #include "engine/lib/AddressSanitizer.h"
 
 #include <atomic>

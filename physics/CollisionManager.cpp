@@ -5,6 +5,7 @@
 #include "physics/Body.h"
 #include "physics/CollisionListener.h"
 #include "physics/GeometryManager.h"
+#include "physics/Space.h"
 #include "physics/World.h"
 
 #include <algorithm>
@@ -109,10 +110,20 @@ void CollisionManager::collide(World* world, bool createContacts) {
 
 void CollisionManager::nearCallback(void* data, dGeomID o1, dGeomID o2) {
     CollisionManager* self = static_cast<CollisionManager*>(data);
-    // The space holds its bodies' geometries and nothing else (see GeometryManager): no pair
-    // holds a space. Most pairs touch nowhere, so the bodies are asked for only after ODE has
-    // found contacts.
-    TESK_SLOW_ASSERT(!dGeomIsSpace(o1) && !dGeomIsSpace(o2));
+    // A space nested in the world's space comes as one geometry: it meets the other of the pair,
+    // then collides within itself, through this callback. Only while a nested space exists is
+    // the pair asked (see Space).
+    if (Space::anyNested() && (dGeomIsSpace(o1) || dGeomIsSpace(o2))) {
+        dSpaceCollide2(o1, o2, data, &CollisionManager::nearCallback);
+        for (dGeomID geom : {o1, o2}) {
+            if (dGeomIsSpace(geom)) {
+                dSpaceCollide(reinterpret_cast<dSpaceID>(geom), data,
+                              &CollisionManager::nearCallback);
+            }
+        }
+        return;
+    }
+    // Most pairs touch nowhere, so the bodies are asked for only after ODE has found contacts.
     dContactGeom contacts[MAX_CONTACTS];
     const int count = dCollide(o1, o2, MAX_CONTACTS, contacts, sizeof(dContactGeom));
     if (count == 0) {

@@ -2,8 +2,7 @@
 // GeometryManager: how a world puts the geometries of a body into its collision space and takes
 // them out. The world calls addBody right after the body's addedToWorld and removeBody last
 // when the body leaves, so a body's geometries are in the space exactly while it is in the
-// world. The space holds those geometries and nothing else (no nested space): the collision
-// pass relies on it.
+// world. The space may also hold nested spaces (Space): the collision pass looks into them.
 #include <ode/ode.h>
 
 namespace PhysTesk {

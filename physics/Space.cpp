@@ -4,6 +4,8 @@
 
 namespace PhysTesk {
 
+std::atomic<int> Space::sNested{0};
+
 Space::Space(SpaceType type, Space* parent) : mSpace(nullptr) {
     dSpaceID parentSpace = parent != nullptr ? parent->mSpace : nullptr;
     switch (type) {
@@ -20,18 +22,37 @@ Space::Space(SpaceType type, Space* parent) : mSpace(nullptr) {
     }
     // The bodies own their geometries and destroy them themselves.
     dSpaceSetCleanup(mSpace, 0);
+    if (parentSpace != nullptr) {
+        ++sNested;
+    }
 }
 
 Space::~Space() {
+    // ODE takes a destroyed space out of its parent.
+    if (isNested()) {
+        --sNested;
+    }
     dSpaceDestroy(mSpace);
 }
 
+bool Space::isNested() const {
+    return dGeomGetSpace(reinterpret_cast<dGeomID>(mSpace)) != nullptr;
+}
+
 void Space::addSpace(Space* child) {
+    const bool was = child->isNested();
     dSpaceAdd(mSpace, reinterpret_cast<dGeomID>(child->mSpace));
+    if (!was && child->isNested()) {
+        ++sNested;
+    }
 }
 
 void Space::removeSpace(Space* child) {
+    const bool was = child->isNested();
     dSpaceRemove(mSpace, reinterpret_cast<dGeomID>(child->mSpace));
+    if (was && !child->isNested()) {
+        --sNested;
+    }
 }
 
 } // namespace PhysTesk

@@ -1,7 +1,10 @@
 #pragma once
 // Space: owns one ODE collision space, simple (SIMPLE) or hashed (HASH), standing alone or
 // nested in a parent space. Destroying it destroys the ODE space; geometries still in it are
-// not destroyed (ODE's cleanup mode is switched off), their owners do that.
+// not destroyed (ODE's cleanup mode is switched off), their owners do that. A space is nested
+// through this class only (the constructor's parent, addSpace): the collision pass looks into
+// nested spaces while any exists (anyNested), and spares every pair that question otherwise.
+#include <atomic>
 #include <ode/ode.h>
 
 namespace PhysTesk {
@@ -18,9 +21,16 @@ public:
     void addSpace(Space* child);
     void removeSpace(Space* child);
     dSpaceID getOdeSpace() const { return mSpace; }
+    // Whether any space of the process sits inside another one now.
+    static bool anyNested() { return sNested.load(std::memory_order_relaxed) > 0; }
 
 private:
+    // Whether the ODE space sits inside another space.
+    bool isNested() const;
+
     dSpaceID mSpace;
+    // How many spaces sit inside another one (worlds are made on more than one thread).
+    static std::atomic<int> sNested;
 };
 
 } // namespace PhysTesk

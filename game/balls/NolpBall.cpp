@@ -164,7 +164,7 @@ NolpBall::~NolpBall() {
     // The level takes strands down before their balls; a ball deleted first (with its world,
     // say) leaves no strand pointing at it.
     if (mClimbedStrand != nullptr) {
-        mClimbedStrand->removeClimber(this);
+        mClimbedStrand->eraseClimber(this);
         mClimbedStrand = nullptr;
     }
     std::vector<NolpStrand*> strands;
@@ -234,10 +234,17 @@ NolpBall* NolpBall::clone(TeskLib::CloneMap* map) {
 
 void NolpBall::remap(const TeskLib::CloneMap& map) {
     Body::remap(map);
+    bool climbLost = false;
     if (mClimbedStrand != nullptr) {
-        // The strand's copy starts without climbers: this copy enters itself.
+        // The strand's copy starts without climbers: this copy enters itself. A copy made
+        // without the strand's (a programming error, asserted by remapped) climbs nothing: it
+        // falls, once the rest is remapped.
         mClimbedStrand = remapped(map, mClimbedStrand);
-        mClimbedStrand->addClimber(this);
+        if (mClimbedStrand != nullptr) {
+            mClimbedStrand->addClimber(this);
+        } else {
+            climbLost = mState == CLIMBING;
+        }
     }
     declareOwnForces();
     remapMotor(map);
@@ -251,6 +258,9 @@ void NolpBall::remap(const TeskLib::CloneMap& map) {
     mPipe = remapped(map, mPipe);
     for (NolpBall* ball : mContained) {
         ball->remap(map);
+    }
+    if (climbLost) {
+        setState(FALLING);
     }
 }
 
@@ -410,7 +420,7 @@ void NolpBall::setState(int state) {
     // The effects switch before the state does (their entries are read by state number).
     switchParticles(old, state);
     if (old == CLIMBING && mClimbedStrand != nullptr) {
-        mClimbedStrand->removeClimber(this);
+        mClimbedStrand->eraseClimber(this);
         mClimbedStrand = nullptr;
     }
     mFallingSince = state == FALLING ? gameTime() : NEVER;
@@ -586,6 +596,9 @@ void NolpBall::removeStrand(NolpStrand* strand) {
         return;
     }
     mStrands.erase(it);
+    // The strand forgets this end too: deleted after the ball (with their world, say), it would
+    // otherwise tell a freed ball that it goes.
+    strand->forgetBall(this);
     if (mStrands.empty() && mState != DRAGGING && mState != DETACHING && mState != DETACHED) {
         setState(getHostBody() != nullptr ? STUCK : FALLING);
     }
@@ -647,7 +660,7 @@ void NolpBall::startClimbing(NolpStrand* strand, bool fromSecondBall) {
     TESK_ASSERT(strand != nullptr);
     setState(CLIMBING);
     if (mClimbedStrand != nullptr) {
-        mClimbedStrand->removeClimber(this);
+        mClimbedStrand->eraseClimber(this);
     }
     mClimbFromSecond = fromSecondBall;
     strand->addClimber(this);
@@ -677,8 +690,12 @@ void NolpBall::forgetClimbedStrand(NolpStrand* strand) {
     if (strand == nullptr || mClimbedStrand != strand) {
         return;
     }
-    strand->removeClimber(this);
+    strand->eraseClimber(this);
     mClimbedStrand = nullptr;
+    // No strand, no climb: the ball falls where it is (a dying ball keeps its state).
+    if (mState == CLIMBING) {
+        setState(FALLING);
+    }
 }
 
 TeskLib::Vector2 NolpBall::getClimbDirection() const {

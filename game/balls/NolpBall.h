@@ -156,9 +156,8 @@ public:
     virtual bool hasEnabledStrand();
     virtual bool hasDisabledStrand();
     virtual void addStrand(NolpStrand* strand);
+    // The ball lets go of the strand, and the strand of the ball (it keeps no end pointing here).
     virtual void removeStrand(NolpStrand* strand);
-    // Only a strand's destructor calls this: the ball forgets the strand and stays as it is.
-    void forgetStrand(NolpStrand* strand);
     virtual int getStrandCount() { return static_cast<int>(mStrands.size()); }
     virtual NolpStrand* getStrand(int i);
     virtual bool hasAtMostOneWalkableStrand();
@@ -177,8 +176,6 @@ public:
     void startClimbing(NolpStrand* strand, bool fromSecondBall);
     // The strand is going: a ball climbing it stops, without speed, and falls.
     void fallOffStrand(NolpStrand* strand);
-    // Only a strand's destructor calls this: the pointer is cleared, the state left as it is.
-    void forgetClimbedStrand(NolpStrand* strand);
     NolpStrand* getClimbedStrand() const { return mClimbedStrand; }
     bool getClimbFromSecond() const { return mClimbFromSecond; }
     float getClimbProgress() const { return mClimbProgress; }
@@ -276,6 +273,13 @@ protected:
     NolpBall(const NolpBall& other);
 
 private:
+    // The ball's halves of the pair's unhooking, called by a strand's destructor: the ball
+    // forgets the strand without being moved (see NolpStrand's rules).
+    friend class NolpStrand;
+    void forgetStrand(NolpStrand* strand);
+    // A ball that climbed the strand falls, where it is and at its speed.
+    void forgetClimbedStrand(NolpStrand* strand);
+
     // Tells the world whether addForce is Body's as things stand (Body::forcesAsBody).
     void declareOwnForces();
     // An eye's lid under the eyeball (the eye's picture in the lid colour), and the lid's rim

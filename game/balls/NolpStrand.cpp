@@ -175,6 +175,12 @@ void NolpStrand::addClimber(NolpBall* ball) {
 }
 
 void NolpStrand::removeClimber(NolpBall* ball) {
+    if (ball != nullptr) {
+        ball->fallOffStrand(this);
+    }
+}
+
+void NolpStrand::eraseClimber(const NolpBall* ball) {
     auto it = std::find(mClimbers.begin(), mClimbers.end(), ball);
     if (it != mClimbers.end()) {
         mClimbers.erase(it);
@@ -182,13 +188,16 @@ void NolpStrand::removeClimber(NolpBall* ball) {
 }
 
 void NolpStrand::forgetBall(const NolpBall* ball) {
+    if (mBody0 == ball || mBody1 == ball) {
+        setEnabled(false);
+    }
     if (mBody0 == ball) {
         mBody0 = nullptr;
     }
     if (mBody1 == ball) {
         mBody1 = nullptr;
     }
-    removeClimber(const_cast<NolpBall*>(ball));
+    eraseClimber(ball);
 }
 
 void NolpStrand::detachBalls() {

@@ -12,7 +12,9 @@
 //   it) and the balls climbing it. detachBalls lets the climbers fall and takes the strand off
 //   both ends; the destructor unhooks whoever still points at it, and a ball's destructor
 //   unhooks the ball from the strand, so no pointer between the two outlives either, whichever
-//   goes first (a world's teardown deletes its bodies in any order).
+//   goes first (a world's teardown deletes its bodies in any order). Every public way for one
+//   side to let go unhooks both (NolpBall::removeStrand, removeClimber, fallOffStrand); the
+//   one-sided halves they are made of are private to the pair.
 // - The rest length and the two spring constants change only through setLength.
 // - A strand never asks to be removed: the level breaks strands whose isBroken is set.
 // - setSolid only records the wish: the geometry is made when the strand is next added to a
@@ -68,8 +70,6 @@ public:
     void detachBalls();
     // Every ball climbing the strand falls off it, its speed taken away.
     void dropClimbers();
-    // Only an end's destructor calls this: the strand forgets the ball without touching it.
-    void forgetBall(const NolpBall* ball);
     const BallTemplate* getDefinition() const { return mDefinition; }
     bool isWalkable() const;
     bool canBurn() const;
@@ -93,8 +93,7 @@ public:
     bool isTouched() const { return mTouched; }
     void setTouched(bool touched) { mTouched = touched; }
     int getClimberCount() const { return static_cast<int>(mClimbers.size()); }
-    // Kept by NolpBall as it starts and stops climbing; nothing else calls these.
-    void addClimber(NolpBall* ball);
+    // The ball, if it climbs the strand, falls off it (NolpBall::fallOffStrand).
     void removeClimber(NolpBall* ball);
     bool isBurnt() const { return mBurnt; }
     float getBurnProgress() const { return mBurnProgress; }
@@ -116,6 +115,14 @@ protected:
     NolpStrand(const NolpStrand& other);
 
 private:
+    // The strand's halves of the pair's unhooking, kept by NolpBall (see the rules above).
+    friend class NolpBall;
+    void addClimber(NolpBall* ball);
+    void eraseClimber(const NolpBall* ball);
+    // The strand forgets the ball without touching it (it may be in its destructor). A strand
+    // that lost an end rests (disabled) until the level takes it down: it has nothing to pull.
+    void forgetBall(const NolpBall* ball);
+
     void init();
     // The fire moves along the strand and reaches the far ball; a put-out fire fades away.
     void burn();

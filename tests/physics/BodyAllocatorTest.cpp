@@ -56,3 +56,24 @@ TEST_P(BodyAllocatorSizes, HandsOutSeparateBlocksAndReusesReleasedOnes) {
 INSTANTIATE_TEST_SUITE_P(Sizes, BodyAllocatorSizes,
                          ::testing::Values(0, 1, 16, 17, 504, 544, BodyAllocator::MAX_POOLED,
                                            BodyAllocator::MAX_POOLED + 1, 100000));
+
+#if defined(TESK_ASSERTS_ENABLED) && defined(TESK_SLOW_ASSERTS_ENABLED) && !ZV_ADDRESS_SANITIZER
+// Only the build with the slow checks and without AddressSanitizer (`./zv memcheck`'s) fills
+// released blocks: a write through a stale pointer is caught when the block is handed out again.
+TEST(BodyAllocatorFill, AWriteIntoAReleasedBlockIsCaughtWhenTheBlockIsHandedOutAgain) {
+    BodyAllocator allocator;
+    char* block = static_cast<char*>(allocator.allocate(64));
+    allocator.release(block, 64);
+    // The pool's own slab: the write lands, as a stale one would.
+    EXPECT_DEATH(
+        {
+            block[40] = 7;
+            allocator.allocate(64);
+        },
+        "ERROR: BodyAllocator: a released block of 64 bytes at 0x[0-9a-f]+ was written at byte 40 "
+        "after its release");
+    // Untouched, it is handed out again without a word.
+    EXPECT_EQ(block, allocator.allocate(64));
+    allocator.release(block, 64);
+}
+#endif

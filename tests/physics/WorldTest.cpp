@@ -380,3 +380,133 @@ TEST(WorldTest, ABodyChangingTheTableDuringTheStepLeavesEveryOtherBodyTickedOnce
         }
     }
 }
+
+namespace {
+
+// A body whose class overrides addForce, as the game's balls do, only to forward to Body's. It
+// either declares its forces Body's, and the step takes the fast paths for it (a settled
+// field's applyInsideAsBody, a spring's pushFreePair), or does not, and every push goes the
+// general way (the field's push, Spring's push through the override, Body's addLiveForce).
+class Forwarding : public Body {
+public:
+    Forwarding(float x, float y, float mass, Vector2 velocity, bool declared)
+        : Body("forwarding", 1), mVelocity(velocity) {
+        addCircleGeom(5, mass, 0, 0, 0);
+        setPosition(x, y);
+        declareForcesAsBody(declared);
+    }
+    void addForce(float fx, float fy) override { Body::addForce(fx, fy); }
+    void addForce(const Vector2& force) override { Body::addForce(force); }
+    void addedToWorld(World* world) override {
+        Body::addedToWorld(world);
+        setLinearVelocity(mVelocity);
+    }
+
+private:
+    Vector2 mVelocity;
+};
+
+struct FastPathCase {
+    const char* what;
+    std::vector<PhysTesk::LinearForceField*> (*fields)();
+    // Masses of the bodies, 60 apart on a row, with velocities that differ from body to body.
+    std::vector<float> masses;
+    // Springs between bodies i and i + 1: damping, rest length, stretch, compression, max force.
+    struct SpringSpec {
+        int first;
+        float damping, rest, stretch, compress, maxForce;
+    };
+    std::vector<SpringSpec> springs;
+    bool antigrav; // the odd bodies' antigravity is active (factor 0.6)
+};
+
+std::vector<PhysTesk::LinearForceField*> gravityOnly() {
+    return {PhysTestSupport::makeGravity(-10.0f)};
+}
+std::vector<PhysTesk::LinearForceField*> gravityAndWind() {
+    return {PhysTestSupport::makeGravity(-9.81f),
+            new PhysTesk::LinearForceField(PhysTesk::ForceField::FORCE, Vector2(0.37f, 0.11f),
+                                           nullptr, 0, 0)};
+}
+std::vector<PhysTesk::LinearForceField*> noFields() {
+    return {};
+}
+
+} // namespace
+
+// The step's fast paths restate rules of the general ones for speed: a settled field's push on a
+// body whose forces are Body's, and a spring's push on two ends that both push free. Each must
+// give exactly the general path's forces, bit for bit, step after step: the same world made of
+// bodies that declare their forces Body's and of bodies that do not must not drift apart.
+TEST(WorldTest, FastPathsGiveTheGeneralPathsForcesBitForBit) {
+    using Spec = FastPathCase::SpringSpec;
+    const FastPathCase cases[] = {
+        {"gravity on odd masses", gravityOnly, {1.0f, 3.3f, 40.0f, 0.7f, 123.4f}, {}, false},
+        {"gravity and a wind", gravityAndWind, {2.5f, 17.0f, 0.3f}, {}, false},
+        {"gravity, antigravity on every other body", gravityOnly, {5.0f, 7.0f, 9.0f}, {}, true},
+        {"undamped springs, stretched and compressed", noFields, {10.0f, 10.0f, 4.0f},
+         {Spec{0, 0.0f, 50.0f, 6.0f, 6.0f, 99999.0f}, Spec{1, 0.0f, 75.0f, 2.0f, 9.0f, 99999.0f}},
+         false},
+        {"damped springs sharing a body, one at its force limit", noFields,
+         {10.0f, 3.0f, 25.0f, 8.0f},
+         {Spec{0, 0.9f, 40.0f, 6.0f, 6.0f, 99999.0f}, Spec{1, 2.5f, 70.0f, 30.0f, 5.0f, 120.0f},
+          Spec{2, 0.3f, 60.0f, 1.5f, 1.5f, 99999.0f}},
+         false},
+        {"damped springs under gravity and a wind", gravityAndWind, {10.0f, 3.0f, 25.0f},
+         {Spec{0, 1.2f, 45.0f, 6.0f, 4.0f, 99999.0f}, Spec{1, 0.4f, 65.0f, 3.0f, 3.0f, 99999.0f}},
+         false},
+    };
+    for (const FastPathCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        World worlds[2];
+        std::vector<Body*> bodies[2];
+        for (int w = 0; w < 2; ++w) {
+            const bool declared = w == 0;
+            for (PhysTesk::LinearForceField* field : c.fields()) {
+                ASSERT_TRUE(worlds[w].addForceField(field, nullptr));
+            }
+            for (std::size_t i = 0; i < c.masses.size(); ++i) {
+                const float k = float(i);
+                auto* body = new Forwarding(60.0f * k, 3.0f * k * k, c.masses[i],
+                                            Vector2(1.7f - 0.9f * k, 0.6f * k - 1.1f), declared);
+                if (c.antigrav && i % 2 == 1) {
+                    body->setAntigravFactor(0.6f);
+                    body->setAntigravActive(true);
+                }
+                bodies[w].push_back(body);
+            }
+            // The springs come first: the walk goes from the end of the table, so their turns
+            // follow the bodies' (which start each body's counted force anew).
+            for (const Spec& s : c.springs) {
+                ASSERT_TRUE(worlds[w].add(new PhysTesk::Spring(
+                    "spring", bodies[w][s.first], bodies[w][s.first + 1], s.damping, s.rest,
+                    s.stretch, s.compress, s.maxForce)));
+            }
+            for (Body* body : bodies[w]) {
+                ASSERT_TRUE(worlds[w].add(body));
+            }
+        }
+        // The first step settles which fields each body lies in; the fast paths start after it.
+        for (int tick = 0; tick < 6; ++tick) {
+            worlds[0].tick(true, 1.0f);
+            worlds[1].tick(true, 1.0f);
+            for (std::size_t i = 0; i < bodies[0].size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "tick " << tick << ", body " << i);
+                Body* fast = bodies[0][i];
+                Body* general = bodies[1][i];
+                EXPECT_EQ(fast->getAccumulatedForce().x, general->getAccumulatedForce().x);
+                EXPECT_EQ(fast->getAccumulatedForce().y, general->getAccumulatedForce().y);
+                EXPECT_EQ(fast->getLinearVelocity().x, general->getLinearVelocity().x);
+                EXPECT_EQ(fast->getLinearVelocity().y, general->getLinearVelocity().y);
+                EXPECT_EQ(fast->getPosition().x, general->getPosition().x);
+                EXPECT_EQ(fast->getPosition().y, general->getPosition().y);
+            }
+        }
+        // The forces were not all nothing.
+        float moved = 0.0f;
+        for (Body* body : bodies[0]) {
+            moved += body->getAccumulatedForce().length();
+        }
+        EXPECT_GT(moved, 0.0f);
+    }
+}

@@ -13,6 +13,7 @@
 #include "tests/game/balls/BallTestKit.h"
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/OdeTestEnvironment.h"
+#include "tests/support/TestAssert.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -657,4 +658,98 @@ TEST_F(NolpBallTest, BallRemovedWithItsStrandsLeavesTheWorldClean) {
     for (int i = 0; i < 10; ++i) {
         world->tick(true, 1.0f);
     }
+}
+
+// A ball and a strand that name each other, one side letting go first: whichever of them their
+// world deletes first, neither is told anything after it is freed (AddressSanitizer sees a stale
+// read). Letting go: a ball removes a strand from its list (a-b from a, a-c staying), or a strand
+// lets its climber go.
+TEST_F(NolpBallTest, WhicheverSideLetsGoFirstTheWorldDeletesBothInEitherOrder) {
+    auto t = makeType();
+    for (const bool strandLetsGo : {false, true}) {
+        for (const bool strandsFirst : {false, true}) {
+            SCOPED_TRACE(std::string(strandLetsGo ? "the strand lets its climber go"
+                                                  : "the ball removes its strand") +
+                         (strandsFirst ? ", strands deleted first" : ", balls deleted first"));
+            auto own = std::make_unique<PhysTesk::World>();
+            std::vector<NolpBall*> made;
+            std::vector<NolpStrand*> links;
+            NolpBall* a = balltest::newBall(made, t, 0, 0);
+            NolpBall* b = balltest::newBall(made, t, 100, 0);
+            NolpBall* c = balltest::newBall(made, t, 0, 100);
+            NolpBall* climber = balltest::newBall(made, t, 25, 0);
+            NolpStrand* s1 = balltest::newStrand(links, t, a, b);
+            balltest::newStrand(links, t, a, c);
+            // A world deletes its bodies in the order they came in.
+            for (int pass = 0; pass < 2; ++pass) {
+                if ((pass == 0) == strandsFirst) {
+                    for (NolpStrand* s : links) {
+                        ASSERT_TRUE(own->add(s));
+                    }
+                } else {
+                    for (NolpBall* x : made) {
+                        ASSERT_TRUE(own->add(x));
+                    }
+                }
+            }
+            climber->startClimbing(s1, false);
+            ASSERT_EQ(1, s1->getClimberCount());
+            if (strandLetsGo) {
+                s1->removeClimber(climber);
+                EXPECT_EQ(0, s1->getClimberCount());
+                EXPECT_EQ(nullptr, climber->getClimbedStrand());
+                EXPECT_EQ(NolpBall::FALLING, climber->getState());
+            } else {
+                a->removeStrand(s1);
+                EXPECT_EQ(1, a->getStrandCount());
+                EXPECT_EQ(nullptr, s1->getBall1());
+                EXPECT_EQ(b, s1->getBall2());
+            }
+            own.reset();
+        }
+    }
+}
+
+// A climbed strand deleted by a path that skipped detachBalls: its climber falls where it is,
+// rather than climbing no strand.
+TEST_F(NolpBallTest, AClimberWhoseStrandIsDeletedFalls) {
+    auto t = makeType();
+    NolpBall* a = ball(t, 0, 0, true);
+    NolpBall* b = ball(t, 100, 0, true);
+    NolpBall* c = ball(t, 25, 0, true);
+    NolpStrand* s = new NolpStrand(t, a, b);
+    ASSERT_TRUE(world->add(s));
+    c->startClimbing(s, false);
+    ASSERT_EQ(NolpBall::CLIMBING, c->getState());
+    world->remove(s);
+    delete s;
+    EXPECT_EQ(nullptr, c->getClimbedStrand());
+    EXPECT_EQ(NolpBall::FALLING, c->getState());
+    EXPECT_EQ(0, a->getStrandCount());
+    world->tick(true, 1.0f);
+}
+
+// A copy of a climbing ball whose map holds no copy of its strand: a programming error where
+// assertions are compiled in; elsewhere the copy falls instead of climbing nothing.
+TEST_F(NolpBallTest, ACopyOfAClimberWithoutItsStrandsCopyFalls) {
+    auto t = makeType();
+    NolpBall* a = ball(t, 0, 0, true);
+    NolpBall* b = ball(t, 100, 0, true);
+    NolpBall* c = ball(t, 25, 0);
+    NolpStrand* s = strand(t, a, b, true);
+    c->startClimbing(s, false);
+    TeskLib::CloneMap map;
+    NolpBall* copy = c->clone(&map);
+    balls.push_back(copy);
+#if defined(TESK_ASSERTS_ENABLED)
+    ZV_EXPECT_ASSERT(copy->remap(map));
+    // Remapped onto the source's strand here, the copy is taken down as any other ball.
+    map[s] = s;
+    copy->remap(map);
+#else
+    copy->remap(map);
+    EXPECT_EQ(nullptr, copy->getClimbedStrand());
+    EXPECT_EQ(NolpBall::FALLING, copy->getState());
+    EXPECT_EQ(1, s->getClimberCount()) << "the source still climbs";
+#endif
 }

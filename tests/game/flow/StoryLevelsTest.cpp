@@ -656,6 +656,12 @@ struct TowerCase {
     const char* type; // of the tower's balls in that chapter (Model::restoreTower)
 };
 
+// Named by its level: GoogleTest would otherwise print the case's bytes, padding included
+// (uninitialised, which valgrind's memcheck reports at every start of the program).
+void PrintTo(const TowerCase& c, std::ostream* out) {
+    *out << c.level;
+}
+
 class TowerRandomPlayTest : public StoryLevelsTest,
                             public ::testing::WithParamInterface<TowerCase> {};
 
