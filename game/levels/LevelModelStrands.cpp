@@ -52,6 +52,19 @@ float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
     return std::acos(ratio) * 180.0f / float(M_PI);
 }
 
+// Whether p lies beside the stretch between a and b: its foot on the line through them falls
+// between the two (inclusive). Two points on one spot have no stretch.
+bool besideStretch(const TeskLib::Vector2& p, const TeskLib::Vector2& a,
+                   const TeskLib::Vector2& b) {
+    const TeskLib::Vector2 ab = b - a;
+    const float l2 = ab.lengthSquared();
+    if (!(l2 > 0.0f)) {
+        return false;
+    }
+    const float t = (p - a).dot(ab) / l2;
+    return t >= 0.0f && t <= 1.0f;
+}
+
 } // namespace
 
 bool LevelModel::isTowerLevel() const {
@@ -113,7 +126,8 @@ int LevelModel::choosePair(NolpBall* ball, NolpBall** list, int count) {
         NolpBall* q = list[i];
         if (maxlen1 > (first->getPosition() - q->getPosition()).length() &&
             !first->hasStrandTo(q) &&
-            distanceToLine(ball->getPosition(), first->getPosition(), q->getPosition()) < 30.0f) {
+            distanceToLine(ball->getPosition(), first->getPosition(), q->getPosition()) < 30.0f &&
+            besideStretch(ball->getPosition(), first->getPosition(), q->getPosition())) {
             pair = q;
         }
     }

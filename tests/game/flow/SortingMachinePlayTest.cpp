@@ -1,7 +1,8 @@
 // The sorting machine (GeneticSortingMachine) played through the real input path without a
 // window, on the real level of the game directory: its lift rides its slider up the shaft with
-// the frame and keeps it under the loaded bridge, a balloon tied on floats up against gravity, and a beauty dropped into the hopper
-// changes the machine's tune for its other one, once.
+// the frame and keeps it under the loaded bridge, a balloon tied on floats up against gravity, a
+// beauty dropped into the hopper changes the machine's tune for its other one, once, an ember let
+// go beyond the shaft's bollard joins the bridge, and the deck left alone keeps its embers.
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "engine/core/ResourceManager.h"
@@ -75,13 +76,14 @@ protected:
     void afterGame() override { env.setSoundPlayer(saved); }
 
     // One move of the level's own kind, through mouse 0.
-    void play(const std::string& line) {
+    void play(const std::string& line, gameflow::MovePlayer* with = nullptr) {
         MoveScript script;
         std::string error;
         ASSERT_TRUE(script.parse(std::string(MoveScript::HEADER) + "\n" + line + "\n", &error))
             << error;
         gameflow::MovePlayer player(*input, *model, [this] { update(); });
-        ASSERT_TRUE(player.play(script.getMoves().at(0), &error)) << line << ": " << error;
+        ASSERT_TRUE((with != nullptr ? with : &player)->play(script.getMoves().at(0), &error))
+            << line << ": " << error;
     }
     NolpBall* lastOfType(const std::string& type, bool attached) {
         LevelModel* level = model->getLevel();
@@ -92,6 +94,45 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // The level's own moves, the first `count` of them (all when negative), through mouse 0.
+    void playMoves(int count, gameflow::MovePlayer& player) {
+        MoveScript script;
+        std::string error;
+        ASSERT_TRUE(script.load(gameflow::movesOf("GeneticSortingMachine").string(), &error))
+            << error;
+        int played = 0;
+        for (const MoveScript::Move& move : script.getMoves()) {
+            if (count >= 0 && played == count) {
+                return;
+            }
+            ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
+            ++played;
+        }
+        ASSERT_TRUE(count < 0 || played == count) << "the level has " << played << " moves";
+    }
+    bool inLevel(const NolpBall* ball) {
+        LevelModel* level = model->getLevel();
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            if (level->getBall(i) == ball) {
+                return true;
+            }
+        }
+        return false;
+    }
+    NolpBall* nearestOfType(const std::string& type, const TeskLib::Vector2& point) {
+        LevelModel* level = model->getLevel();
+        NolpBall* best = nullptr;
+        for (int i = 0; i < level->getBallCount(); ++i) {
+            NolpBall* ball = level->getBall(i);
+            if (ball->getType()->name == type &&
+                (best == nullptr ||
+                 (ball->getPosition() - point).length() < (best->getPosition() - point).length())) {
+                best = ball;
+            }
+        }
+        return best;
     }
 
     Tesk::SoundPlayer* saved = nullptr;
@@ -204,6 +245,64 @@ TEST_F(SortingMachinePlayTest, ABeautyInTheHopperChangesTheTuneOnce) {
     NolpBall* beauty = lastOfType("Beauty", false);
     ASSERT_NE(beauty, nullptr);
     EXPECT_NE(beauty->getState(), NolpBall::DYING) << "the grate does not kill it";
+}
+
+// The bridge as the level's moves build it: the frame's top tied to the bollard on the shaft's
+// post, a triangle over them. The third ember goes out over the deck beyond that bollard, in
+// line with the strut-less stretch from the bollard down to the frame's corner: it closes a
+// triangle with the bollard and the one before, and never vanishes into a strand between the
+// bollard and the frame that passes nowhere near where it was let go.
+TEST_F(SortingMachinePlayTest, AnEmberLetGoBeyondTheBollardJoinsTheBridge) {
+    gameflow::MovePlayer player(*input, *model, [this] { update(); });
+    ASSERT_NO_FATAL_FAILURE(playMoves(6, player)); // up to the third ember
+    LevelModel* level = model->getLevel();
+    const int strandsBefore = level->getStrandCount();
+    ASSERT_NO_FATAL_FAILURE(play("drag Ember -62 355", &player));
+    NolpBall* taken = const_cast<NolpBall*>(player.getLastTaken());
+    ASSERT_NE(taken, nullptr);
+    ASSERT_TRUE(inLevel(taken)) << "the ember let go is gone from the level";
+    EXPECT_LT((taken->getPosition() - TeskLib::Vector2(-62.0f, 355.0f)).length(), 40.0f)
+        << "it stands where it was let go";
+    int strands = 0;
+    for (int i = 0; i < taken->getStrandCount(); ++i) {
+        strands += taken->getStrand(i)->isEnabled() ? 1 : 0;
+    }
+    EXPECT_EQ(strands, 2);
+    EXPECT_EQ(level->getStrandCount(), strandsBefore + 2);
+    EXPECT_TRUE(taken->hasStrandTo(nearestOfType("Peg", TeskLib::Vector2(-122.0f, 314.0f))));
+}
+
+// Left alone for three minutes, the deck's embers stay in their bay and the sleeping struts in
+// their row on the roof: nothing climbs the cabinet's side.
+TEST_F(SortingMachinePlayTest, LeftAloneTheDeckKeepsItsEmbersAndTheRoofItsStruts) {
+    // The deck's embers are the loose ones; the frame's have strands from the start.
+    std::vector<NolpBall*> embers;
+    std::vector<std::pair<NolpBall*, float>> struts;
+    LevelModel* level = model->getLevel();
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        NolpBall* ball = level->getBall(i);
+        if (ball->getType()->name == "Ember" && !ball->hasStrands()) {
+            embers.push_back(ball);
+        } else if (ball->getType()->name == "Strut") {
+            struts.emplace_back(ball, ball->getPosition().x);
+        }
+    }
+    ASSERT_EQ(embers.size(), 12u);
+    ASSERT_EQ(struts.size(), 4u);
+    update(3 * 60 * 50);
+    for (size_t i = 0; i < embers.size(); ++i) {
+        ASSERT_TRUE(inLevel(embers[i])) << "ember " << i + 1;
+        const TeskLib::Vector2 at = embers[i]->getPosition();
+        EXPECT_TRUE(at.x > -116.0f && at.x < 20.0f && at.y > 40.0f && at.y < 200.0f)
+            << "ember " << i + 1 << " at " << at.x << "," << at.y << ", out of the deck";
+    }
+    for (size_t i = 0; i < struts.size(); ++i) {
+        ASSERT_TRUE(inLevel(struts[i].first)) << "strut " << i + 1;
+        const TeskLib::Vector2 at = struts[i].first->getPosition();
+        EXPECT_NEAR(at.x, struts[i].second, 8.0f) << "strut " << i + 1 << " left its place";
+        EXPECT_TRUE(at.y > 200.0f && at.y < 230.0f)
+            << "strut " << i + 1 << " at " << at.x << "," << at.y << ", off the roof";
+    }
 }
 
 } // namespace
