@@ -31,6 +31,10 @@ void RadialForceField::applyToPlainBody(Body* body) {
     applyWith<PlainBodyAccess>(body);
 }
 
+void RadialForceField::applyAsBody(Body* body) {
+    applyWith<VirtualBodyAccess>(body);
+}
+
 template <class Access> void RadialForceField::applyWith(Body* body) {
     if (Access::ignoresRadialForceFields(body) || (mGeomOnly && !Access::isGeometry(body))) {
         return;

@@ -38,6 +38,8 @@ private:
     // apply() for a body of the plain classes (see PlainKinds.h) by a field of exactly this
     // class: the same forces without virtual calls.
     void applyToPlainBody(Body* body);
+    // apply() without the virtual call, for any body.
+    void applyAsBody(Body* body);
     template <class Access> void applyWith(Body* body);
 
     TeskLib::Vector2 mCentre;
