@@ -3,16 +3,22 @@
 // length 50, stretch and compress constants 6, damping 1.5), standing on static ground under
 // a gravity field, its surfaces the game's own materials (the balls "ball", the ground "rock",
 // read from the game's materials table by the game's reader), so that every contact has the
-// game's friction and the balls turn. Two walls:
+// game's friction and the balls turn. Three walls:
 // - "turned": every ball starts turned (by its own angle), on flat ground;
 // - "slope": the wall, unturned, on ground sloping down 10 degrees, rolling down it with the
-//   game's friction (a mix of turned and unturned ball ticks, as in the game's levels).
+//   game's friction (a mix of turned and unturned ball ticks, as in the game's levels);
+// - "level": the turned wall in a world as every level's is: beside gravity, the exit's radial
+//   suction field, made by the game's own ExitSuction for an exit above the wall (its circle
+//   holds the top rows' balls), unlimited in reach and off until the exit opens, as in play
+//   before then. Raw ODE has nothing to do for a field that is off; the layer keeps, for every
+//   body, whether it lies inside the field's circle.
 // Each is stepped through the physics layer (BM_LayerTick) and, with the same space, solver,
 // step, contact settings and solver seed, directly on ODE (BM_RawOdeTick), so that the layer's
 // overhead reads as the ratio of the two. The raw loop is what a programmer would write
-// straight on ODE, with the layer's own short cut: a body's rotation is flattened onto the
-// plane through its angle, and an unturned body's without the trigonometry. The layer's balls
-// and springs are of subclasses that override every hook the game's balls and strands
+// straight on ODE, with the layer's own short cuts: a body's rotation is flattened onto the
+// plane through its angle, and an unturned body's without the trigonometry; the pointers to
+// where ODE keeps each body's position and velocity are kept, as the layer keeps them. The layer's
+// balls and springs are of subclasses that override every hook the game's balls and strands
 // override (NolpBall, NolpStrand) and do what the layer's own classes do there: the step and
 // the collision pass take the game's path, their virtual calls included, and simulate the
 // same wall. BM_WorldCopy times the whole-world copy of the same scene (the undo capture)
@@ -22,7 +28,7 @@
 // with the C library's defaults a fresh copy takes ODE's memory back from the system page by
 // page, which made it about three times as long on a virtual machine.
 //
-// The verdict, on both walls: at each size the instructions of COUNTED_TICKS ticks of the layer
+// The verdict, on every wall: at each size the instructions of COUNTED_TICKS ticks of the layer
 // over those of the same ticks straight on ODE, both after SETTLE_TICKS, must stay at most
 // LAYER_GOAL (fails the program). Before that, the counted runs' walls must end bit for bit
 // equal (every ball's position, rotation and velocities as ODE holds them; fails the program):
