@@ -19,10 +19,6 @@ RadialForceField* RadialForceField::clone(TeskLib::CloneMap* map) {
     return recordCopy(map, new RadialForceField(*this));
 }
 
-bool RadialForceField::contains(const TeskLib::Vector2& point) {
-    return (point - mCentre).length() <= mRadius;
-}
-
 void RadialForceField::apply(Body* body) {
     applyWith<VirtualBodyAccess>(body);
 }

@@ -9,6 +9,8 @@
 // entering and leaving keep meaning the circle.
 #include "physics/ForceField.h"
 
+#include <cmath>
+
 namespace PhysTesk {
 
 class RadialForceField : public ForceField {
@@ -19,7 +21,12 @@ public:
 
     RadialForceField* clone(TeskLib::CloneMap* map) override;
     const TeskLib::Boundary* getBoundary() override { return nullptr; }
-    bool contains(const TeskLib::Vector2& point) override;
+    // Inline: the step keeps every body's inside bit of a field nobody listens to with it.
+    // The sum is Vector2::length()'s, so the answer is the same as comparing that length.
+    bool contains(const TeskLib::Vector2& point) override {
+        const TeskLib::Vector2 d = point - mCentre;
+        return std::sqrt(d.lengthSquared()) <= mRadius;
+    }
     void apply(Body* body) override;
 
     // Off: the field acts at any distance (the exit's suction).

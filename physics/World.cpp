@@ -208,7 +208,8 @@ void World::updateFieldsPassInertBodies() {
             mEverywhereBits |= InsideBits(1) << f;
         }
         mRadialFields = mRadialFields || radial;
-        mFieldsSettle = mFieldsSettle && (everywhere || radial);
+        mFieldsSettle =
+            mFieldsSettle && (everywhere || (radial && mForceFields[f]->getListener() == nullptr));
         const float rotational =
             everywhere ? static_cast<LinearForceField*>(mForceFields[f])->getRotationalDampening()
             : radial   ? static_cast<RadialForceField*>(mForceFields[f])->getRotationalDampening()
@@ -217,13 +218,8 @@ void World::updateFieldsPassInertBodies() {
     }
 }
 
-bool World::radialFieldsUnheard() const {
-    for (int f = 0; f < mForceFieldCount; ++f) {
-        if (mFieldKinds[f] == FIELD_RADIAL && mForceFields[f]->getListener() != nullptr) {
-            return false;
-        }
-    }
-    return true;
+void World::forceFieldListenerChanged() {
+    updateFieldsPassInertBodies();
 }
 
 bool World::settlesAt(int index) {
@@ -249,8 +245,7 @@ void World::finishBody(Body* body) {
 __attribute__((always_inline)) inline bool World::isSettled(Body* body, int i, unsigned char kind,
                                                             bool profiling) const {
     return mFieldsSettle && !profiling && (mInside[i] & mEverywhereBits) == mEverywhereBits &&
-           (kind == BODY_PLAIN || body->forcesAsBody()) &&
-           (!mRadialFields || radialFieldsUnheard());
+           (kind == BODY_PLAIN || body->forcesAsBody());
 }
 
 // Out of line: most worlds' steps never come here (a level's only radial field is its exit's).

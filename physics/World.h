@@ -87,6 +87,9 @@ public:
     // Whether the body in that slot would take the settled turn in a step starting now: the
     // fields' pushes without the entry and exit bookkeeping. For measurements.
     bool settlesAt(int index);
+    // Called by ForceField::setListener for a field of this world, at any time (a listener may
+    // arrive or leave within a step).
+    void forceFieldListenerChanged();
 
     bool addCollisionListener(CollisionListener* listener);
     void removeCollisionListener(CollisionListener* listener);
@@ -137,8 +140,6 @@ private:
     // A settled body's turn in the radial field of slot f: its push (when pushes) and its
     // inside bit.
     void settleInRadialField(Body* body, int i, unsigned char kind, int f, bool pushes);
-    // Whether no radial field of the table has a listener (one may be set at any time).
-    bool radialFieldsUnheard() const;
     // Recomputes mFieldsSettle, mFieldsPassInertBodies, mRadialFields and mEverywhereBits after
     // the field table changed.
     void updateFieldsPassInertBodies();
@@ -167,7 +168,7 @@ private:
     dJointGroupID mContactGroup;
     std::vector<Body*> mFinishedBodies;
     // Whether every field is of the layer's own classes, a linear one that lies everywhere or
-    // a radial one (see stepBody).
+    // a radial one nobody listens to (see stepBody).
     bool mFieldsSettle;
     // Whether no field can act on a body without an ODE body.
     bool mFieldsPassInertBodies;

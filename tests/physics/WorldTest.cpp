@@ -435,10 +435,11 @@ TEST(WorldTest, SettledTurnInAnUnheardRadialFieldMatchesTheGeneralTurn) {
                 suction->setAntigrav(false);
                 suction->setRadiusLimit(false);
                 suction->setEnabled(enabled);
+                world.addForceField(suction, "suction");
+                // Heard from after it joined the world: the world must learn of the listener.
                 if (heard) {
                     suction->setListener(&counter);
                 }
-                world.addForceField(suction, "suction");
                 std::vector<Body*> balls;
                 for (int i = 0; i < 6; ++i) {
                     Body* ball = ownClass ? new OwnForcesBall() : new Body("", 1);
