@@ -9,6 +9,11 @@
 // - BM_LevelTick/<level>: one LevelModel::tick of every level with balls, left alone from its
 //   start for 15 s of play (750 fixed updates of 20 ms). The counter "worst_us" is the slowest
 //   single tick. The closing lines name the slowest level by its mean tick and by its worst.
+// - The physics step's paths in two levels, HelloWorld and the level with solid strands,
+//   HelterSkelter, left alone for 30 s of play (1,500 fixed updates): before each update, how
+//   many of the world's bodies take the settled turn (World::settlesAt) and how many of its
+//   springs have two ends that push free (the springs' short path, Body::pushFreePair). Printed
+//   for information.
 // Run with --benchmark_repetitions and read the "_min" rows on a shared machine; the worst tick
 // is a single sample and follows the machine's load.
 #include "bench/BenchVerdict.h"
@@ -17,6 +22,9 @@
 #include "game/core/GameState.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelModel.h"
+#include "physics/Body.h"
+#include "physics/Spring.h"
+#include "physics/World.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -32,6 +40,9 @@ namespace {
 
 const char* const FIRST_LEVEL = "HelloWorld";
 const int TICKS = 750;
+// The levels whose step paths are counted, and for how many fixed updates (30 s).
+const char* const PATH_LEVELS[] = {"HelloWorld", "HelterSkelter"};
+const int PATH_TICKS = 1500;
 
 struct LevelsLayer : GeneratedLevels::GameLayer {
     LevelsLayer() : GameLayer({"bootstrap", "init", "common"}) {
@@ -147,6 +158,48 @@ private:
     std::map<std::string, double> worsts; // microseconds
 };
 
+// Prints how often the step's fast paths serve the level's world over PATH_TICKS updates.
+void countPaths(LevelsLayer& l, const std::string& name) {
+    LevelModel* level = load(l, name);
+    long long balls = 0;
+    long long settledBalls = 0;
+    long long springs = 0;
+    long long settledSprings = 0;
+    long long freeSprings = 0;
+    for (int t = 0; t < PATH_TICKS; ++t) {
+        PhysTesk::World* world = level->getScene()->getWorld();
+        for (int i = 0; world != nullptr && i < world->getBodyCount(); ++i) {
+            PhysTesk::Body* body = world->getBody(i);
+            const bool settled = world->settlesAt(i);
+            if (body->isSpring()) {
+                auto* spring = static_cast<PhysTesk::Spring*>(body);
+                if (!spring->isEnabled()) {
+                    continue;
+                }
+                ++springs;
+                settledSprings += settled ? 1 : 0;
+                freeSprings +=
+                    spring->getBody0()->pushesFree() && spring->getBody1()->pushesFree() ? 1 : 0;
+            } else if (body->getOdeId() != nullptr) {
+                ++balls;
+                settledBalls += settled ? 1 : 0;
+            }
+        }
+        l.advance();
+        level->tick();
+    }
+    auto share = [](long long part, long long whole) {
+        return whole > 0 ? 100.0 * double(part) / double(whole) : 0.0;
+    };
+    std::printf("%s over %d updates: settled turns of bodies with an ODE body %lld of %lld (%.1f "
+                "%%), of enabled springs %lld of %lld (%.1f %%); springs with both ends pushing "
+                "free %lld of %lld (%.1f %%)\n",
+                name.c_str(), PATH_TICKS, settledBalls, balls, share(settledBalls, balls),
+                settledSprings, springs, share(settledSprings, springs), freeSprings, springs,
+                share(freeSprings, springs));
+    unload(l, level);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +239,12 @@ int main(int argc, char** argv) {
     SlowestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSlowest();
+    for (const char* name : PATH_LEVELS) {
+        if (std::find(l.names.begin(), l.names.end(), name) == l.names.end()) {
+            l.kit.fail(std::string("the game directory has no level ") + name);
+        }
+        countPaths(l, name);
+    }
     benchmark::Shutdown();
     return reporter.verdict();
 }

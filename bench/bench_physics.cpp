@@ -3,16 +3,22 @@
 // length 50, stretch and compress constants 6, damping 1.5), standing on static ground under
 // a gravity field, its surfaces the game's own materials (the balls "ball", the ground "rock",
 // read from the game's materials table by the game's reader), so that every contact has the
-// game's friction and the balls turn. Two walls:
+// game's friction and the balls turn. Three walls:
 // - "turned": every ball starts turned (by its own angle), on flat ground;
 // - "slope": the wall, unturned, on ground sloping down 10 degrees, rolling down it with the
-//   game's friction (a mix of turned and unturned ball ticks, as in the game's levels).
+//   game's friction (a mix of turned and unturned ball ticks, as in the game's levels);
+// - "level": the turned wall in a world as every level's is: beside gravity, the exit's radial
+//   suction field, made by the game's own ExitSuction for an exit above the wall (its circle
+//   holds the top rows' balls), unlimited in reach and off until the exit opens, as in play
+//   before then. Raw ODE has nothing to do for a field that is off; the layer keeps, for every
+//   body, whether it lies inside the field's circle.
 // Each is stepped through the physics layer (BM_LayerTick) and, with the same space, solver,
 // step, contact settings and solver seed, directly on ODE (BM_RawOdeTick), so that the layer's
 // overhead reads as the ratio of the two. The raw loop is what a programmer would write
-// straight on ODE, with the layer's own short cut: a body's rotation is flattened onto the
-// plane through its angle, and an unturned body's without the trigonometry. The layer's balls
-// and springs are of subclasses that override every hook the game's balls and strands
+// straight on ODE, with the layer's own short cuts: a body's rotation is flattened onto the
+// plane through its angle, and an unturned body's without the trigonometry; the pointers to
+// where ODE keeps each body's position and velocity are kept, as the layer keeps them. The layer's
+// balls and springs are of subclasses that override every hook the game's balls and strands
 // override (NolpBall, NolpStrand) and do what the layer's own classes do there: the step and
 // the collision pass take the game's path, their virtual calls included, and simulate the
 // same wall. BM_WorldCopy times the whole-world copy of the same scene (the undo capture)
@@ -22,7 +28,7 @@
 // with the C library's defaults a fresh copy takes ODE's memory back from the system page by
 // page, which made it about three times as long on a virtual machine.
 //
-// The verdict, on both walls: at each size the instructions of COUNTED_TICKS ticks of the layer
+// The verdict, on every wall: at each size the instructions of COUNTED_TICKS ticks of the layer
 // over those of the same ticks straight on ODE, both after SETTLE_TICKS, must stay at most
 // LAYER_GOAL (fails the program). Before that, the counted runs' walls must end bit for bit
 // equal (every ball's position, rotation and velocities as ODE holds them; fails the program):
@@ -34,7 +40,9 @@
 #include "bench/BenchVerdict.h"
 #include "bench/InstructionCounter.h"
 #include "engine/platform/ProcessMemory.h"
+#include "game/core/LevelExit.h"
 #include "game/core/MaterialFactory.h"
+#include "game/levels/ExitSuction.h"
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
 #include "physics/Material.h"
@@ -82,12 +90,16 @@ const float SLOPE = 10.0f * 3.14159265f / 180.0f;
 // Both sides seed ODE's solver (its order of constraints) alike, as a level's load does.
 const unsigned long SOLVER_SEED = 1;
 
-enum WallKind { TURNED_WALL, SLOPE_WALL };
-const WallKind WALL_KINDS[] = {TURNED_WALL, SLOPE_WALL};
+enum WallKind { TURNED_WALL, SLOPE_WALL, LEVEL_WALL };
+const WallKind WALL_KINDS[] = {TURNED_WALL, SLOPE_WALL, LEVEL_WALL};
 
 const char* wallName(int kind) {
-    return kind == TURNED_WALL ? "turned" : "slope";
+    return kind == TURNED_WALL ? "turned" : kind == SLOPE_WALL ? "slope" : "level";
 }
+
+// The level wall's exit, as a level file gives it (our levels' exits have radii of 75 to 90):
+// centred above the wall's middle, so that the top rows' balls lie inside its circle.
+const float EXIT_RADIUS = 75.0f;
 
 struct Slot {
     float x, y;
@@ -193,6 +205,8 @@ struct WallLayout {
     std::vector<Link> links;
     // The ground: the line through the origin with this normal (unit length).
     TeskLib::Vector2 groundNormal;
+    // Where the level wall's exit is.
+    TeskLib::Vector2 exit;
 };
 
 // Ball positions and the springs between them, row by row from the ground up; odd rows are
@@ -223,6 +237,7 @@ WallLayout layOutWall(int n, WallKind kind) {
         }
         grid[r].push_back(i);
     }
+    wall.exit = TeskLib::Vector2((perRow - 1) * SPACING / 2, RADIUS + rows * rowHeight);
     wall.groundNormal = kind == SLOPE_WALL ? TeskLib::Vector2(slopeSin, slopeCos).normalized()
                                            : TeskLib::Vector2(0, 1);
     std::vector<Link>& links = wall.links;
@@ -256,7 +271,17 @@ WallLayout layOutWall(int n, WallKind kind) {
     return wall;
 }
 
-void buildLayerWall(PhysTesk::World& world, int n, WallKind kind) {
+// A wall in the layer's world, with what the level wall's world holds beside it: the exit's
+// suction field, made and owned as a level makes and owns it (ExitSuction), taken out of the
+// world before the world goes.
+struct LayerWall {
+    LayerWall(int n, WallKind kind);
+
+    PhysTesk::World world;
+    std::unique_ptr<ExitSuction> exit;
+};
+
+void buildLayerWall(PhysTesk::World& world, int n, WallKind kind, ExitSuction* exit = nullptr) {
     const WallLayout wall = layOutWall(n, kind);
     const WallMaterials& materials = wallMaterials();
     PhysTesk::World::seedSolver(SOLVER_SEED);
@@ -268,6 +293,15 @@ void buildLayerWall(PhysTesk::World& world, int n, WallKind kind) {
     world.addForceField(new PhysTesk::LinearForceField(PhysTesk::ForceField::GRAVITY,
                                                        TeskLib::Vector2(0, GRAVITY), nullptr, 0, 0),
                         "gravity");
+    if (exit != nullptr) {
+        // As a level's load makes it: disabled until the exit opens, at any distance then.
+        exit->replaceExit(new LevelExit(wall.exit.x, wall.exit.y, EXIT_RADIUS));
+        exit->ensureSuctionField(&world);
+        if (exit->getSuctionField() == nullptr) {
+            std::fprintf(stderr, "the world refused the exit's suction field\n");
+            std::exit(1);
+        }
+    }
     std::vector<PhysTesk::Body*> balls;
     for (size_t i = 0; i < wall.balls.size(); ++i) {
         PhysTesk::Body* ball = new GameLikeBall();
@@ -282,6 +316,11 @@ void buildLayerWall(PhysTesk::World& world, int n, WallKind kind) {
         world.add(new GameLikeStrand(balls[l.a], balls[l.b], DAMPING, REST_LENGTH, SPRING_K,
                                      SPRING_K, MAX_FORCE));
     }
+}
+
+LayerWall::LayerWall(int n, WallKind kind)
+    : exit(kind == LEVEL_WALL ? std::make_unique<ExitSuction>() : nullptr) {
+    buildLayerWall(world, n, kind, exit.get());
 }
 
 // What ODE holds of one ball at the end: position, rotation, linear and angular velocity.
@@ -315,6 +354,13 @@ bool isUnturned(const dReal* r, double& angle) {
     }
     return false;
 }
+
+// A ball of the raw loop: its ODE body and where ODE keeps its position and velocity.
+struct RawBall {
+    dBodyID body;
+    const dReal* position;
+    const dReal* velocity;
+};
 
 // The same scene straight on ODE: the same hash space, quick-step solver, global CFM, solver
 // seed, contact surfaces and spring formula, and the same flattening of every body onto z = 0.
@@ -354,6 +400,8 @@ public:
             dGeomID geom = dCreateSphere(mSpace, RADIUS);
             dGeomSetBody(geom, body);
             mBodies.push_back(body);
+            // ODE keeps a body's position and velocity where these point for the body's life.
+            mBalls.push_back(RawBall{body, dBodyGetPosition(body), dBodyGetLinearVel(body)});
             mPositions.push_back(s);
         }
     }
@@ -369,13 +417,13 @@ public:
         // The layer's order: its step walks its table (ground, balls, springs) from the back,
         // and the order in which forces reach a body decides the low bits of their sum.
         for (auto l = mLinks.rbegin(); l != mLinks.rend(); ++l) {
-            applySpring(mBodies[l->a], mBodies[l->b], mPositions[l->a], mPositions[l->b]);
+            applySpring(mBalls[l->a], mBalls[l->b], mPositions[l->a], mPositions[l->b]);
         }
         static const dMatrix3 UNTURNED = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-        for (auto it = mBodies.rbegin(); it != mBodies.rend(); ++it) {
-            dBodyID body = *it;
+        for (auto it = mBalls.rbegin(); it != mBalls.rend(); ++it) {
+            dBodyID body = it->body;
             dBodyAddForce(body, 0, gravity, 0);
-            const dReal* p = dBodyGetPosition(body);
+            const dReal* p = it->position;
             dBodySetPosition(body, p[0], p[1], 0);
             double angle;
             if (isUnturned(dBodyGetRotation(body), angle)) {
@@ -389,8 +437,8 @@ public:
         dJointGroupEmpty(mContacts);
         dSpaceCollide(mSpace, this, &RawWall::nearCallback);
         dWorldQuickStep(mWorld, 1.0);
-        for (size_t i = 0; i < mBodies.size(); ++i) {
-            const dReal* p = dBodyGetPosition(mBodies[i]);
+        for (size_t i = 0; i < mBalls.size(); ++i) {
+            const dReal* p = mBalls[i].position;
             mPositions[i] = Slot{static_cast<float>(p[0]), static_cast<float>(p[1])};
         }
     }
@@ -431,7 +479,10 @@ private:
         return s;
     }
 
-    static void applySpring(dBodyID b0, dBodyID b1, const Slot& p0, const Slot& p1) {
+    static void applySpring(const RawBall& ball0, const RawBall& ball1, const Slot& p0,
+                            const Slot& p1) {
+        dBodyID b0 = ball0.body;
+        dBodyID b1 = ball1.body;
         float dx = p0.x - p1.x;
         float dy = p0.y - p1.y;
         float length = std::sqrt(dx * dx + dy * dy);
@@ -441,8 +492,8 @@ private:
         float uy = length != 0 ? dy / length : 0;
         dBodyAddForce(b0, -f * ux, -f * uy, 0);
         dBodyAddForce(b1, f * ux, f * uy, 0);
-        const dReal* v0 = dBodyGetLinearVel(b0);
-        const dReal* v1 = dBodyGetLinearVel(b1);
+        const dReal* v0 = ball0.velocity;
+        const dReal* v1 = ball1.velocity;
         // Each velocity as a float first, as a body keeps it.
         float dvx = static_cast<float>(v0[0]) - static_cast<float>(v1[0]);
         float dvy = static_cast<float>(v0[1]) - static_cast<float>(v1[1]);
@@ -487,6 +538,7 @@ private:
     dSurfaceParameters mBallOnBall;
     dSurfaceParameters mBallOnGround;
     std::vector<dBodyID> mBodies;
+    std::vector<RawBall> mBalls;
     std::vector<Slot> mPositions;
     std::vector<Link> mLinks;
 };
@@ -542,8 +594,8 @@ double meanHeight(PhysTesk::World& world) {
 }
 
 void BM_LayerTick(benchmark::State& state) {
-    PhysTesk::World world;
-    buildLayerWall(world, static_cast<int>(state.range(0)), WallKind(state.range(1)));
+    LayerWall wall(static_cast<int>(state.range(0)), WallKind(state.range(1)));
+    PhysTesk::World& world = wall.world;
     for (int i = 0; i < SETTLE_TICKS; ++i) {
         world.tick(true, 1.0f);
     }
@@ -555,10 +607,10 @@ void BM_LayerTick(benchmark::State& state) {
     // The wall's mean height: the same in both benchmarks when they simulate the same thing.
     state.counters["mean_y"] = meanHeight(world);
 }
-// The second argument is the wall: 0 turned, 1 on the slope.
+// The second argument is the wall: 0 turned, 1 on the slope, 2 the level wall.
 BENCHMARK(BM_LayerTick)
     ->Iterations(TIMED_TICKS)
-    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL}})
+    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL, LEVEL_WALL}})
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
@@ -576,7 +628,7 @@ void BM_RawOdeTick(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOdeTick)
     ->Iterations(TIMED_TICKS)
-    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL}})
+    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL, LEVEL_WALL}})
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
@@ -635,8 +687,8 @@ struct WallEnd {
 template <typename Start, typename Stop>
 void countedTicks(bool layer, WallKind kind, int n, Start start, Stop stop, WallEnd* end) {
     if (layer) {
-        PhysTesk::World world;
-        buildLayerWall(world, n, kind);
+        LayerWall wall(n, kind);
+        PhysTesk::World& world = wall.world;
         for (int i = 0; i < SETTLE_TICKS; ++i) {
             world.tick(true, 1.0f);
         }

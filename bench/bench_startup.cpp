@@ -14,7 +14,8 @@
 //   "rss_mb", the resident memory at the world map in MB (10^6 bytes), and "rss_later_mb"
 //   SETTLE_SECONDS later, on the world map with its music and animations running; "anon_mb" and
 //   "anon_later_mb", their anonymous parts (the rest is mapped files, the libraries' code: see
-//   bench/README.md).
+//   bench/README.md); "peak_mb" and "peak_later_mb", the peak resident memory so far (VmHWM)
+//   at the same two moments, printed beside the resident memory's medians for information.
 // Goals, checked on the median of the starts (processor time and memory, which a loaded machine
 // inflates less than wall time): the loader under 400 ms, the resident memory under 160 MB at
 // the world map and SETTLE_SECONDS later.
@@ -107,6 +108,8 @@ public:
 
     // Resident memory in MB (10^6 bytes).
     double residentMb() const { return procFieldMb("status", "VmRSS:"); }
+    // The most the process has held resident since it started, in MB.
+    double peakResidentMb() const { return procFieldMb("status", "VmHWM:"); }
     // The anonymous part of it (the heaps, the textures of the software renderer, thread
     // stacks) in MB; the rest is mapped files, mostly the libraries' code.
     double anonymousMb() const { return procFieldMb("smaps_rollup", "Anonymous:"); }
@@ -203,6 +206,8 @@ const double RESIDENT_GOAL_MB = 160.0;
 std::vector<double> gLoaderCpuMs;
 std::vector<double> gResidentMb;
 std::vector<double> gResidentLaterMb;
+std::vector<double> gPeakMb;
+std::vector<double> gPeakLaterMb;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -222,6 +227,8 @@ void BM_StartToWorldMap(benchmark::State& state) {
     double residentLater = 0.0;
     double anonymous = 0.0;
     double anonymousLater = 0.0;
+    double peak = 0.0;
+    double peakLater = 0.0;
     for (auto _ : state) {
         Start start;
         const auto begin = Clock::now();
@@ -253,11 +260,17 @@ void BM_StartToWorldMap(benchmark::State& state) {
         resident += atWorld;
         anonymous += start.anonymousMb();
         gResidentMb.push_back(atWorld);
+        const double peakAtWorld = start.peakResidentMb();
+        peak += peakAtWorld;
+        gPeakMb.push_back(peakAtWorld);
         std::this_thread::sleep_for(std::chrono::seconds(SETTLE_SECONDS));
         const double later = start.residentMb();
         residentLater += later;
         anonymousLater += start.anonymousMb();
         gResidentLaterMb.push_back(later);
+        const double peakLaterNow = start.peakResidentMb();
+        peakLater += peakLaterNow;
+        gPeakLaterMb.push_back(peakLaterNow);
         start.quit();
         state.ResumeTiming();
     }
@@ -269,6 +282,8 @@ void BM_StartToWorldMap(benchmark::State& state) {
     state.counters["rss_later_mb"] = residentLater / n;
     state.counters["anon_mb"] = anonymous / n;
     state.counters["anon_later_mb"] = anonymousLater / n;
+    state.counters["peak_mb"] = peak / n;
+    state.counters["peak_later_mb"] = peakLater / n;
 }
 BENCHMARK(BM_StartToWorldMap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -292,6 +307,12 @@ int main(int argc, char** argv) {
         const std::string what = "resident memory " + std::to_string(SETTLE_SECONDS) +
                                  " s after the world map (MB, median of the starts)";
         reporter.goal(what.c_str(), median(gResidentLaterMb), RESIDENT_GOAL_MB);
+    }
+    if (!gPeakMb.empty() && !gPeakLaterMb.empty()) {
+        std::printf("peak resident memory (VmHWM; MB, median of the starts): %.1f at the world map "
+                    "(resident %.1f), %.1f %d s later (resident %.1f)\n",
+                    median(gPeakMb), median(gResidentMb), median(gPeakLaterMb), SETTLE_SECONDS,
+                    median(gResidentLaterMb));
     }
     benchmark::Shutdown();
     return reporter.verdict();

@@ -2,6 +2,7 @@
 
 #include "engine/lib/TeskAssert.h"
 #include "physics/ForceFieldListener.h"
+#include "physics/World.h"
 
 namespace PhysTesk {
 
@@ -19,6 +20,13 @@ ForceField::ForceField(const ForceField& other)
 void ForceField::setWorld(World* world) {
     TESK_ASSERT(mWorld == nullptr || world == nullptr);
     mWorld = world;
+}
+
+void ForceField::setListener(ForceFieldListener* listener) {
+    mListener = listener;
+    if (mWorld != nullptr) {
+        mWorld->forceFieldListenerChanged();
+    }
 }
 
 void ForceField::notifyBodyEntered(Body* body) {

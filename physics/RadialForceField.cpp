@@ -19,16 +19,16 @@ RadialForceField* RadialForceField::clone(TeskLib::CloneMap* map) {
     return recordCopy(map, new RadialForceField(*this));
 }
 
-bool RadialForceField::contains(const TeskLib::Vector2& point) {
-    return (point - mCentre).length() <= mRadius;
-}
-
 void RadialForceField::apply(Body* body) {
     applyWith<VirtualBodyAccess>(body);
 }
 
 void RadialForceField::applyToPlainBody(Body* body) {
     applyWith<PlainBodyAccess>(body);
+}
+
+void RadialForceField::applyAsBody(Body* body) {
+    applyWith<VirtualBodyAccess>(body);
 }
 
 template <class Access> void RadialForceField::applyWith(Body* body) {

@@ -9,6 +9,8 @@
 // entering and leaving keep meaning the circle.
 #include "physics/ForceField.h"
 
+#include <cmath>
+
 namespace PhysTesk {
 
 class RadialForceField : public ForceField {
@@ -19,7 +21,12 @@ public:
 
     RadialForceField* clone(TeskLib::CloneMap* map) override;
     const TeskLib::Boundary* getBoundary() override { return nullptr; }
-    bool contains(const TeskLib::Vector2& point) override;
+    // Inline: the step keeps every body's inside bit of a field nobody listens to with it.
+    // The sum is Vector2::length()'s, so the answer is the same as comparing that length.
+    bool contains(const TeskLib::Vector2& point) override {
+        const TeskLib::Vector2 d = point - mCentre;
+        return std::sqrt(d.lengthSquared()) <= mRadius;
+    }
     void apply(Body* body) override;
 
     // Off: the field acts at any distance (the exit's suction).
@@ -38,6 +45,8 @@ private:
     // apply() for a body of the plain classes (see PlainKinds.h) by a field of exactly this
     // class: the same forces without virtual calls.
     void applyToPlainBody(Body* body);
+    // apply() without the virtual call, for any body.
+    void applyAsBody(Body* body);
     template <class Access> void applyWith(Body* body);
 
     TeskLib::Vector2 mCentre;

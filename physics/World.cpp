@@ -102,8 +102,9 @@ void World::seedSolver(unsigned long seed) {
 
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
-      mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsPlainEverywhere(true),
-      mFieldsPassInertBodies(true), mMayHoldStuckBodies(false), mAllFieldsBits(0) {
+      mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsSettle(true),
+      mFieldsPassInertBodies(true), mRadialFields(false), mMayHoldStuckBodies(false),
+      mEverywhereBits(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -193,20 +194,39 @@ void World::applyField(ForceField* field, unsigned char fieldKind, Body* body,
 }
 
 void World::updateFieldsPassInertBodies() {
-    mAllFieldsBits = mForceFieldCount == MAX_FORCE_FIELDS ? ~InsideBits(0)
-                                                          : (InsideBits(1) << mForceFieldCount) - 1;
+    mEverywhereBits = 0;
     // A linear field of the plain class without region is everywhere, and a plain field's
     // rotational dampening is fixed for its life: only that dampening could reach a body
     // without an ODE body.
-    mFieldsPlainEverywhere = true;
+    mFieldsSettle = true;
     mFieldsPassInertBodies = true;
+    mRadialFields = false;
     for (int f = 0; f < mForceFieldCount; ++f) {
         const bool everywhere = mFieldKinds[f] == (FIELD_LINEAR | FIELD_EVERYWHERE);
-        mFieldsPlainEverywhere = mFieldsPlainEverywhere && everywhere;
-        mFieldsPassInertBodies =
-            mFieldsPassInertBodies && everywhere &&
-            static_cast<LinearForceField*>(mForceFields[f])->getRotationalDampening() == 0.0f;
+        const bool radial = mFieldKinds[f] == FIELD_RADIAL;
+        if (everywhere) {
+            mEverywhereBits |= InsideBits(1) << f;
+        }
+        mRadialFields = mRadialFields || radial;
+        mFieldsSettle =
+            mFieldsSettle && (everywhere || (radial && mForceFields[f]->getListener() == nullptr));
+        const float rotational =
+            everywhere ? static_cast<LinearForceField*>(mForceFields[f])->getRotationalDampening()
+            : radial   ? static_cast<RadialForceField*>(mForceFields[f])->getRotationalDampening()
+                       : 1.0f;
+        mFieldsPassInertBodies = mFieldsPassInertBodies && rotational == 0.0f;
     }
+}
+
+void World::forceFieldListenerChanged() {
+    updateFieldsPassInertBodies();
+}
+
+bool World::settlesAt(int index) {
+    if (index < 0 || index >= getBodyCount()) {
+        return false;
+    }
+    return isSettled(mBodies[index], index, mBodyKinds[index], TeskLib::PerfTimer::isEnabled());
 }
 
 void World::finishBody(Body* body) {
@@ -218,25 +238,62 @@ void World::finishBody(Body* body) {
     }
 }
 
+// A body inside every plain linear field that lies everywhere, when every other field is a
+// plain radial one that nobody listens to, has no entry or exit to be told: the field pass is
+// each field's own push, and a radial field's inside bit. Through Body's own addForce it runs
+// nothing of the body's class but the mass, geometry and radial questions.
+__attribute__((always_inline)) inline bool World::isSettled(Body* body, int i, unsigned char kind,
+                                                            bool profiling) const {
+    return mFieldsSettle && !profiling && (mInside[i] & mEverywhereBits) == mEverywhereBits &&
+           (kind == BODY_PLAIN || body->forcesAsBody());
+}
+
+// Out of line: most worlds' steps never come here (a level's only radial field is its exit's).
+__attribute__((noinline)) void World::settleInRadialField(Body* body, int i, unsigned char kind,
+                                                          int f, bool pushes) {
+    RadialForceField* field = static_cast<RadialForceField*>(mForceFields[f]);
+    // A disabled radial field pushes nothing (apply asks only questions before it finds that
+    // out); the exit's suction is such a field until the exit opens.
+    if (pushes && field->isEnabled()) {
+        if (kind == BODY_PLAIN) {
+            field->applyToPlainBody(body);
+        } else {
+            field->applyAsBody(body);
+        }
+    }
+    // Nobody hears the entries and exits: keeping the bit is all they come to.
+    const InsideBits bit = InsideBits(1) << f;
+    if (field->RadialForceField::contains(body->getPosition())) {
+        mInside[i] |= bit;
+    } else {
+        mInside[i] &= ~bit;
+    }
+}
+
 // Inlined into the step's walk, its only caller: a call per body and spring cost more than
 // its work.
 __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bool profiling) {
     const unsigned char kind = mBodyKinds[i];
     body->resetAccumulatedForce();
-    // A body inside every field, when every field is a plain linear one that lies everywhere,
-    // has no entry or exit to be told: the field pass is each field's own push. Through Body's
-    // own addForce it runs nothing of the body's class but the mass and geometry questions.
-    const bool settled = mFieldsPlainEverywhere && !profiling && mInside[i] == mAllFieldsBits &&
-                         (kind == BODY_PLAIN || body->forcesAsBody());
-    if (settled) {
+    if (isSettled(body, i, kind, profiling)) {
         // Without an ODE body every push is dropped; only a rotational dampening reaches it.
         if (body->getOdeId() != nullptr || !mFieldsPassInertBodies) {
             for (int f = 0; f < mForceFieldCount; ++f) {
-                LinearForceField* field = static_cast<LinearForceField*>(mForceFields[f]);
-                if (kind == BODY_PLAIN) {
-                    field->applyToPlainBody(body);
+                if ((mFieldKinds[f] & FIELD_LINEAR) != 0) {
+                    LinearForceField* field = static_cast<LinearForceField*>(mForceFields[f]);
+                    if (kind == BODY_PLAIN) {
+                        field->applyToPlainBody(body);
+                    } else {
+                        field->applyInsideAsBody(body);
+                    }
                 } else {
-                    field->applyInsideAsBody(body);
+                    settleInRadialField(body, i, kind, f, true);
+                }
+            }
+        } else if (mRadialFields) {
+            for (int f = 0; f < mForceFieldCount; ++f) {
+                if (mFieldKinds[f] == FIELD_RADIAL) {
+                    settleInRadialField(body, i, kind, f, false);
                 }
             }
         }

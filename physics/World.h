@@ -84,6 +84,12 @@ public:
     ForceField* getForceField(int index) const;
     // Whether the body's position lay inside the field at the body's last force-field pass.
     bool isInside(Body* body, ForceField* field) const;
+    // Whether the body in that slot would take the settled turn in a step starting now: the
+    // fields' pushes without the entry and exit bookkeeping. For measurements.
+    bool settlesAt(int index);
+    // Called by ForceField::setListener for a field of this world, at any time (a listener may
+    // arrive or leave within a step).
+    void forceFieldListenerChanged();
 
     bool addCollisionListener(CollisionListener* listener);
     void removeCollisionListener(CollisionListener* listener);
@@ -129,8 +135,13 @@ private:
     // The body's turn in the step, from its slot: the force-field pass, its tick, and its
     // removal when it has finished.
     void stepBody(Body* body, int i, bool profiling);
-    // Recomputes mFieldsPassInertBodies, mFieldsPlainEverywhere and mAllFieldsBits after the
-    // field table changed.
+    // Whether the body's turn is the settled one (see stepBody).
+    bool isSettled(Body* body, int i, unsigned char kind, bool profiling) const;
+    // A settled body's turn in the radial field of slot f: its push (when pushes) and its
+    // inside bit.
+    void settleInRadialField(Body* body, int i, unsigned char kind, int f, bool pushes);
+    // Recomputes mFieldsSettle, mFieldsPassInertBodies, mRadialFields and mEverywhereBits after
+    // the field table changed.
     void updateFieldsPassInertBodies();
     // What the step may do directly for a body or a field (see PlainKinds.h).
     static unsigned char kindOfBody(Body* body);
@@ -156,17 +167,19 @@ private:
     SimpleGeometryManager* mGeometryManager;
     dJointGroupID mContactGroup;
     std::vector<Body*> mFinishedBodies;
-    // Whether every field is a linear one of the layer's own class that lies everywhere (see
-    // stepBody).
-    bool mFieldsPlainEverywhere;
-    // Whether, in addition, no field can act on a body without an ODE body.
+    // Whether every field is of the layer's own classes, a linear one that lies everywhere or
+    // a radial one nobody listens to (see stepBody).
+    bool mFieldsSettle;
+    // Whether no field can act on a body without an ODE body.
     bool mFieldsPassInertBodies;
+    // Whether a radial field of the layer's own class is among them.
+    bool mRadialFields;
     // False only while no body in the table is stuck to a host: the host-break pass of the step
     // clears it when it finds none, and a body stuck while in the world (Body::setHostBody) or
     // added stuck sets it again.
     bool mMayHoldStuckBodies;
-    // The inside bits of every field slot in use.
-    InsideBits mAllFieldsBits;
+    // The inside bits of the plain linear fields that lie everywhere.
+    InsideBits mEverywhereBits;
 };
 
 } // namespace PhysTesk

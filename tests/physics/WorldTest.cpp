@@ -432,6 +432,33 @@ std::vector<PhysTesk::LinearForceField*> noFields() {
     return {};
 }
 
+// A ball of a class of its own whose forces are Body's, as the game's balls declare theirs.
+class OwnForcesBall : public Body {
+public:
+    OwnForcesBall() : Body("", 1) { declareForcesAsBody(true); }
+    void addForce(float fx, float fy) override { Body::addForce(fx, fy); }
+    void addForce(const Vector2& force) override { Body::addForce(force); }
+};
+
+class EntryCounter : public PhysTesk::ForceFieldListener {
+public:
+    void bodyEntered(PhysTesk::ForceField*, Body*) override { ++entered; }
+    void bodyLeft(PhysTesk::ForceField*, Body*) override { ++left; }
+    int entered = 0;
+    int left = 0;
+};
+
+// What ODE holds of a body's place and motion, bit for bit.
+std::vector<dReal> odeState(Body* body) {
+    std::vector<dReal> state;
+    for (const dReal* values :
+         {dBodyGetPosition(body->getOdeId()), dBodyGetLinearVel(body->getOdeId()),
+          dBodyGetAngularVel(body->getOdeId())}) {
+        state.insert(state.end(), values, values + 3);
+    }
+    return state;
+}
+
 } // namespace
 
 // The step's fast paths restate rules of the general ones for speed: a settled field's push on a
@@ -508,5 +535,59 @@ TEST(WorldTest, FastPathsGiveTheGeneralPathsForcesBitForBit) {
             moved += body->getAccumulatedForce().length();
         }
         EXPECT_GT(moved, 0.0f);
+    }
+}
+
+// A level's exit suction: a radial field of the layer's class, unlimited, with dampening, off
+// until the exit opens. Nobody listens to it, so settled bodies take the short turn in it; the
+// same world with a listener on the field takes the general one. Both must end bit for bit
+// alike, the inside bits included, whether the field is on or off, for bodies of the layer's
+// class and of a class whose forces are Body's.
+TEST(WorldTest, SettledTurnInAnUnheardRadialFieldMatchesTheGeneralTurn) {
+    for (const bool enabled : {false, true}) {
+        for (const bool ownClass : {false, true}) {
+            SCOPED_TRACE(std::string(enabled ? "field on, " : "field off, ") +
+                         (ownClass ? "balls of a subclass" : "balls of Body"));
+            EntryCounter counter;
+            std::vector<std::vector<dReal>> ends[2];
+            std::vector<bool> inside[2];
+            for (const bool heard : {false, true}) {
+                World::seedSolver(1);
+                World world;
+                world.add(PhysTestSupport::makeGround());
+                world.addForceField(PhysTestSupport::makeGravity(), "gravity");
+                auto* suction = new PhysTesk::RadialForceField(
+                    PhysTesk::ForceField::FORCE, Vector2(100, 150), 75, -40, -40, 4, 0);
+                suction->setAntigrav(false);
+                suction->setRadiusLimit(false);
+                suction->setEnabled(enabled);
+                world.addForceField(suction, "suction");
+                // Heard from after it joined the world: the world must learn of the listener.
+                if (heard) {
+                    suction->setListener(&counter);
+                }
+                std::vector<Body*> balls;
+                for (int i = 0; i < 6; ++i) {
+                    Body* ball = ownClass ? new OwnForcesBall() : new Body("", 1);
+                    ball->addCircleGeom(20, 15, 0, 0, 0);
+                    ball->setPosition(40.0f * i, 60.0f + 35.0f * i);
+                    world.add(ball);
+                    balls.push_back(ball);
+                }
+                PhysTestSupport::step(world, 1);
+                for (int i = 1; i < world.getBodyCount(); ++i) {
+                    EXPECT_EQ(world.settlesAt(i), !heard) << "slot " << i;
+                }
+                PhysTestSupport::step(world, 60);
+                for (Body* ball : balls) {
+                    ends[heard].push_back(odeState(ball));
+                    inside[heard].push_back(world.isInside(ball, suction));
+                }
+            }
+            EXPECT_EQ(ends[0], ends[1]);
+            EXPECT_EQ(inside[0], inside[1]);
+            // The balls crossed the circle: the bits had something to follow.
+            EXPECT_GT(counter.entered + counter.left, 0);
+        }
     }
 }
