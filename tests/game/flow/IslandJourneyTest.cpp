@@ -317,6 +317,30 @@ protected:
         update(2);
     }
 
+    // Wren (HelloWorld done) and Ash saved, the file copied as a backup, two later saves (the
+    // digests then name only the later file), then the backup put back over the file by hand.
+    void putBackABackup(std::string& backup) {
+        ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
+        openStore();
+        PlayerProfileFactory::create();
+        PlayerProfile* wren = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+        ASSERT_NE(wren, nullptr);
+        ASSERT_NE(PlayerProfileFactory::instance()->createProfile(1, "Ash"), nullptr);
+        PlayerProfileFactory::instance()->setCurrentProfile(0);
+        wren->completeLevel("HelloWorld");
+        wren->save();
+        ASSERT_TRUE(store->save());
+        backup = readBytes(saves.file("pers2.dat"));
+        for (const char* id : {"GoingUp", "FlyingMachine"}) {
+            wren->completeLevel(id);
+            wren->save();
+            ASSERT_TRUE(store->save());
+        }
+        PlayerProfileFactory::destroy();
+        closeStore();
+        writeFile(saves.file("pers2.dat"), backup);
+    }
+
     void playTheBrokenLevel();
 
     TempDir copy{"broken-game"};
@@ -454,26 +478,8 @@ TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheF
 // back; taken, the backup's profiles are read again at once, and the next start finds the backup
 // as it was, without a word.
 TEST_F(BrokenFilesJourneyTest, RegressionABackupPutBackByHandIsOfferedAndTaken) {
-    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
-    openStore();
-    PlayerProfileFactory::create();
-    PlayerProfile* wren = PlayerProfileFactory::instance()->createProfile(0, "Wren");
-    ASSERT_NE(wren, nullptr);
-    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(1, "Ash"), nullptr);
-    PlayerProfileFactory::instance()->setCurrentProfile(0);
-    wren->completeLevel("HelloWorld");
-    wren->save();
-    ASSERT_TRUE(store->save());
-    const std::string backup = readBytes(saves.file("pers2.dat"));
-    // Two later saves: the digests then name only the later file.
-    for (const char* id : {"GoingUp", "FlyingMachine"}) {
-        wren->completeLevel(id);
-        wren->save();
-        ASSERT_TRUE(store->save());
-    }
-    PlayerProfileFactory::destroy();
-    closeStore();
-    writeFile(saves.file("pers2.dat"), backup);
+    std::string backup;
+    ASSERT_NO_FATAL_FAILURE(putBackABackup(backup));
 
     ASSERT_NO_FATAL_FAILURE(startRun());
     PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
@@ -514,25 +520,8 @@ TEST_F(BrokenFilesJourneyTest, RegressionABackupPutBackByHandIsOfferedAndTaken) 
 // It is now asked on the world map of every start until it is answered, and it names the
 // players each answer keeps.
 TEST_F(BrokenFilesJourneyTest, RegressionThePutBackQuestionStaysUntilItIsAnswered) {
-    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
-    openStore();
-    PlayerProfileFactory::create();
-    PlayerProfile* wren = PlayerProfileFactory::instance()->createProfile(0, "Wren");
-    ASSERT_NE(wren, nullptr);
-    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(1, "Ash"), nullptr);
-    PlayerProfileFactory::instance()->setCurrentProfile(0);
-    wren->completeLevel("HelloWorld");
-    wren->save();
-    ASSERT_TRUE(store->save());
-    const std::string backup = readBytes(saves.file("pers2.dat"));
-    for (const char* id : {"GoingUp", "FlyingMachine"}) {
-        wren->completeLevel(id);
-        wren->save();
-        ASSERT_TRUE(store->save());
-    }
-    PlayerProfileFactory::destroy();
-    closeStore();
-    writeFile(saves.file("pers2.dat"), backup);
+    std::string backup;
+    ASSERT_NO_FATAL_FAILURE(putBackABackup(backup));
 
     // Started on a level, as "zorvale HelloWorld" does, and quit there.
     startLevel = "HelloWorld";
