@@ -16,14 +16,14 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+
+// Last: Xlib's macros (None, Status, Bool) would break the headers after it.
+#include "tests/game/flow/ProcessWindow.h"
 
 #ifndef ZV_TEST_DATA_DIR
 #error "the fixture level comes from the tests' data folder (ZV_TEST_DATA_DIR)"
@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using gameflow::expectInOrder;
+using gameflow::ProcessWindow;
 using gameflow::ProgramRun;
 
 const char* const kLevel = "DropIn";
@@ -75,128 +76,6 @@ void linkEntries(const fs::path& from, const fs::path& to, const std::string& ex
         }
     }
 }
-
-// Xlib's default handler ends the process on any error. Other tests' windows on the shared
-// display come and go while this one walks the window tree, so a window listed by one request can
-// be gone by the next; such a request fails (BadWindow) and the walk passes over that window.
-// Xlib keeps one handler per process: the walker installs this one for its life only.
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// The window of a process on the test's X display, and the left clicks a player makes in it.
-// The display may be shared with other window tests running at the same time, whose windows can
-// lie over this one: the events go to this window itself, and the shared pointer stays where it
-// is.
-class ProcessWindow {
-public:
-    ProcessWindow()
-        : mDisplay(XOpenDisplay(nullptr)), mPreviousHandler(XSetErrorHandler(ignoreXError)) {}
-    ~ProcessWindow() {
-        if (mDisplay != nullptr) {
-            XCloseDisplay(mDisplay);
-        }
-        XSetErrorHandler(mPreviousHandler);
-    }
-    ProcessWindow(const ProcessWindow&) = delete;
-    ProcessWindow& operator=(const ProcessWindow&) = delete;
-
-    bool isOpen() const { return mDisplay != nullptr; }
-
-    // The innermost window (the one the surface is drawn in and input is read from) of the
-    // top-level window that names `pid` as its process; false when there is none.
-    bool find(pid_t pid) {
-        const Atom pidAtom = XInternAtom(mDisplay, "_NET_WM_PID", True);
-        if (pidAtom == None) {
-            return false;
-        }
-        mWindow = 0;
-        forEachChild(DefaultRootWindow(mDisplay), [&](Window window) {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            if (mWindow == 0 &&
-                XGetWindowProperty(mDisplay, window, pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &count, &after, &data) == Success &&
-                data != nullptr && format == 32 && count == 1 &&
-                *reinterpret_cast<const unsigned long*>(data) == static_cast<unsigned long>(pid)) {
-                mWindow = window;
-            }
-            if (data != nullptr) {
-                XFree(data);
-            }
-        });
-        for (Window inner = mWindow; inner != 0;) {
-            mWindow = inner;
-            inner = 0;
-            forEachChild(mWindow, [&](Window child) { inner = inner == 0 ? child : inner; });
-        }
-        return mWindow != 0;
-    }
-
-    // The pointer moved to (x, y) of the window, and the left button pressed and let go there at
-    // once: the game reads the three in the same frame.
-    void click(int x, int y) {
-        XEvent event;
-        std::memset(&event, 0, sizeof event);
-        XMotionEvent& motion = event.xmotion;
-        motion.type = MotionNotify;
-        fill(motion, x, y);
-        XSendEvent(mDisplay, mWindow, True, PointerMotionMask, &event);
-        sendButton(x, y, ButtonPress, 0);
-        sendButton(x, y, ButtonRelease, Button1Mask);
-        XSync(mDisplay, False);
-    }
-
-private:
-    template <typename Visit> void forEachChild(Window parent, Visit visit) {
-        Window root = 0;
-        Window up = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(mDisplay, parent, &root, &up, &children, &count) == 0) {
-            return;
-        }
-        for (unsigned int i = 0; i < count; ++i) {
-            visit(children[i]);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-    }
-
-    // The fields pointer events share.
-    template <typename PointerEvent> void fill(PointerEvent& event, int x, int y) {
-        event.display = mDisplay;
-        event.window = mWindow;
-        event.root = DefaultRootWindow(mDisplay);
-        event.time = CurrentTime;
-        event.x = x;
-        event.y = y;
-        Window child = 0;
-        XTranslateCoordinates(mDisplay, mWindow, event.root, x, y, &event.x_root, &event.y_root,
-                              &child);
-        event.same_screen = True;
-    }
-
-    void sendButton(int x, int y, int type, unsigned int state) {
-        XEvent event;
-        std::memset(&event, 0, sizeof event);
-        XButtonEvent& button = event.xbutton;
-        button.type = type;
-        fill(button, x, y);
-        button.state = state;
-        button.button = Button1;
-        XSendEvent(mDisplay, mWindow, True,
-                   type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-
-    Display* mDisplay;
-    XErrorHandler mPreviousHandler;
-    Window mWindow = 0;
-};
 
 class CommandLineLevelWindowTest : public ::testing::Test {
 protected:

@@ -67,6 +67,9 @@ public:
                 _exit(120);
             }
             setenv("HOME", (mSharedHome.empty() ? mHome.path() : mSharedHome).c_str(), 1);
+            if (!mDisplay.empty()) {
+                setenv("DISPLAY", mDisplay.c_str(), 1);
+            }
             for (const std::string& name : unset) {
                 unsetenv(name.c_str());
             }
@@ -111,6 +114,10 @@ public:
     // standard output and error stay this run's own.
     void shareHomeOf(const ProgramRun& other) {
         mSharedHome = other.home();
+    }
+    // Runs the program on the X display `display` instead of the test's own.
+    void useDisplay(const std::string& display) {
+        mDisplay = display;
     }
     std::string log() const {
         return readText(home() + "/.Zorvale/Zorvale.log");
@@ -184,6 +191,7 @@ public:
 private:
     TempDir mHome;
     std::string mSharedHome;
+    std::string mDisplay;
     pid_t mPid = -1;
     int mStatus = 0;
 };
