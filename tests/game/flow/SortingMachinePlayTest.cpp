@@ -2,7 +2,8 @@
 // window, on the real level of the game directory: its lift rides its slider up the shaft with
 // the frame and keeps it under the loaded bridge, a balloon tied on floats up against gravity, a
 // beauty dropped into the hopper changes the machine's tune for its other one, once, an ember let
-// go beyond the shaft's bollard joins the bridge, and the deck left alone keeps its embers.
+// go beyond the shaft's bollard joins the bridge, the deck left alone keeps its embers, and the
+// beauty dropped into the hopper is still there when the play ends.
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "engine/core/ResourceManager.h"
@@ -303,6 +304,31 @@ TEST_F(SortingMachinePlayTest, LeftAloneTheDeckKeepsItsEmbersAndTheRoofItsStruts
         EXPECT_TRUE(at.y > 200.0f && at.y < 230.0f)
             << "strut " << i + 1 << " at " << at.x << "," << at.y << ", off the roof";
     }
+}
+
+// The beauty dropped into the hopper stays there through the whole play: the reach built out
+// over the hopper from its bollard does not lure it up onto a strand, and once the reach opens
+// the pipe, whose pull takes every other loose ball of the level, it still lies on the grate.
+TEST_F(SortingMachinePlayTest, TheBeautyDroppedInTheHopperLiesThereAtTheEndOfThePlay) {
+    MoveScript script;
+    std::string error;
+    ASSERT_TRUE(script.load(gameflow::movesOf("GeneticSortingMachine").string(), &error)) << error;
+    gameflow::MovePlayer player(*input, *model, [this] { update(); });
+    NolpBall* dropped = nullptr; // followed only once it is known to be in the level
+    for (const MoveScript::Move& move : script.getMoves()) {
+        ASSERT_TRUE(player.play(move, &error)) << "line " << move.line << ": " << error;
+        if (move.kind == MoveScript::Move::DRAG && move.type == "Beauty" && dropped == nullptr) {
+            dropped = const_cast<NolpBall*>(player.getLastTaken());
+        }
+    }
+    ASSERT_NE(dropped, nullptr) << "the moves drop a beauty";
+    ASSERT_TRUE(model->getLevel()->getExitSuction().isOpen()) << "the reach opened the pipe";
+    ASSERT_TRUE(inLevel(dropped)) << "the pipe took the hopper's beauty";
+    const TeskLib::Vector2 at = dropped->getPosition();
+    // Between the hopper's walls (x 140 .. 212), above its grate and below the walls' tops.
+    EXPECT_TRUE(at.x > 140.0f && at.x < 212.0f && at.y > 216.0f && at.y < 290.0f)
+        << "the beauty at " << at.x << "," << at.y << ", out of the hopper";
+    EXPECT_FALSE(dropped->hasEnabledStrand());
 }
 
 } // namespace
