@@ -1,8 +1,9 @@
 // Each island's map opens with the level to play next in view, as the program runs it on a real
 // window (Xvfb) at 4:3 and 16:9: entered from the world map when the island has just opened (its
 // first level next) and when one level is left (its last level next), and come back to from the
-// level before that last one, as a won level that was won before returns to its own button. The
-// next level's button is whole on the screen, and it and every other level's stone on the
+// level before that last one, as a won level that was won before returns to its own button; and
+// entered when every level of it is won (none left to play: the map opens on its first level).
+// The next level's button is whole on the screen, and it and every other level's stone on the
 // screen, with the level's pipe and flag beside it, clear of what the island interface draws over
 // the map (the way back, the corporation, the new-ball badge of a player with ten new balls, the
 // mail), after two seconds with the pointer where the click that opened the map left it (island 5
@@ -207,6 +208,38 @@ TEST_P(IslandMapOpensWindowTest, EachIslandMapOpensOnTheLevelToPlayNext) {
             stopRun();
         }
         before.insert(before.end(), levels.begin(), levels.end());
+    }
+}
+
+// An island whose levels are all won, entered from the world map by a player with ten new balls:
+// nothing is left to play, so the map opens on the island's first level, and every stone on the
+// screen keeps its pipe and flag clear of the interface too. On island 1 at 1280x720 this is the
+// view where the "+10" badge once covered FerryCrossing's pipe, the stone itself clear of it.
+TEST_P(IslandMapOpensWindowTest, AnIslandWhollyWonOpensOnItsFirstLevelWithEveryPipeAndFlagClear) {
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    std::vector<std::vector<std::string>> islands;
+    for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
+        const Island* island = IslandFactory::instance()->getIsland(i);
+        ASSERT_NE(island, nullptr);
+        islands.emplace_back();
+        for (int m = 0; m < island->getLevelCount(); ++m) {
+            islands.back().push_back(island->getLevelAt(m)->id);
+        }
+        ASSERT_FALSE(islands.back().empty());
+    }
+    stopRun();
+
+    std::vector<std::string> won;
+    for (int i = 0; i < int(islands.size()); ++i) {
+        const std::string island = "island" + std::to_string(i + 1);
+        SCOPED_TRACE(island + " wholly won");
+        won.insert(won.end(), islands[size_t(i)].begin(), islands[size_t(i)].end());
+        clearSaves();
+        ASSERT_NO_FATAL_FAILURE(saveProfile(won, 10));
+        ASSERT_NO_FATAL_FAILURE(startRun());
+        ASSERT_NO_FATAL_FAILURE(enterIsland(i + 1));
+        expectInView(islands[size_t(i)].front(), island + "-won");
+        stopRun();
     }
 }
 

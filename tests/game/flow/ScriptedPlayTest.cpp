@@ -4,7 +4,7 @@
 // drain, model update, level tick). Covered: a ball picked up, dragged over the structure with
 // its strand previews and attached; a second mouse taking over a held ball; a recorded play
 // replayed twice from its text form on fresh games to the same bits; undoing two of three moves
-// by clicking time bugs.
+// by clicking time bugs; a ball pulled off the structure and thrown into the ground let go.
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "game/levels/TimeBug.h"
@@ -218,6 +218,59 @@ TEST_F(ScriptedPlayTest, ASecondMouseTakesTheHeldBallAndTheFirstLetsGoWithoutBui
     EXPECT_EQ(level()->getHeldBall(1), nullptr);
     EXPECT_FALSE(ball->hasStrands());
     EXPECT_EQ(level()->getStrandCount(), strandsBefore);
+}
+
+// A ball pulled off the structure follows the hand halfway each update, so a hand thrown down
+// through the ground carries it there within one update. The hand lets go of it where its sweep
+// through the ground began, at most at the drop's speed (20 units an update), as the level's
+// step left it: it was once moved back before the step and stepped with the contacts of where it
+// had gone, which flung it up (in the middle of the moon, out of the world).
+TEST_F(ScriptedPlayTest, ABallPulledOffAndThrownIntoTheGroundIsLetGoWhereItWas) {
+    update(30);
+    // The structure's ball on the left above its base: room to swing it out beside the tower.
+    NolpBall* ball = nullptr;
+    for (int i = 0; i < level()->getBallCount(); ++i) {
+        NolpBall* b = level()->getBall(i);
+        if (b->hasStrands() && b->getPosition().y > 50.0f &&
+            (ball == nullptr || b->getPosition().x < ball->getPosition().x)) {
+            ball = b;
+        }
+    }
+    ASSERT_NE(ball, nullptr);
+    pointAt(0, ball->getPosition());
+    for (int i = 0; i < 10 && level()->getHoveredBall(0) != ball; ++i) {
+        update();
+    }
+    ASSERT_EQ(level()->getHoveredBall(0), ball);
+    input->press(0);
+    update();
+    ASSERT_EQ(level()->getHeldBall(0), ball);
+    const Vector2 from = ball->getPosition();
+    for (int i = 0; i < 100 && ball->getState() != NolpBall::DETACHED; ++i) {
+        pointAt(0, from + Vector2(0.0f, 5.0f * float(i)));
+        update();
+    }
+    ASSERT_EQ(ball->getState(), NolpBall::DETACHED);
+    // Swung out to the left, low over the grass (the ground's line is y = 0).
+    pointAt(0, Vector2(from.x - 160.0f, -20.0f));
+    update();
+    ASSERT_EQ(level()->getHeldBall(0), ball);
+    ASSERT_EQ(ball->getState(), NolpBall::DETACHED);
+    const Vector2 before = ball->getPosition();
+    ASSERT_GT(before.y, 0.0f);
+    // Thrown straight down: the ball's next halfway point lies a hundred units in the ground.
+    pointAt(0, Vector2(before.x, -260.0f));
+    update();
+    EXPECT_EQ(level()->getHeldBall(0), nullptr) << "the sweep met the ground: the hand lets go";
+    EXPECT_LT((ball->getPosition() - before).length(), 5.0f)
+        << "let go at " << ball->getPosition().x << "," << ball->getPosition().y << ", it was at "
+        << before.x << "," << before.y;
+    input->release(0);
+    for (int i = 0; i < 5; ++i) { // rising: gravity only slows it
+        EXPECT_LE(ball->getLinearVelocity().length(), 20.0f + 1e-3f) << "update " << i;
+        update();
+    }
+    EXPECT_EQ(env.countLogLines("flew out of the world"), 0) << env.logText();
 }
 
 std::vector<Vector2> positions(LevelModel* level) {
