@@ -25,7 +25,7 @@ void ForceField::setWorld(World* world) {
 void ForceField::setListener(ForceFieldListener* listener) {
     mListener = listener;
     if (mWorld != nullptr) {
-        mWorld->forceFieldListenerChanged();
+        mWorld->forceFieldListenerChanged(this);
     }
 }
 

@@ -34,7 +34,8 @@ public:
     // Entering a second world is a programming error.
     void setWorld(World* world);
     World* getWorld() const { return mWorld; }
-    // The field's world is told: its step's settled turn depends on who listens.
+    // The field's world is told: its step's settled turn, and what it keeps of a radial field's
+    // insides, depend on who listens.
     void setListener(ForceFieldListener* listener);
     ForceFieldListener* getListener() const { return mListener; }
     void notifyBodyEntered(Body* body);

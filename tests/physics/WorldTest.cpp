@@ -591,3 +591,76 @@ TEST(WorldTest, SettledTurnInAnUnheardRadialFieldMatchesTheGeneralTurn) {
         }
     }
 }
+
+class CrossingRecorder : public PhysTesk::ForceFieldListener {
+public:
+    void bodyEntered(PhysTesk::ForceField*, Body* body) override { notices.push_back({body, 1}); }
+    void bodyLeft(PhysTesk::ForceField*, Body* body) override { notices.push_back({body, -1}); }
+    std::vector<std::pair<Body*, int>> notices;
+};
+
+// The world keeps nothing for a radial field nobody listens to: whether a body lies inside is
+// where it lies, and a listener that arrives later (or again) hears each crossing of the circle
+// from where the bodies lay when it arrived, pass by pass, never a crossing from before.
+TEST(WorldTest, ListenerArrivingAtAnUnheardRadialFieldHearsCrossingsFromThen) {
+    World::seedSolver(1);
+    World world;
+    world.add(PhysTestSupport::makeGround());
+    world.addForceField(PhysTestSupport::makeGravity(), "gravity");
+    auto* suction = new PhysTesk::RadialForceField(PhysTesk::ForceField::FORCE, Vector2(100, 150),
+                                                   75, -40, -40, 4, 0);
+    suction->setAntigrav(false);
+    suction->setRadiusLimit(false);
+    world.addForceField(suction, "suction");
+    std::vector<Body*> balls;
+    for (int i = 0; i < 8; ++i) {
+        Body* ball = new Body("", 1);
+        ball->addCircleGeom(20, 15, 0, 0, 0);
+        ball->setPosition(30.0f * i, 60.0f + 30.0f * i);
+        world.add(ball);
+        balls.push_back(ball);
+    }
+    const auto insideNow = [&] {
+        std::vector<bool> inside;
+        for (Body* ball : balls) {
+            inside.push_back(suction->contains(ball->getPosition()));
+        }
+        return inside;
+    };
+    CrossingRecorder recorder;
+    std::vector<bool> lastPass;
+    int heardCrossings = 0;
+    // Ticks at which the listener arrives (+) or leaves (-).
+    const std::vector<std::pair<int, bool>> changes = {{20, true}, {35, false}, {45, true}};
+    std::size_t next = 0;
+    for (int tick = 0; tick < 70; ++tick) {
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        if (next < changes.size() && changes[next].first == tick) {
+            suction->setListener(changes[next].second ? &recorder : nullptr);
+            lastPass = insideNow();
+            ++next;
+        }
+        const bool heard = suction->getListener() != nullptr;
+        const std::vector<bool> pass = insideNow();
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            EXPECT_EQ(world.isInside(balls[i], suction), heard ? lastPass[i] : pass[i]) << i;
+        }
+        recorder.notices.clear();
+        world.tick(true, 1.0f);
+        std::vector<std::pair<Body*, int>> expected;
+        if (heard) {
+            // The walk goes from the last slot to the first.
+            for (std::size_t i = balls.size(); i-- > 0;) {
+                if (pass[i] != lastPass[i]) {
+                    expected.push_back({balls[i], pass[i] ? 1 : -1});
+                }
+            }
+            heardCrossings += static_cast<int>(expected.size());
+        }
+        EXPECT_EQ(recorder.notices, expected);
+        lastPass = pass;
+    }
+    suction->setListener(nullptr);
+    // The balls crossed the circle while it was heard: the notices had something to follow.
+    EXPECT_GT(heardCrossings, 0);
+}
