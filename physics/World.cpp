@@ -104,7 +104,7 @@ World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsSettle(true),
       mFieldsPassInertBodies(true), mMayHoldStuckBodies(false), mEverywhereBits(0),
-      mUnheardRadialBits(0) {
+      mUnheardRadialBits(0), mSettledPushBits(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -196,6 +196,7 @@ void World::applyField(ForceField* field, unsigned char fieldKind, Body* body,
 void World::updateFieldsPassInertBodies() {
     mEverywhereBits = 0;
     mUnheardRadialBits = 0;
+    mSettledPushBits = 0;
     // A linear field of the plain class without region is everywhere, and a plain field's
     // rotational dampening is fixed for its life: only that dampening could reach a body
     // without an ODE body.
@@ -210,6 +211,11 @@ void World::updateFieldsPassInertBodies() {
         }
         if (unheardRadial) {
             mUnheardRadialBits |= InsideBits(1) << f;
+        }
+        // A disabled radial field pushes nothing (apply asks only questions before it finds
+        // that out): the exit's suction until the exit opens.
+        if (everywhere || (unheardRadial && mForceFields[f]->isEnabled())) {
+            mSettledPushBits |= InsideBits(1) << f;
         }
         mFieldsSettle = mFieldsSettle && (everywhere || unheardRadial);
         const float rotational =
@@ -237,6 +243,10 @@ void World::forceFieldListenerChanged(ForceField* field) {
             }
         }
     }
+}
+
+void World::forceFieldEnabledChanged() {
+    updateFieldsPassInertBodies();
 }
 
 bool World::settlesAt(int index) {
@@ -284,7 +294,9 @@ __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bo
     if (isSettled(body, i, kind, profiling)) {
         // Without an ODE body every push is dropped; only a rotational dampening reaches it.
         if (body->getOdeId() != nullptr || !mFieldsPassInertBodies) {
-            for (int f = 0; f < mForceFieldCount; ++f) {
+            // In slot order, as the general turn's.
+            for (InsideBits pushing = mSettledPushBits; pushing != 0; pushing &= pushing - 1) {
+                const int f = __builtin_ctz(pushing);
                 if ((mFieldKinds[f] & FIELD_LINEAR) != 0) {
                     LinearForceField* field = static_cast<LinearForceField*>(mForceFields[f]);
                     if (kind == BODY_PLAIN) {
@@ -292,9 +304,7 @@ __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bo
                     } else {
                         field->applyInsideAsBody(body);
                     }
-                } else if (mForceFields[f]->isEnabled()) {
-                    // A disabled radial field pushes nothing (apply asks only questions
-                    // before it finds that out); nobody hears its entries and exits.
+                } else {
                     pushInRadialField(body, kind, f);
                 }
             }

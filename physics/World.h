@@ -94,6 +94,8 @@ public:
     // nobody takes every body's inside bit from where it lies now: its new listener hears the
     // entries and exits from then on.
     void forceFieldListenerChanged(ForceField* field);
+    // Called by ForceField::setEnabled for a field of this world, at any time.
+    void forceFieldEnabledChanged();
 
     bool addCollisionListener(CollisionListener* listener);
     void removeCollisionListener(CollisionListener* listener);
@@ -143,8 +145,8 @@ private:
     bool isSettled(Body* body, int i, unsigned char kind, bool profiling) const;
     // A settled body's push by the enabled radial field of slot f.
     void pushInRadialField(Body* body, unsigned char kind, int f);
-    // Recomputes mFieldsSettle, mFieldsPassInertBodies, mUnheardRadialBits and mEverywhereBits
-    // after the field table or a listener changed.
+    // Recomputes mFieldsSettle, mFieldsPassInertBodies, mUnheardRadialBits, mEverywhereBits and
+    // mSettledPushBits after the field table, a listener or a field's enabled state changed.
     void updateFieldsPassInertBodies();
     // What the step may do directly for a body or a field (see PlainKinds.h).
     static unsigned char kindOfBody(Body* body);
@@ -185,6 +187,9 @@ private:
     InsideBits mEverywhereBits;
     // The slots of the plain radial fields that nobody listens to.
     InsideBits mUnheardRadialBits;
+    // The slots whose fields push in the settled turn: the plain linear fields that lie
+    // everywhere, and the enabled plain radial fields that nobody listens to.
+    InsideBits mSettledPushBits;
 };
 
 } // namespace PhysTesk
