@@ -103,8 +103,8 @@ void World::seedSolver(unsigned long seed) {
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsSettle(true),
-      mFieldsPassInertBodies(true), mMayHoldStuckBodies(false), mEverywhereBits(0),
-      mUnheardRadialBits(0), mSettledPushBits(0) {
+      mFieldsPassInertBodies(true), mStepProfiling(false), mSettleTurns(true),
+      mMayHoldStuckBodies(false), mEverywhereBits(0), mUnheardRadialBits(0), mSettledPushBits(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -224,6 +224,7 @@ void World::updateFieldsPassInertBodies() {
                        : 1.0f;
         mFieldsPassInertBodies = mFieldsPassInertBodies && rotational == 0.0f;
     }
+    mSettleTurns = mFieldsSettle && !mStepProfiling;
 }
 
 void World::forceFieldListenerChanged(ForceField* field) {
@@ -253,7 +254,8 @@ bool World::settlesAt(int index) {
     if (index < 0 || index >= getBodyCount()) {
         return false;
     }
-    return isSettled(mBodies[index], index, mBodyKinds[index], TeskLib::PerfTimer::isEnabled());
+    return isSettled(mBodies[index], index, mBodyKinds[index],
+                     mFieldsSettle && !TeskLib::PerfTimer::isEnabled());
 }
 
 void World::finishBody(Body* body) {
@@ -270,8 +272,8 @@ void World::finishBody(Body* body) {
 // each field's own push (the world keeps no inside bits for such a radial field). Through Body's
 // own addForce it runs nothing of the body's class but the mass, geometry and radial questions.
 __attribute__((always_inline)) inline bool World::isSettled(Body* body, int i, unsigned char kind,
-                                                            bool profiling) const {
-    return mFieldsSettle && !profiling && (mInside[i] & mEverywhereBits) == mEverywhereBits &&
+                                                            bool settles) const {
+    return settles && (mInside[i] & mEverywhereBits) == mEverywhereBits &&
            (kind == BODY_PLAIN || body->forcesAsBody());
 }
 
@@ -291,7 +293,7 @@ __attribute__((noinline)) void World::pushInRadialField(Body* body, unsigned cha
 __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bool profiling) {
     const unsigned char kind = mBodyKinds[i];
     body->resetAccumulatedForce();
-    if (isSettled(body, i, kind, profiling)) {
+    if (isSettled(body, i, kind, mSettleTurns)) {
         // Without an ODE body every push is dropped; only a rotational dampening reaches it.
         if (body->getOdeId() != nullptr || !mFieldsPassInertBodies) {
             // In slot order, as the general turn's.
@@ -359,6 +361,8 @@ __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bo
 void World::tick(bool quickStep, float stepSize) {
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
     const bool profiling = TeskLib::PerfTimer::isEnabled();
+    mStepProfiling = profiling;
+    mSettleTurns = mFieldsSettle && !profiling;
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.

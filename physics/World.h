@@ -142,7 +142,8 @@ private:
     // removal when it has finished.
     void stepBody(Body* body, int i, bool profiling);
     // Whether the body's turn is the settled one (see stepBody).
-    bool isSettled(Body* body, int i, unsigned char kind, bool profiling) const;
+    // settles: mSettleTurns during a step.
+    bool isSettled(Body* body, int i, unsigned char kind, bool settles) const;
     // A settled body's push by the enabled radial field of slot f.
     void pushInRadialField(Body* body, unsigned char kind, int f);
     // Recomputes mFieldsSettle, mFieldsPassInertBodies, mUnheardRadialBits, mEverywhereBits and
@@ -179,6 +180,10 @@ private:
     bool mFieldsSettle;
     // Whether no field can act on a body without an ODE body.
     bool mFieldsPassInertBodies;
+    // Whether the step in progress runs under the profiler (which times the general turn), and
+    // mFieldsSettle without it: kept with mFieldsSettle, so that a body's turn asks one flag.
+    bool mStepProfiling;
+    bool mSettleTurns;
     // False only while no body in the table is stuck to a host: the host-break pass of the step
     // clears it when it finds none, and a body stuck while in the world (Body::setHostBody) or
     // added stuck sets it again.
