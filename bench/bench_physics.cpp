@@ -17,7 +17,8 @@
 // overhead reads as the ratio of the two. The raw loop is what a programmer would write
 // straight on ODE, with the layer's own short cuts: a body's rotation is flattened onto the
 // plane through its angle, and an unturned body's without the trigonometry; the pointers to
-// where ODE keeps each body's position and velocity are kept, as the layer keeps them. The layer's
+// where ODE keeps each body's position and velocity are kept, as the layer keeps them; a
+// spring's pushes are all worked out, as ODE's doubles, before the first call into ODE. The layer's
 // balls and springs are of subclasses that override every hook the game's balls and strands
 // override (NolpBall, NolpStrand) and do what the layer's own classes do there: the step and
 // the collision pass take the game's path, their virtual calls included, and simulate the
@@ -490,14 +491,17 @@ private:
         f = std::max(-MAX_FORCE, std::min(MAX_FORCE, f));
         float ux = length != 0 ? dx / length : 0;
         float uy = length != 0 ? dy / length : 0;
-        dBodyAddForce(b0, -f * ux, -f * uy, 0);
-        dBodyAddForce(b1, f * ux, f * uy, 0);
         const dReal* v0 = ball0.velocity;
         const dReal* v1 = ball1.velocity;
         // Each velocity as a float first, as a body keeps it.
         float dvx = static_cast<float>(v0[0]) - static_cast<float>(v1[0]);
         float dvy = static_cast<float>(v0[1]) - static_cast<float>(v1[1]);
+        // Adding forces changes no velocity: every push is known before the first call, and
+        // made as ODE takes it, so that nothing kept across a call needs converting after it.
         if ((dvx == 0 && dvy == 0) || length == 0) {
+            const double pushes[4] = {-f * ux, -f * uy, f * ux, f * uy};
+            dBodyAddForce(b0, pushes[0], pushes[1], 0);
+            dBodyAddForce(b1, pushes[2], pushes[3], 0);
             return;
         }
         float scale = DAMPING * std::fabs(dvx * ux + dvy * uy);
@@ -510,8 +514,11 @@ private:
             Dx = dvx / dvl * limit;
             Dy = dvy / dvl * limit;
         }
-        dBodyAddForce(b0, -Dx, -Dy, 0);
-        dBodyAddForce(b1, Dx, Dy, 0);
+        const double pushes[8] = {-f * ux, -f * uy, f * ux, f * uy, -Dx, -Dy, Dx, Dy};
+        dBodyAddForce(b0, pushes[0], pushes[1], 0);
+        dBodyAddForce(b1, pushes[2], pushes[3], 0);
+        dBodyAddForce(b0, pushes[4], pushes[5], 0);
+        dBodyAddForce(b1, pushes[6], pushes[7], 0);
     }
 
     static void nearCallback(void* data, dGeomID o1, dGeomID o2) {

@@ -19,11 +19,13 @@ namespace {
 // The low 32 bits set: every category, every collide partner.
 const unsigned long ALL_BITS = 4294967295UL;
 
+// The matrix dRFromAxisAndAngle gives for a turn of 0 about z, bit for bit.
+const dMatrix3 UNTURNED = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
 void rotationAboutZ(dMatrix3 r, double angle) {
-    // Unturned (every tick of every body that does not turn): the matrix dRFromAxisAndAngle
-    // gives for 0, bit for bit, without its sine, cosine and quaternion.
+    // Unturned (every tick of every body that does not turn): without the sine, cosine and
+    // quaternion.
     if (angle == 0.0) {
-        static const dMatrix3 UNTURNED = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
         std::memcpy(r, UNTURNED, sizeof(dMatrix3));
         return;
     }
@@ -65,9 +67,8 @@ const dMass& noMass() {
     return none;
 }
 
-// Body::odeAngle for a turned body, out of line so that the unturned case stays small enough to
-// inline into the step.
-__attribute__((noinline)) double turnedAngle(const dReal* r, double c) {
+// Body::odeAngle for a turned body (c below 1, so the angle is never 0).
+inline double turnedAngle(const dReal* r, double c) {
     double angle = std::acos(c);
     if (angle != 0.0 && (r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
         angle = -angle;
@@ -77,11 +78,17 @@ __attribute__((noinline)) double turnedAngle(const dReal* r, double c) {
 
 } // namespace
 
+// The cosine of the turn about z that the rotation matrix r holds, clamped to [-1, 1]; 1 for a
+// body that is not turned.
+inline double turnCosine(const dReal* r) {
+    // dMatrix3 rows are 4 wide: R00 r[0], R01 r[1], R10 r[4], R11 r[5], R22 r[10].
+    const double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
+    return std::max(-1.0, std::min(1.0, c));
+}
+
 inline double Body::odeAngle() const {
     const dReal* r = dBodyGetRotation(mOdeId);
-    // dMatrix3 rows are 4 wide: R00 r[0], R01 r[1], R10 r[4], R11 r[5], R22 r[10].
-    double c = (r[0] + r[5] + r[10] - 1.0) / 2.0;
-    c = std::max(-1.0, std::min(1.0, c));
+    const double c = turnCosine(r);
     // Not turned (most bodies): acos(1) is exactly 0, without the call.
     if (c == 1.0) {
         return 0.0;
@@ -205,7 +212,17 @@ bool Body::tick() {
     if (mOdeId != nullptr) {
         const dReal* p = mOdePosition;
         dBodySetPosition(mOdeId, p[0], p[1], 0);
-        setOdeRotation(odeAngle());
+        // setOdeRotation(odeAngle()), without copying a matrix for a body that is not turned
+        // and without testing a turned body's angle for 0.
+        const dReal* r = dBodyGetRotation(mOdeId);
+        const double c = turnCosine(r);
+        if (c == 1.0) {
+            dBodySetRotation(mOdeId, UNTURNED);
+        } else {
+            dMatrix3 flat;
+            dRFromAxisAndAngle(flat, 0, 0, 1, turnedAngle(r, c));
+            dBodySetRotation(mOdeId, flat);
+        }
     }
     TESK_SLOW_ASSERT(mTickExtras ==
                      (mRotationSpeed != 0.0f || mDrag > 0.0f || mHostBody != nullptr));

@@ -290,18 +290,23 @@ protected:
             body0->mAccumulatedForce.y = body0->mAccumulatedForce.y - fy - dy;
             body1->mAccumulatedForce.x = body1->mAccumulatedForce.x + fx + dx;
             body1->mAccumulatedForce.y = body1->mAccumulatedForce.y + fy + dy;
-            dBodyAddForce(body0->mOdeId, -fx, -fy, 0);
-            dBodyAddForce(body1->mOdeId, fx, fy, 0);
-            dBodyAddForce(body0->mOdeId, -dx, -dy, 0);
-            dBodyAddForce(body1->mOdeId, dx, dy, 0);
+            // The pushes as ODE takes them, made before the first call: the calls keep no
+            // register, so whatever outlives one is stored and read back, and a double read
+            // back is ready where a float would still need its conversion.
+            const double pushes[8] = {-fx, -fy, fx, fy, -dx, -dy, dx, dy};
+            dBodyAddForce(body0->mOdeId, pushes[0], pushes[1], 0);
+            dBodyAddForce(body1->mOdeId, pushes[2], pushes[3], 0);
+            dBodyAddForce(body0->mOdeId, pushes[4], pushes[5], 0);
+            dBodyAddForce(body1->mOdeId, pushes[6], pushes[7], 0);
             return;
         }
         body0->mAccumulatedForce.x = body0->mAccumulatedForce.x - fx;
         body0->mAccumulatedForce.y = body0->mAccumulatedForce.y - fy;
         body1->mAccumulatedForce.x = body1->mAccumulatedForce.x + fx;
         body1->mAccumulatedForce.y = body1->mAccumulatedForce.y + fy;
-        dBodyAddForce(body0->mOdeId, -fx, -fy, 0);
-        dBodyAddForce(body1->mOdeId, fx, fy, 0);
+        const double pushes[4] = {-fx, -fy, fx, fy};
+        dBodyAddForce(body0->mOdeId, pushes[0], pushes[1], 0);
+        dBodyAddForce(body1->mOdeId, pushes[2], pushes[3], 0);
     }
     // See forcesAsBody; a subclass that overrides addForce calls it whenever the answer changes.
     void declareForcesAsBody(bool asBody) {

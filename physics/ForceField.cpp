@@ -8,13 +8,16 @@ namespace PhysTesk {
 
 ForceField::ForceField(int type, float dampening)
     : mEnabled(true), mAntigrav(true), mGeomOnly(false), mType(type), mListener(nullptr),
-      mWorld(nullptr), mCloneable(true), mDampening(dampening) {
+      mWorld(nullptr), mCloneable(true), mDampening(dampening), mNoTurnDampening(true),
+      mUndampedPush(false) {
+    refreshUndampedPush();
 }
 
 ForceField::ForceField(const ForceField& other)
     : TeskLib::Cloneable(other), mEnabled(other.mEnabled), mAntigrav(other.mAntigrav),
       mGeomOnly(other.mGeomOnly), mType(other.mType), mListener(nullptr), mWorld(nullptr),
-      mCloneable(true), mDampening(other.mDampening) {
+      mCloneable(true), mDampening(other.mDampening), mNoTurnDampening(other.mNoTurnDampening),
+      mUndampedPush(other.mUndampedPush) {
 }
 
 void ForceField::setWorld(World* world) {
@@ -25,7 +28,15 @@ void ForceField::setWorld(World* world) {
 void ForceField::setListener(ForceFieldListener* listener) {
     mListener = listener;
     if (mWorld != nullptr) {
-        mWorld->forceFieldListenerChanged();
+        mWorld->forceFieldListenerChanged(this);
+    }
+}
+
+void ForceField::setEnabled(bool enabled) {
+    mEnabled = enabled;
+    refreshUndampedPush();
+    if (mWorld != nullptr) {
+        mWorld->forceFieldEnabledChanged();
     }
 }
 

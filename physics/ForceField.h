@@ -34,23 +34,31 @@ public:
     // Entering a second world is a programming error.
     void setWorld(World* world);
     World* getWorld() const { return mWorld; }
-    // The field's world is told: its step's settled turn depends on who listens.
+    // The field's world is told: its step's settled turn, and what it keeps of a radial field's
+    // insides, depend on who listens.
     void setListener(ForceFieldListener* listener);
     ForceFieldListener* getListener() const { return mListener; }
     void notifyBodyEntered(Body* body);
     void notifyBodyLeft(Body* body);
 
-    void setEnabled(bool enabled) { mEnabled = enabled; }
+    // The field's world is told: its step's settled turn skips a radial field that is off.
+    void setEnabled(bool enabled);
     bool isEnabled() const { return mEnabled; }
     // Whether the field honours the antigravity of bodies.
     void setAntigrav(bool antigrav) { mAntigrav = antigrav; }
     bool getAntigrav() const { return mAntigrav; }
     // Only bodies that answer Body::isGeometry are pushed.
-    void setGeomOnly(bool geomOnly) { mGeomOnly = geomOnly; }
+    void setGeomOnly(bool geomOnly) {
+        mGeomOnly = geomOnly;
+        refreshUndampedPush();
+    }
     bool isGeomOnly() const { return mGeomOnly; }
     // Linear dampening: a force of -dampening times the body's velocity, for bodies the field
     // acts on.
-    void setDampening(float dampening) { mDampening = dampening; }
+    void setDampening(float dampening) {
+        mDampening = dampening;
+        refreshUndampedPush();
+    }
     float getDampening() const { return mDampening; }
     int getType() const { return mType; }
     void setCloneable(bool cloneable) { mCloneable = cloneable; }
@@ -58,6 +66,10 @@ public:
 
 protected:
     ForceField(const ForceField& other);
+    // Every change of mEnabled, mGeomOnly, mDampening or mNoTurnDampening ends here.
+    void refreshUndampedPush() {
+        mUndampedPush = mEnabled && !mGeomOnly && mDampening == 0.0f && mNoTurnDampening;
+    }
 
     bool mEnabled;
     bool mAntigrav;
@@ -67,6 +79,12 @@ protected:
     World* mWorld;
     bool mCloneable;
     float mDampening;
+    // Whether the subclass's rotational dampening, if it has one, is 0 (true for a field
+    // without one).
+    bool mNoTurnDampening;
+    // The field is on, acts on every body, not only geometries, and dampens nothing: its push
+    // is its force alone.
+    bool mUndampedPush;
 };
 
 } // namespace PhysTesk

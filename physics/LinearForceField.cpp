@@ -10,6 +10,8 @@ LinearForceField::LinearForceField(int type, const TeskLib::Vector2& force,
                                    float rotationalDampening)
     : ForceField(type, dampening), mRegion(region != nullptr ? region->clone() : nullptr),
       mForce(force), mRotationalDampening(rotationalDampening) {
+    mNoTurnDampening = rotationalDampening == 0.0f;
+    refreshUndampedPush();
 }
 
 LinearForceField::LinearForceField(const LinearForceField& other)

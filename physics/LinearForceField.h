@@ -41,8 +41,7 @@ private:
     // common case, an undamped field pushing a body without active antigravity, is inline: every
     // ball of a level takes it every step. The same sums as push, bit for bit.
     void applyInsideAsBody(Body* body) {
-        if (mEnabled && !mGeomOnly && mDampening == 0.0f && mRotationalDampening == 0.0f &&
-            !body->isAntigravActive()) {
+        if (mUndampedPush && !body->isAntigravActive()) {
             const float scale = mType == GRAVITY ? gravityScale(body->getMass()) : 1.0f;
             // A massless body (a spring) under gravity gets nothing: spare it the call.
             if (scale != 0.0f) {

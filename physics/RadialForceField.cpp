@@ -13,6 +13,8 @@ RadialForceField::RadialForceField(int type, const TeskLib::Vector2& centre, flo
     : ForceField(type, dampening), mCentre(centre), mForceAtCentre(forceAtCentre),
       mForceAtEdge(forceAtEdge), mRadius(radius), mRotationalDampening(rotationalDampening),
       mAffectsAntigrav(true), mRadiusLimit(true) {
+    mNoTurnDampening = rotationalDampening == 0.0f;
+    refreshUndampedPush();
 }
 
 RadialForceField* RadialForceField::clone(TeskLib::CloneMap* map) {

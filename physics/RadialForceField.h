@@ -21,7 +21,6 @@ public:
 
     RadialForceField* clone(TeskLib::CloneMap* map) override;
     const TeskLib::Boundary* getBoundary() override { return nullptr; }
-    // Inline: the step keeps every body's inside bit of a field nobody listens to with it.
     // The sum is Vector2::length()'s, so the answer is the same as comparing that length.
     bool contains(const TeskLib::Vector2& point) override {
         const TeskLib::Vector2 d = point - mCentre;

@@ -138,8 +138,12 @@ float Spring::applyForce() {
     }
     Body* const body0 = mBody0;
     Body* const body1 = mBody1;
-    const Stretch s = stretchOf(body0->getPosition(), body1->getPosition(), mRestLength,
-                                mStretchConstant, mCompressConstant, mMaxForce);
+    // The positions first: a parented one is read through a call, and the spring's values read
+    // after it need not be kept across that call.
+    const TeskLib::Vector2& p0 = body0->getPosition();
+    const TeskLib::Vector2& p1 = body1->getPosition();
+    const Stretch s =
+        stretchOf(p0, p1, mRestLength, mStretchConstant, mCompressConstant, mMaxForce);
     float dampX = 0.0f;
     float dampY = 0.0f;
     if (body0->pushesFree() && body1->pushesFree()) {

@@ -103,8 +103,8 @@ void World::seedSolver(unsigned long seed) {
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsSettle(true),
-      mFieldsPassInertBodies(true), mRadialFields(false), mMayHoldStuckBodies(false),
-      mEverywhereBits(0) {
+      mFieldsPassInertBodies(true), mStepProfiling(false), mSettleTurns(true),
+      mMayHoldStuckBodies(false), mEverywhereBits(0), mUnheardRadialBits(0), mSettledPushBits(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -195,30 +195,58 @@ void World::applyField(ForceField* field, unsigned char fieldKind, Body* body,
 
 void World::updateFieldsPassInertBodies() {
     mEverywhereBits = 0;
+    mUnheardRadialBits = 0;
+    mSettledPushBits = 0;
     // A linear field of the plain class without region is everywhere, and a plain field's
     // rotational dampening is fixed for its life: only that dampening could reach a body
     // without an ODE body.
     mFieldsSettle = true;
     mFieldsPassInertBodies = true;
-    mRadialFields = false;
     for (int f = 0; f < mForceFieldCount; ++f) {
         const bool everywhere = mFieldKinds[f] == (FIELD_LINEAR | FIELD_EVERYWHERE);
         const bool radial = mFieldKinds[f] == FIELD_RADIAL;
+        const bool unheardRadial = radial && mForceFields[f]->getListener() == nullptr;
         if (everywhere) {
             mEverywhereBits |= InsideBits(1) << f;
         }
-        mRadialFields = mRadialFields || radial;
-        mFieldsSettle =
-            mFieldsSettle && (everywhere || (radial && mForceFields[f]->getListener() == nullptr));
+        if (unheardRadial) {
+            mUnheardRadialBits |= InsideBits(1) << f;
+        }
+        // A disabled radial field pushes nothing (apply asks only questions before it finds
+        // that out): the exit's suction until the exit opens.
+        if (everywhere || (unheardRadial && mForceFields[f]->isEnabled())) {
+            mSettledPushBits |= InsideBits(1) << f;
+        }
+        mFieldsSettle = mFieldsSettle && (everywhere || unheardRadial);
         const float rotational =
             everywhere ? static_cast<LinearForceField*>(mForceFields[f])->getRotationalDampening()
             : radial   ? static_cast<RadialForceField*>(mForceFields[f])->getRotationalDampening()
                        : 1.0f;
         mFieldsPassInertBodies = mFieldsPassInertBodies && rotational == 0.0f;
     }
+    mSettleTurns = mFieldsSettle && !mStepProfiling;
 }
 
-void World::forceFieldListenerChanged() {
+void World::forceFieldListenerChanged(ForceField* field) {
+    const int f = indexOfField(field);
+    if (f < 0) {
+        return;
+    }
+    const InsideBits bit = InsideBits(1) << f;
+    const bool wasUnheard = (mUnheardRadialBits & bit) != 0;
+    updateFieldsPassInertBodies();
+    if (wasUnheard && (mUnheardRadialBits & bit) == 0) {
+        for (int i = 0; i < getBodyCount(); ++i) {
+            if (field->contains(mBodies[i]->getPosition())) {
+                mInside[i] |= bit;
+            } else {
+                mInside[i] &= ~bit;
+            }
+        }
+    }
+}
+
+void World::forceFieldEnabledChanged() {
     updateFieldsPassInertBodies();
 }
 
@@ -226,7 +254,8 @@ bool World::settlesAt(int index) {
     if (index < 0 || index >= getBodyCount()) {
         return false;
     }
-    return isSettled(mBodies[index], index, mBodyKinds[index], TeskLib::PerfTimer::isEnabled());
+    return isSettled(mBodies[index], index, mBodyKinds[index],
+                     mFieldsSettle && !TeskLib::PerfTimer::isEnabled());
 }
 
 void World::finishBody(Body* body) {
@@ -240,33 +269,22 @@ void World::finishBody(Body* body) {
 
 // A body inside every plain linear field that lies everywhere, when every other field is a
 // plain radial one that nobody listens to, has no entry or exit to be told: the field pass is
-// each field's own push, and a radial field's inside bit. Through Body's own addForce it runs
-// nothing of the body's class but the mass, geometry and radial questions.
+// each field's own push (the world keeps no inside bits for such a radial field). Through Body's
+// own addForce it runs nothing of the body's class but the mass, geometry and radial questions.
 __attribute__((always_inline)) inline bool World::isSettled(Body* body, int i, unsigned char kind,
-                                                            bool profiling) const {
-    return mFieldsSettle && !profiling && (mInside[i] & mEverywhereBits) == mEverywhereBits &&
+                                                            bool settles) const {
+    return settles && (mInside[i] & mEverywhereBits) == mEverywhereBits &&
            (kind == BODY_PLAIN || body->forcesAsBody());
 }
 
-// Out of line: most worlds' steps never come here (a level's only radial field is its exit's).
-__attribute__((noinline)) void World::settleInRadialField(Body* body, int i, unsigned char kind,
-                                                          int f, bool pushes) {
+// Out of line: most worlds' steps never come here (a level's only radial field is its exit's,
+// off until the exit opens).
+__attribute__((noinline)) void World::pushInRadialField(Body* body, unsigned char kind, int f) {
     RadialForceField* field = static_cast<RadialForceField*>(mForceFields[f]);
-    // A disabled radial field pushes nothing (apply asks only questions before it finds that
-    // out); the exit's suction is such a field until the exit opens.
-    if (pushes && field->isEnabled()) {
-        if (kind == BODY_PLAIN) {
-            field->applyToPlainBody(body);
-        } else {
-            field->applyAsBody(body);
-        }
-    }
-    // Nobody hears the entries and exits: keeping the bit is all they come to.
-    const InsideBits bit = InsideBits(1) << f;
-    if (field->RadialForceField::contains(body->getPosition())) {
-        mInside[i] |= bit;
+    if (kind == BODY_PLAIN) {
+        field->applyToPlainBody(body);
     } else {
-        mInside[i] &= ~bit;
+        field->applyAsBody(body);
     }
 }
 
@@ -275,10 +293,12 @@ __attribute__((noinline)) void World::settleInRadialField(Body* body, int i, uns
 __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bool profiling) {
     const unsigned char kind = mBodyKinds[i];
     body->resetAccumulatedForce();
-    if (isSettled(body, i, kind, profiling)) {
+    if (isSettled(body, i, kind, mSettleTurns)) {
         // Without an ODE body every push is dropped; only a rotational dampening reaches it.
         if (body->getOdeId() != nullptr || !mFieldsPassInertBodies) {
-            for (int f = 0; f < mForceFieldCount; ++f) {
+            // In slot order, as the general turn's.
+            for (InsideBits pushing = mSettledPushBits; pushing != 0; pushing &= pushing - 1) {
+                const int f = __builtin_ctz(pushing);
                 if ((mFieldKinds[f] & FIELD_LINEAR) != 0) {
                     LinearForceField* field = static_cast<LinearForceField*>(mForceFields[f]);
                     if (kind == BODY_PLAIN) {
@@ -287,13 +307,7 @@ __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bo
                         field->applyInsideAsBody(body);
                     }
                 } else {
-                    settleInRadialField(body, i, kind, f, true);
-                }
-            }
-        } else if (mRadialFields) {
-            for (int f = 0; f < mForceFieldCount; ++f) {
-                if (mFieldKinds[f] == FIELD_RADIAL) {
-                    settleInRadialField(body, i, kind, f, false);
+                    pushInRadialField(body, kind, f);
                 }
             }
         }
@@ -347,6 +361,8 @@ __attribute__((always_inline)) inline void World::stepBody(Body* body, int i, bo
 void World::tick(bool quickStep, float stepSize) {
     // Nothing can switch the profiler on during the step; while it is off its calls do nothing.
     const bool profiling = TeskLib::PerfTimer::isEnabled();
+    mStepProfiling = profiling;
+    mSettleTurns = mFieldsSettle && !profiling;
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.
@@ -594,7 +610,13 @@ ForceField* World::getForceField(int index) const {
 bool World::isInside(Body* body, ForceField* field) const {
     int b = indexOfBody(body);
     int f = indexOfField(field);
-    return b >= 0 && f >= 0 && (mInside[b] & (InsideBits(1) << f)) != 0;
+    if (b < 0 || f < 0) {
+        return false;
+    }
+    if ((mUnheardRadialBits & (InsideBits(1) << f)) != 0) {
+        return field->contains(body->getPosition());
+    }
+    return (mInside[b] & (InsideBits(1) << f)) != 0;
 }
 
 bool World::addCollisionListener(CollisionListener* listener) {

@@ -82,14 +82,20 @@ public:
     Joint* getJoint(int index) const;
     int getForceFieldCount() const { return mForceFieldCount; }
     ForceField* getForceField(int index) const;
-    // Whether the body's position lay inside the field at the body's last force-field pass.
+    // Whether the body's position lay inside the field at the body's last force-field pass. A
+    // radial field of the layer's own class that nobody listens to has no entries or exits to
+    // tell, so the world keeps nothing for it: the answer is whether the body lies inside now.
     bool isInside(Body* body, ForceField* field) const;
     // Whether the body in that slot would take the settled turn in a step starting now: the
     // fields' pushes without the entry and exit bookkeeping. For measurements.
     bool settlesAt(int index);
     // Called by ForceField::setListener for a field of this world, at any time (a listener may
-    // arrive or leave within a step).
-    void forceFieldListenerChanged();
+    // arrive or leave within a step). A radial field of the layer's own class that was heard by
+    // nobody takes every body's inside bit from where it lies now: its new listener hears the
+    // entries and exits from then on.
+    void forceFieldListenerChanged(ForceField* field);
+    // Called by ForceField::setEnabled for a field of this world, at any time.
+    void forceFieldEnabledChanged();
 
     bool addCollisionListener(CollisionListener* listener);
     void removeCollisionListener(CollisionListener* listener);
@@ -136,12 +142,12 @@ private:
     // removal when it has finished.
     void stepBody(Body* body, int i, bool profiling);
     // Whether the body's turn is the settled one (see stepBody).
-    bool isSettled(Body* body, int i, unsigned char kind, bool profiling) const;
-    // A settled body's turn in the radial field of slot f: its push (when pushes) and its
-    // inside bit.
-    void settleInRadialField(Body* body, int i, unsigned char kind, int f, bool pushes);
-    // Recomputes mFieldsSettle, mFieldsPassInertBodies, mRadialFields and mEverywhereBits after
-    // the field table changed.
+    // settles: mSettleTurns during a step.
+    bool isSettled(Body* body, int i, unsigned char kind, bool settles) const;
+    // A settled body's push by the enabled radial field of slot f.
+    void pushInRadialField(Body* body, unsigned char kind, int f);
+    // Recomputes mFieldsSettle, mFieldsPassInertBodies, mUnheardRadialBits, mEverywhereBits and
+    // mSettledPushBits after the field table, a listener or a field's enabled state changed.
     void updateFieldsPassInertBodies();
     // What the step may do directly for a body or a field (see PlainKinds.h).
     static unsigned char kindOfBody(Body* body);
@@ -161,7 +167,9 @@ private:
     std::map<std::string, ForceField*> mForceFieldById;
     std::map<std::string, Joint*> mJointById;
     // Bit f of a body slot's word: the body lay inside field slot f at its last force-field pass.
-    // Bits keep the whole table in a few pages, which the step walks once per tick.
+    // Bits keep the whole table in a few pages, which the step walks once per tick. A slot of
+    // mUnheardRadialBits has no meaningful bits: nothing reads them until a listener arrives,
+    // and then they are made from the positions.
     InsideBits mInside[MAX_BODIES];
     CollisionManager* mCollisionManager;
     SimpleGeometryManager* mGeometryManager;
@@ -172,14 +180,21 @@ private:
     bool mFieldsSettle;
     // Whether no field can act on a body without an ODE body.
     bool mFieldsPassInertBodies;
-    // Whether a radial field of the layer's own class is among them.
-    bool mRadialFields;
+    // Whether the step in progress runs under the profiler (which times the general turn), and
+    // mFieldsSettle without it: kept with mFieldsSettle, so that a body's turn asks one flag.
+    bool mStepProfiling;
+    bool mSettleTurns;
     // False only while no body in the table is stuck to a host: the host-break pass of the step
     // clears it when it finds none, and a body stuck while in the world (Body::setHostBody) or
     // added stuck sets it again.
     bool mMayHoldStuckBodies;
     // The inside bits of the plain linear fields that lie everywhere.
     InsideBits mEverywhereBits;
+    // The slots of the plain radial fields that nobody listens to.
+    InsideBits mUnheardRadialBits;
+    // The slots whose fields push in the settled turn: the plain linear fields that lie
+    // everywhere, and the enabled plain radial fields that nobody listens to.
+    InsideBits mSettledPushBits;
 };
 
 } // namespace PhysTesk

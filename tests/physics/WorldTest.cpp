@@ -431,6 +431,19 @@ std::vector<PhysTesk::LinearForceField*> gravityAndWind() {
 std::vector<PhysTesk::LinearForceField*> noFields() {
     return {};
 }
+// Changed after they were made: a wind dampened, one switched off, one switched off and on.
+std::vector<PhysTesk::LinearForceField*> windsChangedAfterMaking() {
+    using PhysTesk::ForceField;
+    using PhysTesk::LinearForceField;
+    auto* damped = new LinearForceField(ForceField::FORCE, Vector2(0.37f, 0.11f), nullptr, 0, 0);
+    damped->setDampening(0.25f);
+    auto* off = new LinearForceField(ForceField::FORCE, Vector2(-0.5f, 0.2f), nullptr, 0, 0);
+    off->setEnabled(false);
+    auto* back = new LinearForceField(ForceField::FORCE, Vector2(0.05f, 0.3f), nullptr, 0, 0);
+    back->setEnabled(false);
+    back->setEnabled(true);
+    return {PhysTestSupport::makeGravity(-9.81f), damped, off, back};
+}
 
 // A ball of a class of its own whose forces are Body's, as the game's balls declare theirs.
 class OwnForcesBall : public Body {
@@ -470,6 +483,8 @@ TEST(WorldTest, FastPathsGiveTheGeneralPathsForcesBitForBit) {
     const FastPathCase cases[] = {
         {"gravity on odd masses", gravityOnly, {1.0f, 3.3f, 40.0f, 0.7f, 123.4f}, {}, false},
         {"gravity and a wind", gravityAndWind, {2.5f, 17.0f, 0.3f}, {}, false},
+        {"gravity and winds changed after they were made", windsChangedAfterMaking,
+         {2.5f, 17.0f, 0.3f}, {}, false},
         {"gravity, antigravity on every other body", gravityOnly, {5.0f, 7.0f, 9.0f}, {}, true},
         {"undamped springs, stretched and compressed", noFields, {10.0f, 10.0f, 4.0f},
          {Spec{0, 0.0f, 50.0f, 6.0f, 6.0f, 99999.0f}, Spec{1, 0.0f, 75.0f, 2.0f, 9.0f, 99999.0f}},
@@ -590,4 +605,147 @@ TEST(WorldTest, SettledTurnInAnUnheardRadialFieldMatchesTheGeneralTurn) {
             EXPECT_GT(counter.entered + counter.left, 0);
         }
     }
+}
+
+namespace {
+
+class CrossingRecorder : public PhysTesk::ForceFieldListener {
+public:
+    void bodyEntered(PhysTesk::ForceField*, Body* body) override { notices.push_back({body, 1}); }
+    void bodyLeft(PhysTesk::ForceField*, Body* body) override { notices.push_back({body, -1}); }
+    std::vector<std::pair<Body*, int>> notices;
+};
+
+} // namespace
+
+// The world keeps nothing for a radial field nobody listens to: whether a body lies inside is
+// where it lies, and a listener that arrives later (or again) hears each crossing of the circle
+// from where the bodies lay when it arrived, pass by pass, never a crossing from before.
+TEST(WorldTest, ListenerArrivingAtAnUnheardRadialFieldHearsCrossingsFromThen) {
+    World::seedSolver(1);
+    World world;
+    world.add(PhysTestSupport::makeGround());
+    world.addForceField(PhysTestSupport::makeGravity(), "gravity");
+    auto* suction = new PhysTesk::RadialForceField(PhysTesk::ForceField::FORCE, Vector2(100, 150),
+                                                   75, -40, -40, 4, 0);
+    suction->setAntigrav(false);
+    suction->setRadiusLimit(false);
+    world.addForceField(suction, "suction");
+    std::vector<Body*> balls;
+    for (int i = 0; i < 8; ++i) {
+        Body* ball = new Body("", 1);
+        ball->addCircleGeom(20, 15, 0, 0, 0);
+        ball->setPosition(30.0f * i, 60.0f + 30.0f * i);
+        world.add(ball);
+        balls.push_back(ball);
+    }
+    const auto insideNow = [&] {
+        std::vector<bool> inside;
+        for (Body* ball : balls) {
+            inside.push_back(suction->contains(ball->getPosition()));
+        }
+        return inside;
+    };
+    CrossingRecorder recorder;
+    std::vector<bool> lastPass;
+    int heardCrossings = 0;
+    // Ticks at which the listener arrives (+) or leaves (-).
+    const std::vector<std::pair<int, bool>> changes = {{20, true}, {35, false}, {45, true}};
+    std::size_t next = 0;
+    for (int tick = 0; tick < 70; ++tick) {
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        if (next < changes.size() && changes[next].first == tick) {
+            suction->setListener(changes[next].second ? &recorder : nullptr);
+            lastPass = insideNow();
+            ++next;
+        }
+        const bool heard = suction->getListener() != nullptr;
+        const std::vector<bool> pass = insideNow();
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            EXPECT_EQ(world.isInside(balls[i], suction), heard ? lastPass[i] : pass[i]) << i;
+        }
+        recorder.notices.clear();
+        world.tick(true, 1.0f);
+        std::vector<std::pair<Body*, int>> expected;
+        if (heard) {
+            // The walk goes from the last slot to the first.
+            for (std::size_t i = balls.size(); i-- > 0;) {
+                if (pass[i] != lastPass[i]) {
+                    expected.push_back({balls[i], pass[i] ? 1 : -1});
+                }
+            }
+            heardCrossings += static_cast<int>(expected.size());
+        }
+        EXPECT_EQ(recorder.notices, expected);
+        lastPass = pass;
+    }
+    suction->setListener(nullptr);
+    // The balls crossed the circle while it was heard: the notices had something to follow.
+    EXPECT_GT(heardCrossings, 0);
+}
+
+// The settled turn pushes by an unheard radial field only while it is on: switched on and off
+// between steps and within one (by a body's tick, between other bodies' turns), the world ends
+// bit for bit as the same world whose field is heard, which takes the general turn.
+TEST(WorldTest, SettledTurnFollowsAnUnheardRadialFieldSwitchedOnAndOff) {
+    // Step -> (within the step, on).
+    const std::vector<std::pair<int, std::pair<bool, bool>>> switches = {
+        {10, {false, true}}, {25, {false, false}}, {35, {true, true}}, {50, {true, false}}};
+    EntryCounter counter;
+    // Unheard, heard, and unheard but never switched on (the field must have mattered).
+    std::vector<std::vector<dReal>> ends[3];
+    for (const int run : {0, 1, 2}) {
+        const bool heard = run == 1;
+        SCOPED_TRACE(run);
+        World::seedSolver(1);
+        World world;
+        world.add(PhysTestSupport::makeGround());
+        world.addForceField(PhysTestSupport::makeGravity(), "gravity");
+        auto* suction = new PhysTesk::RadialForceField(PhysTesk::ForceField::FORCE,
+                                                       Vector2(100, 150), 75, -40, -40, 4, 0);
+        suction->setAntigrav(false);
+        suction->setRadiusLimit(false);
+        suction->setEnabled(false);
+        world.addForceField(suction, "suction");
+        if (heard) {
+            suction->setListener(&counter);
+        }
+        std::vector<std::string> log;
+        std::vector<Body*> balls;
+        ActingBall* actor = nullptr;
+        for (int i = 0; i < 6; ++i) {
+            if (i == 3) {
+                actor = new ActingBall("actor", -400.0f, &log);
+                world.add(actor);
+            }
+            Body* ball = new Body("", 1);
+            ball->addCircleGeom(20, 15, 0, 0, 0);
+            ball->setPosition(40.0f * i, 60.0f + 35.0f * i);
+            world.add(ball);
+            balls.push_back(ball);
+        }
+        for (int step = 0; step < 60; ++step) {
+            for (const auto& s : switches) {
+                if (s.first != step || run == 2) {
+                    continue;
+                }
+                const bool on = s.second.second;
+                if (s.second.first) {
+                    actor->setAction([suction, on] { suction->setEnabled(on); });
+                } else {
+                    suction->setEnabled(on);
+                }
+            }
+            world.tick(true, 1.0f);
+        }
+        EXPECT_FALSE(suction->isEnabled());
+        for (Body* ball : balls) {
+            ends[run].push_back(odeState(ball));
+        }
+        if (heard) {
+            suction->setListener(nullptr);
+        }
+    }
+    EXPECT_EQ(ends[0], ends[1]);
+    EXPECT_NE(ends[0], ends[2]);
 }
