@@ -150,6 +150,21 @@ protected:
         EXPECT_GE(stones, 1);
     }
 
+    // The islands' levels in play order, as the game reads them; each island has at least two.
+    void readIslands(std::vector<std::vector<std::string>>& islands) {
+        ASSERT_NO_FATAL_FAILURE(startRun());
+        for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
+            const Island* island = IslandFactory::instance()->getIsland(i);
+            ASSERT_NE(island, nullptr);
+            islands.emplace_back();
+            for (int m = 0; m < island->getLevelCount(); ++m) {
+                islands.back().push_back(island->getLevelAt(m)->id);
+            }
+            ASSERT_GE(islands.back().size(), 2u);
+        }
+        stopRun();
+    }
+
     void enterIsland(int number) {
         ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
         ASSERT_NO_FATAL_FAILURE(
@@ -159,19 +174,8 @@ protected:
 };
 
 TEST_P(IslandMapOpensWindowTest, EachIslandMapOpensOnTheLevelToPlayNext) {
-    // The islands' levels in play order, as the game reads them.
-    ASSERT_NO_FATAL_FAILURE(startRun());
     std::vector<std::vector<std::string>> islands;
-    for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
-        const Island* island = IslandFactory::instance()->getIsland(i);
-        ASSERT_NE(island, nullptr);
-        islands.emplace_back();
-        for (int m = 0; m < island->getLevelCount(); ++m) {
-            islands.back().push_back(island->getLevelAt(m)->id);
-        }
-        ASSERT_GE(islands.back().size(), 2u);
-    }
-    stopRun();
+    ASSERT_NO_FATAL_FAILURE(readIslands(islands));
 
     std::vector<std::string> before; // every level of the islands before
     for (int i = 0; i < int(islands.size()); ++i) {
@@ -216,18 +220,8 @@ TEST_P(IslandMapOpensWindowTest, EachIslandMapOpensOnTheLevelToPlayNext) {
 // screen keeps its pipe and flag clear of the interface too. On island 1 at 1280x720 this is the
 // view where the "+10" badge once covered FerryCrossing's pipe, the stone itself clear of it.
 TEST_P(IslandMapOpensWindowTest, AnIslandWhollyWonOpensOnItsFirstLevelWithEveryPipeAndFlagClear) {
-    ASSERT_NO_FATAL_FAILURE(startRun());
     std::vector<std::vector<std::string>> islands;
-    for (int i = 0; i < IslandFactory::ISLAND_COUNT; ++i) {
-        const Island* island = IslandFactory::instance()->getIsland(i);
-        ASSERT_NE(island, nullptr);
-        islands.emplace_back();
-        for (int m = 0; m < island->getLevelCount(); ++m) {
-            islands.back().push_back(island->getLevelAt(m)->id);
-        }
-        ASSERT_FALSE(islands.back().empty());
-    }
-    stopRun();
+    ASSERT_NO_FATAL_FAILURE(readIslands(islands));
 
     std::vector<std::string> won;
     for (int i = 0; i < int(islands.size()); ++i) {
