@@ -337,6 +337,18 @@ void Body::setOdeRotation(double angle) {
     dBodySetRotation(mOdeId, r);
 }
 
+void Body::setOdeId(dBodyID id) {
+    mOdeId = id;
+    mOdeEnabled = id != nullptr && dBodyIsEnabled(id) != 0;
+    refreshPushesFree();
+    mOdeVelocity = id != nullptr ? dBodyGetLinearVel(id) : nullptr;
+    mOdePosition = id != nullptr ? dBodyGetPosition(id) : nullptr;
+    // The world reads back after its step only the bodies it found with an ODE body.
+    if (mWorld != nullptr) {
+        mWorld->mOdeBodiesStale = true;
+    }
+}
+
 void Body::addedToWorld(World* world) {
     TESK_ASSERT(mOdeId == 0);
     if (mIsStatic) {

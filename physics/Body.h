@@ -316,13 +316,7 @@ protected:
     // For subclasses that manage their world membership themselves (springs without geometry).
     void setWorldOnly(World* world) { mWorld = world; }
     // Every change of the ODE body goes through here (or addedToWorld and removedFromWorld).
-    void setOdeId(dBodyID id) {
-        mOdeId = id;
-        mOdeEnabled = id != nullptr && dBodyIsEnabled(id) != 0;
-        refreshPushesFree();
-        mOdeVelocity = id != nullptr ? dBodyGetLinearVel(id) : nullptr;
-        mOdePosition = id != nullptr ? dBodyGetPosition(id) : nullptr;
-    }
+    void setOdeId(dBodyID id);
 
 private:
     // Joints keep the count of joints that tie this body to another one; the collision pass

@@ -102,7 +102,7 @@ void World::seedSolver(unsigned long seed) {
 
 World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
-      mGeometryManager(nullptr), mContactGroup(nullptr), mFieldsSettle(true),
+      mGeometryManager(nullptr), mContactGroup(nullptr), mOdeBodiesStale(true), mFieldsSettle(true),
       mFieldsPassInertBodies(true), mStepProfiling(false), mSettleTurns(true),
       mMayHoldStuckBodies(false), mEverywhereBits(0), mUnheardRadialBits(0), mSettledPushBits(0) {
     mOdeWorld = dWorldCreate();
@@ -390,10 +390,17 @@ void World::tick(bool quickStep, float stepSize) {
     } else {
         dWorldStep(mOdeWorld, stepSize);
     }
-    for (Body* body : mBodies.items()) {
-        if (body->getOdeId() != nullptr) {
-            body->readBackStep();
+    if (mOdeBodiesStale) {
+        mOdeBodies.clear();
+        for (Body* body : mBodies.items()) {
+            if (body->getOdeId() != nullptr) {
+                mOdeBodies.push_back(body);
+            }
         }
+        mOdeBodiesStale = false;
+    }
+    for (Body* body : mOdeBodies) {
+        body->readBackStep();
     }
     deleteFinishedBodies();
 }
@@ -445,6 +452,7 @@ bool World::add(Body* body) {
     }
     int index = getBodyCount();
     mBodies.pushBack(body);
+    mOdeBodiesStale = true;
     mBodyKinds[index] = kindOfBody(body);
     mInside[index] = 0;
     mGeometryManager->addBody(body);
@@ -485,6 +493,7 @@ void World::remove(Body* body) {
     // The bodies behind move down one slot and take their inside flags with them.
     int behind = getBodyCount() - index - 1;
     mBodies.erase(static_cast<std::size_t>(index));
+    mOdeBodiesStale = true;
     std::memmove(&mBodyKinds[index], &mBodyKinds[index + 1], behind * sizeof(mBodyKinds[0]));
     std::memmove(&mInside[index], &mInside[index + 1], behind * sizeof(mInside[0]));
     eraseEntry(mBodyById, body->getName(), body);

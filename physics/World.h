@@ -38,7 +38,8 @@ class SimpleGeometryManager;
 class GeometryManager;
 
 class World : public TeskLib::Cloneable {
-    // A body tells its world when it gets stuck to a host (mMayHoldStuckBodies).
+    // A body tells its world when it gets stuck to a host (mMayHoldStuckBodies) and when its
+    // ODE body comes or goes (mOdeBodiesStale).
     friend class Body;
 
 public:
@@ -175,6 +176,11 @@ private:
     SimpleGeometryManager* mGeometryManager;
     dJointGroupID mContactGroup;
     std::vector<Body*> mFinishedBodies;
+    // The table's bodies that have an ODE body, in table order: the step reads back only these
+    // (most of a level's table is strands without one). Remade from the table by the first
+    // step after a body was added or removed or an ODE body came or went (mOdeBodiesStale).
+    std::vector<Body*> mOdeBodies;
+    bool mOdeBodiesStale;
     // Whether every field is of the layer's own classes, a linear one that lies everywhere or
     // a radial one nobody listens to (see stepBody).
     bool mFieldsSettle;

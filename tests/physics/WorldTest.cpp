@@ -483,18 +483,26 @@ TEST(WorldTest, FastPathsGiveTheGeneralPathsForcesBitForBit) {
     const FastPathCase cases[] = {
         {"gravity on odd masses", gravityOnly, {1.0f, 3.3f, 40.0f, 0.7f, 123.4f}, {}, false},
         {"gravity and a wind", gravityAndWind, {2.5f, 17.0f, 0.3f}, {}, false},
-        {"gravity and winds changed after they were made", windsChangedAfterMaking,
-         {2.5f, 17.0f, 0.3f}, {}, false},
+        {"gravity and winds changed after they were made",
+         windsChangedAfterMaking,
+         {2.5f, 17.0f, 0.3f},
+         {},
+         false},
         {"gravity, antigravity on every other body", gravityOnly, {5.0f, 7.0f, 9.0f}, {}, true},
-        {"undamped springs, stretched and compressed", noFields, {10.0f, 10.0f, 4.0f},
+        {"undamped springs, stretched and compressed",
+         noFields,
+         {10.0f, 10.0f, 4.0f},
          {Spec{0, 0.0f, 50.0f, 6.0f, 6.0f, 99999.0f}, Spec{1, 0.0f, 75.0f, 2.0f, 9.0f, 99999.0f}},
          false},
-        {"damped springs sharing a body, one at its force limit", noFields,
+        {"damped springs sharing a body, one at its force limit",
+         noFields,
          {10.0f, 3.0f, 25.0f, 8.0f},
          {Spec{0, 0.9f, 40.0f, 6.0f, 6.0f, 99999.0f}, Spec{1, 2.5f, 70.0f, 30.0f, 5.0f, 120.0f},
           Spec{2, 0.3f, 60.0f, 1.5f, 1.5f, 99999.0f}},
          false},
-        {"damped springs under gravity and a wind", gravityAndWind, {10.0f, 3.0f, 25.0f},
+        {"damped springs under gravity and a wind",
+         gravityAndWind,
+         {10.0f, 3.0f, 25.0f},
          {Spec{0, 1.2f, 45.0f, 6.0f, 4.0f, 99999.0f}, Spec{1, 0.4f, 65.0f, 3.0f, 3.0f, 99999.0f}},
          false},
     };
@@ -520,9 +528,9 @@ TEST(WorldTest, FastPathsGiveTheGeneralPathsForcesBitForBit) {
             // The springs come first: the walk goes from the end of the table, so their turns
             // follow the bodies' (which start each body's counted force anew).
             for (const Spec& s : c.springs) {
-                ASSERT_TRUE(worlds[w].add(new PhysTesk::Spring(
-                    "spring", bodies[w][s.first], bodies[w][s.first + 1], s.damping, s.rest,
-                    s.stretch, s.compress, s.maxForce)));
+                ASSERT_TRUE(worlds[w].add(
+                    new PhysTesk::Spring("spring", bodies[w][s.first], bodies[w][s.first + 1],
+                                         s.damping, s.rest, s.stretch, s.compress, s.maxForce)));
             }
             for (Body* body : bodies[w]) {
                 ASSERT_TRUE(worlds[w].add(body));
@@ -748,4 +756,59 @@ TEST(WorldTest, SettledTurnFollowsAnUnheardRadialFieldSwitchedOnAndOff) {
     }
     EXPECT_EQ(ends[0], ends[1]);
     EXPECT_NE(ends[0], ends[2]);
+}
+
+TEST(WorldTest, EveryBodyWithAnOdeBodyHoldsOdesPositionAfterEachStep) {
+    struct Case {
+        const char* name;
+        // Between two steps, on a world of two balls a and b joined by a spring.
+        std::function<void(World&, Body* a, PhysTesk::Spring* spring)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a ball added", [](World& w, Body*, PhysTesk::Spring*) { w.add(makeBall("c", 200, 90)); }},
+        {"a ball removed and deleted",
+         [](World& w, Body* a, PhysTesk::Spring* spring) {
+             w.remove(spring);
+             delete spring;
+             w.remove(a);
+             delete a;
+         }},
+        {"the spring given an ODE body",
+         [](World&, Body*, PhysTesk::Spring* spring) {
+             spring->createOdeBody(spring->getWorld()->getOdeWorld());
+             dBodySetLinearVel(spring->getOdeId(), 5, 0, 0);
+         }},
+        {"a ball taken out and put back",
+         [](World& w, Body* a, PhysTesk::Spring*) {
+             w.remove(a);
+             w.add(a);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.addForceField(PhysTestSupport::makeGravity(), nullptr);
+        Body* a = makeBall("a", 0, 100);
+        Body* b = makeBall("b", 60, 100);
+        world.add(a);
+        world.add(b);
+        PhysTesk::Spring* spring = new PhysTesk::Spring("spring", a, b, 0, 60, 1, 1, 100);
+        world.add(spring);
+        PhysTestSupport::step(world, 2);
+        c.change(world, a, spring);
+        PhysTestSupport::step(world, 2);
+        int withOdeBody = 0;
+        for (int i = 0; i < world.getBodyCount(); ++i) {
+            Body* body = world.getBody(i);
+            if (body->getOdeId() == nullptr) {
+                continue;
+            }
+            ++withOdeBody;
+            SCOPED_TRACE(body->getName());
+            const dReal* p = dBodyGetPosition(body->getOdeId());
+            EXPECT_EQ(body->getPosition(),
+                      Vector2(static_cast<float>(p[0]), static_cast<float>(p[1])));
+        }
+        EXPECT_GE(withOdeBody, 1);
+    }
 }
