@@ -300,14 +300,8 @@ TEST(ForceFieldTest, SpringsAreToldOfFieldsAddedLaterAndPushedOnceTheyHaveAnOdeB
     // a later field and a later ODE body must still reach it.
     World world;
     NoticeRecorder recorder;
-    world.addForceField(PhysTestSupport::makeGravity(), nullptr);
-    Body* a = makeBall("a", 0, 100);
-    Body* b = makeBall("b", 60, 100);
-    world.add(a);
-    world.add(b);
-    PhysTesk::Spring* spring = new PhysTesk::Spring("spring", a, b, 0, 60, 1, 1, 100);
-    world.add(spring);
-    PhysTestSupport::step(world, 2);
+    const PhysTestSupport::SpringPair pair = PhysTestSupport::addSpringPair(world);
+    PhysTesk::Spring* spring = pair.spring;
 
     LinearForceField* wind = new LinearForceField(ForceField::FORCE, Vector2(3, 0), nullptr, 0, 0);
     wind->setListener(&recorder);

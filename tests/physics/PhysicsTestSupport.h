@@ -4,6 +4,7 @@
 #include "engine/lib/Vector2.h"
 #include "physics/Body.h"
 #include "physics/LinearForceField.h"
+#include "physics/Spring.h"
 #include "physics/World.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,24 @@ inline void step(PhysTesk::World& world, int ticks) {
     for (int i = 0; i < ticks; ++i) {
         world.tick(true, 1.0f);
     }
+}
+
+// Two balls 60 apart at height 100 under gravity, joined by a spring without an ODE body, added
+// to `world` and stepped twice.
+struct SpringPair {
+    PhysTesk::Body* a;
+    PhysTesk::Body* b;
+    PhysTesk::Spring* spring;
+};
+inline SpringPair addSpringPair(PhysTesk::World& world) {
+    world.addForceField(makeGravity(), nullptr);
+    SpringPair pair{makeBall("a", 0, 100), makeBall("b", 60, 100), nullptr};
+    world.add(pair.a);
+    world.add(pair.b);
+    pair.spring = new PhysTesk::Spring("spring", pair.a, pair.b, 0, 60, 1, 1, 100);
+    world.add(pair.spring);
+    step(world, 2);
+    return pair;
 }
 
 } // namespace PhysTestSupport

@@ -787,15 +787,8 @@ TEST(WorldTest, EveryBodyWithAnOdeBodyHoldsOdesPositionAfterEachStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        world.addForceField(PhysTestSupport::makeGravity(), nullptr);
-        Body* a = makeBall("a", 0, 100);
-        Body* b = makeBall("b", 60, 100);
-        world.add(a);
-        world.add(b);
-        PhysTesk::Spring* spring = new PhysTesk::Spring("spring", a, b, 0, 60, 1, 1, 100);
-        world.add(spring);
-        PhysTestSupport::step(world, 2);
-        c.change(world, a, spring);
+        const PhysTestSupport::SpringPair pair = PhysTestSupport::addSpringPair(world);
+        c.change(world, pair.a, pair.spring);
         PhysTestSupport::step(world, 2);
         int withOdeBody = 0;
         for (int i = 0; i < world.getBodyCount(); ++i) {
