@@ -104,7 +104,8 @@ World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mOdeBodiesStale(true), mFieldsSettle(true),
       mFieldsPassInertBodies(true), mStepProfiling(false), mSettleTurns(true),
-      mMayHoldStuckBodies(false), mEverywhereBits(0), mUnheardRadialBits(0), mSettledPushBits(0) {
+      mMayHoldStuckBodies(false), mEverywhereBits(0), mUnheardRadialBits(0), mSettledPushBits(0),
+      mFieldsMet(0), mBodiesMet(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -236,8 +237,11 @@ void World::forceFieldListenerChanged(ForceField* field) {
     const bool wasUnheard = (mUnheardRadialBits & bit) != 0;
     updateFieldsPassInertBodies();
     if (wasUnheard && (mUnheardRadialBits & bit) == 0) {
+        // A pair no pass has met keeps the bit it started with, clear: the body's first pass
+        // is an entry when it lies inside, heard or not.
+        const int met = f < mFieldsMet ? mBodiesMet : 0;
         for (int i = 0; i < getBodyCount(); ++i) {
-            if (field->contains(mBodies[i]->getPosition())) {
+            if (i < met && field->contains(mBodies[i]->getPosition())) {
                 mInside[i] |= bit;
             } else {
                 mInside[i] &= ~bit;
@@ -363,6 +367,8 @@ void World::tick(bool quickStep, float stepSize) {
     const bool profiling = TeskLib::PerfTimer::isEnabled();
     mStepProfiling = profiling;
     mSettleTurns = mFieldsSettle && !profiling;
+    mFieldsMet = mForceFieldCount;
+    mBodiesMet = getBodyCount();
     // Fields, listeners and ticks may add and remove bodies (a finished body leaves at the end
     // of its own turn): the walk visits each body that was in the table when the step began
     // and is still in it, once, with its slot at that moment.
@@ -490,6 +496,9 @@ void World::remove(Body* body) {
         return;
     }
     body->removedFromWorld();
+    if (index < mBodiesMet) {
+        --mBodiesMet;
+    }
     // The bodies behind move down one slot and take their inside flags with them.
     int behind = getBodyCount() - index - 1;
     mBodies.erase(static_cast<std::size_t>(index));
@@ -561,6 +570,9 @@ void World::removeForceField(ForceField* field) {
     int index = indexOfField(field);
     if (index < 0) {
         return;
+    }
+    if (index < mFieldsMet) {
+        --mFieldsMet;
     }
     int behind = mForceFieldCount - index - 1;
     std::memmove(&mForceFields[index], &mForceFields[index + 1], behind * sizeof(mForceFields[0]));
@@ -797,6 +809,9 @@ World* World::clone(TeskLib::CloneMap* map) {
         copy->addForceField(fieldCopy, id.empty() ? nullptr : id.c_str());
         sourceSlot.push_back(f);
     }
+    copy->mBodiesMet = mBodiesMet;
+    copy->mFieldsMet = static_cast<int>(std::count_if(sourceSlot.begin(), sourceSlot.end(),
+                                                      [this](int f) { return f < mFieldsMet; }));
     for (int b = 0; b < getBodyCount(); ++b) {
         for (size_t k = 0; k < sourceSlot.size(); ++k) {
             if ((mInside[b] & (InsideBits(1) << sourceSlot[k])) != 0) {

@@ -92,8 +92,9 @@ public:
     bool settlesAt(int index);
     // Called by ForceField::setListener for a field of this world, at any time (a listener may
     // arrive or leave within a step). A radial field of the layer's own class that was heard by
-    // nobody takes every body's inside bit from where it lies now: its new listener hears the
-    // entries and exits from then on.
+    // nobody gets back the inside bits the step would have kept: clear for a body that no step
+    // has met in that field yet (the field or the body came after the last step began), so that
+    // the new listener still hears that body enter; for the others where the body lies now.
     void forceFieldListenerChanged(ForceField* field);
     // Called by ForceField::setEnabled for a field of this world, at any time.
     void forceFieldEnabledChanged();
@@ -170,7 +171,7 @@ private:
     // Bit f of a body slot's word: the body lay inside field slot f at its last force-field pass.
     // Bits keep the whole table in a few pages, which the step walks once per tick. A slot of
     // mUnheardRadialBits has no meaningful bits: nothing reads them until a listener arrives,
-    // and then they are made from the positions.
+    // and then they are made again (see forceFieldListenerChanged).
     InsideBits mInside[MAX_BODIES];
     CollisionManager* mCollisionManager;
     SimpleGeometryManager* mGeometryManager;
@@ -201,6 +202,11 @@ private:
     // The slots whose fields push in the settled turn: the plain linear fields that lie
     // everywhere, and the enabled plain radial fields that nobody listens to.
     InsideBits mSettledPushBits;
+    // The field and body slots below these were in the table when the last step began (the
+    // tables keep the order of addition, so what came later lies above them): the pairs of
+    // both have been through a force-field pass. For an unheard radial field's bits only.
+    int mFieldsMet;
+    int mBodiesMet;
 };
 
 } // namespace PhysTesk

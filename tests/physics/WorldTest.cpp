@@ -692,6 +692,58 @@ TEST(WorldTest, ListenerArrivingAtAnUnheardRadialFieldHearsCrossingsFromThen) {
     EXPECT_GT(heardCrossings, 0);
 }
 
+// A radial field's inside bits start clear whether anybody listens or not: a listener set before
+// the step that first meets a body in the field hears that body enter when it lies inside, also
+// when the field or the body joined after earlier steps; a body the field has met already is
+// heard from where it lies.
+TEST(WorldTest, ListenerSetBeforeAFieldFirstMeetsABodyHearsItEnter) {
+    struct Case {
+        const char* name;
+        int stepsBeforeField;
+        int stepsBeforeLateBall;
+        bool earlyEnters;
+    };
+    const Case cases[] = {
+        {"listener set just after the field joined a new world", 0, 0, true},
+        {"field added to a world that has stepped", 3, 0, true},
+        {"field met the early ball in unheard steps", 0, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        // Static balls: they lie where they were put at every pass.
+        const auto staticBall = [](float x, float y) {
+            Body* ball = makeBall("", x, y);
+            ball->setIsStatic(true);
+            return ball;
+        };
+        Body* early = staticBall(110, 140);
+        Body* outside = staticBall(400, 140);
+        world.add(early);
+        world.add(outside);
+        PhysTestSupport::step(world, c.stepsBeforeField);
+        auto* suction = new PhysTesk::RadialForceField(PhysTesk::ForceField::FORCE,
+                                                       Vector2(100, 150), 75, -40, -40, 4, 0);
+        world.addForceField(suction, "suction");
+        PhysTestSupport::step(world, c.stepsBeforeLateBall);
+        Body* late = staticBall(90, 160);
+        world.add(late);
+        CrossingRecorder recorder;
+        suction->setListener(&recorder);
+        world.tick(true, 1.0f);
+        // The walk goes from the last slot to the first.
+        std::vector<std::pair<Body*, int>> expected = {{late, 1}};
+        if (c.earlyEnters) {
+            expected.push_back({early, 1});
+        }
+        EXPECT_EQ(recorder.notices, expected);
+        recorder.notices.clear();
+        world.tick(true, 1.0f);
+        EXPECT_TRUE(recorder.notices.empty());
+        suction->setListener(nullptr);
+    }
+}
+
 // The settled turn pushes by an unheard radial field only while it is on: switched on and off
 // between steps and within one (by a body's tick, between other bodies' turns), the world ends
 // bit for bit as the same world whose field is heard, which takes the general turn.
