@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 namespace PhysTesk {
 
@@ -25,6 +26,30 @@ static_assert((dContactApprox1_1 | dContactApprox1_2 | dContactBounce | dContact
 
 Body* bodyOf(dGeomID geom) {
     return static_cast<Body*>(dGeomGetData(geom));
+}
+
+// The pairs within every space nested in `space`, at any depth, each space once. ODE's pass over
+// a space meets a space nested in it as one geometry, once for each geometry it overlaps, or
+// never: only the pairs that cross its border are collided there.
+void collideWithinNestedSpaces(dSpaceID space, void* data, dNearCallback* callback) {
+    std::vector<dSpaceID> nested;
+    const auto gather = [&nested](dSpaceID parent) {
+        for (int i = 0, n = dSpaceGetNumGeoms(parent); i < n; ++i) {
+            const dGeomID geom = dSpaceGetGeom(parent, i);
+            if (dGeomIsSpace(geom)) {
+                nested.push_back(reinterpret_cast<dSpaceID>(geom));
+            }
+        }
+    };
+    gather(space);
+    for (std::size_t k = 0; k < nested.size(); ++k) {
+        gather(nested[k]);
+    }
+    // All found before any is collided: a contact that sticks a body moves its geometry, which
+    // reorders the list of that geometry's space.
+    for (dSpaceID inner : nested) {
+        dSpaceCollide(inner, data, callback);
+    }
 }
 
 // How the pass asks a body: through its virtual hooks (any body), or through the layer's own
@@ -103,24 +128,23 @@ void CollisionManager::collide(World* world, bool createContacts) {
     mCreateContacts = createContacts;
     mPlainSelf = typeid(*this) == typeid(CollisionManager);
     mCurrentWorld = world;
-    dSpaceCollide(mGeometryManager->getSpace(), this, &CollisionManager::nearCallback);
+    const dSpaceID space = mGeometryManager->getSpace();
+    dSpaceCollide(space, this, &CollisionManager::nearCallback);
+    if (Space::anyNested()) {
+        collideWithinNestedSpaces(space, this, &CollisionManager::nearCallback);
+    }
     mCurrentWorld = nullptr;
     mListeners.forEach([world](CollisionListener* listener) { listener->postCollision(world); });
 }
 
 void CollisionManager::nearCallback(void* data, dGeomID o1, dGeomID o2) {
     CollisionManager* self = static_cast<CollisionManager*>(data);
-    // A space nested in the world's space comes as one geometry: it meets the other of the pair,
-    // then collides within itself, through this callback. Only while a nested space exists is
-    // the pair asked (see Space).
+    // A space nested in the world's space comes as one geometry, once for each geometry that
+    // overlaps it: here only its geometries meet the other of the pair. The pairs within it
+    // are collided once a pass, after the world's space (collide). Only while a nested space
+    // exists is the pair asked (see Space).
     if (Space::anyNested() && (dGeomIsSpace(o1) || dGeomIsSpace(o2))) {
         dSpaceCollide2(o1, o2, data, &CollisionManager::nearCallback);
-        for (dGeomID geom : {o1, o2}) {
-            if (dGeomIsSpace(geom)) {
-                dSpaceCollide(reinterpret_cast<dSpaceID>(geom), data,
-                              &CollisionManager::nearCallback);
-            }
-        }
         return;
     }
     // Most pairs touch nowhere, so the bodies are asked for only after ODE has found contacts.

@@ -1,9 +1,11 @@
 #pragma once
 // Space: owns one ODE collision space, simple (SIMPLE) or hashed (HASH), standing alone or
 // nested in a parent space. Destroying it destroys the ODE space; geometries still in it are
-// not destroyed (ODE's cleanup mode is switched off), their owners do that. A space is nested
-// through this class only (the constructor's parent, addSpace): the collision pass looks into
-// nested spaces while any exists (anyNested), and spares every pair that question otherwise.
+// not destroyed (ODE's cleanup mode is switched off), their owners do that; a nested space
+// leaves its destroyed parent. A space is nested through this class only (the constructor's
+// parent, addSpace): while any exists (anyNested), the collision pass collides the pairs within
+// each nested space once, after the pairs of the space it collides, and spares every pair that
+// question otherwise.
 #include <atomic>
 #include <ode/ode.h>
 

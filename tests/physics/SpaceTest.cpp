@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,18 @@ public:
     std::vector<std::string> pairs;
 };
 
+// How many contacts each pair of bodies (by their names, in order) made in the passes so far.
+class PairCounts : public PhysTesk::CollisionListener {
+public:
+    bool collision(PhysTesk::World*, PhysTesk::Body* b1, PhysTesk::Body* b2,
+                   const TeskLib::Vector2&, const TeskLib::Vector2&, float) override {
+        ++counts[std::min(b1->getName(), b2->getName()) + std::max(b1->getName(), b2->getName())];
+        return true;
+    }
+    void postCollision(PhysTesk::World*) override {}
+    std::map<std::string, int> counts;
+};
+
 } // namespace
 
 // A space nested in the collision space comes to the pass as one geometry: the pass meets it
@@ -94,5 +107,64 @@ TEST(SpaceTest, TheCollisionPassLooksIntoNestedSpaces) {
     for (const auto& [body, space] : places) {
         dSpaceRemove(space, body->getGeom(0));
         dSpaceAdd(worldSpace, body->getGeom(0));
+    }
+}
+
+// A pass collides each touching pair once, whatever the nested space overlaps in the space that
+// holds it: a and c touch inside the nested space, b and d (when there) touch a and c from the
+// top. A ball circle meets another in one contact.
+TEST(SpaceTest, EachPairWithinANestedSpaceIsCollidedOnceAPass) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> atTop;
+        // c in a space nested in the nested one.
+        bool deeper;
+        std::map<std::string, int> counts;
+    };
+    const Case cases[] = {
+        {"nothing at the top", {}, false, {{"ac", 1}}},
+        {"one partner at the top", {"b"}, false, {{"ab", 1}, {"ac", 1}}},
+        {"two partners at the top", {"b", "d"}, false, {{"ab", 1}, {"ac", 1}, {"cd", 1}}},
+        {"c one level deeper", {"b"}, true, {{"ab", 1}, {"ac", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysTesk::World world;
+        std::map<std::string, PhysTesk::Body*> balls = {
+            {"a", PhysTestSupport::makeBall("a", 0, 0, 20, 15)},
+            {"b", PhysTestSupport::makeBall("b", 30, 0, 20, 15)},
+            {"c", PhysTestSupport::makeBall("c", -30, 0, 20, 15)},
+            {"d", PhysTestSupport::makeBall("d", -60, 0, 20, 15)}};
+        for (const auto& [name, ball] : balls) {
+            ASSERT_TRUE(world.add(ball));
+        }
+        Space top(Space::HASH, nullptr);
+        Space nested(Space::SIMPLE, &top);
+        Space deeper(Space::SIMPLE, &nested);
+        std::vector<std::pair<PhysTesk::Body*, dSpaceID>> places = {
+            {balls["a"], nested.getOdeSpace()},
+            {balls["c"], c.deeper ? deeper.getOdeSpace() : nested.getOdeSpace()}};
+        for (const std::string& name : c.atTop) {
+            places.push_back({balls[name], top.getOdeSpace()});
+        }
+        const dSpaceID worldSpace = world.getGeometryManager()->getSpace();
+        for (const auto& [body, space] : places) {
+            dSpaceRemove(worldSpace, body->getGeom(0));
+            dSpaceAdd(space, body->getGeom(0));
+        }
+        PlacedGeometry geometry(top.getOdeSpace());
+        PhysTesk::CollisionManager pass(&geometry);
+        PairCounts counts;
+        ASSERT_TRUE(pass.addCollisionListener(&counts));
+        pass.collide(&world, false);
+        EXPECT_EQ(counts.counts, c.counts);
+        counts.counts.clear();
+        pass.collide(&world, false);
+        EXPECT_EQ(counts.counts, c.counts) << "second pass";
+        pass.removeCollisionListener(&counts);
+        for (const auto& [body, space] : places) {
+            dSpaceRemove(space, body->getGeom(0));
+            dSpaceAdd(worldSpace, body->getGeom(0));
+        }
     }
 }
