@@ -28,9 +28,16 @@ Space::Space(SpaceType type, Space* parent) : mSpace(nullptr) {
 }
 
 Space::~Space() {
-    // ODE takes a destroyed space out of its parent.
+    // ODE takes a destroyed space out of its parent, and the spaces nested in it out of it.
     if (isNested()) {
         --sNested;
+    }
+    if (anyNested()) {
+        for (int i = 0, n = dSpaceGetNumGeoms(mSpace); i < n; ++i) {
+            if (dGeomIsSpace(dSpaceGetGeom(mSpace, i))) {
+                --sNested;
+            }
+        }
     }
     dSpaceDestroy(mSpace);
 }

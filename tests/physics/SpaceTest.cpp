@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,4 +168,25 @@ TEST(SpaceTest, EachPairWithinANestedSpaceIsCollidedOnceAPass) {
             dSpaceAdd(worldSpace, body->getGeom(0));
         }
     }
+}
+
+// ODE takes the spaces nested in a destroyed space out of it: the count of nested spaces
+// follows, so that the pass stops asking every pair whether it is a space.
+TEST(SpaceTest, ASpaceWhoseParentIsDestroyedFirstIsNoLongerNested) {
+    ASSERT_FALSE(Space::anyNested());
+    auto parent = std::make_unique<Space>(Space::HASH, nullptr);
+    Space child(Space::SIMPLE, parent.get());
+    Space grandchild(Space::SIMPLE, &child);
+    EXPECT_TRUE(Space::anyNested());
+    parent.reset();
+    EXPECT_EQ(dGeomGetSpace(reinterpret_cast<dGeomID>(child.getOdeSpace())), nullptr);
+    // The grandchild stays in the child.
+    EXPECT_TRUE(Space::anyNested());
+    child.removeSpace(&grandchild);
+    EXPECT_FALSE(Space::anyNested());
+    Space other(Space::HASH, nullptr);
+    other.addSpace(&child);
+    EXPECT_TRUE(Space::anyNested());
+    other.removeSpace(&child);
+    EXPECT_FALSE(Space::anyNested());
 }
