@@ -14,6 +14,7 @@
 #include "support/FakeEnvironment.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
@@ -130,6 +131,24 @@ bool finalHeadEndedWithATwoHundred(const std::string& reply) {
     }
 }
 
+// A log line with the escapes of outside text (\xNN; a backslash is escaped too) turned back into
+// the bytes they stand for: an escape's last digit may read as a letter of a secret ("\xff" then
+// "uzzPlayerKey42"), while a secret that reached the log is found in the bytes whole.
+std::string unescaped(const std::string& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(line[i + 2])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(line[i + 3])) != 0) {
+            out += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
 bool containsIgnoringCase(const std::string& text, const char* secret) {
     const size_t n = std::strlen(secret);
     for (size_t i = 0; i + n <= text.size(); ++i) {
@@ -180,8 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // every line is bounded.
     int responseLines = 0;
     for (const std::string& line : environment.logLines()) {
-        FUZZ_CHECK(!containsIgnoringCase(line, kKey));
-        FUZZ_CHECK(!containsIgnoringCase(line, kHardware));
+        FUZZ_CHECK(!containsIgnoringCase(unescaped(line), kKey));
+        FUZZ_CHECK(!containsIgnoringCase(unescaped(line), kHardware));
         FUZZ_CHECK(line.find('\n') == line.size() - 1);
         FUZZ_CHECK(line.size() < 4 * Tesk::LinuxNetworkInterface::MAX_LOGGED_BODY_BYTES + 128);
         if (line.compare(0, 15, "HTTP response: ") == 0) {
