@@ -16,11 +16,15 @@
 #endif
 
 // Under valgrind's memcheck the pool is a memory pool of its own: a block is known from its
-// hand-out to its release, and a read or write of a released one is reported with the stacks of
-// its allocation and release (the slabs alone, plain heap blocks, would hide that). The requests
-// are a few instructions that do nothing outside valgrind; without its header they are left out.
+// hand-out to its release, and a read or write of a released one is reported as so many bytes
+// inside a freed block of its size, with the stacks of its release and its allocation. Memcheck
+// describes an address by a heap block around it before it looks at freed ones, so there the
+// slabs are mapped apart from the heap: from a slab taken with operator new every report named
+// the 64 KiB slab and the stack that opened it. The requests are a few instructions that do
+// nothing outside valgrind; without its header they are left out.
 #if !ZV_ADDRESS_SANITIZER && defined(__has_include)
 #if __has_include(<valgrind/memcheck.h>)
+#include <sys/mman.h>
 #include <valgrind/memcheck.h>
 #define ZV_MEMCHECK 1
 #endif
@@ -47,13 +51,43 @@ namespace {
 constexpr unsigned char RELEASED_FILL = 0xFF;
 #endif
 
+char* openSlab(std::size_t size, bool mapped) {
+#if ZV_MEMCHECK
+    if (mapped) {
+        void* slab =
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (slab == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return static_cast<char*>(slab);
+    }
+#endif
+    (void)mapped;
+    return static_cast<char*>(::operator new(size));
+}
+
+void closeSlab(void* slab, std::size_t size, bool mapped) {
+#if ZV_MEMCHECK
+    if (mapped) {
+        munmap(slab, size);
+        return;
+    }
+#endif
+    (void)size;
+    (void)mapped;
+    ::operator delete(slab);
+}
+
 } // namespace
 
 namespace PhysTesk {
 
+const bool BodyAllocator::FILLS_RELEASED_BLOCKS = ZV_FILL_RELEASED != 0;
+
 BodyAllocator::BodyAllocator() {
 #if ZV_MEMCHECK
-    VALGRIND_CREATE_MEMPOOL_EXT(this, 0, 0, VALGRIND_MEMPOOL_METAPOOL);
+    mMappedSlabs = RUNNING_ON_VALGRIND != 0;
+    VALGRIND_CREATE_MEMPOOL(this, 0, 0);
 #endif
 }
 
@@ -63,7 +97,7 @@ BodyAllocator::~BodyAllocator() {
 #endif
     for (void* slab : mSlabs) {
         ZV_UNPOISON(slab, SLAB_SIZE);
-        ::operator delete(slab);
+        closeSlab(slab, SLAB_SIZE, mMappedSlabs);
     }
 }
 
@@ -89,7 +123,7 @@ void* BodyAllocator::allocate(std::size_t size) {
     }
     if (mCursor == nullptr || static_cast<std::size_t>(mSlabEnd - mCursor) < rounded) {
         // The rest of the old slab stays unused (less than one block of this class).
-        char* slab = static_cast<char*>(::operator new(SLAB_SIZE));
+        char* slab = openSlab(SLAB_SIZE, mMappedSlabs);
         mSlabs.push_back(slab);
         ZV_POISON(slab, SLAB_SIZE);
 #if ZV_MEMCHECK

@@ -39,6 +39,9 @@ public:
     // The one that Body's operator new and delete use.
     static BodyAllocator& shared();
 
+    // Whether this build fills released blocks and checks the fill (above).
+    static const bool FILLS_RELEASED_BLOCKS;
+
 private:
     static const std::size_t GRAIN = 16;
     static const std::size_t SLAB_SIZE = 64 * 1024;
@@ -73,6 +76,9 @@ private:
     std::vector<void*> mSlabs;
     char* mCursor = nullptr;
     char* mSlabEnd = nullptr;
+    // Under valgrind slabs are mapped apart from the heap, so that memcheck's reports name the
+    // block rather than its slab.
+    bool mMappedSlabs = false;
 };
 
 } // namespace PhysTesk

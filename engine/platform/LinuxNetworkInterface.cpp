@@ -25,32 +25,15 @@ struct TransferState {
     std::atomic<bool>* aborting;
     size_t maxBodyBytes;
     bool tooLarge = false;
-    // The first line of the last head the server sent (a 1xx head comes before the final
-    // one). A head starts the transfer and follows each blank line until the body begins;
-    // lines after the body are trailers.
+    // The first line of the head being read: a 1xx head comes before the final one, and the
+    // next head starts behind its blank line.
     std::string statusLine{};
     bool atHeadStart = true;
-    bool bodyStarted = false;
+    // Set by the blank line that ends the final head. The library hands trailers to the same
+    // callback (after an empty body, before anything was written), and a reply that stops
+    // inside its head ends without an error: only this tells them apart.
+    bool finalHeadEnded = false;
 };
-
-size_t readHeader(char* data, size_t size, size_t count, void* user) {
-    TransferState* state = static_cast<TransferState*>(user);
-    const size_t length = size * count;
-    std::string line(data, length < MAX_STATUS_LINE_BYTES ? length : MAX_STATUS_LINE_BYTES);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    if (state->bodyStarted) {
-        return length;
-    }
-    if (line.empty()) {
-        state->atHeadStart = true;
-    } else if (state->atHeadStart) {
-        state->statusLine = line;
-        state->atHeadStart = false;
-    }
-    return length;
-}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -85,10 +68,33 @@ int statusCode(const std::string& line) {
     return (line[at + 1] - '0') * 100 + (line[at + 2] - '0') * 10 + (line[at + 3] - '0');
 }
 
+size_t readHeader(char* data, size_t size, size_t count, void* user) {
+    TransferState* state = static_cast<TransferState*>(user);
+    const size_t length = size * count;
+    if (state->finalHeadEnded || length == 0) {
+        return length;
+    }
+    // The library ends a head at any line that starts with CR or LF, whatever follows on it.
+    if (data[0] == '\r' || data[0] == '\n') {
+        if (statusCode(state->statusLine) / 100 == 1) {
+            state->atHeadStart = true;
+        } else {
+            state->finalHeadEnded = true;
+        }
+    } else if (state->atHeadStart) {
+        std::string line(data, length < MAX_STATUS_LINE_BYTES ? length : MAX_STATUS_LINE_BYTES);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.pop_back();
+        }
+        state->statusLine = line;
+        state->atHeadStart = false;
+    }
+    return length;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     TransferState* state = static_cast<TransferState*>(user);
     const size_t length = size * count;
-    state->bodyStarted = true;
     if (state->response->getBody().size() + length > state->maxBodyBytes) {
         state->tooLarge = true;
         return 0; // curl ends the transfer with a write error
@@ -241,6 +247,9 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+    // Through a proxy (taken from the environment) the proxy's own head would come first and
+    // pass for the final one.
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!mCaFile.empty()) {
@@ -266,7 +275,11 @@ bool LinuxNetworkInterface::performRequest(HttpRequest* request, HttpResponse* r
                          textForLog(text, MAX_LOGGED_ERROR_BYTES).c_str(), static_cast<int>(code));
         return false;
     }
-    // Success is what the server's status line says, not the library's reading of it.
+    if (!state.finalHeadEnded) {
+        TeskLib::logLine("WARNING: HTTP request failed: the reply ended inside its head\n");
+        return false;
+    }
+    // Success is what the final head's status line says, not the library's reading of it.
     const int status = statusCode(state.statusLine);
     if (status < 0) {
         // The line is the server's: it may echo what the request sent.

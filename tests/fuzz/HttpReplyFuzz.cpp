@@ -14,6 +14,8 @@
 #include "support/FakeEnvironment.h"
 
 #include <arpa/inet.h>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <strings.h>
@@ -79,21 +81,72 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The reply opens with a status line as the protocol writes it, "HTTP/" in capitals, a version,
-// one space and a code of 1xx (a 2xx head follows) or 2xx.
-bool opensWithAnExactStatusLine(const std::string& reply) {
-    if (reply.compare(0, 5, "HTTP/") != 0 || reply.size() < 6 || !isDigit(reply[5])) {
-        return false;
+// The code of a status line in the exact form ("HTTP/" in capitals, a version, one space, three
+// digits, then the end or a space), -1 for anything else. Written apart from the client's own
+// reading, so that the two check each other.
+int exactStatusCode(std::string line) {
+    while (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (line.compare(0, 5, "HTTP/") != 0 || line.size() < 6 || !isDigit(line[5])) {
+        return -1;
     }
     size_t at = 6;
-    if (at + 1 < reply.size() && reply[at] == '.' && isDigit(reply[at + 1])) {
+    if (at + 1 < line.size() && line[at] == '.' && isDigit(line[at + 1])) {
         at += 2;
     }
-    return at + 4 <= reply.size() && reply[at] == ' ' &&
-           (reply[at + 1] == '1' || reply[at + 1] == '2') && isDigit(reply[at + 2]) &&
-           isDigit(reply[at + 3]) &&
-           (at + 4 == reply.size() || reply[at + 4] == ' ' || reply[at + 4] == '\r' ||
-            reply[at + 4] == '\n');
+    if (at + 4 > line.size() || line[at] != ' ' || !isDigit(line[at + 1]) ||
+        !isDigit(line[at + 2]) || !isDigit(line[at + 3]) ||
+        (at + 4 < line.size() && line[at + 4] != ' ')) {
+        return -1;
+    }
+    return std::atoi(line.substr(at + 1, 3).c_str());
+}
+
+// Whether the reply may count as a success: its heads read in turn, each a status line and the
+// lines up to one that starts with CR or LF (where the HTTP library ends a head), every line
+// ended by LF. 1xx heads are passed by; the first other head is the final one, and it must have
+// ended and open with an exact 2xx status line. What follows it (a body, trailers) decides
+// nothing.
+bool finalHeadEndedWithATwoHundred(const std::string& reply) {
+    size_t at = 0;
+    for (;;) {
+        const size_t statusEnd = reply.find('\n', at);
+        if (statusEnd == std::string::npos) {
+            return false;
+        }
+        const int code = exactStatusCode(reply.substr(at, statusEnd - at));
+        at = statusEnd + 1;
+        for (bool ended = false; !ended;) {
+            const size_t lineEnd = reply.find('\n', at);
+            if (lineEnd == std::string::npos) {
+                return false;
+            }
+            ended = reply[at] == '\r' || reply[at] == '\n';
+            at = lineEnd + 1;
+        }
+        if (code / 100 != 1) {
+            return code / 100 == 2;
+        }
+    }
+}
+
+// A log line with the escapes of outside text (\xNN; a backslash is escaped too) turned back into
+// the bytes they stand for: an escape's last digit may read as a letter of a secret ("\xff" then
+// "uzzPlayerKey42"), while a secret that reached the log is found in the bytes whole.
+std::string unescaped(const std::string& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(line[i + 2])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(line[i + 3])) != 0) {
+            out += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
 }
 
 bool containsIgnoringCase(const std::string& text, const char* secret) {
@@ -138,18 +191,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(response.getBody().size() <= kMaxBodyBytes);
     if (ok) {
-        // Only a complete 2xx reply counts, by the status line the server sent.
-        FUZZ_CHECK(opensWithAnExactStatusLine(reply));
+        // Only a reply whose final head ended with an exact 2xx status line counts.
+        FUZZ_CHECK(finalHeadEndedWithATwoHundred(reply));
     }
-    // One bounded "HTTP response:" line, without the secrets, and no line the reply made.
+    // One bounded "HTTP response:" line, without the secrets, and no line the reply made. Other
+    // lines may quote the reply (a malformed status line), so only a line's start tells its kind;
+    // every line is bounded.
     int responseLines = 0;
     for (const std::string& line : environment.logLines()) {
-        FUZZ_CHECK(!containsIgnoringCase(line, kKey));
-        FUZZ_CHECK(!containsIgnoringCase(line, kHardware));
+        FUZZ_CHECK(!containsIgnoringCase(unescaped(line), kKey));
+        FUZZ_CHECK(!containsIgnoringCase(unescaped(line), kHardware));
         FUZZ_CHECK(line.find('\n') == line.size() - 1);
-        if (line.find("HTTP response: ") != std::string::npos) {
+        FUZZ_CHECK(line.size() < 4 * Tesk::LinuxNetworkInterface::MAX_LOGGED_BODY_BYTES + 128);
+        if (line.compare(0, 15, "HTTP response: ") == 0) {
             ++responseLines;
-            FUZZ_CHECK(line.size() < 4 * Tesk::LinuxNetworkInterface::MAX_LOGGED_BODY_BYTES + 64);
         }
     }
     FUZZ_CHECK(responseLines == 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -57,10 +58,17 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BodyAllocatorSizes,
                          ::testing::Values(0, 1, 16, 17, 504, 544, BodyAllocator::MAX_POOLED,
                                            BodyAllocator::MAX_POOLED + 1, 100000));
 
-#if defined(TESK_ASSERTS_ENABLED) && defined(TESK_SLOW_ASSERTS_ENABLED) && !ZV_ADDRESS_SANITIZER
-// Only the build with the slow checks and without AddressSanitizer (`./zv memcheck`'s) fills
-// released blocks: a write through a stale pointer is caught when the block is handed out again.
+#if !ZV_ADDRESS_SANITIZER
+// Only a build with the slow checks and without AddressSanitizer fills released blocks: a write
+// through a stale pointer is caught when the block is handed out again. `./zv memcheck` makes such
+// a build and demands the fill (ZV_REQUIRE_RELEASED_FILL=1), so that a build without it fails here
+// instead of hunting with one checker less. (Under AddressSanitizer the write itself is reported.)
 TEST(BodyAllocatorFill, AWriteIntoAReleasedBlockIsCaughtWhenTheBlockIsHandedOutAgain) {
+    if (!BodyAllocator::FILLS_RELEASED_BLOCKS) {
+        EXPECT_EQ(nullptr, std::getenv("ZV_REQUIRE_RELEASED_FILL"))
+            << "this build does not fill released blocks";
+        return;
+    }
     BodyAllocator allocator;
     char* block = static_cast<char*>(allocator.allocate(64));
     allocator.release(block, 64);

@@ -35,7 +35,9 @@ using Clock = std::chrono::steady_clock;
 // declaration the parser ends at its first '>', "/echo" a message quoting the key and the hardware
 // id in other case with bytes that are no UTF-8, "/stall" never answers, "/fail" answers 500,
 // "/forge" answers a long reply whose lines would pose as log lines of the game's, "/raw/<head>"
-// answers with the head given percent-encoded in the path, status line included. Every request is
+// answers with the head given percent-encoded in the path, status line included, "/whole/<reply>"
+// sends the reply given so, byte for byte, and ends the connection as a server may (TLS closed
+// properly, so the library sees an orderly end wherever the reply stops). Every request is
 // recorded as one line: method, path, content type, the body's length, then the body. Replies tell
 // the length of the body they got.
 const char* kServerScript = R"PY(
@@ -54,6 +56,14 @@ class H(http.server.BaseHTTPRequestHandler):
                 + body + b"\n")
         if self.path == "/stall":
             time.sleep(60)
+            return
+        if self.path.startswith("/whole/"):
+            self.wfile.write(urllib.parse.unquote(self.path[7:]).encode("latin-1"))
+            self.close_connection = True
+            try:
+                self.request.unwrap()
+            except (OSError, ValueError):
+                pass
             return
         if self.path.startswith("/raw/"):
             head = urllib.parse.unquote(self.path[5:]).encode("latin-1")
@@ -414,6 +424,94 @@ TEST_F(LinuxNetworkInterfaceTest, RegressionOnlyAnExactTwoHundredStatusLineIsASu
                 << environment.logText();
         }
     }
+}
+
+namespace {
+// Percent-encodes every byte but letters and digits, for the test server's "/whole/".
+std::string percentEncoded(const std::string& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
+}
+
+struct WholeReplyCase {
+    std::string reply;
+    bool success;
+    const char* body;  // expected on success
+    const char* line;  // a log line the outcome must write, or null
+};
+
+// Sends each reply whole through the trusted server and checks the outcome and its log line.
+void expectOutcomes(const std::vector<WholeReplyCase>& cases) {
+    LinuxNetworkInterface network;
+    network.setCaFile(gDir + "/ca.pem");
+    for (const WholeReplyCase& c : cases) {
+        FakeEnvironment environment;
+        HttpRequest r(gTrusted.host(), "/whole/" + percentEncoded(c.reply), nullptr);
+        r.setHttps(true);
+        HttpResponse response;
+        EXPECT_EQ(c.success, network.sendHttpRequest(&r, &response))
+            << c.reply << "\n"
+            << environment.logText();
+        if (c.success) {
+            EXPECT_EQ(c.body, response.getBody()) << c.reply;
+        }
+        if (c.line != nullptr) {
+            EXPECT_TRUE(environment.logContains(c.line)) << c.reply << "\n" << environment.logText();
+        }
+        EXPECT_FALSE(environment.logContains("malformed")) << c.reply << "\n"
+                                                           << environment.logText();
+    }
+}
+} // namespace
+
+// After an empty chunked body the library hands the trailers to the header callback, which took
+// the first one for a status line: a 500 with the trailer "HTTP/1.1 200 OK: x" counted as a
+// success, and a 200 with any trailer failed as a malformed status line.
+TEST_F(LinuxNetworkInterfaceTest, RegressionATrailerNeverDecidesTheOutcome) {
+    const char* const chunked = "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string s500 = std::string("HTTP/1.1 500 Oops\r\n") + chunked;
+    const std::string s404 = std::string("HTTP/1.1 404 Not Found\r\n") + chunked;
+    const std::string s200 = std::string("HTTP/1.1 200 OK\r\n") + chunked;
+    const std::string cont = "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::string forged = "0\r\nHTTP/1.1 200 OK: x\r\n\r\n";
+    const std::string trailer = "0\r\nX-T: 1\r\n\r\n";
+    expectOutcomes({
+        {s500 + forged, false, nullptr, "HTTP request failed: status 500\n"},
+        {s404 + forged, false, nullptr, "HTTP request failed: status 404\n"},
+        {cont + s500 + forged, false, nullptr, "HTTP request failed: status 500\n"},
+        {s200 + trailer, true, "", nullptr},
+        {cont + s200 + trailer, true, "", nullptr},
+        {s200 + "5\r\nhello\r\n" + trailer, true, "hello", nullptr},
+    });
+}
+
+// A reply that stopped inside its head (the connection closed properly) ended without an error
+// from the library, and its 200 was taken.
+TEST_F(LinuxNetworkInterfaceTest, RegressionAReplyCutOffInItsHeadFails) {
+    const char* const cut = "WARNING: HTTP request failed: the reply ended inside its head\n";
+    expectOutcomes({
+        {"HTTP/1.1 200 OK\r\nContent-Type: te", false, nullptr, cut},
+        {"HTTP/1.1 200 OK\r\n", false, nullptr, cut},
+        {"HTTP/1.1 200 OK\r\nX: y\r\n\r", false, nullptr, cut},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nA: x", false, nullptr, cut},
+        // A 1xx head alone is no final one.
+        {"HTTP/1.1 100 Continue\r\nA: 1\r\n", false, nullptr, cut},
+        // Complete heads: with no body, and with a body that the close ends.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true, "", nullptr},
+        {"HTTP/1.1 200 OK\r\n\r\nbody", true, "body", nullptr},
+        {"HTTP/1.1 204 No Content\n\n", true, "", nullptr},
+    });
 }
 
 TEST_F(LinuxNetworkInterfaceTest, WithoutTheTestAuthorityTheServerIsRefused) {
