@@ -33,14 +33,21 @@ public:
     // save that could not be written, in this run or at the end of the last one. Returns the
     // most urgent kind not told yet and counts it as told; PROBLEM_NONE when there is none.
     // PROBLEM_UNPROVEN waits for `canOffer`: a screen where the player can take the offer.
+    // PROBLEM_NOT_A_FILE: no save was read because something else stood in the save file's
+    // place (set aside like damaged saved data; getFoundInstead says what it was).
     enum Problem {
         PROBLEM_NONE,
         PROBLEM_UNWRITABLE,
         PROBLEM_LAST_UNSAVED,
         PROBLEM_DAMAGED,
-        PROBLEM_UNPROVEN
+        PROBLEM_UNPROVEN,
+        PROBLEM_NOT_A_FILE
     };
     virtual Problem takeProblemToTell(bool /*canOffer*/) { return PROBLEM_NONE; }
+    // What stood in the save file's place at the start, after PROBLEM_NOT_A_FILE. FOUND_LINK is
+    // a link that leads to no file that can be read (a link to a file is read through).
+    enum Found { FOUND_FOLDER, FOUND_PIPE, FOUND_DEVICE, FOUND_SOCKET, FOUND_LINK, FOUND_OTHER };
+    virtual Found getFoundInstead() const { return FOUND_OTHER; }
     // The file the saves are kept in (a full path); empty when there is none.
     virtual std::string getSavePath() const { return std::string(); }
     // Where the saved data found at the start was set aside (a full path); empty when it was not.

@@ -2,11 +2,13 @@
 
 #include "engine/core/Crypto.h"
 #include "engine/core/Environment.h"
+#include "engine/core/LogText.h"
 #include "engine/lib/LogLine.h"
 #include "engine/lib/TeskAssert.h"
 #include "engine/platform/LinuxStorage.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,41 +35,48 @@ bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// Writes `path` whole through a temporary file flushed to disk and renamed over it. Returns
-// the reason of a failure (the step and the system's message), empty on success. The temporary
-// file is made fresh (a stale one or a link in its place is removed, never written through), so
-// the rename puts a file of the user's own at `path`, whatever stood there (a link included).
-std::string writeFileAtomically(const std::string& folder, const std::string& path,
-                                const unsigned char* data, size_t length) {
-    const std::string temporary = path + ".tmp";
-    int fd = LinuxStorage::createFresh(temporary);
-    if (fd < 0) {
-        return "cannot create \"" + temporary + "\": " + std::strerror(errno);
+// What stands at a name instead of a file, in the log's words.
+const char* describeNonFile(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
     }
-    std::string failure;
-    if (!LinuxStorage::writeAll(fd, data, length)) {
-        failure = std::string("write: ") + std::strerror(errno);
-    } else if (::fsync(fd) != 0) {
-        failure = std::string("flush to disk: ") + std::strerror(errno);
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
     }
-    // A full disk may only show when the last blocks are written back, at close.
-    if (::close(fd) != 0 && failure.empty()) {
-        failure = std::string("close: ") + std::strerror(errno);
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
     }
-    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        failure = std::string("rename over \"") + path + "\": " + std::strerror(errno);
+    if (S_ISSOCK(mode)) {
+        return "a socket";
     }
-    if (!failure.empty()) {
-        ::unlink(temporary.c_str());
-        return failure;
+    return S_ISLNK(mode) ? "a link" : "something that is not a file";
+}
+
+PersistenceLayer::Found foundOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return PersistenceLayer::FOUND_FOLDER;
     }
-    // The rename itself must reach the disk before the old content counts as replaced.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (S_ISFIFO(mode)) {
+        return PersistenceLayer::FOUND_PIPE;
     }
-    return std::string();
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return PersistenceLayer::FOUND_DEVICE;
+    }
+    return S_ISSOCK(mode) ? PersistenceLayer::FOUND_SOCKET : PersistenceLayer::FOUND_OTHER;
+}
+
+// Where the link at `path` leads, as written in it, ready for the log; false when no link is
+// there. errno is kept, so a caller can still name the failure that led it here.
+bool readLinkForLog(const std::string& path, std::string& target) {
+    const int error = errno;
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    errno = error;
+    if (length < 0) {
+        return false;
+    }
+    target = textForLog(std::string(buffer, static_cast<size_t>(length)), 512);
+    return true;
 }
 
 // Reads a length at `pos`: 1 to MAX_LENGTH_DIGITS digits. -1 when there is no digit, -2 when
@@ -316,14 +325,22 @@ LinuxPersistenceLayer::LinuxPersistenceLayer(const std::string& saveFolder,
 LinuxPersistenceLayer::~LinuxPersistenceLayer() = default;
 
 void LinuxPersistenceLayer::load() {
+    const std::string markPath = mFolder + "/" + UNSAVED_MARK_NAME;
     struct stat mark;
-    if (::lstat((mFolder + "/" + UNSAVED_MARK_NAME).c_str(), &mark) == 0) {
+    // Only the store's own mark counts: anything else of that name (a pipe, a folder that no
+    // successful save could remove) would tell of a failed save at every start.
+    if (::lstat(markPath.c_str(), &mark) == 0 && S_ISREG(mark.st_mode)) {
         TeskLib::logLine("WARNING: persistent data: the last save of the run before failed; the "
                          "saves hold what was written before it\n");
         mLastRunUnsavedPending = true;
         mUnsavedMarked = true;
+    } else if (::lstat(markPath.c_str(), &mark) == 0) {
+        TeskLib::logLine("WARNING: persistent data: \"%s\" is %s, not the mark of a failed save; "
+                         "ignored\n",
+                         markPath.c_str(), describeNonFile(mark.st_mode));
     }
     loadFile();
+    checkWritable();
     // A question left open before is asked again, unless this start has its own news of the
     // saves (then it waits for the next start).
     if (!mDamagedPending) {
@@ -333,11 +350,65 @@ void LinuxPersistenceLayer::load() {
     }
 }
 
+void LinuxPersistenceLayer::checkWritable() {
+    // A folder that is no folder is told already.
+    if (mUnwritablePending) {
+        return;
+    }
+    // The one sure test is a new file: permissions, access lists, a read-only mount and a full
+    // inode table all show there. The name is the saves' own temporary file.
+    const std::string probe = mPath + ".tmp";
+    std::string failure = clearWay(probe);
+    if (failure.empty()) {
+        const int fd = LinuxStorage::createFresh(probe);
+        if (fd < 0) {
+            failure = "cannot create \"" + probe + "\": " + std::strerror(errno);
+        } else {
+            ::close(fd);
+            ::unlink(probe.c_str());
+        }
+    }
+    if (failure.empty()) {
+        return;
+    }
+    TeskLib::logLine("ERROR: persistent data: the save folder \"%s\" cannot be written (%s); "
+                     "progress cannot be saved\n",
+                     mFolder.c_str(), failure.c_str());
+    // The log lives in the same folder and may be refused too.
+    std::fprintf(stderr, "ERROR: the save folder \"%s\" cannot be written (%s)\n", mFolder.c_str(),
+                 failure.c_str());
+    mUnwritablePending = true;
+}
+
 void LinuxPersistenceLayer::loadFile() {
     struct stat info;
-    // Never through a link (the saves replace one, never write through it), and never waiting
-    // on a pipe or a device in the file's place: those are set aside unread.
-    const int fd = LinuxStorage::openToRead(mPath, false, info);
+    // Never waiting on a pipe or a device in the file's place: those are set aside unread.
+    int fd = LinuxStorage::openToRead(mPath, false, info);
+    std::string linkTarget;
+    if (fd < 0 && errno == ELOOP && readLinkForLog(mPath, linkTarget)) {
+        // A link is read through only to a file (opened without waiting, like the file itself).
+        // It is never written through: the next save puts the game's own file in its place.
+        fd = LinuxStorage::openToRead(mPath, true, info);
+        // A socket refuses the open itself.
+        const int error = errno;
+        const bool known = fd >= 0 || ::stat(mPath.c_str(), &info) == 0;
+        if (fd < 0 || !S_ISREG(info.st_mode)) {
+            std::string leads = std::string("leads to ") + describeNonFile(info.st_mode);
+            if (fd < 0 && (!known || S_ISREG(info.st_mode))) {
+                leads = error == ENOENT
+                            ? std::string("leads nowhere")
+                            : std::string("cannot be read through: ") + std::strerror(error);
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            setAsideNotAFile(FOUND_LINK, "a link to \"" + linkTarget + "\", which " + leads);
+            return;
+        }
+        TeskLib::logLine("WARNING: persistent data: \"%s\" is a link to \"%s\"; read through it "
+                         "(the next save puts the game's own file in its place)\n",
+                         mPath.c_str(), linkTarget.c_str());
+    }
     if (fd < 0 && errno == ENOENT) {
         TeskLib::logLine("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
         return;
@@ -351,13 +422,20 @@ void LinuxPersistenceLayer::loadFile() {
         mUnwritablePending = true;
         return;
     }
-    if (fd < 0 || !S_ISREG(info.st_mode)) {
-        const std::string reason =
-            fd < 0 ? std::strerror(errno) : (S_ISDIR(info.st_mode) ? "a folder" : "not a file");
+    // A socket refuses the open itself; what it is, is still known.
+    const int error = errno;
+    const bool noFile = fd >= 0 ? !S_ISREG(info.st_mode)
+                                : ::lstat(mPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+                                      !S_ISLNK(info.st_mode);
+    if (fd < 0 && !noFile) {
+        setAsideUnread(std::strerror(error));
+        return;
+    }
+    if (noFile) {
         if (fd >= 0) {
             ::close(fd);
         }
-        setAsideUnread(reason);
+        setAsideNotAFile(foundOf(info.st_mode), describeNonFile(info.st_mode));
         return;
     }
     // A file far beyond any save is not read at all (on the 32-bit build it could exhaust the
@@ -409,9 +487,32 @@ void LinuxPersistenceLayer::setAsideUnread(const std::string& reason) {
     TeskLib::logLine("ERROR: reading persistent data: %s\n", reason.c_str());
     // What could not be read may still be whole (a passing I/O error, a file of another user):
     // it moves aside under its own name, never copied, so nothing of it is lost.
-    const std::string target = damagedCopyName();
+    const std::string target = copyName(mPath);
     const bool kept = !target.empty() && ::rename(mPath.c_str(), target.c_str()) == 0;
     reportDamagedCopy(target, kept);
+}
+
+void LinuxPersistenceLayer::setAsideNotAFile(Found found, const std::string& what) {
+    TeskLib::logLine("Failed to read persistent data from \"%s\"!\n", mPath.c_str());
+    // Not damage: nothing of a save was there to read. It moves aside all the same (a link keeps
+    // where it led, and may be put back), and the player is told what it was.
+    const std::string target = copyName(mPath);
+    const bool kept = !target.empty() && ::rename(mPath.c_str(), target.c_str()) == 0;
+    mNotAFile = true;
+    mFoundInstead = found;
+    mDamagedPending = !mDamagedTold;
+    mDamagedCopy = kept ? target : std::string();
+    if (kept) {
+        TeskLib::logLine("WARNING: persistent data: \"%s\" is %s, not a save; set aside as "
+                         "\"%s\"\n",
+                         mPath.c_str(), what.c_str(), target.c_str());
+        return;
+    }
+    TeskLib::logLine("ERROR: persistent data: \"%s\" is %s, not a save, and could not be set "
+                     "aside as \"%s\"; no save of this run writes over it\n",
+                     mPath.c_str(), what.c_str(),
+                     target.empty() ? (mPath + ".bad.*").c_str() : target.c_str());
+    mKeepFile = true;
 }
 
 bool LinuxPersistenceLayer::parse(const unsigned char* text, size_t length) {
@@ -533,8 +634,8 @@ std::string LinuxPersistenceLayer::writeChecks(const std::set<uint64_t>& digests
         std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(digest));
         text += line;
     }
-    const std::string failure = writeFileAtomically(
-        mFolder, mChecksPath, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const std::string failure = writeAtomically(
+        mChecksPath, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     return failure.empty() ? failure : "the digests of the records: " + failure;
 }
 
@@ -597,8 +698,8 @@ void LinuxPersistenceLayer::markOffer(bool open) {
     }
     const size_t slash = mDamagedCopy.rfind('/');
     const std::string name = mDamagedCopy.substr(slash == std::string::npos ? 0 : slash + 1) + "\n";
-    const std::string failure = writeFileAtomically(
-        mFolder, markPath, reinterpret_cast<const unsigned char*>(name.data()), name.size());
+    const std::string failure =
+        writeAtomically(markPath, reinterpret_cast<const unsigned char*>(name.data()), name.size());
     if (!failure.empty()) {
         TeskLib::logLine("WARNING: persistent data: the question about \"%s\" is asked in this "
                          "run only (\"%s\": %s)\n",
@@ -614,7 +715,7 @@ void LinuxPersistenceLayer::markUnsaved(bool unsaved) {
         }
         return;
     }
-    if (mUnsavedMarked) {
+    if (mUnsavedMarked || !clearWay(markPath).empty()) {
         return;
     }
     const int fd = LinuxStorage::createFresh(markPath);
@@ -624,19 +725,91 @@ void LinuxPersistenceLayer::markUnsaved(bool unsaved) {
     }
 }
 
-std::string LinuxPersistenceLayer::damagedCopyName() const {
+std::string LinuxPersistenceLayer::copyName(const std::string& path) {
     // Never overwrite an earlier copy: each may hold something the player had. After the
-    // last name of the series, the damaged file is not kept at all.
-    std::string target = mPath + ".bad";
+    // last name of the series, nothing more is set aside.
+    std::string target = path + ".bad";
     struct stat info;
     // lstat: a link there, even one that points nowhere, is not ours to replace either.
     for (int n = 1; ::lstat(target.c_str(), &info) == 0; ++n) {
         if (n == MAX_DAMAGED_COPIES) {
             return std::string();
         }
-        target = mPath + ".bad." + std::to_string(n);
+        target = path + ".bad." + std::to_string(n);
     }
     return target;
+}
+
+std::string LinuxPersistenceLayer::clearWay(const std::string& path) {
+    struct stat info;
+    // A link is no obstacle: a save's rename replaces it, and a fresh file removes it.
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+        return std::string();
+    }
+    // Not the store's own: someone may want it back, so it is kept, never removed.
+    const char* what = describeNonFile(info.st_mode);
+    const std::string target = copyName(path);
+    if (target.empty() || ::rename(path.c_str(), target.c_str()) != 0) {
+        return std::string(what) + " stands at \"" + path + "\" and cannot be set aside (" +
+               (target.empty() ? std::string("every name for it is taken")
+                               : std::string(std::strerror(errno))) +
+               ")";
+    }
+    TeskLib::logLine("WARNING: persistent data: %s stood at \"%s\", in the way of the saves; "
+                     "set aside as \"%s\"\n",
+                     what, path.c_str(), target.c_str());
+    return std::string();
+}
+
+// Writes `path` whole through a temporary file flushed to disk and renamed over it, so that a
+// crash or a full disk leaves the old content whole. The temporary file is made fresh (a stale
+// one or a link in its place is removed, never written through), so the rename puts a file of
+// the user's own at `path`, whatever stood there (a link included: what it leads to is left as
+// it was).
+std::string LinuxPersistenceLayer::writeAtomically(const std::string& path,
+                                                   const unsigned char* data, size_t length) {
+    const std::string temporary = path + ".tmp";
+    std::string failure = clearWay(temporary);
+    if (failure.empty()) {
+        failure = clearWay(path);
+    }
+    if (!failure.empty()) {
+        return failure;
+    }
+    std::string linkTarget;
+    const bool replacesLink = readLinkForLog(path, linkTarget);
+    int fd = LinuxStorage::createFresh(temporary);
+    if (fd < 0) {
+        return "cannot create \"" + temporary + "\": " + std::strerror(errno);
+    }
+    if (!LinuxStorage::writeAll(fd, data, length)) {
+        failure = std::string("write: ") + std::strerror(errno);
+    } else if (::fsync(fd) != 0) {
+        failure = std::string("flush to disk: ") + std::strerror(errno);
+    }
+    // A full disk may only show when the last blocks are written back, at close.
+    if (::close(fd) != 0 && failure.empty()) {
+        failure = std::string("close: ") + std::strerror(errno);
+    }
+    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        failure = std::string("rename over \"") + path + "\": " + std::strerror(errno);
+    }
+    if (!failure.empty()) {
+        ::unlink(temporary.c_str());
+        return failure;
+    }
+    // The rename itself must reach the disk before the old content counts as replaced.
+    int dir = ::open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    if (replacesLink) {
+        TeskLib::logLine("WARNING: persistent data: the link \"%s\" is replaced by the game's own "
+                         "file; \"%s\", where it led, is left as it was\n",
+                         path.c_str(), linkTarget.c_str());
+    }
+    return std::string();
 }
 
 void LinuxPersistenceLayer::reportDamagedCopy(const std::string& target, bool kept) {
@@ -653,9 +826,8 @@ void LinuxPersistenceLayer::reportDamagedCopy(const std::string& target, bool ke
 }
 
 void LinuxPersistenceLayer::keepDamagedFile(const unsigned char* bytes, size_t length) {
-    const std::string target = damagedCopyName();
-    reportDamagedCopy(target, !target.empty() &&
-                                  writeFileAtomically(mFolder, target, bytes, length).empty());
+    const std::string target = copyName(mPath);
+    reportDamagedCopy(target, !target.empty() && writeAtomically(target, bytes, length).empty());
 }
 
 std::string LinuxPersistenceLayer::serialize(const std::map<std::string, std::string>& values) {
@@ -701,7 +873,7 @@ bool LinuxPersistenceLayer::save() {
             aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
                        &cipher, &cipherSize);
             std::unique_ptr<unsigned char[]> cipherOwner(cipher);
-            failure = writeFileAtomically(mFolder, mPath, cipher, cipherSize);
+            failure = writeAtomically(mPath, cipher, cipherSize);
         }
         if (failure.empty()) {
             mWrittenDigests = digests;
@@ -736,7 +908,10 @@ PersistenceLayer::Problem LinuxPersistenceLayer::takeProblemToTell(bool canOffer
     if (mDamagedPending && (!mOffered || canOffer)) {
         mDamagedPending = false;
         mDamagedTold = true;
-        return mOffered ? PROBLEM_UNPROVEN : PROBLEM_DAMAGED;
+        if (mOffered) {
+            return PROBLEM_UNPROVEN;
+        }
+        return mNotAFile ? PROBLEM_NOT_A_FILE : PROBLEM_DAMAGED;
     }
     return PROBLEM_NONE;
 }

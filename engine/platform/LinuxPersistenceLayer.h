@@ -5,11 +5,15 @@
 // those behind it that still form a good chain to the end mark, and is copied aside first
 // ("pers2.dat.bad", or ".bad.1" and so on up to ".bad.99" when that exists; never over an
 // earlier copy), so that the next save cannot destroy what the player had. A file that cannot be
-// read at all (no permission, an I/O error, not a file) or is larger than any save (64 MiB) is
-// moved aside unread under the same names (a pipe, a device or a link in the file's place is
-// never opened to wait on, nor followed). When neither copy nor move works, the file stays where
-// it is and no save of this run writes over it. A save folder that is not a folder is no damage:
-// the player is told that progress cannot be saved.
+// read at all (no permission, an I/O error) or is larger than any save (64 MiB) is moved aside
+// unread under the same names. A link in the file's place is read through when it leads to a
+// file (players keep the save in a backup or sync folder that way); the saves never write
+// through it but put the game's own file in its place. Anything else there (a folder, a pipe, a
+// device, a socket, a link that leads to no file) is never opened to wait on: it is moved aside
+// unread too, and told as what it is, not as damage. When neither copy nor move works, the file
+// stays where it is and no save of this run writes over it. A save folder that is not a folder,
+// or one that cannot be written at the start, is no damage: the player is told at once that
+// progress cannot be saved.
 //
 // Saving is atomic: the new content goes to "pers2.dat.tmp", is flushed to disk and renamed over
 // "pers2.dat", so a crash or a full disk during a save leaves the old file whole. Every failed
@@ -17,7 +21,13 @@
 // leaves usable when the log is not) and reported once to the game (takeProblemToTell); the
 // next save point writes again, even when the values it sets are unchanged. A failed save also
 // leaves the empty file "pers2.unsaved" (an empty file needs no room on a full disk) until a save
-// succeeds, so that a save that failed at the end of a run is told at the start of the next.
+// succeeds, so that a save that failed at the end of a run is told at the start of the next;
+// only a plain file of that name counts. A folder that refused the save refuses the mark too:
+// what the next start can know is only whether the folder is still unwritable.
+//
+// Whatever is not a plain file at a name the saves write ("pers2.sum", the marks, the temporary
+// files) is set aside under that name's series of copies when a save needs the name, so that
+// saving goes on; the log names what was in the way.
 //
 // The format has no checksum, and one damaged byte of the encrypted file garbles a whole block:
 // a record can read back with garbage in its value and nothing in the grammar to tell. Each
@@ -73,6 +83,7 @@ public:
     bool useFileAsFound() override;
     bool declineFileAsFound() override;
     std::string getOfferedString(const std::string& key) const override;
+    Found getFoundInstead() const override { return mFoundInstead; }
 
     const std::string& getPath() const { return mPath; }
 
@@ -85,6 +96,15 @@ private:
     void loadFile();
     // Logs why the file cannot be read and moves it aside unread.
     void setAsideUnread(const std::string& reason);
+    // Moves aside unread what stands in the file's place instead of a file (`what`, for the log).
+    void setAsideNotAFile(Found found, const std::string& what);
+    // Tells at once when the save folder refuses a new file: no save of this run can work.
+    void checkWritable();
+    // Sets aside anything but a plain file or a link at `path`; the reason of a failure, empty
+    // when the way is clear.
+    std::string clearWay(const std::string& path);
+    // Writes `path` whole through a temporary file (see the .cpp); the reason of a failure.
+    std::string writeAtomically(const std::string& path, const unsigned char* data, size_t length);
     // Reads records from the plaintext into mValues; false when it stopped at damage.
     bool parse(const unsigned char* text, size_t length);
     // The digests of the checks file; false when there is none or it is damaged.
@@ -98,8 +118,9 @@ private:
     void markOffer(bool open);
     // The mark of a failed save on disk, set or cleared.
     void markUnsaved(bool unsaved);
-    // The first free name of the series of damaged copies; empty when all are taken.
-    std::string damagedCopyName() const;
+    // The first free name of the series of copies of `path` (".bad", ".bad.1" to ".bad.99");
+    // empty when all are taken.
+    static std::string copyName(const std::string& path);
     void reportDamagedCopy(const std::string& target, bool kept);
     void keepDamagedFile(const unsigned char* bytes, size_t length);
 
@@ -125,6 +146,9 @@ private:
     bool mUnsavedMarked = false;
     // Where the file found at the start was kept aside; empty when it was not.
     std::string mDamagedCopy;
+    // The file found at the start was no file to read: what stood there instead.
+    bool mNotAFile = false;
+    Found mFoundInstead = FOUND_OTHER;
     // Every record of a well-formed file the digests do not prove, offered to the player.
     bool mOffered = false;
     std::map<std::string, std::string> mOfferedValues;

@@ -235,6 +235,24 @@ Tesk::UString withLine(const std::string& id, const Tesk::UString& line) {
     return text;
 }
 
+// No save was read because something else stood in its place: the player hears what it was,
+// not that a save was damaged, and where it went.
+void tellNotASave(ScreenDialogs& dialogs, const Tesk::PersistenceLayer& store) {
+    static const char* const found[] = {"SAVE_FOUND_FOLDER", "SAVE_FOUND_PIPE", "SAVE_FOUND_DEVICE",
+                                        "SAVE_FOUND_SOCKET", "SAVE_FOUND_LINK", "SAVE_FOUND_OTHER"};
+    const int kind = store.getFoundInstead();
+    const bool known = kind >= 0 && kind < static_cast<int>(sizeof found / sizeof found[0]);
+    const std::string copy = store.getSetAsidePath();
+    TeskLib::logLine("WARNING: told the player: %s\n", "no save file, something else in its place");
+    Tesk::UString body = DialogArt::text(known ? found[kind] : "SAVE_FOUND_OTHER");
+    body.append(Tesk::UString(" "));
+    body.append(copy.empty() ? DialogArt::text("SAVE_NOT_A_FILE_STAYS")
+                             : withLine("SAVE_NOT_A_FILE_KEPT", shownPath(copy)));
+    dialogs.showPopupTexts(Controller::SAVE_PROBLEM_POPUP, DialogArt::text("SAVE_NOT_A_FILE_TITLE"),
+                           body, DialogArt::text("OK_BUTTON_TEXT"), "hidesaveproblempopup",
+                           Tesk::UString(""), "");
+}
+
 } // namespace
 
 void Zav::tellSaveProblems() {
@@ -270,6 +288,10 @@ void Zav::tellSaveProblems() {
     }
     if (problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN) {
         tellSavePutBack(*store);
+        return;
+    }
+    if (problem == Tesk::PersistenceLayer::PROBLEM_NOT_A_FILE) {
+        tellNotASave(*dialogs, *store);
         return;
     }
     if (problem != Tesk::PersistenceLayer::PROBLEM_NONE) {

@@ -8,6 +8,7 @@
 #include "support/TestAssert.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,7 +19,9 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +93,14 @@ protected:
     bool exists(const std::string& name) const {
         struct stat info;
         return ::stat(path(name).c_str(), &info) == 0;
+    }
+    // A folder at `name` that cannot be set aside either, since every name of its series of
+    // copies is taken: a save that needs the name fails.
+    void blockWithFolder(const std::string& name) const {
+        ::mkdir(path(name).c_str(), 0700);
+        for (int n = 0; n < 100; ++n) {
+            writeFile("", n == 0 ? name + ".bad" : name + ".bad." + std::to_string(n));
+        }
     }
     std::unique_ptr<LinuxPersistenceLayer> open() {
         return std::make_unique<LinuxPersistenceLayer>(dir(), key());
@@ -297,7 +308,7 @@ TEST_F(LinuxPersistenceLayerTest, FailedSaveLeavesTheOldFileWhole) {
     auto store = open();
     store->setString("a", "old", true);
     const std::string before = readFile();
-    ASSERT_EQ(::mkdir(path("pers2.dat.tmp").c_str(), 0700), 0); // the temporary cannot be made
+    blockWithFolder("pers2.dat.tmp"); // the temporary cannot be made
     store->setString("a", "new", false);
     EXPECT_FALSE(store->save());
     EXPECT_TRUE(env.logContains("Failed to write persistent data to \"" + path() + "\"!\n"));
@@ -410,9 +421,8 @@ TEST_F(LinuxPersistenceLayerTest, RegressionUnreadableFileIsMovedAsideNotReplace
              ::chmod(path().c_str(), 0);
          },
          "Permission denied"},
-        {"a folder", [&] { ::mkdir(path().c_str(), 0755); }, "a folder"},
-        {"a link to itself", [&] { ::symlink("pers2.dat", path().c_str()); },
-         "Too many levels of symbolic links"},
+        // A folder or a link in the file's place is no save: see
+        // RegressionWhatIsNoSaveIsToldAsWhatItIs.
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -810,8 +820,8 @@ TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReason
         std::function<void()> unblock;
         const char* reason;
     } cases[] = {
-        {"a folder where the temporary goes", [&] { ::mkdir(path("pers2.dat.tmp").c_str(), 0700); },
-         [&] { ::rmdir(path("pers2.dat.tmp").c_str()); }, "Is a directory"},
+        {"a folder where the temporary goes", [&] { blockWithFolder("pers2.dat.tmp"); },
+         [&] { ::rmdir(path("pers2.dat.tmp").c_str()); }, "every name for it is taken"},
         // A file size limit fails the writes as a full disk does, part way through (a link to
         // /dev/full in place of the temporary file is removed, never written through).
         {"files cut short", [&] { limitFileSize(8); }, [&] { limitFileSize(RLIM_INFINITY); },
@@ -843,7 +853,7 @@ TEST_F(LinuxPersistenceLayerTest, RegressionEveryFailedSaveIsLoggedWithItsReason
             // Where the digests cannot be written, the save stops with them.
             EXPECT_EQ(
                 env.countLogLines("ERROR: saving persistent data: the digests of the records"),
-                c.reason == std::string("Is a directory") ? 0 : 2);
+                c.reason == std::string("every name for it is taken") ? 0 : 2);
             EXPECT_EQ(env.countLogLines("ERROR: saving persistent data: "), 2);
             EXPECT_EQ(env.countLogLines(c.reason), 2) << env.logText();
             // The game is to tell the player once, however many saves fail.
@@ -870,7 +880,7 @@ TEST_F(LinuxPersistenceLayerTest, RegressionAPipeInPlaceOfASaveFileNeverHoldsThe
         Values found;
         const char* logged;
     } cases[] = {
-        {"pers2.dat", {}, "ERROR: reading persistent data: not a file"},
+        {"pers2.dat", {}, "is a named pipe, not a save; set aside as"},
         {"pers2.sum", {{"a", "1"}}, "pers2.sum\" is not a file that can be read; ignored"},
         {"pers2.offer", {{"a", "1"}}, "the question is dropped"},
     };
@@ -918,7 +928,7 @@ TEST_F(LinuxPersistenceLayerTest, RegressionDigestsThatCannotBeWrittenStillProve
         auto store = open();
         store->setString("a", value, true);
         // Only the digests' temporary file is in the way.
-        ASSERT_EQ(::mkdir(path("pers2.sum.tmp").c_str(), 0700), 0);
+        blockWithFolder("pers2.sum.tmp");
         store->setString("a", std::string(100, 'w'), true);
         EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNWRITABLE);
         ASSERT_EQ(::rmdir(path("pers2.sum.tmp").c_str()), 0);
@@ -978,4 +988,231 @@ TEST_F(LinuxPersistenceLayerTest, RegressionTheQuestionOfASavePutBackStaysUntilA
     EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
     EXPECT_EQ(contents(*store), (Values{{"mrpp", "2"}}));
     EXPECT_EQ(readFile("pers2.dat.bad"), saved);
+}
+
+// A save kept elsewhere (a backup or a sync folder) and linked in as "pers2.dat" was refused as a
+// link, called damaged and set aside: the game started empty. A link that leads to a file is now
+// read through; the first save puts the game's own file in the link's place, says so in the log,
+// and never writes through the link.
+TEST_F(LinuxPersistenceLayerTest, RegressionASaveLinkedInFromElsewhereIsReadThroughTheLink) {
+    TempDir elsewhere("pers-sync");
+    ASSERT_TRUE(elsewhere.made());
+    const Values saved{{"mrpp", "0"}, {"profile_0", "Ada"}};
+    {
+        auto store = open();
+        for (const auto& entry : saved) {
+            store->setString(entry.first, entry.second, false);
+        }
+        ASSERT_TRUE(store->save());
+    }
+    const std::string bytes = readFile();
+    ASSERT_EQ(::rename(path().c_str(), elsewhere.file("pers2.dat").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.file("pers2.dat").c_str(), path().c_str()), 0);
+    env.clearLog();
+    {
+        auto store = open();
+        EXPECT_EQ(contents(*store), saved);
+        EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+        EXPECT_TRUE(env.logContains("\"" + path() + "\" is a link to \"" +
+                                    elsewhere.file("pers2.dat") + "\"; read through it"))
+            << env.logText();
+        EXPECT_FALSE(env.logContains("damaged")) << env.logText();
+        EXPECT_FALSE(exists("pers2.dat.bad"));
+        store->setString("profile_0", "Ada, later", true);
+    }
+    EXPECT_TRUE(env.logContains("the link \"" + path() + "\" is replaced by the game's own file"))
+        << env.logText();
+    EXPECT_EQ(readBytes(elsewhere.file("pers2.dat")), bytes);
+    struct stat info;
+    ASSERT_EQ(::lstat(path().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(open()->getString("profile_0"), "Ada, later");
+}
+
+// Whatever stood in the save file's place without being a file to read (a folder, a pipe, a
+// socket, a link that leads to none) was told to the player as a damaged save. It is still set
+// aside unread, but told as what it is. Each start runs in a child with a time limit: nothing
+// there may hold it.
+TEST_F(LinuxPersistenceLayerTest, RegressionWhatIsNoSaveIsToldAsWhatItIs) {
+    using Layer = Tesk::PersistenceLayer;
+    auto makeSocket = [&](const std::string& name) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path(name).c_str());
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        Layer::Found found;
+        const char* logged;
+    } cases[] = {
+        {"a folder",
+         [&] {
+             ::mkdir(path().c_str(), 0700);
+             writeFile("theirs", "pers2.dat/inside");
+         },
+         Layer::FOUND_FOLDER, "is a folder, not a save"},
+        {"a named pipe", [&] { ::mkfifo(path().c_str(), 0600); }, Layer::FOUND_PIPE,
+         "is a named pipe, not a save"},
+        {"a socket", [&] { makeSocket("pers2.dat"); }, Layer::FOUND_SOCKET,
+         "is a socket, not a save"},
+        {"a link that leads nowhere", [&] { ::symlink("gone", path().c_str()); }, Layer::FOUND_LINK,
+         "is a link to \"gone\", which leads nowhere, not a save"},
+        {"a link to itself", [&] { ::symlink("pers2.dat", path().c_str()); }, Layer::FOUND_LINK,
+         "is a link to \"pers2.dat\", which cannot be read through: Too many levels of "
+         "symbolic links, not a save"},
+        {"a link to a pipe",
+         [&] {
+             ::mkfifo(path("pipe").c_str(), 0600);
+             ::symlink("pipe", path().c_str());
+         },
+         Layer::FOUND_LINK, "is a link to \"pipe\", which leads to a named pipe, not a save"},
+        {"a link to a device", [&] { ::symlink("/dev/zero", path().c_str()); }, Layer::FOUND_LINK,
+         "is a link to \"/dev/zero\", which leads to a device, not a save"},
+        {"a link to a socket",
+         [&] {
+             makeSocket("socket");
+             ::symlink("socket", path().c_str());
+         },
+         Layer::FOUND_LINK, "is a link to \"socket\", which leads to a socket, not a save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir() + "'/*").c_str());
+        c.make();
+        struct stat before;
+        ASSERT_EQ(::lstat(path().c_str(), &before), 0);
+        env.clearLog();
+        EXPECT_TRUE(finishesInChild(60, [&] {
+            auto store = open();
+            EXPECT_EQ(store->getKeyCount(), 0);
+            EXPECT_EQ(store->takeProblemToTell(true), Layer::PROBLEM_NOT_A_FILE);
+            EXPECT_EQ(store->getFoundInstead(), c.found);
+            EXPECT_EQ(store->getSetAsidePath(), path("pers2.dat.bad"));
+            EXPECT_TRUE(env.logContains("\"" + path() + "\" " + c.logged + "; set aside as \"" +
+                                        path("pers2.dat.bad") + "\""))
+                << env.logText();
+            EXPECT_FALSE(env.logContains("damaged")) << env.logText();
+            EXPECT_TRUE(store->save());
+        }));
+        // The same thing, moved: never opened to read, never removed.
+        struct stat kept;
+        ASSERT_EQ(::lstat(path("pers2.dat.bad").c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_ino, before.st_ino);
+        struct stat info;
+        ASSERT_EQ(::lstat(path().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+    }
+}
+
+// A folder at the digests' file or at either temporary file stopped every save for good, and the
+// player heard that the disk might be full. Whatever is not a file at a name the saves write is
+// now set aside as a save that is none would be, and saving goes on; the log names what was in
+// the way. Nothing of it is removed.
+TEST_F(LinuxPersistenceLayerTest, RegressionWhatStandsInTheWayOfTheSavesIsSetAside) {
+    for (const std::string name : {"pers2.sum", "pers2.sum.tmp", "pers2.dat.tmp"}) {
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(name + (folder ? ": a folder" : ": a named pipe"));
+            std::system(("rm -rf '" + dir() + "'/*").c_str());
+            auto store = open();
+            store->setString("a", "1", true);
+            ::unlink(path(name).c_str());
+            if (folder) {
+                ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0);
+                writeFile("theirs", name + "/inside");
+            } else {
+                ASSERT_EQ(::mkfifo(path(name).c_str(), 0600), 0);
+            }
+            struct stat before;
+            ASSERT_EQ(::lstat(path(name).c_str(), &before), 0);
+            env.clearLog();
+            store->setString("a", "2", true);
+            EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+            EXPECT_TRUE(env.logContains(
+                std::string(folder ? "a folder" : "a named pipe") + " stood at \"" + path(name) +
+                "\", in the way of the saves; set aside as \"" + path(name + ".bad") + "\""))
+                << env.logText();
+            struct stat kept;
+            ASSERT_EQ(::lstat(path(name + ".bad").c_str(), &kept), 0);
+            EXPECT_EQ(kept.st_ino, before.st_ino);
+            if (folder) {
+                EXPECT_EQ(readFile(name + ".bad/inside"), "theirs");
+            }
+            store.reset();
+            auto again = open();
+            EXPECT_EQ(again->getString("a"), "2");
+            EXPECT_EQ(again->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
+        }
+    }
+}
+
+// Anything named "pers2.unsaved" counted as the mark of a failed save: a pipe there told of one
+// falsely once, a folder at every start (no save could remove it). Only the store's own plain file
+// counts; when a save does fail, what stands there is set aside to make room for the mark.
+TEST_F(LinuxPersistenceLayerTest, RegressionOnlyTheStoresOwnMarkTellsOfAFailedSave) {
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a named pipe");
+        std::system(("rm -rf '" + dir() + "'/*").c_str());
+        open()->setString("a", "1", true);
+        ASSERT_EQ(folder ? ::mkdir(path("pers2.unsaved").c_str(), 0700)
+                         : ::mkfifo(path("pers2.unsaved").c_str(), 0600),
+                  0);
+        env.clearLog();
+        for (const char* value : {"2", "3"}) {
+            auto store = open();
+            EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE)
+                << env.logText();
+            store->setString("a", value, true);
+        }
+        EXPECT_EQ(env.countLogLines(std::string("\"") + path("pers2.unsaved") + "\" is " +
+                                    (folder ? "a folder" : "a named pipe") +
+                                    ", not the mark of a failed save; ignored"),
+                  2)
+            << env.logText();
+        // A save that does fail leaves the store's own mark; what stood there is kept aside.
+        {
+            auto store = open();
+            limitFileSize(8);
+            store->setString("a", std::string(100, 'x'), true);
+            limitFileSize(RLIM_INFINITY);
+        }
+        EXPECT_TRUE(env.logContains("stood at \"" + path("pers2.unsaved") +
+                                    "\", in the way of the saves; set aside as"))
+            << env.logText();
+        EXPECT_EQ(open()->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_LAST_UNSAVED);
+    }
+}
+
+// A save folder that could not be written was told only when a save failed, and a save that
+// failed as the run ended could not leave its mark in that same folder: the next start said
+// nothing. The start now tries the folder and tells at once when it still cannot be written. A
+// folder that can be written again at the next start kept no trace of the failure: nothing can
+// be told then.
+TEST_F(LinuxPersistenceLayerTest, RegressionASaveFolderThatCannotBeWrittenIsToldAtTheStart) {
+    ASSERT_TRUE(lendFolder());
+    AsOrdinaryUser user;
+    ASSERT_TRUE(user.active());
+    {
+        auto store = open();
+        store->setString("a", "1", true);
+        ASSERT_EQ(::chmod(dir().c_str(), 0555), 0);
+        // The save at the end of the run fails, and its mark with it.
+        store->setString("a", "2", true);
+    }
+    EXPECT_FALSE(exists("pers2.unsaved"));
+    env.clearLog();
+    {
+        auto store = open();
+        EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNWRITABLE);
+        EXPECT_TRUE(env.logContains("ERROR: persistent data: the save folder \"" + dir() +
+                                    "\" cannot be written"))
+            << env.logText();
+        EXPECT_EQ(store->getString("a"), "1");
+    }
+    ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
+    EXPECT_EQ(open()->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
 }

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #ifndef ZV_SOURCE_DIR
@@ -405,6 +406,24 @@ TEST_F(BrokenFilesJourneyTest, RegressionDamagedSavesAreToldOnceOnTheFirstScreen
     EXPECT_EQ(env.countLogLines("WARNING: told the player"), 1);
 }
 
+// A pipe in the save file's place was set aside and told as a damaged save. The first screen now
+// says what stood there, and where it went.
+TEST_F(BrokenFilesJourneyTest, RegressionWhatIsNoSaveIsToldAsWhatItIsOnTheFirstScreen) {
+    ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
+    ASSERT_EQ(::mkfifo(saves.file("pers2.dat").c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    EXPECT_EQ(std::string(popup->getTitle()->getText().toUtf8()), "No saved game was found");
+    const std::string body = popup->getBody()->getText().toUtf8();
+    EXPECT_NE(body.find("there was a named pipe."), std::string::npos) << body;
+    EXPECT_NE(body.find(saves.file("pers2.dat.bad")), std::string::npos) << body;
+    EXPECT_EQ(body.find("damaged"), std::string::npos) << body;
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    EXPECT_EQ(env.countLogLines("WARNING: told the player"), 1) << env.logText();
+}
+
 // One damaged byte of a save whose 16-byte block lay inside a profile's record kept the save's
 // grammar whole: the record read back with garbage in it, its slot was emptied with only a log
 // line, and the next save wrote the loss over the file. The digests saved beside it now find
@@ -604,11 +623,15 @@ TEST_F(BrokenFilesJourneyTest, RegressionAPlayerWhoseRecordDoesNotReadIsToldOnce
 // last save, once the folder takes files again, holds the new player.
 TEST_F(BrokenFilesJourneyTest, RegressionASaveThatCannotBeWrittenIsToldAndTriedAgain) {
     ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
-    // A folder where the save's temporary file goes: no write can succeed (even for root).
-    const std::string blocker = saves.file("pers2.dat.tmp");
-    std::filesystem::create_directory(blocker);
     ASSERT_NO_FATAL_FAILURE(startRun());
     ASSERT_TRUE(settleIn(Model::WORLD)) << env.logText();
+    // A folder where the save's temporary file goes, and every name it could be set aside under
+    // taken: no write can succeed (even for root). Made after the start, which would tell it.
+    const std::string blocker = saves.file("pers2.dat.tmp");
+    std::filesystem::create_directory(blocker);
+    for (int n = 0; n < 100; ++n) {
+        writeFile(blocker + (n == 0 ? ".bad" : ".bad." + std::to_string(n)), "");
+    }
     ASSERT_NO_FATAL_FAILURE(clickObject(model->getWorldLevel()->getScene(), "island1"));
     for (char c : std::string("Wren")) {
         input->key(static_cast<unsigned char>(c));
