@@ -172,13 +172,21 @@ protected:
     }
 };
 
+// The question at its longest: asked again after a player was made while it was open, so that
+// it also names who leaves the list and where the game as it is now is kept.
 TEST_P(SavePopupsWindowTest, TheSaveQuestionsTitleSitsInItsBandAndTheTextFillsTheBox) {
     std::string backup;
     ASSERT_NO_FATAL_FAILURE(saveAndPutBackABackup(backup));
     ASSERT_NO_FATAL_FAILURE(startRun());
+    ASSERT_NE(settleWithPopup(), nullptr) << env.logText();
+    ASSERT_NE(PlayerProfileFactory::instance()->createProfile(0, "Cleo"), nullptr);
+    stopRun();
+    ASSERT_NO_FATAL_FAILURE(startRun());
     PopupGizmo* popup = settleWithPopup();
     ASSERT_NE(popup, nullptr) << env.logText();
     ASSERT_EQ(std::string(popup->getTitle()->getText().toUtf8()), "Did you put back a saved game?");
+    ASSERT_NE(std::string(popup->getBody()->getText().toUtf8()).find("pers2.dat.bad.1"),
+              std::string::npos);
     ASSERT_NO_FATAL_FAILURE(expectLaidOut(popup, "putback", true));
 }
 
