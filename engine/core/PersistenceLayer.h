@@ -53,9 +53,17 @@ public:
     // Where the saved data found at the start was set aside (a full path); empty when it was not.
     virtual std::string getSetAsidePath() const { return std::string(); }
     // The player's choice after PROBLEM_UNPROVEN: the values become every record of the file as
-    // found at the start (what the game stored since is dropped), and they are saved (a failed
-    // save is told as any other). False, changing nothing, when nothing was offered.
+    // found at the start, and they are saved (a failed save is told as any other). What the
+    // game holds now and the file lacks (a player saved since the question was first asked, a
+    // later record) is kept first, whole, as a copy beside the others (getPathKeptOnUse): when
+    // that copy cannot be written, nothing changes, the question stays open and the player is
+    // told that the saves cannot be written. False, changing nothing, when nothing was offered
+    // or the copy failed.
     virtual bool useFileAsFound() { return false; }
+    // Where useFileAsFound keeps the values as they stand before replacing them: a full path,
+    // empty when the file as found holds every value as it stands (nothing to keep) or nothing
+    // is offered.
+    virtual std::string getPathKeptOnUse() const { return std::string(); }
     // The other answer: the values stay what the digests proved, and the question is closed
     // (until then it is asked again at every start). False when nothing was offered.
     virtual bool declineFileAsFound() { return false; }

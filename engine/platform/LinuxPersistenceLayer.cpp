@@ -920,9 +920,51 @@ std::string LinuxPersistenceLayer::getSetAsidePath() const {
     return mDamagedCopy;
 }
 
+bool LinuxPersistenceLayer::useWouldDrop() const {
+    for (const auto& entry : mValues) {
+        const auto found = mOfferedValues.find(entry.first);
+        if (found == mOfferedValues.end() || found->second != entry.second) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string LinuxPersistenceLayer::getPathKeptOnUse() const {
+    return mOffered && useWouldDrop() ? copyName(mPath) : std::string();
+}
+
 bool LinuxPersistenceLayer::useFileAsFound() {
     if (!mOffered) {
         return false;
+    }
+    // The answer may come runs after the question was first asked: players made and progress
+    // saved since are in no copy yet. They go into one of their own before the file as found
+    // replaces them, or the answer is not taken at all.
+    if (useWouldDrop()) {
+        const std::string target = copyName(mPath);
+        std::string failure = "every name of the series is taken";
+        if (!target.empty()) {
+            const std::string plain = serialize(mValues);
+            unsigned char* cipher = nullptr;
+            size_t cipherSize = 0;
+            aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                       &cipher, &cipherSize);
+            std::unique_ptr<unsigned char[]> cipherOwner(cipher);
+            failure = writeAtomically(target, cipher, cipherSize);
+        }
+        if (!failure.empty()) {
+            TeskLib::logLine("ERROR: persistent data: the saves as they stand could not be kept "
+                             "as \"%s\" (%s); the file as found is not taken; asked again at the "
+                             "next start\n",
+                             target.empty() ? (mPath + ".bad.*").c_str() : target.c_str(),
+                             failure.c_str());
+            mUnwritablePending = !mUnwritableTold;
+            return false;
+        }
+        TeskLib::logLine("WARNING: persistent data: the saves as they stood (%d records) are "
+                         "kept as \"%s\" before the file as found replaces them\n",
+                         static_cast<int>(mValues.size()), target.c_str());
     }
     mOffered = false;
     mValues = std::move(mOfferedValues);

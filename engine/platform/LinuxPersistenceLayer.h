@@ -46,7 +46,9 @@
 // choice only, declineFileAsFound keeps what the digests proved. A file whose grammar broke is
 // damaged for sure: it is never offered. The question stays open until it is answered: the name
 // of the copy offered is kept in "pers2.offer", and every start that finds it there (and the
-// copy still whole) offers the copy again, whatever was saved meanwhile.
+// copy still whole) offers the copy again, whatever was saved meanwhile. Saved meanwhile is
+// never lost by the answer: before the file as found replaces the values, the values as they
+// stand are written whole as the next copy of the series, when the file lacks any of them.
 #include "engine/core/PersistenceLayer.h"
 
 #include <cstddef>
@@ -81,6 +83,7 @@ public:
     std::string getSavePath() const override { return mPath; }
     std::string getSetAsidePath() const override;
     bool useFileAsFound() override;
+    std::string getPathKeptOnUse() const override;
     bool declineFileAsFound() override;
     std::string getOfferedString(const std::string& key) const override;
     Found getFoundInstead() const override { return mFoundInstead; }
@@ -123,6 +126,8 @@ private:
     static std::string copyName(const std::string& path);
     void reportDamagedCopy(const std::string& target, bool kept);
     void keepDamagedFile(const unsigned char* bytes, size_t length);
+    // Whether the file as found lacks a value as it stands (or holds it changed).
+    bool useWouldDrop() const;
 
     const unsigned char* mKey;
     std::map<std::string, std::string> mValues;

@@ -340,51 +340,99 @@ void Zav::tellSaveProblems() {
                             DialogArt::text("OK_BUTTON_TEXT"), "hidesaveproblempopup", none, "");
 }
 
+namespace {
+
+// Names separated by commas.
+void appendName(Tesk::UString& list, const std::string& name) {
+    if (list.length() != 0) {
+        list.append(Tesk::UString(", "));
+    }
+    list.append(Tesk::UString(name.c_str()));
+}
+
+// One sentence of the question: the table's text and, when there are any, the names after it
+// and a full stop.
+void appendSentence(Tesk::UString& body, const char* id, const Tesk::UString& names) {
+    if (body.length() != 0) {
+        body.append(Tesk::UString(" "));
+    }
+    body.append(DialogArt::text(id));
+    if (names.length() != 0) {
+        body.append(Tesk::UString(" "));
+        body.append(names);
+        body.append(Tesk::UString("."));
+    }
+}
+
+} // namespace
+
 void Zav::tellSavePutBack(Tesk::PersistenceLayer& store) {
     TeskLib::logLine("WARNING: told the player: %s\n",
                      "saved progress does not match its digests; offered whole");
-    // What each answer keeps, by the players' names: "Use them" the players of the file as
-    // found; "No" what the digests proved, which leaves out every player whose record differs.
-    // The popup holds seven lines of body: each answer gets one or two.
-    Tesk::UString asFound("");
-    Tesk::UString setAside("");
+    // Slot by slot, what each answer does to the list of players, by the players' names:
+    // "Use it" puts back every player of the file as found, takes a player whose record
+    // differs back to the progress saved there, and drops a player the file lacks (one made
+    // since the question was first asked); "No" keeps the players as they are and drops every
+    // player of the file that is not among them.
+    Tesk::UString puts("");
+    Tesk::UString back("");
+    Tesk::UString useDrops("");
+    Tesk::UString noDrops("");
     for (int slot = 0; slot < PlayerProfileFactory::SLOT_COUNT; ++slot) {
         const std::string key = PlayerProfile::recordKey(slot);
         const std::string offered = store.getOfferedString(key);
-        std::string name = PlayerProfile::nameInRecord(offered);
-        if (offered.empty()) {
+        const std::string now = store.getString(key);
+        const auto nameOf = [slot](const std::string& record) {
+            const std::string name = PlayerProfile::nameInRecord(record);
+            return !name.empty() ? name
+                                 : std::string(DialogArt::text("PROFILE_IN_SLOT").toUtf8()) + " " +
+                                       std::to_string(slot + 1);
+        };
+        if (!offered.empty()) {
+            appendName(puts, nameOf(offered));
+        }
+        if (offered == now) {
             continue;
         }
-        if (name.empty()) {
-            name = std::string(DialogArt::text("PROFILE_IN_SLOT").toUtf8()) + " " +
-                   std::to_string(slot + 1);
+        if (!offered.empty() && !now.empty() && nameOf(offered) == nameOf(now)) {
+            appendName(back, nameOf(now));
+            continue;
         }
-        Tesk::UString& list = offered == store.getString(key) ? asFound : setAside;
-        if (list.length() != 0) {
-            list.append(Tesk::UString(", "));
+        if (!now.empty()) {
+            appendName(useDrops, nameOf(now));
         }
-        list.append(Tesk::UString(name.c_str()));
+        if (!offered.empty()) {
+            appendName(noDrops, nameOf(offered));
+        }
     }
-    Tesk::UString all = asFound;
-    if (all.length() != 0 && setAside.length() != 0) {
-        all.append(Tesk::UString(", "));
-    }
-    all.append(setAside);
+    // The file as found, kept aside; what "Use it" does and where it keeps the game as it is;
+    // what "No" does; and why the question may come without a save put back.
     Tesk::UString body = withLine("SAVE_UNPROVEN_BODY", shownPath(store.getSetAsidePath()));
-    body.append(Tesk::UString("|"));
-    body.append(
-        DialogArt::text(all.length() == 0 ? "SAVE_UNPROVEN_USE_NONE" : "SAVE_UNPROVEN_USE_KEEPS"));
-    if (all.length() != 0) {
-        body.append(Tesk::UString(" "));
-        body.append(all);
+    Tesk::UString use("");
+    appendSentence(use, puts.length() != 0 ? "SAVE_UNPROVEN_USE_PUTS" : "SAVE_UNPROVEN_USE_NONE",
+                   puts);
+    if (back.length() != 0) {
+        appendSentence(use, "SAVE_UNPROVEN_USE_BACK", back);
+    }
+    if (useDrops.length() != 0) {
+        appendSentence(use, "SAVE_UNPROVEN_USE_DROPS", useDrops);
+    }
+    const std::string kept = store.getPathKeptOnUse();
+    if (!kept.empty()) {
+        appendSentence(use, "SAVE_UNPROVEN_USE_KEPT", Tesk::UString(""));
+        use.append(Tesk::UString("|"));
+        use.append(shownPath(kept));
+    }
+    Tesk::UString no("");
+    appendSentence(no,
+                   noDrops.length() != 0 ? "SAVE_UNPROVEN_NO_DROPS" : "SAVE_UNPROVEN_NO_KEEPS_ALL",
+                   noDrops);
+    for (const Tesk::UString* part : {&use, &no}) {
+        body.append(Tesk::UString("|"));
+        body.append(*part);
     }
     body.append(Tesk::UString("|"));
-    body.append(DialogArt::text(setAside.length() == 0 ? "SAVE_UNPROVEN_NO_KEEPS_ALL"
-                                                       : "SAVE_UNPROVEN_NO_KEEPS"));
-    if (setAside.length() != 0) {
-        body.append(Tesk::UString(" "));
-        body.append(setAside);
-    }
+    body.append(DialogArt::text("SAVE_UNPROVEN_HELP"));
     mModel->getDialogs()->showPopupTexts(
         Controller::SAVE_PROBLEM_POPUP, DialogArt::text("SAVE_UNPROVEN_TITLE"), body,
         DialogArt::text("SAVE_UNPROVEN_USE"), Controller::USE_SAVE_AS_FOUND,

@@ -11,11 +11,26 @@
 #include "game/levels/LevelModel.h"
 #include "game/meta/DialogArt.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 constexpr float CATCH_ALL = 99999.0f;
 constexpr float PART_DEPTH = 11.0f;
+// Texts start at LEFT and wrap at WRAP_WIDTH screen pixels (a label wraps its scaled words).
+constexpr float LEFT = -200.0f;
 constexpr int WRAP_WIDTH = 400;
+constexpr float TITLE_SCALE = 1.5f;
+constexpr float BODY_SCALE = 1.275f;
+// Below these a text is too small to read at a glance; a title of our tables never needs it.
+constexpr float TITLE_SMALLEST = 1.0f;
+constexpr float BODY_SMALLEST = 0.85f;
+constexpr float SCALE_STEP = 0.025f;
+constexpr float BODY_TOP = -70.0f;
+// Room kept between the body's last line and the buttons' tops.
+constexpr float BODY_GAP = 8.0f;
+constexpr float BUTTON_Y = 130.0f;
 // Dark ink: the popup's panel is light paper, its buttons light pills.
 constexpr uint32_t INK = 0xFF3A2C1E;
 constexpr uint32_t INK_OVER = 0xFF7A4A16;
@@ -30,19 +45,31 @@ void prepare(Tesk::SceneObject* part, Tesk::SceneObject* popup, float x, float y
 }
 
 std::unique_ptr<Tesk::LabelGizmo> makeLabel(Tesk::SceneObject* popup, const Tesk::UString& text,
-                                            float y, float scale) {
+                                            float y) {
     Tesk::Font* font = DialogArt::font("FONT_CONSOLE");
     if (font == nullptr) {
         return nullptr;
     }
     auto label = std::make_unique<Tesk::LabelGizmo>("", font, PART_DEPTH);
-    prepare(label.get(), popup, -200.0f, y);
-    label->setScale(scale);
-    // WRAP_WIDTH pixels on the screen: the label wraps before it scales.
-    label->setWrapWidth(static_cast<int>(WRAP_WIDTH / scale));
+    prepare(label.get(), popup, LEFT, y);
     label->setText(text);
     label->setColor(INK);
     return label;
+}
+
+// The largest scale from `largest` down to `smallest` at which the label, wrapped at
+// WRAP_WIDTH, fits `fits`; `smallest` when none does. The wrapping follows the scale, so each
+// step lays the label out again.
+void fitScale(Tesk::LabelGizmo& label, float largest, float smallest,
+              const std::function<bool(const Tesk::LabelGizmo&)>& fits) {
+    for (float scale = largest;; scale -= SCALE_STEP) {
+        const bool last = scale - SCALE_STEP < smallest;
+        label.setScale(last ? smallest : scale);
+        label.setWrapWidth(WRAP_WIDTH);
+        if (last || fits(label)) {
+            return;
+        }
+    }
 }
 
 std::unique_ptr<Tesk::ButtonGizmo> makeButton(Tesk::SceneObject* popup, const char* id,
@@ -50,7 +77,7 @@ std::unique_ptr<Tesk::ButtonGizmo> makeButton(Tesk::SceneObject* popup, const ch
                                               const Tesk::UString& text, const std::string& message,
                                               float x) {
     auto button = std::make_unique<Tesk::ButtonGizmo>(id, up, over, nullptr, nullptr, PART_DEPTH);
-    prepare(button.get(), popup, x - up->getWidth() / 2, 130.0f);
+    prepare(button.get(), popup, x - up->getWidth() / 2, BUTTON_Y);
     if (Tesk::Font* font = DialogArt::font("FONT_CONSOLE")) {
         button->setFont(font);
         button->setText(text);
@@ -77,8 +104,16 @@ PopupGizmo::PopupGizmo(const std::string& id, const Tesk::UString& title, const 
     setPosition(static_cast<float>(int(screen.width) / 2),
                 static_cast<float>(int(screen.height) / 2));
     setBoundary(new TeskLib::Rect(true, 0.0f, 0.0f, CATCH_ALL, CATCH_ALL));
-    mTitle = makeLabel(this, title, -130.0f, 1.5f);
-    mBody = makeLabel(this, body, -70.0f, 1.275f);
+    mTitle = makeLabel(this, title, TITLE_BAND_MIDDLE);
+    if (mTitle != nullptr) {
+        // One line, in the picture's title band; a title too long for it at its full size
+        // shrinks rather than hang out of the band onto the body.
+        mTitle->setAlignment(Tesk::LabelGizmo::ALIGN_LEFT, Tesk::LabelGizmo::ALIGN_MIDDLE);
+        fitScale(*mTitle, TITLE_SCALE, TITLE_SMALLEST, [](const Tesk::LabelGizmo& label) {
+            return label.getLines().size() <= 1 && label.getHeight() <= TITLE_BAND_HEIGHT;
+        });
+    }
+    mBody = makeLabel(this, body, BODY_TOP);
     if (button1Up != nullptr) {
         mButton1 = makeButton(this, "popupbutton1", button1Up, button1Over, button1Text,
                               button1Message, 205.0f);
@@ -88,6 +123,19 @@ PopupGizmo::PopupGizmo(const std::string& id, const Tesk::UString& title, const 
             button1Up != nullptr ? 205.0f - static_cast<float>(button1Up->getWidth() + 20) : 205.0f;
         mButton2 = makeButton(this, "popupbutton2", button2Up, button2Over, button2Text,
                               button2Message, x);
+    }
+    if (mBody != nullptr) {
+        // Down to the buttons' tops (or the panel's bottom rim without buttons): a long body
+        // gets smaller until it ends there.
+        int buttonHeight = 0;
+        for (Tesk::Image* up : {button1Up, button2Up}) {
+            buttonHeight = up != nullptr ? std::max(buttonHeight, up->getHeight()) : buttonHeight;
+        }
+        const float bottom = buttonHeight > 0 ? BUTTON_Y - float(buttonHeight) / 2.0f - BODY_GAP
+                                              : PANEL_BOTTOM - BODY_GAP;
+        fitScale(*mBody, BODY_SCALE, BODY_SMALLEST, [bottom](const Tesk::LabelGizmo& label) {
+            return BODY_TOP + float(label.getHeight()) <= bottom;
+        });
     }
 }
 

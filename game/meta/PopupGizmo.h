@@ -47,6 +47,14 @@ public:
     // messages and scene files: any other object of that id is left alone.
     static void removeFrom(Tesk::Scene* scene, const std::string& id);
 
+    // The picture's title band (IMAGE_GLOBAL_POPUP_GIZMO, drawn centred on the popup), in
+    // pixels from the popup's centre: the title stands on one line inside it. And the bottom of
+    // the panel's paper, which a body without buttons ends above.
+    static constexpr float TITLE_BAND_TOP = -146.0f;
+    static constexpr float TITLE_BAND_HEIGHT = 44.0f;
+    static constexpr float TITLE_BAND_MIDDLE = TITLE_BAND_TOP + TITLE_BAND_HEIGHT / 2.0f;
+    static constexpr float PANEL_BOTTOM = 149.0f;
+
     // Null for a part not made (no font, no up image).
     Tesk::LabelGizmo* getTitle() const { return mTitle.get(); }
     Tesk::LabelGizmo* getBody() const { return mBody.get(); }

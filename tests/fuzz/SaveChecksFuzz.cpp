@@ -10,9 +10,11 @@
 // file as it was is kept aside, and a save leaves that copy alone. A well-formed file the digests
 // do not prove is offered whole: taken by the player's choice, it gives every record of the file
 // (the saved values themselves when only the digests were touched), and the store it saves
-// loads back the same without another word.
+// loads back the same without another word; the values it replaced (progress saved after the
+// question was asked among them) are first kept whole in the copy the store named for them.
 #include "FuzzSupport.h"
 
+#include "engine/core/Crypto.h"
 #include "engine/platform/LinuxPersistenceLayer.h"
 #include "support/FakeEnvironment.h"
 
@@ -95,8 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (told) {
         FUZZ_CHECK(readScratchFile(damagedCopy) == file);
     }
+    // The later progress is in no file as found: taking one keeps the values as they stand.
+    const Values before = contents(store);
+    const std::string kept = store.getPathKeptOnUse();
+    FUZZ_CHECK(kept.empty() == (problem != Tesk::PersistenceLayer::PROBLEM_UNPROVEN));
     FUZZ_CHECK(store.useFileAsFound() == (problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN));
     if (problem == Tesk::PersistenceLayer::PROBLEM_UNPROVEN) {
+        std::ifstream in(kept, std::ios::binary);
+        const std::string copy((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        unsigned char* plain = nullptr;
+        size_t plainSize = 0;
+        FUZZ_CHECK(Tesk::aesDecrypt(buildKey(), reinterpret_cast<const unsigned char*>(copy.data()),
+                                    copy.size(), &plain, &plainSize));
+        const std::string text(reinterpret_cast<const char*>(plain), plainSize);
+        delete[] plain;
+        FUZZ_CHECK(text == Tesk::LinuxPersistenceLayer::serialize(before));
         const Values chosen = contents(store);
         if (!(size >= 4 && data[0] == 'D')) {
             FUZZ_CHECK(chosen == saved());

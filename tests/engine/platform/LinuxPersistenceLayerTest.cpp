@@ -1216,3 +1216,70 @@ TEST_F(LinuxPersistenceLayerTest, RegressionASaveFolderThatCannotBeWrittenIsTold
     ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
     EXPECT_EQ(open()->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_NONE);
 }
+
+// A late "Use them" dropped what was saved meanwhile: a backup put back, its question left open,
+// a new player saved, and at the next start the answer replaced every value with the file as
+// found; the new player was in no file at all. The values as they stand are now kept whole, as
+// the next copy of the series, before the file replaces them, and the copy is named before the
+// player answers. A copy that cannot be written leaves everything as it was, the question open.
+TEST_F(LinuxPersistenceLayerTest, RegressionALateAnswerKeepsWhatWasSavedMeanwhile) {
+    const Values backup{{"mrpp", "0"}, {"profile_0", "first"}, {"profile_1", "kept"}};
+    const Values meanwhile{{"mrpp", "2"}, {"profile_1", "kept"}, {"profile_2", "new player"}};
+    auto saveValues = [&](const Values& values) {
+        auto store = open();
+        for (const auto& entry : values) {
+            store->setString(entry.first, entry.second, false);
+        }
+        ASSERT_TRUE(store->save());
+    };
+    saveValues(backup);
+    const std::string saved = readFile();
+    saveValues({{"mrpp", "0"}, {"profile_0", "second"}, {"profile_1", "kept"}});
+    saveValues({{"mrpp", "0"}, {"profile_0", "second"}, {"profile_1", "kept"}});
+    writeFile(saved);
+    {
+        // Asked, left open; nothing saved yet that the file lacks, so nothing would be kept.
+        auto store = open();
+        ASSERT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
+        EXPECT_EQ(store->getPathKeptOnUse(), "");
+        store->setString("profile_2", "new player", false);
+        store->setString("mrpp", "2", true);
+    }
+    {
+        // The answer of the next start; the first time, the copy cannot be written.
+        auto store = open();
+        ASSERT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
+        ASSERT_EQ(contents(*store), meanwhile);
+        EXPECT_EQ(store->getPathKeptOnUse(), path("pers2.dat.bad.1"));
+        const std::string before = readFile();
+        ASSERT_NO_FATAL_FAILURE(limitFileSize(8));
+        EXPECT_FALSE(store->useFileAsFound());
+        ASSERT_NO_FATAL_FAILURE(limitFileSize(RLIM_INFINITY));
+        EXPECT_EQ(env.countLogLines("ERROR: persistent data: the saves as they stand could not be "
+                                    "kept as"),
+                  1)
+            << env.logText();
+        EXPECT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNWRITABLE);
+        EXPECT_EQ(contents(*store), meanwhile);
+        EXPECT_EQ(readFile(), before);
+        EXPECT_FALSE(exists("pers2.dat.bad.1"));
+    }
+    {
+        auto store = open();
+        ASSERT_EQ(store->takeProblemToTell(true), Tesk::PersistenceLayer::PROBLEM_UNPROVEN);
+        EXPECT_EQ(store->getPathKeptOnUse(), path("pers2.dat.bad.1"));
+        ASSERT_TRUE(store->useFileAsFound());
+        EXPECT_EQ(contents(*store), backup);
+        EXPECT_EQ(store->getPathKeptOnUse(), "");
+    }
+    EXPECT_EQ(contents(*open()), backup);
+    EXPECT_EQ(readFile("pers2.dat.bad"), saved);
+    // The copy is a save like any other: put back, it reads whole, the new player in it.
+    const std::string kept = readFile("pers2.dat.bad.1");
+    std::system(("rm -f '" + dir() + "'/*").c_str());
+    writeFile(kept);
+    env.clearLog();
+    auto putBack = open();
+    EXPECT_EQ(contents(*putBack), meanwhile);
+    EXPECT_EQ(env.countLogLines("bad data"), 0) << env.logText();
+}

@@ -318,28 +318,9 @@ protected:
         update(2);
     }
 
-    // Wren (HelloWorld done) and Ash saved, the file copied as a backup, two later saves (the
-    // digests then name only the later file), then the backup put back over the file by hand.
     void putBackABackup(std::string& backup) {
         ASSERT_NO_FATAL_FAILURE(setUpRunHeadless("res/levels/HelloWorld/HelloWorld.level.bin"));
-        openStore();
-        PlayerProfileFactory::create();
-        PlayerProfile* wren = PlayerProfileFactory::instance()->createProfile(0, "Wren");
-        ASSERT_NE(wren, nullptr);
-        ASSERT_NE(PlayerProfileFactory::instance()->createProfile(1, "Ash"), nullptr);
-        PlayerProfileFactory::instance()->setCurrentProfile(0);
-        wren->completeLevel("HelloWorld");
-        wren->save();
-        ASSERT_TRUE(store->save());
-        backup = readBytes(saves.file("pers2.dat"));
-        for (const char* id : {"GoingUp", "FlyingMachine"}) {
-            wren->completeLevel(id);
-            wren->save();
-            ASSERT_TRUE(store->save());
-        }
-        PlayerProfileFactory::destroy();
-        closeStore();
-        writeFile(saves.file("pers2.dat"), backup);
+        ASSERT_NO_FATAL_FAILURE(saveAndPutBackABackup(backup));
     }
 
     void playTheBrokenLevel();
@@ -478,7 +459,9 @@ TEST_F(BrokenFilesJourneyTest, RegressionADamagedByteInsideAProfileIsToldAndTheF
     EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(1), nullptr);
     // "No" leaves out the player whose record changed, by name.
     const std::string body = popup->getBody()->getText().toUtf8();
-    EXPECT_NE(body.find("sets aside: Ash"), std::string::npos) << body;
+    EXPECT_NE(body.find("No keeps your game as it is. Off the list of players: Ash"),
+              std::string::npos)
+        << body;
     ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup, true));
     EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
     EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(1), nullptr);
@@ -561,8 +544,9 @@ TEST_F(BrokenFilesJourneyTest, RegressionThePutBackQuestionStaysUntilItIsAnswere
                   "Did you put back a saved game?");
         const std::string body = popup->getBody()->getText().toUtf8();
         EXPECT_NE(body.find(saves.file("pers2.dat.bad")), std::string::npos) << body;
-        EXPECT_NE(body.find("Use them keeps: Ash, Wren"), std::string::npos) << body;
-        EXPECT_NE(body.find("No keeps only what the checks prove and sets aside: Wren"),
+        EXPECT_NE(body.find("Use it brings back its players: Wren, Ash"), std::string::npos)
+            << body;
+        EXPECT_NE(body.find("No keeps your game as it is. Off the list of players: Wren"),
                   std::string::npos)
             << body;
         EXPECT_EQ(PlayerProfileFactory::instance()->getProfile(0), nullptr);
@@ -577,6 +561,56 @@ TEST_F(BrokenFilesJourneyTest, RegressionThePutBackQuestionStaysUntilItIsAnswere
     update(100);
     EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
     EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), backup);
+}
+
+// A late "Use it" dropped what was saved meanwhile: a backup put back, its question left open
+// at quit, a new player made in the slot the backup's player had, and at the next start the
+// answer replaced every record with the file as found; the new player was in no file at all, and
+// the question named only the backup's players. The question now says who leaves the list and
+// where the game as it is now is kept, and the answer keeps it there first.
+TEST_F(BrokenFilesJourneyTest, RegressionALateUseItKeepsThePlayerSavedMeanwhile) {
+    std::string backup;
+    ASSERT_NO_FATAL_FAILURE(putBackABackup(backup));
+    const std::string kept = saves.file("pers2.dat.bad.1");
+
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    PopupGizmo* popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    std::string body = popup->getBody()->getText().toUtf8();
+    // Nothing saved yet that the backup lacks: no copy to keep.
+    EXPECT_EQ(body.find(kept), std::string::npos) << body;
+    // A new player in the free slot, as the world map makes one, saved; the question unanswered.
+    PlayerProfileFactory* profiles = PlayerProfileFactory::instance();
+    ASSERT_EQ(profiles->getProfile(0), nullptr);
+    ASSERT_NE(profiles->createProfile(0, "Cleo"), nullptr);
+    stopRun();
+
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    popup = settleWithPopup(Controller::SAVE_PROBLEM_POPUP);
+    ASSERT_NE(popup, nullptr) << env.logText();
+    body = popup->getBody()->getText().toUtf8();
+    for (const std::string& says :
+         {std::string("Use it brings back its players: Wren, Ash. Off the list of players: "
+                      "Cleo. Your game as it is now is kept as|") +
+              kept,
+          std::string("No keeps your game as it is. Off the list of players: Wren")}) {
+        EXPECT_NE(body.find(says), std::string::npos) << says << "\n in \n" << body;
+    }
+    ASSERT_NO_FATAL_FAILURE(clickPopupButton(popup));
+    EXPECT_EQ(popupShown(model, Controller::SAVE_PROBLEM_POPUP), nullptr);
+    profiles = PlayerProfileFactory::instance();
+    ASSERT_NE(profiles->getProfile(0), nullptr);
+    EXPECT_EQ(std::string(profiles->getProfile(0)->getName().toUtf8()), "Wren");
+    stopRun();
+    EXPECT_EQ(readBytes(saves.file("pers2.dat.bad")), backup);
+
+    // The copy named holds the game as it was: Cleo, in her slot, as she was saved.
+    TempDir putBack("put-back");
+    ASSERT_TRUE(putBack.made());
+    writeFile(putBack.file("pers2.dat"), readBytes(kept));
+    Tesk::LinuxPersistenceLayer copy(putBack.path(), Tesk::getBuildDataKey());
+    EXPECT_EQ(PlayerProfile::nameInRecord(copy.getString(PlayerProfile::recordKey(0))), "Cleo");
+    EXPECT_EQ(PlayerProfile::nameInRecord(copy.getString(PlayerProfile::recordKey(1))), "Ash");
 }
 
 // A profile record that reads back but does not make a profile (a name longer than a name can

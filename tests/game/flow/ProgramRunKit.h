@@ -113,6 +113,30 @@ protected:
         closeStore();
     }
 
+    // Wren (HelloWorld done) and Ash saved, the file copied as a backup, two later saves (the
+    // digests then name only the later file), then the backup put back over the file by hand.
+    // Not while a run is on.
+    void saveAndPutBackABackup(std::string& backup) {
+        openStore();
+        PlayerProfileFactory::create();
+        PlayerProfile* wren = PlayerProfileFactory::instance()->createProfile(0, "Wren");
+        ASSERT_NE(wren, nullptr);
+        ASSERT_NE(PlayerProfileFactory::instance()->createProfile(1, "Ash"), nullptr);
+        PlayerProfileFactory::instance()->setCurrentProfile(0);
+        wren->completeLevel("HelloWorld");
+        wren->save();
+        ASSERT_TRUE(store->save());
+        backup = readBytes(saves.file("pers2.dat"));
+        for (const char* id : {"GoingUp", "FlyingMachine"}) {
+            wren->completeLevel(id);
+            wren->save();
+            ASSERT_TRUE(store->save());
+        }
+        PlayerProfileFactory::destroy();
+        closeStore();
+        writeFile(saves.file("pers2.dat"), backup);
+    }
+
     // The loading runs on this thread (or on a loader thread of its own, loadOnLoaderThread):
     // the loading screen is let go first, so that the loader's wait for it ends at once.
     void startRun() {
