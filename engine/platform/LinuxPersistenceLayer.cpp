@@ -681,6 +681,11 @@ std::string LinuxPersistenceLayer::serialize(const std::map<std::string, std::st
 }
 
 bool LinuxPersistenceLayer::save() {
+    const SaveWriteGate::Scope writing(mWriteGate);
+    if (!writing.allowed()) {
+        TeskLib::logLine("Not saving persistent data: the game is ending on a quit signal\n");
+        return false;
+    }
     TeskLib::logLine("Saving persistent data...\n");
     std::string failure;
     if (mKeepFile) {
@@ -746,7 +751,8 @@ std::string LinuxPersistenceLayer::getSetAsidePath() const {
 }
 
 bool LinuxPersistenceLayer::useFileAsFound() {
-    if (!mOffered) {
+    const SaveWriteGate::Scope writing(mWriteGate);
+    if (!mOffered || !writing.allowed()) {
         return false;
     }
     mOffered = false;
@@ -764,7 +770,8 @@ bool LinuxPersistenceLayer::useFileAsFound() {
 }
 
 bool LinuxPersistenceLayer::declineFileAsFound() {
-    if (!mOffered) {
+    const SaveWriteGate::Scope writing(mWriteGate);
+    if (!mOffered || !writing.allowed()) {
         return false;
     }
     mOffered = false;

@@ -38,6 +38,7 @@
 // of the copy offered is kept in "pers2.offer", and every start that finds it there (and the
 // copy still whole) offers the copy again, whatever was saved meanwhile.
 #include "engine/core/PersistenceLayer.h"
+#include "engine/platform/SaveWriteGate.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +76,9 @@ public:
     std::string getOfferedString(const std::string& key) const override;
 
     const std::string& getPath() const { return mPath; }
+    // The gate every write of the save folder passes from now on (see SaveWriteGate); it must
+    // outlive the store. The load of the constructor is the caller's to pass through it.
+    void setWriteGate(SaveWriteGate* gate) { mWriteGate = gate; }
 
     // The plaintext of the file for a map (records, end mark and fill), before encryption.
     static std::string serialize(const std::map<std::string, std::string>& values);
@@ -104,6 +108,7 @@ private:
     void keepDamagedFile(const unsigned char* bytes, size_t length);
 
     const unsigned char* mKey;
+    SaveWriteGate* mWriteGate = nullptr;
     std::map<std::string, std::string> mValues;
     std::string mFolder;
     std::string mPath;

@@ -981,9 +981,11 @@ TEST_F(LinuxEnvironmentTest, WithoutHomeTheSaveFolderIsInTheWorkingDirectory) {
 // for good when the signal arrived while the main thread held that lock (seen under the
 // emulated i386 build, where the signal lands at the next poll). The run happens in a child
 // process that ends with _exit: under that emulator a process that took a signal may spin in
-// the libraries' exit handlers, which are not ours to test.
+// the libraries' exit handlers, which are not ours to test. The signal is the process's, as a
+// sender's is (raise would aim it at the main thread alone), and comes while the game runs: it
+// then quits the normal way.
 TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
-    mGame.script[5] = [] { raise(SIGTERM); };
+    mGame.afterLoad = [] { kill(getpid(), SIGTERM); };
     EXPECT_EXIT(
         {
             init();
@@ -992,8 +994,9 @@ TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
             struct sigaction after;
             sigaction(SIGTERM, nullptr, &after);
             // Nothing of ours outlives the environment.
-            const bool clean = mGame.ticks < 100 && mGame.calls.back() == "quit" &&
-                               countLog("Quit requested.") == 1 && after.sa_handler == SIG_DFL;
+            const bool clean = mGame.ticks - mGame.ticksAtLoadComplete < 100 &&
+                               mGame.calls.back() == "quit" && countLog("Quit requested.") == 1 &&
+                               after.sa_handler == SIG_DFL;
             _exit(clean ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
