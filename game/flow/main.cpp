@@ -12,8 +12,8 @@
 #include "engine/core/DataName.h"
 #include "engine/core/SoundPlayer.h"
 #include "engine/core/XmlText.h"
-#include "engine/lib/AddressSanitizer.h"
 #include "engine/lib/LogLine.h"
+#include "engine/lib/SanitizerRuntime.h"
 #include "engine/platform/LinuxEnvironment.h"
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "game/flow/Zav.h"
@@ -161,14 +161,14 @@ int main(int argc, char** argv) {
     Zav::destroy();
     environment.destroy();
     dCloseODE();
-#if ZV_ADDRESS_SANITIZER
-    // The sanitizer's leak check runs among the exit handlers: let them run.
-    return status;
-#else
+    // A sanitizer's last checks and the exit status it sets run among the exit handlers (the
+    // leak check; ThreadSanitizer's status for the races it reported): let them run.
+    if (TeskLib::sanitizerRuntimePresent()) {
+        return status;
+    }
     // Everything of ours is torn down by now. The exit handlers left belong to the libraries
     // (the GL driver's among them), and under user-mode emulation of the i386 build one of them
     // never returns: leave without them.
     std::fflush(nullptr);
     std::_Exit(status);
-#endif
 }

@@ -1,0 +1,13 @@
+#include "engine/lib/SanitizerRuntime.h"
+
+// Part of the interface every sanitizer's run-time library exports (their common part); weak, so
+// that without one it is simply absent instead of failing the link.
+extern "C" void __sanitizer_set_report_path(const char* path) __attribute__((weak));
+
+namespace TeskLib {
+
+bool sanitizerRuntimePresent() {
+    return &__sanitizer_set_report_path != nullptr;
+}
+
+} // namespace TeskLib
