@@ -1,4 +1,7 @@
-#include "engine/lib/SanitizerRuntime.h"
+#include "engine/lib/ProgramEnd.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 // Part of the interface every sanitizer's run-time library exports (their common part); weak, so
 // that without one it is simply absent instead of failing the link.
@@ -6,8 +9,12 @@ extern "C" void __sanitizer_set_report_path(const char* path) __attribute__((wea
 
 namespace TeskLib {
 
-bool sanitizerRuntimePresent() {
-    return &__sanitizer_set_report_path != nullptr;
+void endProgram(int status) {
+    if (&__sanitizer_set_report_path != nullptr) {
+        std::exit(status);
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace TeskLib
