@@ -119,6 +119,9 @@ public:
     void quit() override {
         calls.push_back("quit");
         loadReturnedAtQuit = loadReturned.load();
+        if (onQuit) {
+            onQuit();
+        }
     }
     void mouseConnected(int id) override { calls.push_back("connected " + std::to_string(id)); }
     void mouseDisconnected(int id) override {
@@ -157,6 +160,7 @@ public:
     std::function<void()> onLoad;
     // Runs once, on the first tick after loadComplete (the listeners are registered by then).
     std::function<void()> afterLoad;
+    std::function<void()> onQuit;
     // Checked after every tick besides quitAtTick.
     std::function<bool()> quitWhen;
     // Run in order after loading, each on the first tick on which its condition holds.
@@ -1000,6 +1004,23 @@ TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
             _exit(clean ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A running game quits the normal way however long that takes (its saves come then); a second
+// quit signal meanwhile ends the process at once, by the signal.
+TEST_F(LinuxEnvironmentTest, ASecondQuitSignalEndsARunningGameAtOnce) {
+    mGame.afterLoad = [] { kill(getpid(), SIGTERM); };
+    mGame.onQuit = [] {
+        kill(getpid(), SIGTERM);
+        SDL_Delay(60000);
+    };
+    EXPECT_EXIT(
+        {
+            init();
+            environment().run();
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST_F(LinuxEnvironmentTest, ScreensaverInhibitorRunsTheCommandAndStopsIt) {

@@ -1,7 +1,7 @@
 // The game's program run as a child process for the program tests: its command line and working
 // folder, a fresh home folder (its log and save folder go there), its standard output and error in
 // files, a wait for a log line, a quit request (SIGTERM, which the environment takes as the
-// window's close) and its exit status.
+// window's close) or any other signal, and its exit or wait status.
 //
 // In the sanitized build the program's own exit status must be 0 and its standard error is read
 // for the sanitizers' reports: any error, and any leak that has a frame of the program in its

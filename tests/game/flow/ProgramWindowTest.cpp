@@ -1,6 +1,7 @@
 // The game's program run as a process: its command line, its start-up and loading, a quit
-// request (SIGTERM, which the environment takes as the window's close) at the two moments that
-// matter, and its shutdown (sanitizer reports read as ProgramProcess.h says).
+// request (SIGTERM, which the environment takes as the window's close) once it runs and while it
+// loads, quit signals at any moment of the start (one held by its X server included), and its
+// shutdown (sanitizer reports read as ProgramProcess.h says).
 #include "tests/game/flow/PrivateXServer.h"
 #include "tests/game/flow/ProgramProcess.h"
 
