@@ -17,6 +17,9 @@ public:
     InhibitGnomeScreensaver(const InhibitGnomeScreensaver&) = delete;
     InhibitGnomeScreensaver& operator=(const InhibitGnomeScreensaver&) = delete;
 
+    // The command's process; -1 when it could not be started.
+    pid_t getChildPid() const { return mPid; }
+
 private:
     pid_t mPid;
 };

@@ -21,7 +21,8 @@
 #include "engine/platform/LinuxStorage.h"
 #include "engine/platform/LinuxTriStrip.h"
 #include "engine/platform/ProcessMemory.h"
-#include "engine/platform/QuitSignals.h"
+#include "engine/platform/QuitSignalWatcher.h"
+#include "engine/platform/SaveWriteGate.h"
 #include "engine/platform/ToHex.h"
 
 #include <SDL.h>
@@ -75,11 +76,9 @@ bool LinuxEnvironment::init(Game* game, int width, int height, const char* title
     resetState();
 
     // Every thread started from here on (SDL's, the renderer's, the loader, the network
-    // worker) is born with the quit signals blocked; the main loop takes them.
-    if (!mQuitSignalsHeld) {
-        holdQuitSignals(&mSignalMaskBefore);
-        mQuitSignalsHeld = true;
-    }
+    // worker) is born with the quit signals blocked; the watcher takes them.
+    mSaveWriteGate.reset(new SaveWriteGate());
+    mQuitWatcher.reset(new QuitSignalWatcher(*mSaveWriteGate));
 
     mStorage.reset(new LinuxStorage());
     mStartProblem.clear();
@@ -87,6 +86,7 @@ bool LinuxEnvironment::init(Game* game, int width, int height, const char* title
         return false;
     }
     mInhibitor.reset(new InhibitGnomeScreensaver("Zorvale", "running"));
+    mQuitWatcher->setChildToStop(mInhibitor->getChildPid());
     if (!startSdl()) {
         return false;
     }
@@ -99,7 +99,9 @@ bool LinuxEnvironment::init(Game* game, int width, int height, const char* title
     }
     installXmlFileHooks();
     mDataKey = dataKey;
-    mPersistenceLayer.reset(new LinuxPersistenceLayer(mSaveFolder, mDataKey));
+    if (!startSaveStore()) {
+        return false;
+    }
     startLanguages();
     startResources();
     mNetwork.reset(new LinuxNetworkInterface());
@@ -108,7 +110,8 @@ bool LinuxEnvironment::init(Game* game, int width, int height, const char* title
     startInput();
 
     setUpdatesPerSecond(50);
-    // A quit signal that came during start-up stays pending for the main loop's first pass.
+    // A quit signal that came during start-up waits in the watcher for the main loop's first
+    // pass.
     if (mGame != nullptr) {
         mGame->resize(width, height, mGraphics->getWidth(), mGraphics->getHeight());
     }
@@ -176,6 +179,25 @@ bool LinuxEnvironment::startSdl() {
     SDL_EnableKeyRepeat(500, 30);
     SDL_EnableUNICODE(1);
     return true;
+}
+
+bool LinuxEnvironment::startSaveStore() {
+    // The store's load may set a damaged file aside: a write like any other, so it passes the
+    // gate. A quit signal that came before it leaves the folder as it is.
+    const SaveWriteGate::Scope writing(mSaveWriteGate.get());
+    if (!writing.allowed()) {
+        TeskLib::logLine("Quit requested.\n");
+        mStartProblem = "the start was stopped by a quit signal; nothing was saved";
+        return false;
+    }
+    std::unique_ptr<LinuxPersistenceLayer> store(new LinuxPersistenceLayer(mSaveFolder, mDataKey));
+    store->setWriteGate(mSaveWriteGate.get());
+    mPersistenceLayer = std::move(store);
+    return true;
+}
+
+bool LinuxEnvironment::isQuitting() {
+    return mQuitting.load() || (mQuitWatcher != nullptr && mQuitWatcher->hasQuitSignal());
 }
 
 void LinuxEnvironment::startLanguages() {
@@ -283,6 +305,9 @@ void LinuxEnvironment::destroy() {
     }
     mInitialized = false;
 
+    if (mQuitWatcher != nullptr) {
+        mQuitWatcher->setChildToStop(-1);
+    }
     mInhibitor.reset();
     if (mManyMouse) {
         mManyMouseKit->quit();
@@ -301,6 +326,9 @@ void LinuxEnvironment::destroy() {
     mPersistenceLayer.reset();
     mParams.clear();
 
+    if (mQuitWatcher != nullptr) {
+        mQuitWatcher->logClosing();
+    }
     setLogFile(nullptr); // closes the log file; standard streams stay open
     mLogStream = nullptr;
     if (mSdlStarted) {
@@ -309,10 +337,9 @@ void LinuxEnvironment::destroy() {
     }
     // Last: its worker may still log while it stops (into no stream by now).
     mNetwork.reset();
-    if (mQuitSignalsHeld) {
-        releaseQuitSignals(mSignalMaskBefore);
-        mQuitSignalsHeld = false;
-    }
+    // The other threads have stopped: the quit signals go back to what they were.
+    mQuitWatcher.reset();
+    mSaveWriteGate.reset();
     Environment::destroy();
 }
 
@@ -438,7 +465,15 @@ void LinuxEnvironment::enableFullScreenToggle() {
 }
 
 void LinuxEnvironment::sleep(unsigned int milliseconds) {
-    SDL_Delay(milliseconds);
+    // A start step's pause gives way to a quit: the game must end soon after one.
+    const uint32_t start = SDL_GetTicks();
+    for (;;) {
+        const uint32_t slept = SDL_GetTicks() - start;
+        if (slept >= milliseconds || isQuitting()) {
+            return;
+        }
+        SDL_Delay(std::min<uint32_t>(milliseconds - slept, 10));
+    }
 }
 
 } // namespace Tesk

@@ -16,7 +16,6 @@
 #include "engine/platform/SaveFolderLock.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -39,6 +38,8 @@ class LinuxResourceLoader;
 class LinuxSoundPlayer;
 class LinuxStorage;
 class Mouse;
+class QuitSignalWatcher;
+class SaveWriteGate;
 
 class LinuxEnvironment : public Environment {
 public:
@@ -58,7 +59,9 @@ public:
     void destroy() override;
     void run() override;
     void quit() override { mQuitting.store(true); }
-    bool isQuitting() override { return mQuitting.load(); }
+    // Also true from the moment a quit signal comes, before the main loop takes it: the loader
+    // stops at its next step even while the main thread is held elsewhere.
+    bool isQuitting() override;
     void setFreeCameraMode(bool enabled) override { mFreeCamera = enabled; }
     bool isFreeCameraMode() override { return mFreeCamera; }
 
@@ -127,6 +130,8 @@ private:
     bool loadConfig();
     // False when SDL cannot start (mStartProblem says why).
     bool startSdl();
+    // False when a quit signal came first (the store is then never made).
+    bool startSaveStore();
     void startLanguages();
     void startResources();
     void openWindow(const char* title, int width, int height);
@@ -174,9 +179,10 @@ private:
     std::unique_ptr<LinuxManyMouse> mManyMouseKit;
     bool mManyMouse = false;
     bool mSdlStarted = false;
-    // The signal mask before init held the quit signals (put back by destroy).
-    sigset_t mSignalMaskBefore;
-    bool mQuitSignalsHeld = false;
+    // Every write of the save store passes it; the quit watcher closes it (both outlive the
+    // store: made first by init, released last by destroy).
+    std::unique_ptr<SaveWriteGate> mSaveWriteGate;
+    std::unique_ptr<QuitSignalWatcher> mQuitWatcher;
 
     std::map<std::string, std::string> mParams;
     float mRememberedVolume = 0.0f;

@@ -9,7 +9,7 @@
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "engine/platform/LinuxSoundPlayer.h"
 #include "engine/platform/ProcessMemory.h"
-#include "engine/platform/QuitSignals.h"
+#include "engine/platform/QuitSignalWatcher.h"
 #include "engine/platform/ThreadName.h"
 
 #include <SDL.h>
@@ -126,6 +126,7 @@ void LinuxEnvironment::run() {
             SDL_DestroySemaphore(mLoaderSem);
             mLoaderSem = nullptr;
             mGame->loadComplete();
+            mQuitWatcher->gameRunning();
             // The loading step's freed files, documents and pictures are not needed again.
             returnFreedMemory();
         }
@@ -133,7 +134,7 @@ void LinuxEnvironment::run() {
         while (SDL_PollEvent(&event)) {
             handleEvent(event);
         }
-        if (takeQuitSignal()) {
+        if (mQuitWatcher->takeQuitSignal()) {
             TeskLib::logLine("Quit requested.\n");
             mQuitting.store(true);
         }

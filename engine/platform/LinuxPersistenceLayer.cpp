@@ -853,6 +853,11 @@ std::string LinuxPersistenceLayer::serialize(const std::map<std::string, std::st
 }
 
 bool LinuxPersistenceLayer::save() {
+    const SaveWriteGate::Scope writing(mWriteGate);
+    if (!writing.allowed()) {
+        TeskLib::logLine("Not saving persistent data: the game is ending on a quit signal\n");
+        return false;
+    }
     TeskLib::logLine("Saving persistent data...\n");
     std::string failure;
     if (mKeepFile) {
@@ -935,7 +940,8 @@ std::string LinuxPersistenceLayer::getPathKeptOnUse() const {
 }
 
 bool LinuxPersistenceLayer::useFileAsFound() {
-    if (!mOffered) {
+    const SaveWriteGate::Scope writing(mWriteGate);
+    if (!mOffered || !writing.allowed()) {
         return false;
     }
     // The answer may come runs after the question was first asked: players made and progress
@@ -981,7 +987,8 @@ bool LinuxPersistenceLayer::useFileAsFound() {
 }
 
 bool LinuxPersistenceLayer::declineFileAsFound() {
-    if (!mOffered) {
+    const SaveWriteGate::Scope writing(mWriteGate);
+    if (!mOffered || !writing.allowed()) {
         return false;
     }
     mOffered = false;

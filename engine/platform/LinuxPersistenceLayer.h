@@ -50,6 +50,7 @@
 // never lost by the answer: before the file as found replaces the values, the values as they
 // stand are written whole as the next copy of the series, when the file lacks any of them.
 #include "engine/core/PersistenceLayer.h"
+#include "engine/platform/SaveWriteGate.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +90,9 @@ public:
     Found getFoundInstead() const override { return mFoundInstead; }
 
     const std::string& getPath() const { return mPath; }
+    // The gate every write of the save folder passes from now on (see SaveWriteGate); it must
+    // outlive the store. The load of the constructor is the caller's to pass through it.
+    void setWriteGate(SaveWriteGate* gate) { mWriteGate = gate; }
 
     // The plaintext of the file for a map (records, end mark and fill), before encryption.
     static std::string serialize(const std::map<std::string, std::string>& values);
@@ -130,6 +134,7 @@ private:
     bool useWouldDrop() const;
 
     const unsigned char* mKey;
+    SaveWriteGate* mWriteGate = nullptr;
     std::map<std::string, std::string> mValues;
     std::string mFolder;
     std::string mPath;

@@ -16,6 +16,8 @@ constexpr const char* NETWORK_THREAD_NAME = "zv-network";
 constexpr const char* PICTURE_THREAD_NAME = "zv-pictures";
 // The sound player's decoders (music loops and effects, one thread each).
 constexpr const char* SOUND_THREAD_NAME = "zv-sound";
+// The quit signals' watcher (QuitSignalWatcher).
+constexpr const char* QUIT_SIGNAL_THREAD_NAME = "zv-quit";
 
 // Gives the calling thread that name; false when the system refused it (only costs the name).
 bool nameThisThread(const char* name);

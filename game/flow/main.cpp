@@ -12,8 +12,8 @@
 #include "engine/core/DataName.h"
 #include "engine/core/SoundPlayer.h"
 #include "engine/core/XmlText.h"
-#include "engine/lib/AddressSanitizer.h"
 #include "engine/lib/LogLine.h"
+#include "engine/lib/ProgramEnd.h"
 #include "engine/platform/LinuxEnvironment.h"
 #include "engine/platform/LinuxNetworkInterface.h"
 #include "game/flow/Zav.h"
@@ -108,6 +108,42 @@ std::string levelProblem(const std::string& name) {
     return std::string();
 }
 
+// Everything between the command line's checks and the program's end: the game object and the
+// environment around it, up and down again. The exit status.
+int playGame(const char* startLevel, const char* programPath, time_t start) {
+    // Made before the environment, which drives it; its constructor does not reach the platform.
+    Zav::create();
+    if (startLevel != nullptr) {
+        Zav::instance()->setStartLevel(startLevel);
+    }
+
+    // The physics library's global state, and its per-thread data for the main thread (the
+    // loader thread takes its own while it loads).
+    dInitODE2(0);
+    dAllocateODEDataForThread(dAllocateMaskAll);
+    Tesk::LinuxEnvironment environment;
+    int status = 1;
+    if (environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey())) {
+        configureOnlineStats(environment);
+        environment.run();
+        if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
+            sounds->stopAll();
+        }
+        TeskLib::logLine("TotalRunningTime = %d seconds\n",
+                         static_cast<int>(std::time(nullptr) - start));
+        status = Zav::instance()->startFailed() ? 1 : 0;
+    } else {
+        // Refused (the save folder held by another copy, whose log this is not; or no window
+        // to open): the player at the terminal reads why.
+        std::fprintf(stderr, "%s: %s\n", baseName(programPath),
+                     environment.getStartProblem().c_str());
+    }
+    Zav::destroy();
+    environment.destroy();
+    dCloseODE();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,45 +166,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-
-    // Made before the environment, which drives it; its constructor does not reach the platform.
-    Zav::create();
-    if (argc == 2) {
-        Zav::instance()->setStartLevel(argv[1]);
-    }
-
-    // The physics library's global state, and its per-thread data for the main thread (the
-    // loader thread takes its own while it loads).
-    dInitODE2(0);
-    dAllocateODEDataForThread(dAllocateMaskAll);
-    Tesk::LinuxEnvironment environment;
-    int status = 1;
-    if (environment.init(Zav::instance(), 800, 600, "Zorvale", Tesk::getBuildDataKey())) {
-        configureOnlineStats(environment);
-        environment.run();
-        if (Tesk::SoundPlayer* sounds = environment.getSoundPlayer()) {
-            sounds->stopAll();
-        }
-        TeskLib::logLine("TotalRunningTime = %d seconds\n",
-                         static_cast<int>(std::time(nullptr) - start));
-        status = Zav::instance()->startFailed() ? 1 : 0;
-    } else {
-        // Refused (the save folder held by another copy, whose log this is not; or no window
-        // to open): the player at the terminal reads why.
-        std::fprintf(stderr, "%s: %s\n", baseName(argc > 0 ? argv[0] : nullptr),
-                     environment.getStartProblem().c_str());
-    }
-    Zav::destroy();
-    environment.destroy();
-    dCloseODE();
-#if ZV_ADDRESS_SANITIZER
-    // The sanitizer's leak check runs among the exit handlers: let them run.
-    return status;
-#else
-    // Everything of ours is torn down by now. The exit handlers left belong to the libraries
-    // (the GL driver's among them), and under user-mode emulation of the i386 build one of them
-    // never returns: leave without them.
-    std::fflush(nullptr);
-    std::_Exit(status);
-#endif
+    // Everything of ours is torn down by now.
+    TeskLib::endProgram(
+        playGame(argc == 2 ? argv[1] : nullptr, argc > 0 ? argv[0] : nullptr, start));
 }

@@ -119,6 +119,9 @@ public:
     void quit() override {
         calls.push_back("quit");
         loadReturnedAtQuit = loadReturned.load();
+        if (onQuit) {
+            onQuit();
+        }
     }
     void mouseConnected(int id) override { calls.push_back("connected " + std::to_string(id)); }
     void mouseDisconnected(int id) override {
@@ -157,6 +160,7 @@ public:
     std::function<void()> onLoad;
     // Runs once, on the first tick after loadComplete (the listeners are registered by then).
     std::function<void()> afterLoad;
+    std::function<void()> onQuit;
     // Checked after every tick besides quitAtTick.
     std::function<bool()> quitWhen;
     // Run in order after loading, each on the first tick on which its condition holds.
@@ -981,9 +985,11 @@ TEST_F(LinuxEnvironmentTest, WithoutHomeTheSaveFolderIsInTheWorkingDirectory) {
 // for good when the signal arrived while the main thread held that lock (seen under the
 // emulated i386 build, where the signal lands at the next poll). The run happens in a child
 // process that ends with _exit: under that emulator a process that took a signal may spin in
-// the libraries' exit handlers, which are not ours to test.
+// the libraries' exit handlers, which are not ours to test. The signal is the process's, as a
+// sender's is (raise would aim it at the main thread alone), and comes while the game runs: it
+// then quits the normal way.
 TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
-    mGame.script[5] = [] { raise(SIGTERM); };
+    mGame.afterLoad = [] { kill(getpid(), SIGTERM); };
     EXPECT_EXIT(
         {
             init();
@@ -992,11 +998,29 @@ TEST_F(LinuxEnvironmentTest, TerminateSignalShutsDownCleanly) {
             struct sigaction after;
             sigaction(SIGTERM, nullptr, &after);
             // Nothing of ours outlives the environment.
-            const bool clean = mGame.ticks < 100 && mGame.calls.back() == "quit" &&
-                               countLog("Quit requested.") == 1 && after.sa_handler == SIG_DFL;
+            const bool clean = mGame.ticks - mGame.ticksAtLoadComplete < 100 &&
+                               mGame.calls.back() == "quit" && countLog("Quit requested.") == 1 &&
+                               after.sa_handler == SIG_DFL;
             _exit(clean ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A running game quits the normal way however long that takes (its saves come then); a second
+// quit signal meanwhile ends the process at once, by the signal.
+TEST_F(LinuxEnvironmentTest, ASecondQuitSignalEndsARunningGameAtOnce) {
+    mGame.afterLoad = [] { kill(getpid(), SIGTERM); };
+    mGame.onQuit = [] {
+        kill(getpid(), SIGTERM);
+        SDL_Delay(60000);
+    };
+    EXPECT_EXIT(
+        {
+            init();
+            environment().run();
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST_F(LinuxEnvironmentTest, ScreensaverInhibitorRunsTheCommandAndStopsIt) {

@@ -20,6 +20,7 @@ public:
     ~PrivateXServer() {
         if (mPid > 0) {
             kill(mPid, SIGTERM);
+            kill(mPid, SIGCONT);
             waitpid(mPid, nullptr, 0);
         }
     }
@@ -62,6 +63,11 @@ public:
     }
 
     const std::string& name() const { return mName; }
+
+    // Stops the server where it stands (and lets it go on): its clients wait on every request
+    // that needs an answer, as on a server too busy to answer.
+    void hold() { kill(mPid, SIGSTOP); }
+    void resume() { kill(mPid, SIGCONT); }
 
 private:
     pid_t mPid = -1;

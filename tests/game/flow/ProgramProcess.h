@@ -1,7 +1,7 @@
 // The game's program run as a child process for the program tests: its command line and working
 // folder, a fresh home folder (its log and save folder go there), its standard output and error in
 // files, a wait for a log line, a quit request (SIGTERM, which the environment takes as the
-// window's close) and its exit status.
+// window's close) or any other signal, and its exit or wait status.
 //
 // In the sanitized build the program's own exit status must be 0 and its standard error is read
 // for the sanitizers' reports: any error, and any leak that has a frame of the program in its
@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #if !defined(ZV_PROGRAM_PATH) || !defined(ZV_GAME_DIR)
@@ -73,6 +74,9 @@ public:
             for (const std::string& name : unset) {
                 unsetenv(name.c_str());
             }
+            for (const auto& variable : mVariables) {
+                setenv(variable.first.c_str(), variable.second.c_str(), 1);
+            }
 #ifdef ZV_32BIT
             // No sound device for the i386 program: under user-mode emulation its music playback
             // on the dummy device crashes about every other start (a fault still to be found);
@@ -118,6 +122,10 @@ public:
     // Runs the program on the X display `display` instead of the test's own.
     void useDisplay(const std::string& display) {
         mDisplay = display;
+    }
+    // Runs the program with the environment variable `name` set to `value` (set before start).
+    void setVariable(const std::string& name, const std::string& value) {
+        mVariables.emplace_back(name, value);
     }
     std::string log() const {
         return readText(home() + "/.Zorvale/Zorvale.log");
@@ -169,6 +177,29 @@ public:
         ASSERT_GT(mPid, 0);
         kill(mPid, SIGTERM);
     }
+    void sendSignal(int signal) {
+        ASSERT_GT(mPid, 0);
+        kill(mPid, signal);
+    }
+
+    // True once the process has ended, within `limit`; its wait status is then status().
+    bool waitForEnd(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            if (mPid > 0 && waitpid(mPid, &status, WNOHANG) == mPid) {
+                mPid = -1;
+                mStatus = status;
+            }
+            if (mPid <= 0 || std::chrono::steady_clock::now() >= end) {
+                return mPid <= 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    int status() const {
+        return mStatus;
+    }
 
     // The exit status, or -1 when the process did not end normally within the time.
     int wait(int seconds) {
@@ -192,6 +223,7 @@ private:
     TempDir mHome;
     std::string mSharedHome;
     std::string mDisplay;
+    std::vector<std::pair<std::string, std::string>> mVariables;
     pid_t mPid = -1;
     int mStatus = 0;
 };
