@@ -25,6 +25,12 @@ namespace DialogParts {
 // it matches the confirm button beside it.
 constexpr float CANCEL_SCALE = 0.7f;
 
+// Every dialog that asks shows its answers in one order: the one that goes back (Cancel, No, Not
+// now) on the left, the one that goes on (OK, Yes, Accept) on the right, so that a player who has
+// learnt one dialog finds the same button in the same place in the next. The level dialog's two
+// stand this far either side of the screen's middle.
+constexpr float ANSWER_SPREAD = 40.0f;
+
 int screenWidth();
 int screenHeight();
 // Stretches the backdrop over the screen as it is now, round its centre.

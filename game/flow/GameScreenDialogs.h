@@ -16,6 +16,7 @@
 //   the game model calls layout, which places every dialog built so far again.
 // - Main thread only.
 #include "game/flow/ScreenDialogs.h"
+#include "game/meta/LevelInfoGizmo.h"
 
 #include <memory>
 #include <string>
@@ -28,7 +29,6 @@ class LabelGizmo;
 class Scene;
 class SceneObject;
 } // namespace Tesk
-class LevelInfoGizmo;
 class LevelModel;
 class Model;
 class ProfileGizmo;
@@ -136,6 +136,8 @@ private:
                        const std::string& message2);
     static ToolTip* findToolTip(Tesk::ButtonGizmo* button, bool make);
     LevelInfoGizmo* findLevelInfo(const std::string& levelId, bool make);
+    // Where the island's interface stands over the map, while it is shown.
+    std::vector<LevelInfoGizmo::Box> islandUiCovers() const;
     void restoreWorld();
 
     Model* mModel;

@@ -85,10 +85,11 @@ void GameScreenDialogs::placeLevelDialog(const LevelModel* level) {
         mSkipBody->setPosition(w / 2.0f, h / 2.0f + titleHeight / 2.0f);
     }
     const float buttonsY = static_cast<float>(h / 2 + titleHeight / 2 + bodyHeight / 2 + 50);
-    mSkipCancel->setPosition(w / 2 + 40.0f, buttonsY);
+    // Cancel on the left, OK on the right, as in every dialog of the game (DialogParts).
+    mSkipCancel->setPosition(w / 2 - DialogParts::ANSWER_SPREAD, buttonsY);
     // Alone (the OCD goal's dialog), OK stands in the middle under the texts.
     const bool alone = mSkipCancel->getClickMessage().empty();
-    mSkipOk->setPosition(alone ? float(w / 2) : w / 2 - 40.0f, buttonsY);
+    mSkipOk->setPosition(alone ? float(w / 2) : w / 2 + DialogParts::ANSWER_SPREAD, buttonsY);
     if (mSkipsLabel != nullptr) {
         mSkipsLabel->setWrapWidth(static_cast<int>(0.8f * w));
     }

@@ -3,6 +3,7 @@
 #include "game/flow/GameScreenDialogs.h"
 
 #include "engine/scene/ButtonGizmo.h"
+#include "engine/scene/LabelGizmo.h"
 #include "engine/scene/Scene.h"
 #include "game/flow/DialogParts.h"
 #include "game/flow/Model.h"
@@ -113,8 +114,36 @@ LevelInfoGizmo* GameScreenDialogs::findLevelInfo(const std::string& levelId, boo
 
 void GameScreenDialogs::showLevelInfo(const std::string& levelId) {
     if (LevelInfoGizmo* info = findLevelInfo(levelId, true)) {
+        info->setCovers(islandUiCovers());
         info->show();
     }
+}
+
+std::vector<LevelInfoGizmo::Box> GameScreenDialogs::islandUiCovers() const {
+    std::vector<LevelInfoGizmo::Box> covers;
+    Tesk::Scene* ui = mModel->getIslandUiScene();
+    if (ui == nullptr || !mModel->isIslandUiShown()) {
+        return covers;
+    }
+    // The interface stands in screen space; a label by its text's extent, a button by its size.
+    for (Tesk::SceneObject* object : ui->getObjects()) {
+        if (!object->isVisible() || object->usesCamera()) {
+            continue;
+        }
+        const TeskLib::Vector2 at = object->getPosition();
+        if (auto* button = dynamic_cast<Tesk::ButtonGizmo*>(object)) {
+            const float w = 0.5f * float(button->getWidth());
+            const float h = 0.5f * float(button->getHeight());
+            covers.push_back({at.x - w, at.y - h, at.x + w, at.y + h});
+        } else if (auto* label = dynamic_cast<Tesk::LabelGizmo*>(object)) {
+            const float w = float(label->getWidth());
+            const float h = float(label->getHeight());
+            const float l = at.x - 0.5f * float(label->getHAlign()) * w;
+            const float t = at.y - 0.5f * float(label->getVAlign()) * h;
+            covers.push_back({l, t, l + w, t + h});
+        }
+    }
+    return covers;
 }
 
 void GameScreenDialogs::hideLevelInfo(const std::string& levelId) {

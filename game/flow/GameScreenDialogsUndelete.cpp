@@ -50,21 +50,22 @@ void GameScreenDialogs::buildUndeleteDialog() {
         label->setAlignment(0, 1);
         DialogParts::lend(label, false);
     }
-    // Yes where the confirming button stands, and a way to say no beside it: undeleting ends
-    // the corporation, and a player who came this far by chance may keep it.
-    mUndeleteOk =
-        DialogParts::makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
-                                "YES_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
-    mUndeleteOk->setPosition(w / 2 - 40.0f, h / 2 + 130.0f);
-    mUndeleteOk->setClickMessage("undeletenow");
+    // Yes, and a way to say no beside it: undeleting ends the corporation, and a player who came
+    // this far by chance may keep it. No on the left, Yes on the right, as in every dialog
+    // (DialogParts).
     mUndeleteNo =
         DialogParts::makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
                                 "NO_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
+    mUndeleteNo->setPosition(w / 2 - 40.0f, h / 2 + 130.0f);
     mUndeleteNo->setClickMessage("undeletecancel");
+    mUndeleteOk =
+        DialogParts::makeButton("", "IMAGE_GLOBAL_WIDEBUTTON_UP", "IMAGE_GLOBAL_WIDEBUTTON_OVER",
+                                "YES_BUTTON_TEXT", "FONT_CONSOLE", 11.0f);
+    mUndeleteOk->setClickMessage("undeletenow");
     // Side by side at least: art wider than the layout was made for would overlap them.
-    const float noX = std::max(w / 2 + 140.0f, w / 2 - 40.0f + mUndeleteOk->getWidth() / 2.0f +
-                                                   12.0f + mUndeleteNo->getWidth() / 2.0f);
-    mUndeleteNo->setPosition(noX, h / 2 + 130.0f);
+    const float yesX = std::max(w / 2 + 140.0f, w / 2 - 40.0f + mUndeleteNo->getWidth() / 2.0f +
+                                                    12.0f + mUndeleteOk->getWidth() / 2.0f);
+    mUndeleteOk->setPosition(yesX, h / 2 + 130.0f);
     for (Tesk::ButtonGizmo* button : {mUndeleteOk.get(), mUndeleteNo.get()}) {
         // Dark ink on the light pills.
         button->setTextColors(0xFF3A2C1E, 0xFF7A4A16, 0xFF7A4A16, 0xFF3A2C1E, 0xFF3A2C1E,

@@ -34,11 +34,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 const char* const LEVEL_BUTTON_PREFIX = "lb_";
+
+// The band of the world map that its islands, the tower and the buttons keep free for the title
+// display of what the pointer rests on (MapWorldView.scene), in world units, y up: right of the
+// tower, left of the right column of islands, under the top row and over the bottom one. The
+// view always shows the world from y 0 to 600 and at least from x -400 to 400, so the band is
+// on the screen at every size.
+constexpr float NAME_BAND_LEFT = -192.0f;
+constexpr float NAME_BAND_RIGHT = 120.0f;
+constexpr float NAME_BAND_TOP = 388.0f;
+constexpr float NAME_BAND_BOTTOM = 196.0f;
+// The description's size against the title font's, the least the title is shrunk to (both times
+// the display scale), and the room between the two, in world units.
+constexpr float NAME_DESCRIPTION_SCALE = 0.5f;
+constexpr float NAME_TITLE_LEAST = 0.6f;
+constexpr float NAME_LINE_GAP = 6.0f;
 
 Tesk::Scene* sceneOf(const LevelModel* level) {
     return level != nullptr ? level->getScene() : nullptr;
@@ -324,23 +340,47 @@ void Model::showIslandName(const std::string& titleIdIn, const std::string& desc
     const float s = mDisplayScale;
     std::string titleId = titleIdIn;
     std::string descriptionId = descriptionIdIn;
-    // Every title, the corporation's too, in the band the world map keeps free of islands:
-    // raised to 450 or 475 the corporation's title lay over the top row of islands.
-    const float titleY = 400.0f;
-    const float descriptionY = 300.0f;
     if (titleId == "ZAV_CORP_NAME" && Zav::exists() && Zav::instance()->getChapter() == 4) {
         titleId = "ZAV_CORP_3D_NAME";
         descriptionId = "ZAV_CORP_3D_DESCRIPTION";
     }
-    const float x = 300.0f * (std::sqrt(s) - 1.0f);
     const Tesk::UString title = text(titleId);
     const Tesk::UString description = text(descriptionId);
+    // Both texts stand in the band the world map keeps free, the description under the title,
+    // each broken into lines as wide as the band. The band is in world units, which the display
+    // scale turns into pixels as it does the font's: the layout is the same at every size. The
+    // title shrinks (to a floor still easily read) until the two fit the band's height.
+    const float x = 0.5f * (NAME_BAND_LEFT + NAME_BAND_RIGHT);
+    const float width = (NAME_BAND_RIGHT - NAME_BAND_LEFT) * s;
+    const float descriptionScale = NAME_DESCRIPTION_SCALE * s;
+    auto make = [&](const Tesk::UString& what, const char* animation, bool loop, float y,
+                    float scale) {
+        TextEffect* effect = level->createTextEffect("FONT_TITLE", what, animation, loop,
+                                                     0xFF000000u, x, y, scale, width, 0.0f);
+        effect->wrapAt(width);
+        return effect;
+    };
+    float titleScale = s;
+    float titleHeight = 0.0f;
+    for (;;) {
+        // Measured on effects that are never played (nothing shows before their first tick).
+        std::unique_ptr<TextEffect> titleProbe(
+            make(title, "island_name_in", false, 0.0f, titleScale));
+        std::unique_ptr<TextEffect> descriptionProbe(
+            make(description, "island_name_in", false, 0.0f, descriptionScale));
+        titleHeight = titleProbe->getScreenHeight() / s;
+        const float height = titleHeight + NAME_LINE_GAP + descriptionProbe->getScreenHeight() / s;
+        if (height <= NAME_BAND_TOP - NAME_BAND_BOTTOM || titleScale <= NAME_TITLE_LEAST * s) {
+            break;
+        }
+        titleScale = std::max(NAME_TITLE_LEAST * s, 0.9f * titleScale);
+    }
+    const float titleY = NAME_BAND_TOP;
+    const float descriptionY = NAME_BAND_TOP - titleHeight - NAME_LINE_GAP;
     auto makeSet = [&](const char* animation, bool loop) {
         auto* set = new TeskLib::TickableSet();
-        set->add(level->createTextEffect("FONT_TITLE", title, animation, loop, 0xFF000000u, x,
-                                         titleY, s, 350.0f * s, 0.0f));
-        set->add(level->createTextEffect("FONT_TITLE", description, animation, loop, 0xFF000000u, x,
-                                         descriptionY, 0.45f * s, 350.0f * s, 0.0f));
+        set->add(make(title, animation, loop, titleY, titleScale));
+        set->add(make(description, animation, loop, descriptionY, descriptionScale));
         return set;
     };
     TeskLib::TickableSet* in = makeSet("island_name_in", false);

@@ -9,7 +9,7 @@ TextEffect::TextEffect(Tesk::Scene* scene, Tesk::Font* font, const Tesk::UString
                        ImageAnimation* animation, bool loop, float x, float y, float scale,
                        float maxWidth, float rotation)
     : TeskLib::Tickable(true), mScene(scene), mLabel(new LabelGizmo("", font, 0.0f, rotation)),
-      mAnimation(animation), mStartTime(-1.0f), mDone(false) {
+      mAnimation(animation), mScale(scale), mStartTime(-1.0f), mDone(false) {
     if (mAnimation != nullptr) {
         mAnimation->setLoop(loop);
     }
@@ -23,6 +23,26 @@ TextEffect::TextEffect(Tesk::Scene* scene, Tesk::Font* font, const Tesk::UString
     if (maxWidth > 0.0f && width > 0 && scale * width > maxWidth) {
         mLabel->scale = maxWidth / static_cast<float>(width);
     }
+}
+
+void TextEffect::wrapAt(float width) {
+    if (mLabel == nullptr || width <= 0.0f || mScale <= 0.0f) {
+        return;
+    }
+    // The label wraps when its text changes: the text is set again around the new width.
+    const Tesk::UString text = mLabel->getText();
+    mLabel->setText(Tesk::UString(""));
+    mLabel->setWrapWidth(static_cast<int>(width / mScale));
+    mLabel->setText(text);
+    mLabel->scale = mScale;
+    const int widest = mLabel->getWidth();
+    if (widest > 0 && mScale * widest > width) {
+        mLabel->scale = width / static_cast<float>(widest);
+    }
+}
+
+float TextEffect::getScreenHeight() const {
+    return mLabel != nullptr ? mLabel->scale * static_cast<float>(mLabel->getHeight()) : 0.0f;
 }
 
 TextEffect::~TextEffect() {

@@ -37,6 +37,12 @@ public:
     // Takes the label out of the scene and deletes it; the effect is done. Once only.
     void cancel() override;
 
+    // Breaks the text into lines at most `width` screen pixels wide at the effect's scale, where
+    // the constructor shrank it to fit: only a single word wider than that still shrinks it.
+    void wrapAt(float width);
+    // The text's height on the screen in pixels at the effect's scale (its animation aside).
+    float getScreenHeight() const;
+
     void setColor(uint32_t argb);
     LabelGizmo* getLabel() const { return mLabel; }
     bool isDone() const { return mDone; }
@@ -45,6 +51,7 @@ private:
     Tesk::Scene* mScene;
     LabelGizmo* mLabel;
     ImageAnimation* mAnimation; // owned until handed to the label
+    float mScale;               // as asked for, before any shrinking to fit
     float mStartTime;
     bool mDone;
 };

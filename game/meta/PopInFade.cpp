@@ -40,6 +40,19 @@ void PopInFade::drawLabel(Tesk::Graphics* graphics, Tesk::Camera* camera, Tesk::
     label->setParent(nullptr, false);
 }
 
+void PopInFade::drawScreenLabel(Tesk::Graphics* graphics, Tesk::LabelGizmo* label,
+                                float factor) const {
+    label->setParent(nullptr, false);
+    label->setUseCamera(0);
+    graphics->pushTransform();
+    graphics->preScale(factor, factor);
+    if (mAnimation != nullptr) {
+        mAnimation->applyTransforms(graphics, getTime(), 0.0f);
+    }
+    label->draw(graphics, nullptr);
+    graphics->popTransform();
+}
+
 uint32_t PopInFade::textColor() {
     LevelServices* level =
         GameServices::exists() ? GameServices::instance()->getCurrentLevelModel() : nullptr;

@@ -47,6 +47,9 @@ public:
     // a pointer to a target that goes first.
     void drawLabel(Tesk::Graphics* graphics, Tesk::Camera* camera, Tesk::LabelGizmo* label,
                    Tesk::SceneObject* target, float factor) const;
+    // Draws a label that stands in screen space at its own position, scaled by the factor and
+    // the animation about that position.
+    void drawScreenLabel(Tesk::Graphics* graphics, Tesk::LabelGizmo* label, float factor) const;
 
     // The colour of the labels: the current level's text colour, white without a level.
     static uint32_t textColor();

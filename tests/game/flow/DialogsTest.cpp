@@ -39,6 +39,7 @@
 #include "game/meta/MetaTestKit.h"
 
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -352,6 +353,65 @@ TEST_F(LevelDialogsTest, TheUndeleteDialogAsksYesOrNo) {
         EXPECT_EQ(dialogs->getUndeleteButton(i)->getClickMessage(), buttons[i].message) << i;
         EXPECT_EQ(dialogs->getUndeleteButton(i)->getScene(), &worldScene) << i;
         EXPECT_STREQ(dialogs->getUndeleteButton(i)->getText().toUtf8(), buttons[i].text) << i;
+    }
+}
+
+// Every dialog that asks puts its buttons in one order: the one that goes back on the left, the
+// one that goes on on the right (as the name entry always had them; the retry question once had
+// them the other way round).
+TEST_F(LevelDialogsTest, EveryDialogPutsTheAnswerThatGoesBackLeftOfTheOneThatGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        const char* back;
+        const char* on;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the name entry", [this] { dialogs->showNewProfileDialog(1); }, "cancelplayerprofile",
+         "newplayerprofile", [this] { dialogs->closeNewProfileDialog(); }},
+        {"the retry question", [this] { send("restartlevel"); }, "restartlevelno",
+         "restartlevelyes", [this] { send("restartlevelno"); }},
+        {"deleting a player",
+         [this] {
+             dialogs->showProfileSelection();
+             dialogs->getDeleteButton(0)->click();
+         },
+         "deleteprofileno", "deleteprofileyes",
+         [this] {
+             dialogs->closeSkipLevelDialog();
+             dialogs->closeProfileSelection();
+         }},
+        {"the undelete question", [this] { send("undeleteconfirm"); }, "undeletecancel",
+         "undeletenow", [this] { send("undeletecancel"); }},
+        {"a popup with two buttons",
+         [this] {
+             dialogs->showPopup("askpopup", "TITLE", "BODY", "YES_BUTTON_TEXT", "askyes",
+                                "NO_BUTTON_TEXT", "askno");
+         },
+         "askno", "askyes", [this] { dialogs->removePopup("askpopup"); }},
+    };
+    auto buttonSending = [this](const std::string& message) -> Tesk::ButtonGizmo* {
+        for (Tesk::SceneObject* object : worldScene.getObjects()) {
+            auto* button = dynamic_cast<Tesk::ButtonGizmo*>(object);
+            if (button != nullptr && button->isVisible() && button->getClickMessage() == message) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        c.open();
+        Tesk::ButtonGizmo* back = buttonSending(c.back);
+        Tesk::ButtonGizmo* on = buttonSending(c.on);
+        ASSERT_NE(back, nullptr) << c.what;
+        ASSERT_NE(on, nullptr) << c.what;
+        EXPECT_LT(back->getPosition().x, on->getPosition().x)
+            << c.what << ": \"" << c.back << "\" stands at " << back->getPosition().x
+            << ", \"" << c.on << "\" at " << on->getPosition().x;
+        EXPECT_EQ(back->getPosition().y, on->getPosition().y) << c.what;
+        c.close();
+        EXPECT_EQ(buttonSending(c.on), nullptr) << c.what << " stays open";
     }
 }
 
