@@ -6,11 +6,13 @@
 //   the end-of-level tank's continue button, clicked, falls out of sight with its chain;
 // - a change of the window's size (and the full-screen toggle) lays out again what the screen
 //   shows: the buttons, the collected counter and the tank stay wholly on the new screen at
-//   their edges, and the in-game menu opens in its middle;
+//   their edges (the tank against the right edge, not cut by it), and the in-game menu opens
+//   in its middle;
 // - the in-game menu's "extra goal" button shows the level's OCD goal in a dialog whose OK
 //   closes it, also for a level started from the command line, with no island behind it.
 // - at 800 by 600 and at 1280 by 720: Escape leaves each page of a sign post's board as a click
-//   does, and the hidden tank lifts nothing, neither before its first ball nor after a skip.
+//   does, the hidden tank lifts nothing, neither before its first ball nor after a skip, and
+//   in our first two levels no ball lies under the buttons and the bombs lie apart.
 // Frames are saved as hudplay-<what>.png in the build folder for a look.
 #include "tests/game/flow/ProgramRunKit.h"
 #include "tests/game/flow/ScreenInk.h"
@@ -20,6 +22,8 @@
 #include "engine/scene/ButtonGizmo.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/LabelGizmo.h"
+#include "game/balls/BallTemplate.h"
+#include "game/balls/NolpBall.h"
 #include "game/effects/MoviePlayer.h"
 #include "game/flow/GameScreenDialogs.h"
 #include "game/levels/CollectedGizmo.h"
@@ -115,14 +119,14 @@ protected:
                 << when << ": " << name << " paints " << ink << ", not wholly inside " << viewport;
         }
     }
-    // The tank hangs at the right edge: its glass's outer rim is cut by it, the rest is on the
-    // screen.
+    // The tank hangs at the right edge, whole: its glass ends against the edge (within a few
+    // pixels) without being cut by it.
     void expectTankAtTheRightEdge(const std::string& when) {
         const Box viewport = screenink::viewportOf(*window);
         const Box ink = inkOf(tank());
-        const int pixels = window->getSurfaceHeight() / window->getHeight(); // at least 1
-        EXPECT_TRUE(ink.l > viewport.l && ink.t > viewport.t && ink.b < viewport.b &&
-                    ink.r == viewport.r && ink.r - ink.l >= 60 * std::max(pixels, 1))
+        const int pixels = std::max(window->getSurfaceHeight() / window->getHeight(), 1);
+        EXPECT_TRUE(screenink::wellInside(ink, viewport) && viewport.r - ink.r <= 4 * pixels &&
+                    ink.r - ink.l >= 60 * pixels)
             << when << ": the tank paints " << ink << " in the viewport " << viewport;
     }
 
@@ -393,6 +397,68 @@ TEST_P(HudPlaySizesWindowTest, AHiddenTankLiftsNothingBeforeItsFirstBallNorAfter
     ASSERT_FALSE(tank()->isShown());
     EXPECT_FALSE(tank()->getLiftField()->isEnabled()) << "after the skip";
     frame(size() + "-skipped");
+}
+
+// Our first levels, started as the command line starts them, in the view their introduction
+// ends on once the balls have settled: no ball on the screen (asleep or awake) lies under the
+// round retry button or the menu button, so what a player must reach or build towards is never
+// hidden by them. In the second level each bomb also lies out of every other ball's hover reach
+// (a hovered ball keeps the hand while the cursor is within its shape plus 60): a cursor on a
+// bomb takes the bomb, whatever ball it passed on the way.
+TEST_P(HudPlaySizesWindowTest, TheFirstLevelsBallsLieClearOfTheButtons) {
+    for (const char* name : {"HelloWorld", "BulletinBoardSystem"}) {
+        SCOPED_TRACE(name);
+        startLevel = name;
+        ASSERT_NO_FATAL_FAILURE(startRun());
+        ASSERT_NO_FATAL_FAILURE(settleIntoLevel());
+        update(100);
+        frame(size() + "-" + name + "-settled");
+        const Box retry = inkOf(level()->getHud().getRetryButton());
+        const Box menu = inkOf(level()->getHud().getMenuButton());
+        ASSERT_FALSE(retry.empty());
+        ASSERT_FALSE(menu.empty());
+        const float roundX = 0.5f * float(retry.l + retry.r);
+        const float roundY = 0.5f * float(retry.t + retry.b);
+        const float roundR = 0.5f * float(std::min(retry.r - retry.l, retry.b - retry.t));
+        const Box viewport = screenink::viewportOf(*window);
+        const float s = float(viewport.b - viewport.t) / height();
+        Tesk::Camera* camera = level()->getScene()->getCamera();
+        int seen = 0, bombs = 0;
+        for (int i = 0; i < level()->getBallCount(); ++i) {
+            NolpBall* ball = level()->getBall(i);
+            const TeskLib::Vector2 c = camera->worldToScreen(ball->getPosition(), 0.0f);
+            const TeskLib::Vector2 edge = camera->worldToScreen(
+                ball->getPosition() + TeskLib::Vector2(ball->getNominalRadius(), 0.0f), 0.0f);
+            const float x = float(viewport.l) + c.x * s, y = float(viewport.t) + c.y * s;
+            const float r = (edge.x - c.x) * s;
+            const Box box{int(x - r), int(y - r), int(x + r) + 1, int(y + r) + 1};
+            const std::string what = ball->getType()->name + " ball " + std::to_string(i) +
+                                     " at " + std::to_string(int(x)) + "," +
+                                     std::to_string(int(y));
+            if (box.overlaps(viewport)) { // one off the screen the player pans to
+                ++seen;
+                EXPECT_GT(std::hypot(x - roundX, y - roundY), r + roundR)
+                    << what << " lies under the retry button " << retry;
+                EXPECT_FALSE(box.overlaps(menu)) << what << " lies under the menu button " << menu;
+            }
+            if (ball->getType()->name != "Kaboom") {
+                continue;
+            }
+            ++bombs;
+            for (int j = 0; j < level()->getBallCount(); ++j) {
+                NolpBall* other = level()->getBall(j);
+                if (other->getType()->name != "Kaboom") {
+                    EXPECT_GT((other->getPosition() - ball->getPosition()).length(),
+                              other->getNominalRadius() + 60.0f)
+                        << "a cursor on the bomb " << what << " is within the hover reach of "
+                        << other->getType()->name << " ball " << j;
+                }
+            }
+        }
+        EXPECT_GT(seen, 10) << "the view shows too few of the level's balls";
+        EXPECT_EQ(bombs, std::string(name) == "BulletinBoardSystem" ? 2 : 0);
+        stopRun();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HudPlaySizesWindowTest,

@@ -104,9 +104,11 @@ TEST_F(BulletinBoardSystemWindowTest, ASignPostInTheFirstViewTellsOfTheBombAndTh
     ASSERT_FALSE(sign->getPages().empty());
     const Tesk::UString text = Tesk::Environment::instance()->getResourceManager()->getString(
         "SIGN_BULLETINBOARDSYSTEM_1");
-    EXPECT_EQ(std::string(sign->getPages().front().toUtf8()) + "|" +
-                  sign->getPages().back().toUtf8(),
-              std::string(text.toUtf8()));
+    std::string pages;
+    for (const Tesk::UString& page : sign->getPages()) {
+        pages += (pages.empty() ? "" : "|") + std::string(page.toUtf8());
+    }
+    EXPECT_EQ(pages, std::string(text.toUtf8()));
     const TeskLib::Vector2 at = camera->worldToScreen(sign->getPosition(), sign->getDepth());
     const float margin = SignPost::HIT_RADIUS;
     EXPECT_TRUE(at.x > margin && at.x < float(graphics->getWidth()) - margin && at.y > margin &&
