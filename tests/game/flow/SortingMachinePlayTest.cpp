@@ -249,13 +249,13 @@ TEST_F(SortingMachinePlayTest, ABeautyInTheHopperChangesTheTuneOnce) {
 }
 
 // The bridge as the level's moves build it: the frame's top tied to the bollard on the shaft's
-// post, a triangle over them. The third ember goes out over the deck beyond that bollard, in
-// line with the strut-less stretch from the bollard down to the frame's corner: it closes a
-// triangle with the bollard and the one before, and never vanishes into a strand between the
-// bollard and the frame that passes nowhere near where it was let go.
+// post, a triangle over them, and the bollard tied down to the frame's corner. The next ember
+// goes out over the deck beyond that bollard, in line with the stretch from the bollard down to
+// the frame's corner: that pair is joined already, so it closes a triangle with the bollard and
+// the one before. (Before the bollard is tied down, an ember let go there becomes that strand.)
 TEST_F(SortingMachinePlayTest, AnEmberLetGoBeyondTheBollardJoinsTheBridge) {
     gameflow::MovePlayer player(*input, *model, [this] { update(); });
-    ASSERT_NO_FATAL_FAILURE(playMoves(6, player)); // up to the third ember
+    ASSERT_NO_FATAL_FAILURE(playMoves(8, player)); // up to the bollard tied to the frame
     LevelModel* level = model->getLevel();
     const int strandsBefore = level->getStrandCount();
     ASSERT_NO_FATAL_FAILURE(play("drag Ember -62 355", &player));
