@@ -331,4 +331,40 @@ TEST_F(SortingMachinePlayTest, TheBeautyDroppedInTheHopperLiesThereAtTheEndOfThe
     EXPECT_FALSE(dropped->hasEnabledStrand());
 }
 
+// The struts asleep on the roof, as the level's text has them: the bridge laid by the level's
+// moves wakes them as it nears, those that do not jump onto it walk off the roof's left edge
+// down into the deck, and every one climbs on from there with the embers.
+TEST_F(SortingMachinePlayTest, TheStrutsWakeAndClimbOnSomeByWayOfTheDeck) {
+    LevelModel* level = model->getLevel();
+    std::vector<NolpBall*> struts;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        if (level->getBall(i)->getType()->name == "Strut") {
+            struts.push_back(level->getBall(i));
+        }
+    }
+    ASSERT_EQ(struts.size(), 4u);
+    std::vector<bool> climbed(struts.size(), false);
+    std::vector<bool> inDeck(struts.size(), false);
+    gameflow::MovePlayer player(*input, *model, [&] {
+        update();
+        for (size_t i = 0; i < struts.size(); ++i) {
+            // Followed only while in the level: one that reached the pipe has left it.
+            if (struts[i] != nullptr && inLevel(struts[i])) {
+                climbed[i] = climbed[i] || struts[i]->getState() == NolpBall::CLIMBING;
+                const TeskLib::Vector2 at = struts[i]->getPosition();
+                inDeck[i] = inDeck[i] || (at.x < 20.0f && at.y < 200.0f);
+            } else {
+                struts[i] = nullptr;
+            }
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(playMoves(-1, player));
+    int throughTheDeck = 0;
+    for (size_t i = 0; i < struts.size(); ++i) {
+        EXPECT_TRUE(climbed[i]) << "strut " << i + 1 << " never climbed the bridge";
+        throughTheDeck += inDeck[i] ? 1 : 0;
+    }
+    EXPECT_GE(throughTheDeck, 1) << "no strut walked off the roof into the deck";
+}
+
 } // namespace
