@@ -52,19 +52,6 @@ float cornerAngle(const TeskLib::Vector2& corner, const TeskLib::Vector2& p,
     return std::acos(ratio) * 180.0f / float(M_PI);
 }
 
-// Whether p lies beside the stretch between a and b: its foot on the line through them falls
-// between the two (inclusive). Two points on one spot have no stretch.
-bool besideStretch(const TeskLib::Vector2& p, const TeskLib::Vector2& a,
-                   const TeskLib::Vector2& b) {
-    const TeskLib::Vector2 ab = b - a;
-    const float l2 = ab.lengthSquared();
-    if (!(l2 > 0.0f)) {
-        return false;
-    }
-    const float t = (p - a).dot(ab) / l2;
-    return t >= 0.0f && t <= 1.0f;
-}
-
 } // namespace
 
 bool LevelModel::isTowerLevel() const {
@@ -122,12 +109,14 @@ int LevelModel::choosePair(NolpBall* ball, NolpBall** list, int count) {
     NolpBall* first = list[0];
     NolpBall* pair = nullptr;
     const float maxlen1 = float(ball->getType()->strandMaxLen1);
+    // Near the straight line through the two is enough, beyond either end as well: the preview
+    // shows the bridge before the drop makes it. A level that needs a ball to close a triangle
+    // there places its balls or its moves for it; this rule is the same for every level.
     for (int i = 1; i < count && pair == nullptr; ++i) {
         NolpBall* q = list[i];
         if (maxlen1 > (first->getPosition() - q->getPosition()).length() &&
             !first->hasStrandTo(q) &&
-            distanceToLine(ball->getPosition(), first->getPosition(), q->getPosition()) < 30.0f &&
-            besideStretch(ball->getPosition(), first->getPosition(), q->getPosition())) {
+            distanceToLine(ball->getPosition(), first->getPosition(), q->getPosition()) < 30.0f) {
             pair = q;
         }
     }

@@ -249,13 +249,13 @@ TEST_F(SortingMachinePlayTest, ABeautyInTheHopperChangesTheTuneOnce) {
 }
 
 // The bridge as the level's moves build it: the frame's top tied to the bollard on the shaft's
-// post, a triangle over them. The third ember goes out over the deck beyond that bollard, in
-// line with the strut-less stretch from the bollard down to the frame's corner: it closes a
-// triangle with the bollard and the one before, and never vanishes into a strand between the
-// bollard and the frame that passes nowhere near where it was let go.
+// post, a triangle over them, and the bollard tied down to the frame's corner. The next ember
+// goes out over the deck beyond that bollard, in line with the stretch from the bollard down to
+// the frame's corner: that pair is joined already, so it closes a triangle with the bollard and
+// the one before. (Before the bollard is tied down, an ember let go there becomes that strand.)
 TEST_F(SortingMachinePlayTest, AnEmberLetGoBeyondTheBollardJoinsTheBridge) {
     gameflow::MovePlayer player(*input, *model, [this] { update(); });
-    ASSERT_NO_FATAL_FAILURE(playMoves(6, player)); // up to the third ember
+    ASSERT_NO_FATAL_FAILURE(playMoves(8, player)); // up to the bollard tied to the frame
     LevelModel* level = model->getLevel();
     const int strandsBefore = level->getStrandCount();
     ASSERT_NO_FATAL_FAILURE(play("drag Ember -62 355", &player));
@@ -329,6 +329,42 @@ TEST_F(SortingMachinePlayTest, TheBeautyDroppedInTheHopperLiesThereAtTheEndOfThe
     EXPECT_TRUE(at.x > 140.0f && at.x < 212.0f && at.y > 216.0f && at.y < 290.0f)
         << "the beauty at " << at.x << "," << at.y << ", out of the hopper";
     EXPECT_FALSE(dropped->hasEnabledStrand());
+}
+
+// The struts asleep on the roof, as the level's text has them: the bridge laid by the level's
+// moves wakes them as it nears, those that do not jump onto it walk off the roof's left edge
+// down into the deck, and every one climbs on from there with the embers.
+TEST_F(SortingMachinePlayTest, TheStrutsWakeAndClimbOnSomeByWayOfTheDeck) {
+    LevelModel* level = model->getLevel();
+    std::vector<NolpBall*> struts;
+    for (int i = 0; i < level->getBallCount(); ++i) {
+        if (level->getBall(i)->getType()->name == "Strut") {
+            struts.push_back(level->getBall(i));
+        }
+    }
+    ASSERT_EQ(struts.size(), 4u);
+    std::vector<bool> climbed(struts.size(), false);
+    std::vector<bool> inDeck(struts.size(), false);
+    gameflow::MovePlayer player(*input, *model, [&] {
+        update();
+        for (size_t i = 0; i < struts.size(); ++i) {
+            // Followed only while in the level: one that reached the pipe has left it.
+            if (struts[i] != nullptr && inLevel(struts[i])) {
+                climbed[i] = climbed[i] || struts[i]->getState() == NolpBall::CLIMBING;
+                const TeskLib::Vector2 at = struts[i]->getPosition();
+                inDeck[i] = inDeck[i] || (at.x < 20.0f && at.y < 200.0f);
+            } else {
+                struts[i] = nullptr;
+            }
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(playMoves(-1, player));
+    int throughTheDeck = 0;
+    for (size_t i = 0; i < struts.size(); ++i) {
+        EXPECT_TRUE(climbed[i]) << "strut " << i + 1 << " never climbed the bridge";
+        throughTheDeck += inDeck[i] ? 1 : 0;
+    }
+    EXPECT_GE(throughTheDeck, 1) << "no strut walked off the roof into the deck";
 }
 
 } // namespace

@@ -453,6 +453,48 @@ TEST_F(BuildTest, CandidatesFollowTheStrandCountAndThePairRule) {
     EXPECT_EQ(3, level.findStrandCandidates(t, out));
 }
 
+// Three unjoined candidates, each tied to a far anchor of its own. The first pass of the pair
+// rule asks only that the held ball lies within 30 of the straight line through the nearest and
+// another: a ball beyond the nearest's end, 10 from the line to the farthest, bridges those two,
+// though the second pass would have taken the nearer q1 (38 from its line). Only when the ball
+// is near neither line does the second pass choose. The drop makes the strand the choice shows.
+TEST_F(BuildTest, ThePairRuleBridgesTheTwoWhoseLineTheBallLiesNear) {
+    const Vector2 o(-1000, -1000); // clear of the fixture's balls
+    NolpBall* first = ball(o.x, o.y);
+    NolpBall* q1 = ball(o.x + 10, o.y - 70);
+    NolpBall* q2 = ball(o.x + 100, o.y);
+    join(first, ball(o.x, o.y + 300));
+    join(q1, ball(o.x + 10, o.y - 300));
+    join(q2, ball(o.x + 400, o.y));
+    type->strandMaxLen1 = 140;
+    struct Case {
+        Vector2 at; // from the nearest
+        NolpBall* pair;
+    } cases[] = {
+        {{-40, 10}, q2}, // beyond the nearest's end, near the line to q2: the first pass
+        {{-40, 35}, q1}, // near no line: the second pass, the nearer one within maxlen1
+    };
+    for (const Case& c : cases) {
+        const Vector2 at = o + c.at;
+        NolpBall* b = ball(at.x, at.y);
+        NolpBall* out[4];
+        ASSERT_EQ(2, level.findStrandCandidates(b, out)) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(first, out[0]) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(c.pair, out[1]) << c.at.x << "," << c.at.y;
+        pointAt(0, at);
+        hold(0, b);
+        const int strands = level.getStrandCount();
+        level.releaseBall(0, at, true);
+        ASSERT_EQ(strands + 1, level.getStrandCount()) << c.at.x << "," << c.at.y;
+        NolpStrand* made = level.getStrand(strands);
+        EXPECT_EQ(b, made->getCarriedBall()) << c.at.x << "," << c.at.y;
+        EXPECT_TRUE(first->hasStrandTo(c.pair)) << c.at.x << "," << c.at.y;
+        level.removeStrand(made, true, false);
+        level.removeBall(b);
+        delete b;
+    }
+}
+
 TEST_F(BuildTest, CanJoinPairRefusesTrianglesWithAnAngleUnderTwentyDegrees) {
     struct Case {
         Vector2 at;
