@@ -761,6 +761,8 @@ void Body::setDisabled(bool disabled) {
         return;
     }
     if (disabled) {
+        // The step may enable it again (a joint or contact with an enabled body).
+        mWorld->mEnabledStatesMayChange = true;
         dBodyDisable(mOdeId);
     } else {
         dBodyEnable(mOdeId);
@@ -780,6 +782,9 @@ void Body::setAutoDisable(bool autoDisable) {
     TESK_ASSERT(isInWorld());
     if (mOdeId == nullptr) {
         return;
+    }
+    if (autoDisable && mWorld != nullptr) {
+        mWorld->mEnabledStatesMayChange = true;
     }
     dBodySetAutoDisableFlag(mOdeId, autoDisable ? 1 : 0);
     dBodySetAutoDisableAngularThreshold(mOdeId, 0.01);
