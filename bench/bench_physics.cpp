@@ -3,7 +3,7 @@
 // length 50, stretch and compress constants 6, damping 1.5), standing on static ground under
 // a gravity field, its surfaces the game's own materials (the balls "ball", the ground "rock",
 // read from the game's materials table by the game's reader), so that every contact has the
-// game's friction and the balls turn. Three walls:
+// game's friction and the balls turn. Four walls:
 // - "turned": every ball starts turned (by its own angle), on flat ground;
 // - "slope": the wall, unturned, on ground sloping down 10 degrees, rolling down it with the
 //   game's friction (a mix of turned and unturned ball ticks, as in the game's levels);
@@ -11,7 +11,11 @@
 //   suction field, made by the game's own ExitSuction for an exit above the wall (its circle
 //   holds the top rows' balls), unlimited in reach and off until the exit opens, as in play
 //   before then. Raw ODE has nothing to do for a field that is off; the layer keeps, for every
-//   body, whether it lies inside the field's circle.
+//   body, whether it lies inside the field's circle;
+// - "general": the level wall with bodies as the game makes them off the short paths: every
+//   strand solid (a box of its own following its balls), some bottom balls static (their
+//   springs push one end), one ball in ten climbing a strand (its forces handed to the strand's
+//   ends); their turns are the step's general turn.
 // Each is stepped through the physics layer (BM_LayerTick) and, with the same space, solver,
 // step, contact settings and solver seed, directly on ODE (BM_RawOdeTick), so that the layer's
 // overhead reads as the ratio of the two. The raw loop is what a programmer would write
