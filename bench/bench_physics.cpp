@@ -3,7 +3,7 @@
 // length 50, stretch and compress constants 6, damping 1.5), standing on static ground under
 // a gravity field, its surfaces the game's own materials (the balls "ball", the ground "rock",
 // read from the game's materials table by the game's reader), so that every contact has the
-// game's friction and the balls turn. Three walls:
+// game's friction and the balls turn. Four walls:
 // - "turned": every ball starts turned (by its own angle), on flat ground;
 // - "slope": the wall, unturned, on ground sloping down 10 degrees, rolling down it with the
 //   game's friction (a mix of turned and unturned ball ticks, as in the game's levels);
@@ -11,14 +11,20 @@
 //   suction field, made by the game's own ExitSuction for an exit above the wall (its circle
 //   holds the top rows' balls), unlimited in reach and off until the exit opens, as in play
 //   before then. Raw ODE has nothing to do for a field that is off; the layer keeps, for every
-//   body, whether it lies inside the field's circle.
+//   body, whether it lies inside the field's circle;
+// - "general": the level wall with bodies as the game makes them off the short paths: every
+//   strand solid (a box of its own following its balls), some bottom balls static (their
+//   springs push one end), one ball in ten climbing a strand (its forces handed to the strand's
+//   ends); their turns are the step's general turn.
 // Each is stepped through the physics layer (BM_LayerTick) and, with the same space, solver,
 // step, contact settings and solver seed, directly on ODE (BM_RawOdeTick), so that the layer's
 // overhead reads as the ratio of the two. The raw loop is what a programmer would write
-// straight on ODE, with the layer's own short cuts: a body's rotation is flattened onto the
-// plane through its angle, and an unturned body's without the trigonometry; the pointers to
-// where ODE keeps each body's position and velocity are kept, as the layer keeps them; a
-// spring's pushes are all worked out, as ODE's doubles, before the first call into ODE. The layer's
+// straight on ODE at its best for the same bits: a body's rotation is flattened onto the plane
+// through its angle (its sign from the rotation's skew part, without a sine), an unturned body's
+// without the trigonometry; the pointers to where ODE keeps each body's position, velocity and
+// rotation are kept; a spring's pushes are all worked out, as ODE's doubles, before the first
+// call into ODE; gravity is ODE's own, added in the step; a contact record is written only
+// where ODE reads it, and a pair's bodies are found once for all its contacts. The layer's
 // balls and springs are of subclasses that override every hook the game's balls and strands
 // override (NolpBall, NolpStrand) and do what the layer's own classes do there: the step and
 // the collision pass take the game's path, their virtual calls included, and simulate the
@@ -91,12 +97,39 @@ const float SLOPE = 10.0f * 3.14159265f / 180.0f;
 // Both sides seed ODE's solver (its order of constraints) alike, as a level's load does.
 const unsigned long SOLVER_SEED = 1;
 
-enum WallKind { TURNED_WALL, SLOPE_WALL, LEVEL_WALL };
-const WallKind WALL_KINDS[] = {TURNED_WALL, SLOPE_WALL, LEVEL_WALL};
+enum WallKind { TURNED_WALL, SLOPE_WALL, LEVEL_WALL, GENERAL_WALL };
+const WallKind WALL_KINDS[] = {TURNED_WALL, SLOPE_WALL, LEVEL_WALL, GENERAL_WALL};
 
 const char* wallName(int kind) {
-    return kind == TURNED_WALL ? "turned" : kind == SLOPE_WALL ? "slope" : "level";
+    return kind == TURNED_WALL  ? "turned"
+           : kind == SLOPE_WALL ? "slope"
+           : kind == LEVEL_WALL ? "level"
+                                : "general";
 }
+
+// The general wall: the level wall as the game's structures are to the step. Every strand is
+// solid (a box of its own following its balls, as NolpStrand makes one), every ANCHOR_SHARE-th
+// ball of the bottom row is static (a structure stands on static balls: their springs push one
+// end only), and one ball in CLIMBER_SHARE climbs a strand (its forces go to the strand's ends,
+// as NolpBall hands them on while it climbs).
+const int ANCHOR_SHARE = 3;
+const int CLIMBER_SHARE = 10;
+// A climber is pulled by gravity as a ball of this mass (a climbing ball's tower mass), moves
+// CLIMB_STEP along its strand a tick and is given CLIMB_SPEED along it, as a climbing ball is.
+const float CLIMBER_MASS = 10.0f;
+const float CLIMB_STEP = 1.5f;
+const float CLIMB_SPEED = 1.5f;
+// A solid strand's box is this wide (NolpStrand's), 1 deep and of mass 1.
+const float SOLID_WIDTH = 10.0f;
+const float QUARTER_TURN = 1.57079632679489662f;
+// The game's collision bits: attached balls meet balls and geometry, solid strands geometry
+// only, climbers nothing; static balls nothing.
+const unsigned long BALL_CATEGORY = 8;
+const unsigned long BALL_COLLIDE = 232;
+const unsigned long STRAND_CATEGORY = 512;
+const unsigned long STRAND_COLLIDE = 224;
+const unsigned long CLIMBER_CATEGORY = 4;
+const unsigned long GROUND_CATEGORY = 32;
 
 // The level wall's exit, as a level file gives it (our levels' exits have radii of 75 to 90):
 // centred above the wall's middle, so that the top rows' balls lie inside its circle.
@@ -195,6 +228,107 @@ public:
     void removedFromWorld() override { Spring::removedFromWorld(); }
 };
 
+// A strand with a body of its own, as the game's solid strands are: a box between its balls,
+// placed on them every tick, that meets geometry; pushes on it are dropped (NolpStrand's
+// addForce), so its class does not declare its forces Body's once it has its ODE body.
+class SolidStrand : public GameLikeStrand {
+public:
+    using GameLikeStrand::GameLikeStrand;
+
+    void addForce(float, float) override {}
+    void addForce(const TeskLib::Vector2&) override {}
+    SolidStrand* clone(TeskLib::CloneMap* map) override {
+        return recordCopy(map, new SolidStrand(*this));
+    }
+    void addedToWorld(PhysTesk::World* world) override {
+        if (getGeomCount() == 0) {
+            addRectangleGeom(1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+            setCategoryBits(STRAND_CATEGORY);
+            setCollideBits(STRAND_COLLIDE);
+        }
+        GameLikeStrand::addedToWorld(world);
+        declareForcesAsBody(getOdeId() == nullptr);
+        followBalls();
+    }
+    // NolpStrand's tick, as far as the step goes: the spring, then the box onto the balls.
+    bool tick() override {
+        applyForce();
+        followBalls();
+        return false;
+    }
+
+private:
+    void followBalls() {
+        const TeskLib::Vector2 p1 = getBody0()->getPosition();
+        const TeskLib::Vector2 p2 = getBody1()->getPosition();
+        const float dx = p2.x - p1.x;
+        const float dy = p2.y - p1.y;
+        float length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0.0f) || !std::isfinite(length)) {
+            length = 1.0f;
+        }
+        dGeomBoxSetLengths(getGeom(0), length, SOLID_WIDTH, 1.0f);
+        const float angle = dx != 0.0f ? std::atan(dy / dx) : QUARTER_TURN;
+        setRotation(std::isfinite(angle) ? angle : 0.0f);
+        setPosition((p1.x + p2.x) * 0.5f, (p1.y + p2.y) * 0.5f);
+        setLinearVelocity(0.0f, 0.0f);
+    }
+};
+
+// A ball climbing a strand from one ball to the other and back, as the game's climbing balls
+// are to the step: its forces go to the strand's ends, split by how far it has climbed
+// (NolpBall::addForce), gravity pulls it by its tower mass, and its tick (Body's, then the
+// climb) places it on the strand.
+class ClimbingBall : public GameLikeBall {
+public:
+    ClimbingBall(PhysTesk::Body* from, PhysTesk::Body* to) : mFrom(from), mTo(to) {
+        declareForcesAsBody(false);
+    }
+
+    void addForce(float fx, float fy) override {
+        mFrom->addForce(fx * (1.0f - mProgress), fy * (1.0f - mProgress));
+        mTo->addForce(fx * mProgress, fy * mProgress);
+    }
+    void addForce(const TeskLib::Vector2& force) override { addForce(force.x, force.y); }
+    float getMass() override { return CLIMBER_MASS; }
+    ClimbingBall* clone(TeskLib::CloneMap* map) override {
+        return recordCopy(map, new ClimbingBall(*this));
+    }
+    void remap(const TeskLib::CloneMap& map) override {
+        GameLikeBall::remap(map);
+        mFrom = TeskLib::Cloneable::remapped<PhysTesk::Body>(map, mFrom);
+        mTo = TeskLib::Cloneable::remapped<PhysTesk::Body>(map, mTo);
+    }
+    bool tick() override {
+        const bool finished = Body::tick();
+        climb();
+        return finished;
+    }
+
+private:
+    // NolpBall::climbStep's motion, turning back at either end.
+    void climb() {
+        const TeskLib::Vector2 from = mFrom->getPosition();
+        const TeskLib::Vector2 e = mTo->getPosition() - from;
+        const float length = e.length();
+        mProgress = length > 0.0f && std::isfinite(length)
+                        ? std::min(1.0f, (length * mProgress + CLIMB_STEP) / length)
+                        : 1.0f;
+        const TeskLib::Vector2 unit =
+            length > 0.0f && std::isfinite(length) ? e * (1.0f / length) : TeskLib::Vector2();
+        setLinearVelocity(unit * CLIMB_SPEED);
+        setPosition(from + e * mProgress);
+        if (mProgress >= 1.0f) {
+            std::swap(mFrom, mTo);
+            mProgress = 0.0f;
+        }
+    }
+
+    PhysTesk::Body* mFrom;
+    PhysTesk::Body* mTo;
+    float mProgress = 0.0f;
+};
+
 struct Link {
     int a, b;
 };
@@ -204,6 +338,10 @@ struct WallLayout {
     // Each ball's angle at the start.
     std::vector<float> angles;
     std::vector<Link> links;
+    // The general wall's static balls and climbers (each on the strand between a and b,
+    // starting at a).
+    std::vector<bool> anchored;
+    std::vector<Link> climbs;
     // The ground: the line through the origin with this normal (unit length).
     TeskLib::Vector2 groundNormal;
     // Where the level wall's exit is.
@@ -237,6 +375,7 @@ WallLayout layOutWall(int n, WallKind kind) {
             wall.angles.push_back(0.3f + 0.25f * static_cast<float>(i % 11));
         }
         grid[r].push_back(i);
+        wall.anchored.push_back(kind == GENERAL_WALL && r == 0 && c % ANCHOR_SHARE == 0);
     }
     wall.exit = TeskLib::Vector2((perRow - 1) * SPACING / 2, RADIUS + rows * rowHeight);
     wall.groundNormal = kind == SLOPE_WALL ? TeskLib::Vector2(slopeSin, slopeCos).normalized()
@@ -259,7 +398,8 @@ WallLayout layOutWall(int n, WallKind kind) {
             }
         }
     }
-    const int room = PhysTesk::World::MAX_BODIES - 1 - n;
+    const int climbers = kind == GENERAL_WALL ? n / CLIMBER_SHARE : 0;
+    const int room = PhysTesk::World::MAX_BODIES - 1 - n - climbers;
     const int all = static_cast<int>(links.size());
     if (all > room) {
         const int every = (all + room - 1) / room;
@@ -268,6 +408,10 @@ WallLayout layOutWall(int n, WallKind kind) {
             kept.push_back(links[i]);
         }
         links.swap(kept);
+    }
+    // Spread evenly over the strands.
+    for (int k = 0; k < climbers; ++k) {
+        wall.climbs.push_back(links[size_t(k) * links.size() / size_t(climbers)]);
     }
     return wall;
 }
@@ -303,24 +447,50 @@ void buildLayerWall(PhysTesk::World& world, int n, WallKind kind, ExitSuction* e
             std::exit(1);
         }
     }
+    const bool general = kind == GENERAL_WALL;
+    if (general) {
+        ground->setCategoryBits(GROUND_CATEGORY);
+        ground->setCollideBits(0);
+    }
     std::vector<PhysTesk::Body*> balls;
     for (size_t i = 0; i < wall.balls.size(); ++i) {
         PhysTesk::Body* ball = new GameLikeBall();
+        if (wall.anchored[i]) {
+            ball->setIsStatic(true);
+        }
         ball->addCircleGeom(RADIUS, MASS, 0, 0, 0);
         ball->setPosition(wall.balls[i].x, wall.balls[i].y);
         ball->setRotation(wall.angles[i]);
         ball->setMaterial(materials.ball);
         world.add(ball);
+        if (general) {
+            ball->setCategoryBits(wall.anchored[i] ? 0 : BALL_CATEGORY);
+            ball->setCollideBits(wall.anchored[i] ? 0 : BALL_COLLIDE);
+        }
         balls.push_back(ball);
     }
     for (const Link& l : wall.links) {
-        world.add(new GameLikeStrand(balls[l.a], balls[l.b], DAMPING, REST_LENGTH, SPRING_K,
-                                     SPRING_K, MAX_FORCE));
+        if (general) {
+            world.add(new SolidStrand(balls[l.a], balls[l.b], DAMPING, REST_LENGTH, SPRING_K,
+                                      SPRING_K, MAX_FORCE));
+        } else {
+            world.add(new GameLikeStrand(balls[l.a], balls[l.b], DAMPING, REST_LENGTH, SPRING_K,
+                                         SPRING_K, MAX_FORCE));
+        }
+    }
+    for (const Link& l : wall.climbs) {
+        PhysTesk::Body* climber = new ClimbingBall(balls[l.a], balls[l.b]);
+        climber->addCircleGeom(RADIUS, MASS, 0, 0, 0);
+        climber->setPosition(wall.balls[l.a].x, wall.balls[l.a].y);
+        climber->setMaterial(materials.ball);
+        world.add(climber);
+        climber->setCategoryBits(CLIMBER_CATEGORY);
+        climber->setCollideBits(0);
     }
 }
 
 LayerWall::LayerWall(int n, WallKind kind)
-    : exit(kind == LEVEL_WALL ? std::make_unique<ExitSuction>() : nullptr) {
+    : exit(kind == LEVEL_WALL || kind == GENERAL_WALL ? std::make_unique<ExitSuction>() : nullptr) {
     buildLayerWall(world, n, kind, exit.get());
 }
 
@@ -349,18 +519,41 @@ bool isUnturned(const dReal* r, double& angle) {
         angle = 0.0;
         return true;
     }
+    // acos answers in (0, pi] here, where the sine is positive: the skew part's sign is the
+    // angle's.
     angle = std::acos(c);
-    if ((r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
+    if (r[4] - r[1] < 0.0) {
         angle = -angle;
     }
     return false;
 }
 
-// A ball of the raw loop: its ODE body and where ODE keeps its position and velocity.
+// A ball of the raw loop: its ODE body and where ODE keeps its position, velocity and rotation;
+// a static ball has no body, and its velocity is zero.
 struct RawBall {
     dBodyID body;
     const dReal* position;
     const dReal* velocity;
+    const dReal* rotation;
+};
+
+const dReal NO_VELOCITY[4] = {0, 0, 0, 0};
+
+// The matrix dRFromAxisAndAngle gives for a turn of 0 about z, bit for bit.
+const dMatrix3 UNTURNED = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+// A solid strand of the raw loop: its box and the balls it joins.
+struct RawStrand {
+    dBodyID body;
+    dGeomID box;
+    int a, b;
+};
+
+// A climber of the raw loop: its body, the balls it climbs from and to, and how far it is.
+struct RawClimber {
+    RawBall ball;
+    int from, to;
+    float progress;
 };
 
 // The same scene straight on ODE: the same hash space, quick-step solver, global CFM, solver
@@ -373,6 +566,10 @@ public:
         dRandSetSeed(SOLVER_SEED);
         mWorld = dWorldCreate();
         dWorldSetCFM(mWorld, 1e-5);
+        // The game's gravity field pushes a body by its mass / 40 times its force; ODE's own
+        // gravity adds mass times this in the step, after every force of the tick, where the
+        // layer's last push on a ball is its gravity too.
+        dWorldSetGravity(mWorld, 0, GRAVITY / 40.0f, 0);
         mSpace = dHashSpaceCreate(nullptr);
         mContacts = dJointGroupCreate(1024);
         const TeskLib::Vector2& normal = wall.groundNormal;
@@ -386,8 +583,22 @@ public:
             surface(std::min(ball.getFriction(), ground.getFriction()),
                     std::min(ball.getBounce(), ground.getBounce()),
                     std::max(ball.getMinBounceVelocity(), ground.getMinBounceVelocity()));
+        // A solid strand has no material: the ground's alone makes the surface.
+        mBoxOnGround =
+            surface(ground.getFriction(), ground.getBounce(), ground.getMinBounceVelocity());
+        mGeneral = kind == GENERAL_WALL;
+        if (mGeneral) {
+            dGeomSetCategoryBits(mGround, GROUND_CATEGORY);
+            dGeomSetCollideBits(mGround, 0);
+        }
         for (size_t i = 0; i < wall.balls.size(); ++i) {
             const Slot& s = wall.balls[i];
+            mPositions.push_back(s);
+            if (wall.anchored[i]) {
+                // Static: nothing of it meets anything, and nothing moves it.
+                mBalls.push_back(RawBall{nullptr, nullptr, NO_VELOCITY, nullptr});
+                continue;
+            }
             dBodyID body = dBodyCreate(mWorld);
             dMass m;
             dMassSetSphereTotal(&m, MASS, RADIUS);
@@ -400,10 +611,49 @@ public:
             }
             dGeomID geom = dCreateSphere(mSpace, RADIUS);
             dGeomSetBody(geom, body);
+            if (mGeneral) {
+                dGeomSetCategoryBits(geom, BALL_CATEGORY);
+                dGeomSetCollideBits(geom, BALL_COLLIDE);
+            }
             mBodies.push_back(body);
-            // ODE keeps a body's position and velocity where these point for the body's life.
-            mBalls.push_back(RawBall{body, dBodyGetPosition(body), dBodyGetLinearVel(body)});
-            mPositions.push_back(s);
+            // ODE keeps a body's position, velocity and rotation where these point for the
+            // body's life.
+            mBalls.push_back(RawBall{body, dBodyGetPosition(body), dBodyGetLinearVel(body),
+                                     dBodyGetRotation(body)});
+        }
+        if (!mGeneral) {
+            return;
+        }
+        for (const Link& l : mLinks) {
+            dBodyID body = dBodyCreate(mWorld);
+            dMass m;
+            dMassSetBoxTotal(&m, 1, 1, 1, 1);
+            dBodySetMass(body, &m);
+            // Pushes on a solid strand are dropped, gravity's too.
+            dBodySetGravityMode(body, 0);
+            dGeomID box = dCreateBox(mSpace, 1, 1, 1);
+            dGeomSetBody(box, body);
+            dGeomSetCategoryBits(box, STRAND_CATEGORY);
+            dGeomSetCollideBits(box, STRAND_COLLIDE);
+            mStrands.push_back(RawStrand{body, box, l.a, l.b});
+            follow(mStrands.back());
+        }
+        for (const Link& l : wall.climbs) {
+            dBodyID body = dBodyCreate(mWorld);
+            dMass m;
+            dMassSetSphereTotal(&m, MASS, RADIUS);
+            dBodySetMass(body, &m);
+            dBodySetPosition(body, wall.balls[l.a].x, wall.balls[l.a].y, 0);
+            // A climber's gravity goes to its strand's ends.
+            dBodySetGravityMode(body, 0);
+            dGeomID geom = dCreateSphere(mSpace, RADIUS);
+            dGeomSetBody(geom, body);
+            dGeomSetCategoryBits(geom, CLIMBER_CATEGORY);
+            dGeomSetCollideBits(geom, 0);
+            mBodies.push_back(body);
+            mClimbers.push_back(RawClimber{RawBall{body, dBodyGetPosition(body),
+                                                   dBodyGetLinearVel(body), dBodyGetRotation(body)},
+                                           l.a, l.b, 0.0f});
         }
     }
     ~RawWall() {
@@ -414,26 +664,17 @@ public:
 
     // Kept out of line so that profilers show the raw step on its own.
     __attribute__((noinline)) void tick() {
-        const float gravity = MASS / 40.0f * GRAVITY;
+        if (mGeneral) {
+            tickGeneral();
+            return;
+        }
         // The layer's order: its step walks its table (ground, balls, springs) from the back,
         // and the order in which forces reach a body decides the low bits of their sum.
         for (auto l = mLinks.rbegin(); l != mLinks.rend(); ++l) {
             applySpring(mBalls[l->a], mBalls[l->b], mPositions[l->a], mPositions[l->b]);
         }
-        static const dMatrix3 UNTURNED = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
         for (auto it = mBalls.rbegin(); it != mBalls.rend(); ++it) {
-            dBodyID body = it->body;
-            dBodyAddForce(body, 0, gravity, 0);
-            const dReal* p = it->position;
-            dBodySetPosition(body, p[0], p[1], 0);
-            double angle;
-            if (isUnturned(dBodyGetRotation(body), angle)) {
-                dBodySetRotation(body, UNTURNED);
-            } else {
-                dMatrix3 flat;
-                dRFromAxisAndAngle(flat, 0, 0, 1, angle);
-                dBodySetRotation(body, flat);
-            }
+            flatten(*it);
         }
         dJointGroupEmpty(mContacts);
         dSpaceCollide(mSpace, this, &RawWall::nearCallback);
@@ -441,6 +682,43 @@ public:
         for (size_t i = 0; i < mBalls.size(); ++i) {
             const dReal* p = mBalls[i].position;
             mPositions[i] = Slot{static_cast<float>(p[0]), static_cast<float>(p[1])};
+        }
+    }
+
+    // The general wall: the layer's table is the ground, the balls, the strands and the climbers.
+    __attribute__((noinline)) void tickGeneral() {
+        // A climber's gravity, on the strand's ends by how far it has climbed (its x is 0).
+        const float climberGravity = GRAVITY * (CLIMBER_MASS / 40.0f);
+        for (auto c = mClimbers.rbegin(); c != mClimbers.rend(); ++c) {
+            const float p = c->progress;
+            pushIfLive(mBalls[c->from].body, climberGravity * (1.0f - p));
+            pushIfLive(mBalls[c->to].body, climberGravity * p);
+            flatten(c->ball);
+            climb(*c);
+        }
+        for (auto l = mStrands.rbegin(); l != mStrands.rend(); ++l) {
+            const RawBall& a = mBalls[l->a];
+            const RawBall& b = mBalls[l->b];
+            if (a.body != nullptr && b.body != nullptr) {
+                applySpring(a, b, mPositions[l->a], mPositions[l->b]);
+            } else {
+                applyAnchoredSpring(a, b, mPositions[l->a], mPositions[l->b]);
+            }
+            follow(*l);
+        }
+        for (auto it = mBalls.rbegin(); it != mBalls.rend(); ++it) {
+            if (it->body != nullptr) {
+                flatten(*it);
+            }
+        }
+        dJointGroupEmpty(mContacts);
+        dSpaceCollide(mSpace, this, &RawWall::nearCallbackGeneral);
+        dWorldQuickStep(mWorld, 1.0);
+        for (size_t i = 0; i < mBalls.size(); ++i) {
+            if (mBalls[i].body != nullptr) {
+                const dReal* p = mBalls[i].position;
+                mPositions[i] = Slot{static_cast<float>(p[0]), static_cast<float>(p[1])};
+            }
         }
     }
 
@@ -461,12 +739,13 @@ public:
         return balls;
     }
 
+    // Over the bodies the layer's wallBalls gives: the balls that move, and the climbers.
     double meanHeight() const {
         double sum = 0;
-        for (const Slot& p : mPositions) {
-            sum += p.y;
+        for (dBodyID body : mBodies) {
+            sum += static_cast<float>(dBodyGetPosition(body)[1]);
         }
-        return sum / mPositions.size();
+        return sum / mBodies.size();
     }
 
 private:
@@ -478,6 +757,112 @@ private:
         s.bounce = bounce;
         s.bounce_vel = bounceSpeed;
         return s;
+    }
+
+    // A body's position back on z = 0, its rotation about z only.
+    static void flatten(const RawBall& ball) {
+        dBodyID body = ball.body;
+        const dReal* p = ball.position;
+        dBodySetPosition(body, p[0], p[1], 0);
+        double angle;
+        if (isUnturned(ball.rotation, angle)) {
+            dBodySetRotation(body, UNTURNED);
+        } else {
+            dMatrix3 flat;
+            dRFromAxisAndAngle(flat, 0, 0, 1, angle);
+            dBodySetRotation(body, flat);
+        }
+    }
+
+    static void pushIfLive(dBodyID body, float fy) {
+        if (body != nullptr) {
+            dBodyAddForce(body, 0, fy, 0);
+        }
+    }
+
+    // NolpStrand::followBalls: the box between its balls, along them, unmoving.
+    void follow(const RawStrand& strand) {
+        const Slot& p1 = mPositions[strand.a];
+        const Slot& p2 = mPositions[strand.b];
+        const float dx = p2.x - p1.x;
+        const float dy = p2.y - p1.y;
+        float length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0.0f) || !std::isfinite(length)) {
+            length = 1.0f;
+        }
+        dGeomBoxSetLengths(strand.box, length, SOLID_WIDTH, 1.0f);
+        float angle = dx != 0.0f ? std::atan(dy / dx) : QUARTER_TURN;
+        if (!std::isfinite(angle)) {
+            angle = 0.0f;
+        }
+        if (angle == 0.0f) {
+            dBodySetRotation(strand.body, UNTURNED);
+        } else {
+            dMatrix3 r;
+            dRFromAxisAndAngle(r, 0, 0, 1, angle);
+            dBodySetRotation(strand.body, r);
+        }
+        dBodySetPosition(strand.body, (p1.x + p2.x) * 0.5f, (p1.y + p2.y) * 0.5f, 0);
+        dBodySetLinearVel(strand.body, 0, 0, 0);
+    }
+
+    // NolpBall::climbStep's motion, turning back at either end.
+    void climb(RawClimber& c) {
+        const Slot& from = mPositions[c.from];
+        const Slot& to = mPositions[c.to];
+        const float ex = to.x - from.x;
+        const float ey = to.y - from.y;
+        const float length = std::sqrt(ex * ex + ey * ey);
+        const bool along = length > 0.0f && std::isfinite(length);
+        const float progress =
+            along ? std::min(1.0f, (length * c.progress + CLIMB_STEP) / length) : 1.0f;
+        const float inverse = along ? 1.0f / length : 0.0f;
+        dBodyID body = c.ball.body;
+        if (along) {
+            dBodySetLinearVel(body, ex * inverse * CLIMB_SPEED, ey * inverse * CLIMB_SPEED, 0);
+        } else {
+            dBodySetLinearVel(body, 0, 0, 0);
+        }
+        dBodySetPosition(body, from.x + ex * progress, from.y + ey * progress, 0);
+        if (progress >= 1.0f) {
+            std::swap(c.from, c.to);
+            c.progress = 0.0f;
+        } else {
+            c.progress = progress;
+        }
+    }
+
+    // A spring with a static end: only the other end is pushed, spring force first.
+    static void applyAnchoredSpring(const RawBall& ball0, const RawBall& ball1, const Slot& p0,
+                                    const Slot& p1) {
+        float dx = p0.x - p1.x;
+        float dy = p0.y - p1.y;
+        float length = std::sqrt(dx * dx + dy * dy);
+        float f = (length - REST_LENGTH) * SPRING_K;
+        f = std::max(-MAX_FORCE, std::min(MAX_FORCE, f));
+        float ux = length != 0 ? dx / length : 0;
+        float uy = length != 0 ? dy / length : 0;
+        float dvx = static_cast<float>(ball0.velocity[0]) - static_cast<float>(ball1.velocity[0]);
+        float dvy = static_cast<float>(ball0.velocity[1]) - static_cast<float>(ball1.velocity[1]);
+        const RawBall& live = ball0.body != nullptr ? ball0 : ball1;
+        const float sign = ball0.body != nullptr ? -1.0f : 1.0f;
+        dBodyAddForce(live.body, sign * (f * ux), sign * (f * uy), 0);
+        if ((dvx == 0 && dvy == 0) || length == 0) {
+            return;
+        }
+        float scale = DAMPING * std::fabs(dvx * ux + dvy * uy);
+        float Dx = dvx * scale;
+        float Dy = dvy * scale;
+        float limit = 0.15f * std::fabs(f);
+        float dl = std::sqrt(Dx * Dx + Dy * Dy);
+        if (dl > limit) {
+            float dvl = std::sqrt(dvx * dvx + dvy * dvy);
+            Dx = dvx / dvl * limit;
+            Dy = dvy / dvl * limit;
+        }
+        if (Dx != 0 || Dy != 0) {
+            dBodyAddForce(live.body, sign * Dx, sign * Dy, 0);
+        }
     }
 
     static void applySpring(const RawBall& ball0, const RawBall& ball1, const Slot& p0,
@@ -524,17 +909,55 @@ private:
     static void nearCallback(void* data, dGeomID o1, dGeomID o2) {
         RawWall* self = static_cast<RawWall*>(data);
         dContactGeom contacts[4];
-        int count = dCollide(o1, o2, 4, contacts, sizeof(dContactGeom));
+        const int count = dCollide(o1, o2, 4, contacts, sizeof(dContactGeom));
+        if (count == 0) {
+            return;
+        }
         const bool ground = o1 == self->mGround || o2 == self->mGround;
+        const dSurfaceParameters& surface = ground ? self->mBallOnGround : self->mBallOnBall;
+        dBodyID b1 = dGeomGetBody(o1);
+        dBodyID b2 = dGeomGetBody(o2);
         for (int i = 0; i < count; ++i) {
+            // Every field ODE reads is written: the surface's other values are read only under
+            // their mode bits, which are clear.
             dContact c;
-            std::memset(&c, 0, sizeof(c));
+            c.surface = surface;
             c.geom = contacts[i];
             c.fdir1[0] = -contacts[i].normal[1];
             c.fdir1[1] = contacts[i].normal[0];
-            c.surface = ground ? self->mBallOnGround : self->mBallOnBall;
+            c.fdir1[2] = 0;
+            c.fdir1[3] = 0;
             dJointID joint = dJointCreateContact(self->mWorld, self->mContacts, &c);
-            dJointAttach(joint, dGeomGetBody(o1), dGeomGetBody(o2));
+            dJointAttach(joint, b1, b2);
+        }
+    }
+
+    // The general wall's pairs: ball and ball, ball and ground, strand and ground.
+    static void nearCallbackGeneral(void* data, dGeomID o1, dGeomID o2) {
+        RawWall* self = static_cast<RawWall*>(data);
+        dContactGeom contacts[4];
+        const int count = dCollide(o1, o2, 4, contacts, sizeof(dContactGeom));
+        if (count == 0) {
+            return;
+        }
+        const dSurfaceParameters* surface = &self->mBallOnBall;
+        if (o1 == self->mGround || o2 == self->mGround) {
+            const dGeomID other = o1 == self->mGround ? o2 : o1;
+            surface =
+                dGeomGetClass(other) == dBoxClass ? &self->mBoxOnGround : &self->mBallOnGround;
+        }
+        dBodyID b1 = dGeomGetBody(o1);
+        dBodyID b2 = dGeomGetBody(o2);
+        for (int i = 0; i < count; ++i) {
+            dContact c;
+            c.surface = *surface;
+            c.geom = contacts[i];
+            c.fdir1[0] = -contacts[i].normal[1];
+            c.fdir1[1] = contacts[i].normal[0];
+            c.fdir1[2] = 0;
+            c.fdir1[3] = 0;
+            dJointID joint = dJointCreateContact(self->mWorld, self->mContacts, &c);
+            dJointAttach(joint, b1, b2);
         }
     }
 
@@ -544,6 +967,10 @@ private:
     dGeomID mGround;
     dSurfaceParameters mBallOnBall;
     dSurfaceParameters mBallOnGround;
+    dSurfaceParameters mBoxOnGround;
+    bool mGeneral = false;
+    std::vector<RawStrand> mStrands;
+    std::vector<RawClimber> mClimbers;
     std::vector<dBodyID> mBodies;
     std::vector<RawBall> mBalls;
     std::vector<Slot> mPositions;
@@ -614,10 +1041,11 @@ void BM_LayerTick(benchmark::State& state) {
     // The wall's mean height: the same in both benchmarks when they simulate the same thing.
     state.counters["mean_y"] = meanHeight(world);
 }
-// The second argument is the wall: 0 turned, 1 on the slope, 2 the level wall.
+// The second argument is the wall: 0 turned, 1 on the slope, 2 the level wall, 3 the general
+// wall.
 BENCHMARK(BM_LayerTick)
     ->Iterations(TIMED_TICKS)
-    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL, LEVEL_WALL}})
+    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL, LEVEL_WALL, GENERAL_WALL}})
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
@@ -635,7 +1063,7 @@ void BM_RawOdeTick(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOdeTick)
     ->Iterations(TIMED_TICKS)
-    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL, LEVEL_WALL}})
+    ->ArgsProduct({{100, 300, 1000, 3000}, {TURNED_WALL, SLOPE_WALL, LEVEL_WALL, GENERAL_WALL}})
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMillisecond);
 
@@ -803,8 +1231,10 @@ int main(int argc, char** argv) {
             uint64_t layer = 0;
             uint64_t raw = 0;
             std::string error;
-            const bool counted = countTicks(counter, true, kind, n, layer, layerEnd, error) &&
-                                 countTicks(counter, false, kind, n, raw, rawEnd, error) && raw > 0;
+            // Both sides run, counted or not: their ends are compared either way.
+            const bool layerCounted = countTicks(counter, true, kind, n, layer, layerEnd, error);
+            const bool rawCounted = countTicks(counter, false, kind, n, raw, rawEnd, error);
+            const bool counted = layerCounted && rawCounted && raw > 0;
             const int differs = firstDifferentBall(layerEnd, rawEnd);
             const std::string wall =
                 std::string("the ") + wallName(kind) + " wall of " + std::to_string(n) + " bodies";

@@ -15,10 +15,10 @@
 //   SETTLE_SECONDS later, on the world map with its music and animations running; "anon_mb" and
 //   "anon_later_mb", their anonymous parts (the rest is mapped files, the libraries' code: see
 //   bench/README.md); "peak_mb" and "peak_later_mb", the peak resident memory so far (VmHWM)
-//   at the same two moments, printed beside the resident memory's medians for information.
-// Goals, checked on the median of the starts (processor time and memory, which a loaded machine
-// inflates less than wall time): the loader under 400 ms, the resident memory under 160 MB at
-// the world map and SETTLE_SECONDS later.
+//   at the same two moments. Each start's memory figures are printed too.
+// Goals (processor time and memory, which a loaded machine inflates less than wall time): the
+// loader under 400 ms, on the median of the STARTS starts; the resident memory at the world map
+// and SETTLE_SECONDS later, and the peak until then, under 160 MB on every start.
 #include "bench/BenchVerdict.h"
 #include "engine/platform/ThreadName.h"
 #include <benchmark/benchmark.h>
@@ -49,6 +49,7 @@ const char* const LOADED = "loading game complete.";
 const char* const WORLD = "STATE TRANSITION: INIT --> WORLD";
 const int LIMIT_SECONDS = 120;
 const int SETTLE_SECONDS = 8;
+const int STARTS = 10;
 // What /proc calls "kB".
 const double BYTES_PER_KIB = 1024.0;
 
@@ -209,6 +210,10 @@ std::vector<double> gResidentLaterMb;
 std::vector<double> gPeakMb;
 std::vector<double> gPeakLaterMb;
 
+double highest(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -285,7 +290,7 @@ void BM_StartToWorldMap(benchmark::State& state) {
     state.counters["peak_mb"] = peak / n;
     state.counters["peak_later_mb"] = peakLater / n;
 }
-BENCHMARK(BM_StartToWorldMap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToWorldMap)->Iterations(STARTS)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -299,20 +304,28 @@ int main(int argc, char** argv) {
                                  "\" (ms, median of the starts)";
         reporter.goal(what.c_str(), median(gLoaderCpuMs), LOADER_CPU_GOAL_MS);
     }
+    for (size_t i = 0; i < gResidentLaterMb.size(); ++i) {
+        std::printf("start %zu: resident %.1f MB at the world map (peak %.1f), %.1f MB %d s later "
+                    "(peak %.1f)\n",
+                    i + 1, gResidentMb[i], gPeakMb[i], gResidentLaterMb[i], SETTLE_SECONDS,
+                    gPeakLaterMb[i]);
+    }
     if (!gResidentMb.empty()) {
-        reporter.goal("resident memory at the world map (MB, median of the starts)",
-                      median(gResidentMb), RESIDENT_GOAL_MB);
+        reporter.goal("resident memory at the world map (MB, highest of the starts)",
+                      highest(gResidentMb), RESIDENT_GOAL_MB);
     }
     if (!gResidentLaterMb.empty()) {
         const std::string what = "resident memory " + std::to_string(SETTLE_SECONDS) +
-                                 " s after the world map (MB, median of the starts)";
-        reporter.goal(what.c_str(), median(gResidentLaterMb), RESIDENT_GOAL_MB);
-    }
-    if (!gPeakMb.empty() && !gPeakLaterMb.empty()) {
-        std::printf("peak resident memory (VmHWM; MB, median of the starts): %.1f at the world map "
-                    "(resident %.1f), %.1f %d s later (resident %.1f)\n",
-                    median(gPeakMb), median(gResidentMb), median(gPeakLaterMb), SETTLE_SECONDS,
-                    median(gResidentLaterMb));
+                                 " s after the world map (MB, highest of the starts)";
+        reporter.goal(what.c_str(), highest(gResidentLaterMb), RESIDENT_GOAL_MB);
+        const std::string peak = "peak resident memory (VmHWM) until " +
+                                 std::to_string(SETTLE_SECONDS) +
+                                 " s after the world map (MB, highest of the starts)";
+        reporter.goal(peak.c_str(), highest(gPeakLaterMb), RESIDENT_GOAL_MB);
+        std::printf("resident memory (MB, median of the starts): %.1f at the world map (peak "
+                    "%.1f), %.1f %d s later (peak %.1f)\n",
+                    median(gResidentMb), median(gPeakMb), median(gResidentLaterMb), SETTLE_SECONDS,
+                    median(gPeakLaterMb));
     }
     benchmark::Shutdown();
     return reporter.verdict();

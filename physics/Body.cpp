@@ -67,13 +67,11 @@ const dMass& noMass() {
     return none;
 }
 
-// Body::odeAngle for a turned body (c below 1, so the angle is never 0).
+// Body::odeAngle for a turned body (c below 1): acos answers in (0, pi], where the sine is
+// positive, so the skew part r[4] - r[1] (twice the sine of the turn) alone gives the sign.
 inline double turnedAngle(const dReal* r, double c) {
-    double angle = std::acos(c);
-    if (angle != 0.0 && (r[4] - r[1]) / (2.0 * std::sin(angle)) < 0.0) {
-        angle = -angle;
-    }
-    return angle;
+    const double angle = std::acos(c);
+    return r[4] - r[1] < 0.0 ? -angle : angle;
 }
 
 } // namespace
@@ -87,7 +85,7 @@ inline double turnCosine(const dReal* r) {
 }
 
 inline double Body::odeAngle() const {
-    const dReal* r = dBodyGetRotation(mOdeId);
+    const dReal* r = mOdeRotation;
     const double c = turnCosine(r);
     // Not turned (most bodies): acos(1) is exactly 0, without the call.
     if (c == 1.0) {
@@ -98,11 +96,11 @@ inline double Body::odeAngle() const {
 
 Body::Body(const char* name, int maxGeoms)
     : TeskLib::Tickable(true), mOdeId(nullptr), mOdeVelocity(nullptr), mOdePosition(nullptr),
-      mWorld(nullptr), mHostBody(nullptr), mBreakForce(0.0f), mRemove(false), mIsStatic(false),
-      mYield(false), mCollide(true), mContactsEnabled(true), mAntigravActive(false),
-      mCanBeStuckTo(true), mCanStick(true), mAntigravFactor(0.0f), mDrag(0.0f),
-      mRotationSpeed(0.0f), mSoftCFM(-1.0f), mSoftERP(-1.0f), mMaterial(nullptr), mAngle(0.0f),
-      mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms), mGeomCount(0),
+      mOdeRotation(nullptr), mWorld(nullptr), mHostBody(nullptr), mBreakForce(0.0f), mRemove(false),
+      mIsStatic(false), mYield(false), mCollide(true), mContactsEnabled(true),
+      mAntigravActive(false), mCanBeStuckTo(true), mCanStick(true), mAntigravFactor(0.0f),
+      mDrag(0.0f), mRotationSpeed(0.0f), mSoftCFM(-1.0f), mSoftERP(-1.0f), mMaterial(nullptr),
+      mAngle(0.0f), mAngularVelocity(0.0f), mGeoms(nullptr), mGeomMax(maxGeoms), mGeomCount(0),
       mCollideBits(ALL_BITS), mCategoryBits(ALL_BITS), mRelativeAngle(0.0f), mRenderer(nullptr),
       mName(name != nullptr ? name : "") {
     // The capacity of a composite comes from a scene file, which may hold an empty one.
@@ -119,7 +117,7 @@ Body::Body(const char* name, int maxGeoms)
 
 Body::Body(const Body& other)
     : TeskLib::Tickable(true), TeskLib::Positionable(other), mOdeId(nullptr), mOdeVelocity(nullptr),
-      mOdePosition(nullptr), mWorld(nullptr), mHostBody(other.mHostBody),
+      mOdePosition(nullptr), mOdeRotation(nullptr), mWorld(nullptr), mHostBody(other.mHostBody),
       mBreakForce(other.mBreakForce), mRemove(other.mRemove), mIsStatic(other.mIsStatic),
       mYield(other.mYield), mCollide(other.mCollide), mContactsEnabled(other.mContactsEnabled),
       mAntigravActive(other.mAntigravActive), mCanBeStuckTo(other.mCanBeStuckTo),
@@ -214,7 +212,7 @@ bool Body::tick() {
         dBodySetPosition(mOdeId, p[0], p[1], 0);
         // setOdeRotation(odeAngle()), without copying a matrix for a body that is not turned
         // and without testing a turned body's angle for 0.
-        const dReal* r = dBodyGetRotation(mOdeId);
+        const dReal* r = mOdeRotation;
         const double c = turnCosine(r);
         if (c == 1.0) {
             dBodySetRotation(mOdeId, UNTURNED);
@@ -343,6 +341,7 @@ void Body::setOdeId(dBodyID id) {
     refreshPushesFree();
     mOdeVelocity = id != nullptr ? dBodyGetLinearVel(id) : nullptr;
     mOdePosition = id != nullptr ? dBodyGetPosition(id) : nullptr;
+    mOdeRotation = id != nullptr ? dBodyGetRotation(id) : nullptr;
     // The world reads back after its step only the bodies it found with an ODE body.
     if (mWorld != nullptr) {
         mWorld->mOdeBodiesStale = true;
@@ -762,6 +761,8 @@ void Body::setDisabled(bool disabled) {
         return;
     }
     if (disabled) {
+        // The step may enable it again (a joint or contact with an enabled body).
+        mWorld->mEnabledStatesMayChange = true;
         dBodyDisable(mOdeId);
     } else {
         dBodyEnable(mOdeId);
@@ -781,6 +782,9 @@ void Body::setAutoDisable(bool autoDisable) {
     TESK_ASSERT(isInWorld());
     if (mOdeId == nullptr) {
         return;
+    }
+    if (autoDisable && mWorld != nullptr) {
+        mWorld->mEnabledStatesMayChange = true;
     }
     dBodySetAutoDisableFlag(mOdeId, autoDisable ? 1 : 0);
     dBodySetAutoDisableAngularThreshold(mOdeId, 0.01);

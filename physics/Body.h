@@ -357,6 +357,8 @@ private:
     const dReal* mOdeVelocity;
     // The same for its position (dBodyGetPosition), read by every body's tick and read-back.
     const dReal* mOdePosition;
+    // The same for its rotation (dBodyGetRotation), read by every body's tick.
+    const dReal* mOdeRotation;
     World* mWorld;
     Body* mHostBody;
     TeskLib::Vector2 mAccumulatedForce;

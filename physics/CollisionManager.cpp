@@ -9,7 +9,6 @@
 #include "physics/World.h"
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -268,12 +267,14 @@ void CollisionManager::createContactOf(World* world, Body* b1, Body* b2,
     if (!b1->getCollide() || !b2->getCollide()) {
         return;
     }
+    // Not cleared: every field ODE reads is written below, and ODE reads a surface value other
+    // than the mode and mu only where its mode bit is set, which comes with the value.
     dContact contact;
-    std::memset(&contact, 0, sizeof(contact));
     contact.geom = contactGeom;
     contact.fdir1[0] = -contactGeom.normal[1];
     contact.fdir1[1] = contactGeom.normal[0];
     contact.fdir1[2] = 0;
+    contact.fdir1[3] = 0;
 
     if (std::is_same<Access, PlainContactAccess>::value) {
         computeSurfaceOf<Access>(b1, b2, contact.surface);

@@ -104,8 +104,8 @@ World::World()
     : mOdeWorld(nullptr), mForceFieldCount(0), mCollisionManager(nullptr),
       mGeometryManager(nullptr), mContactGroup(nullptr), mOdeBodiesStale(true), mFieldsSettle(true),
       mFieldsPassInertBodies(true), mStepProfiling(false), mSettleTurns(true),
-      mMayHoldStuckBodies(false), mEverywhereBits(0), mUnheardRadialBits(0), mSettledPushBits(0),
-      mFieldsMet(0), mBodiesMet(0) {
+      mMayHoldStuckBodies(false), mEnabledStatesMayChange(false), mEverywhereBits(0),
+      mUnheardRadialBits(0), mSettledPushBits(0), mFieldsMet(0), mBodiesMet(0) {
     mOdeWorld = dWorldCreate();
     dWorldSetCFM(mOdeWorld, GLOBAL_CFM);
     mGeometryManager = new SimpleGeometryManager();
@@ -405,8 +405,14 @@ void World::tick(bool quickStep, float stepSize) {
         }
         mOdeBodiesStale = false;
     }
-    for (Body* body : mOdeBodies) {
-        body->readBackStep();
+    if (mEnabledStatesMayChange) {
+        for (Body* body : mOdeBodies) {
+            body->readBackStep();
+        }
+    } else {
+        for (Body* body : mOdeBodies) {
+            body->syncFromOde();
+        }
     }
     deleteFinishedBodies();
 }
@@ -722,6 +728,9 @@ void World::mergeFrom(World* other) {
 
 void World::setAutoDisable(bool autoDisable) {
     dWorldSetAutoDisableFlag(mOdeWorld, autoDisable ? 1 : 0);
+    if (autoDisable) {
+        mEnabledStatesMayChange = true;
+    }
 }
 
 float World::getTotalKineticEnergy() const {

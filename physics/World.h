@@ -38,8 +38,9 @@ class SimpleGeometryManager;
 class GeometryManager;
 
 class World : public TeskLib::Cloneable {
-    // A body tells its world when it gets stuck to a host (mMayHoldStuckBodies) and when its
-    // ODE body comes or goes (mOdeBodiesStale).
+    // A body tells its world when it gets stuck to a host (mMayHoldStuckBodies), when its
+    // ODE body comes or goes (mOdeBodiesStale) and when it is disabled or auto-disables
+    // (mEnabledStatesMayChange).
     friend class Body;
 
 public:
@@ -195,6 +196,12 @@ private:
     // clears it when it finds none, and a body stuck while in the world (Body::setHostBody) or
     // added stuck sets it again.
     bool mMayHoldStuckBodies;
+    // Whether the ODE step may enable or disable a body: it disables only bodies that
+    // auto-disable and enables only disabled ones. False until a body of this world is
+    // disabled or set to auto-disable, or the world makes its new bodies auto-disable; then
+    // true for the world's life. While false the read-back after the step skips asking ODE
+    // for every body's enabled state.
+    bool mEnabledStatesMayChange;
     // The inside bits of the plain linear fields that lie everywhere.
     InsideBits mEverywhereBits;
     // The slots of the plain radial fields that nobody listens to.

@@ -31,6 +31,12 @@ long pageSize() {
     return size;
 }
 
+// How long after loading completes freed memory is given back once more. In the first scene's
+// first seconds the software renderer compiles its drawing states and the music decoder decodes
+// the scene's loop; what they needed for that and freed (a few megabytes, none of it counted)
+// would otherwise stay in the heaps until pictures' pixels next reach the return's threshold.
+const uint32_t SETTLED_RETURN_MS = 2000;
+
 } // namespace
 
 void LinuxEnvironment::setUpdatesPerSecond(int updatesPerSecond) {
@@ -121,6 +127,9 @@ void LinuxEnvironment::run() {
     setElapsedMilliseconds(0);
     uint32_t previous = SDL_GetTicks();
     mStatPeriodStart = previous;
+    // When loading completed, until the return SETTLED_RETURN_MS later has been made.
+    bool settledReturnDue = false;
+    uint32_t loadedAt = 0;
     while (!mQuitting.load()) {
         if (mLoaderSem != nullptr && SDL_SemTryWait(mLoaderSem) == 0) {
             SDL_DestroySemaphore(mLoaderSem);
@@ -128,6 +137,12 @@ void LinuxEnvironment::run() {
             mGame->loadComplete();
             mQuitWatcher->gameRunning();
             // The loading step's freed files, documents and pictures are not needed again.
+            returnFreedMemory();
+            settledReturnDue = true;
+            loadedAt = SDL_GetTicks();
+        }
+        if (settledReturnDue && SDL_GetTicks() - loadedAt >= SETTLED_RETURN_MS) {
+            settledReturnDue = false;
             returnFreedMemory();
         }
         SDL_Event event;

@@ -173,6 +173,53 @@ TEST(BodyTest, ForcesFollowTheEnabledStateTheStepAndAutoDisablingLeave) {
     EXPECT_DOUBLE_EQ(dBodyGetForce(body->getOdeId())[0], 5.0);
 }
 
+namespace {
+
+// Whether a push on the body goes through: the body's own answer, the counted force, against
+// ODE's enabled state.
+void expectPushesFollowOde(Body* body, const char* when) {
+    const bool enabled = dBodyIsEnabled(body->getOdeId()) != 0;
+    body->resetAccumulatedForce();
+    body->addForce(5, 5);
+    EXPECT_EQ(body->getAccumulatedForce(), enabled ? Vector2(5, 5) : Vector2()) << when;
+    body->resetAccumulatedForce();
+}
+
+} // namespace
+
+// The step changes a body's enabled state in each of the ways a world can come to let it: the
+// world makes its bodies auto-disable, the body is set to auto-disable alone, or the body was
+// disabled by hand and a contact with an enabled body wakes it. The body's forces follow.
+TEST(BodyTest, ForcesFollowEveryEnabledStateTheStepSets) {
+    enum Way { WORLD_AUTO_DISABLES, BODY_AUTO_DISABLES, WOKEN_BY_A_CONTACT };
+    for (Way way : {WORLD_AUTO_DISABLES, BODY_AUTO_DISABLES, WOKEN_BY_A_CONTACT}) {
+        SCOPED_TRACE(way);
+        World world;
+        if (way == WORLD_AUTO_DISABLES) {
+            world.setAutoDisable(true);
+        }
+        world.add(PhysTestSupport::makeGround());
+        world.addForceField(PhysTestSupport::makeGravity(), "gravity");
+        Body* body = makeBall("resting", 0, 20);
+        world.add(body);
+        if (way == BODY_AUTO_DISABLES) {
+            body->setAutoDisable(true);
+        }
+        if (way == WOKEN_BY_A_CONTACT) {
+            body->setDisabled(true);
+            // Falling onto it: the first steps touch it already.
+            world.add(makeBall("falling", 0, 59));
+        }
+        const bool enabledBefore = dBodyIsEnabled(body->getOdeId()) != 0;
+        for (int i = 0; i < 300 && (dBodyIsEnabled(body->getOdeId()) != 0) == enabledBefore; ++i) {
+            world.tick(true, 1.0f);
+        }
+        ASSERT_NE(dBodyIsEnabled(body->getOdeId()) != 0, enabledBefore)
+            << "the step changes the body's enabled state";
+        expectPushesFollowOde(body, "after the step's change");
+    }
+}
+
 TEST(BodyTest, StuckBodyFollowsDynamicHostAndHandsItsForcesOn) {
     World world;
     Body* host = makeBall("host", 0, 0);
