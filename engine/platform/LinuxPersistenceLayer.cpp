@@ -812,6 +812,16 @@ std::string LinuxPersistenceLayer::writeAtomically(const std::string& path,
     return std::string();
 }
 
+std::string LinuxPersistenceLayer::writeEncrypted(const std::string& path,
+                                                  const std::string& plain) {
+    unsigned char* cipher = nullptr;
+    size_t cipherSize = 0;
+    aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), &cipher,
+               &cipherSize);
+    std::unique_ptr<unsigned char[]> cipherOwner(cipher);
+    return writeAtomically(path, cipher, cipherSize);
+}
+
 void LinuxPersistenceLayer::reportDamagedCopy(const std::string& target, bool kept) {
     mDamagedPending = !mDamagedTold;
     mDamagedCopy = kept ? target : std::string();
@@ -873,12 +883,7 @@ bool LinuxPersistenceLayer::save() {
         both.insert(mWrittenDigests.begin(), mWrittenDigests.end());
         failure = writeChecks(both);
         if (failure.empty()) {
-            unsigned char* cipher = nullptr;
-            size_t cipherSize = 0;
-            aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                       &cipher, &cipherSize);
-            std::unique_ptr<unsigned char[]> cipherOwner(cipher);
-            failure = writeAtomically(mPath, cipher, cipherSize);
+            failure = writeEncrypted(mPath, plain);
         }
         if (failure.empty()) {
             mWrittenDigests = digests;
@@ -951,13 +956,7 @@ bool LinuxPersistenceLayer::useFileAsFound() {
         const std::string target = copyName(mPath);
         std::string failure = "every name of the series is taken";
         if (!target.empty()) {
-            const std::string plain = serialize(mValues);
-            unsigned char* cipher = nullptr;
-            size_t cipherSize = 0;
-            aesEncrypt(mKey, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                       &cipher, &cipherSize);
-            std::unique_ptr<unsigned char[]> cipherOwner(cipher);
-            failure = writeAtomically(target, cipher, cipherSize);
+            failure = writeEncrypted(target, serialize(mValues));
         }
         if (!failure.empty()) {
             TeskLib::logLine("ERROR: persistent data: the saves as they stand could not be kept "

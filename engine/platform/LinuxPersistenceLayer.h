@@ -112,6 +112,8 @@ private:
     std::string clearWay(const std::string& path);
     // Writes `path` whole through a temporary file (see the .cpp); the reason of a failure.
     std::string writeAtomically(const std::string& path, const unsigned char* data, size_t length);
+    // The records' text, encrypted with the save key, written whole as writeAtomically does.
+    std::string writeEncrypted(const std::string& path, const std::string& plain);
     // Reads records from the plaintext into mValues; false when it stopped at damage.
     bool parse(const unsigned char* text, size_t length);
     // The digests of the checks file; false when there is none or it is damaged.
