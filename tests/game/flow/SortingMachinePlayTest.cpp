@@ -16,6 +16,7 @@
 #include "physics/World.h"
 #include "support/TestMedia.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -368,3 +369,89 @@ TEST_F(SortingMachinePlayTest, TheStrutsWakeAndClimbOnSomeByWayOfTheDeck) {
 }
 
 } // namespace
+
+// Embers let go over the hopper one at a time, five seconds apart, brought over the cabinet's
+// roof as a player's hand brings them and let go high over it, or low down beside the beauty, at
+// once or after a short rest: the beauty stays on the grate and is never shot off it. An ember
+// driven by the grate's strong draw into the narrowing gap between the beauty and a wall wedges
+// there, sinks deep into the beauty and fires it through the other wall.
+TEST_F(SortingMachinePlayTest, AnEmberLetGoOverTheHoppersBeautyNeverWedgesBesideIt) {
+    update(300);
+    ASSERT_NO_FATAL_FAILURE(play("drag Beauty 178 385"));
+    update(200);
+    NolpBall* beauty = nearestOfType("Beauty", TeskLib::Vector2(176.0f, 240.0f));
+    ASSERT_NE(beauty, nullptr);
+    LevelModel* level = model->getLevel();
+    Tesk::Camera* camera = level->getScene()->getCamera();
+    auto pointAt = [&](float x, float y) {
+        const TeskLib::Vector2 s = camera->worldToScreen(TeskLib::Vector2(x, y), 0.0f);
+        input->move(0, s.x, s.y);
+    };
+    // The radii of the two types (their shapes' diameters are 48 and 30); soft contacts under the
+    // draw let a ball lying on another sink in by a point or two.
+    const float touching = 24.0f + 15.0f;
+    struct Drop {
+        float x, y;
+        int rest;
+    };
+    for (const Drop& drop :
+         {Drop{178, 345, 0}, Drop{178, 345, 5}, Drop{190, 285, 0}, Drop{166, 285, 2},
+          Drop{192, 270, 0}, Drop{160, 270, 0}, Drop{186, 300, 2}, Drop{178, 280, 0}}) {
+        NolpBall* ember = nullptr; // a free one in the deck's bay
+        for (int i = 0; i < level->getBallCount() && ember == nullptr; ++i) {
+            NolpBall* ball = level->getBall(i);
+            const TeskLib::Vector2 at = ball->getPosition();
+            if (ball->getType()->name == "Ember" && !ball->hasStrands() && at.x > -120.0f &&
+                at.x < 20.0f && at.y < 200.0f) {
+                ember = ball;
+            }
+        }
+        ASSERT_NE(ember, nullptr) << "no ember left in the deck";
+        const TeskLib::Vector2 from = ember->getPosition();
+        pointAt(from.x, from.y);
+        update(2);
+        input->press(0);
+        update(1);
+        ASSERT_EQ(level->getHeldBall(0), ember);
+        for (int i = 1; i <= 10; ++i) { // up above the roof, across, and down over the hopper
+            pointAt(from.x, from.y + (400.0f - from.y) * float(i) / 10.0f);
+            update(1);
+        }
+        for (int i = 1; i <= 10; ++i) {
+            pointAt(from.x + (drop.x - from.x) * float(i) / 10.0f, 400.0f);
+            update(1);
+        }
+        for (int i = 1; i <= 3; ++i) {
+            pointAt(drop.x, 400.0f - (400.0f - drop.y) * float(i) / 3.0f);
+            update(1);
+        }
+        update(drop.rest);
+        ASSERT_EQ(level->getHeldBall(0), ember) << "the ember was lost on the way";
+        input->release(0);
+        float deepest = 0.0f;
+        float fastest = 0.0f;
+        for (int i = 0; i < 250; ++i) {
+            update(1);
+            ASSERT_TRUE(inLevel(beauty)) << "the beauty left the level";
+            fastest = std::max(fastest, beauty->getLinearVelocity().length());
+            for (int j = 0; j < level->getBallCount(); ++j) {
+                NolpBall* ball = level->getBall(j);
+                // Two seconds after the drop, past its blows and bounces: what is still sunk in
+                // is wedged.
+                if (i >= 100 && ball->getType()->name == "Ember") {
+                    deepest = std::max(
+                        deepest, touching - (ball->getPosition() - beauty->getPosition()).length());
+                }
+            }
+        }
+        const std::string where =
+            " (let go at " + std::to_string(int(drop.x)) + "," + std::to_string(int(drop.y)) + ")";
+        EXPECT_LT(deepest, 3.0f) << "an ember sank that deep into the beauty" << where;
+        EXPECT_LT(fastest, 15.0f) << "the beauty was shot off the grate" << where;
+        const TeskLib::Vector2 at = beauty->getPosition();
+        ASSERT_TRUE(at.x > 140.0f && at.x < 212.0f && at.y > 216.0f && at.y < 290.0f)
+            << "the beauty at " << at.x << "," << at.y << ", out of the hopper" << where;
+        pointAt(-300.0f, 400.0f);
+        update(5);
+    }
+}
