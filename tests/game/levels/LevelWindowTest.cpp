@@ -199,7 +199,7 @@ TEST_P(LevelWindowTest, ABallDraggedToTheStructureShowsPreviewsAndAttaches) {
     };
     NolpBall* ball = nullptr;
     for (int i = 0; i < level->getBallCount(); ++i) {
-        if ((level->getBall(i)->getPosition() - Vector2(-250, 16)).length() < 1.0f) {
+        if ((level->getBall(i)->getPosition() - Vector2(-236, 16)).length() < 1.0f) {
             ball = level->getBall(i);
         }
     }

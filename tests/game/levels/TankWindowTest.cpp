@@ -70,8 +70,9 @@ TEST_F(TankWindowTest, TheTankShowsItsBallsInTheLiquid) {
         tick(15);
     }
     tick(300);
-    // The open exit pulls every free ball of the meadow in: its fourteen follow the eight.
-    ASSERT_EQ(level->getTankBallCount(), 22);
+    // The open exit pulls the free balls of the meadow in: thirteen of its fourteen follow the
+    // eight; one, come to rest inside the structure's top triangle, stays there.
+    ASSERT_EQ(level->getTankBallCount(), 21);
     TankGizmo* tank = level->getTankGizmo();
     ASSERT_TRUE(tank->isShown());
     EXPECT_FALSE(tank->isSliding());
