@@ -25,6 +25,10 @@
 #error "the test reads the popup's picture description (ZV_SOURCE_DIR)"
 #endif
 
+// Not in the i386 build: there the game renderer's first frames of the program's run end the
+// emulated program (llvmpipe under qemu-user), as for the journey and the level's heads-up.
+#if !defined(ZV_32BIT)
+
 namespace {
 
 using screenink::Box;
@@ -211,3 +215,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SavePopupsWindowTest,
                          ::testing::Values(std::make_pair(800, 600), std::make_pair(1280, 720)));
 
 } // namespace
+
+#endif // !ZV_32BIT
