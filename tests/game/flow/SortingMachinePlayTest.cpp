@@ -2,8 +2,9 @@
 // window, on the real level of the game directory: its lift rides its slider up the shaft with
 // the frame and keeps it under the loaded bridge, a balloon tied on floats up against gravity, a
 // beauty dropped into the hopper changes the machine's tune for its other one, once, an ember let
-// go beyond the shaft's bollard joins the bridge, the deck left alone keeps its embers, and the
-// beauty dropped into the hopper is still there when the play ends.
+// go beyond the shaft's bollard joins the bridge, the deck left alone keeps its embers, the
+// beauty dropped into the hopper is still there when the play ends, and neither embers let go on
+// it nor a hard fling of the beauty itself get it out of the hopper.
 #include "tests/game/flow/GameFlowKit.h"
 
 #include "engine/core/ResourceManager.h"
@@ -430,6 +431,7 @@ TEST_F(SortingMachinePlayTest, AnEmberLetGoOverTheHoppersBeautyNeverWedgesBeside
         input->release(0);
         float deepest = 0.0f;
         float fastest = 0.0f;
+        std::string walked;
         for (int i = 0; i < 250; ++i) {
             update(1);
             ASSERT_TRUE(inLevel(beauty)) << "the beauty left the level";
@@ -442,16 +444,88 @@ TEST_F(SortingMachinePlayTest, AnEmberLetGoOverTheHoppersBeautyNeverWedgesBeside
                     deepest = std::max(
                         deepest, touching - (ball->getPosition() - beauty->getPosition()).length());
                 }
+                // A walker turns under its motor: one lying between the beauty and a wall
+                // rolls itself down into the gap, wedges there and fires the beauty out.
+                const TeskLib::Vector2 p = ball->getPosition();
+                if (ball != beauty && ball->getState() == NolpBall::WALKING && p.x > 140.0f &&
+                    p.x < 212.0f && p.y > 216.0f && p.y < 300.0f) {
+                    walked = " (let go at " + std::to_string(int(drop.x)) + "," +
+                             std::to_string(int(drop.y)) + ")";
+                }
             }
         }
         const std::string where =
             " (let go at " + std::to_string(int(drop.x)) + "," + std::to_string(int(drop.y)) + ")";
         EXPECT_LT(deepest, 3.0f) << "an ember sank that deep into the beauty" << where;
+        EXPECT_EQ(walked, "") << "an ember walked in the hopper";
         EXPECT_LT(fastest, 15.0f) << "the beauty was shot off the grate" << where;
         const TeskLib::Vector2 at = beauty->getPosition();
         ASSERT_TRUE(at.x > 140.0f && at.x < 212.0f && at.y > 216.0f && at.y < 290.0f)
             << "the beauty at " << at.x << "," << at.y << ", out of the hopper" << where;
         pointAt(-300.0f, 400.0f);
         update(5);
+    }
+}
+
+// However hard a beauty is flung down into the hopper, from wherever over it, it comes to rest on
+// the grate: the hopper's still air takes the speed out of what falls in, before the grate, deep
+// enough that nothing sinks far into it, has to. The flick is how far the hand moves down in each
+// of the last three updates before it lets go (90 is a fast flick of the mouse).
+TEST_F(SortingMachinePlayTest, ABeautyFlungIntoTheHopperComesToRestOnTheGrate) {
+    struct Throw {
+        float x, y, flick;
+    };
+    for (const Throw& t : {Throw{176, 550, 0}, Throw{150, 550, 0}, Throw{176, 550, 50},
+                           Throw{165, 400, 60}, Throw{185, 500, 80}, Throw{195, 520, 70},
+                           Throw{150, 520, 90}, Throw{203, 540, 100}, Throw{176, 540, 120}}) {
+        const std::string where = " (held at " + std::to_string(int(t.x)) + "," +
+                                  std::to_string(int(t.y)) + ", flicked " +
+                                  std::to_string(int(t.flick)) + ")";
+        ASSERT_NO_FATAL_FAILURE(startLevel("GeneticSortingMachine"));
+        update(300);
+        LevelModel* level = model->getLevel();
+        Tesk::Camera* camera = level->getScene()->getCamera();
+        auto pointAt = [&](float x, float y) {
+            const TeskLib::Vector2 s = camera->worldToScreen(TeskLib::Vector2(x, y), 0.0f);
+            input->move(0, s.x, s.y);
+        };
+        NolpBall* beauty = nearestOfType("Beauty", TeskLib::Vector2(330.0f, 40.0f));
+        ASSERT_NE(beauty, nullptr);
+        const TeskLib::Vector2 from = beauty->getPosition();
+        pointAt(from.x, from.y);
+        update(2);
+        input->press(0);
+        update(1);
+        ASSERT_EQ(level->getHeldBall(0), beauty);
+        for (int i = 1; i <= 20; ++i) {
+            pointAt(from.x + (t.x - from.x) * float(i) / 20.0f,
+                    from.y + (t.y - from.y) * float(i) / 20.0f);
+            update(1);
+        }
+        update(40); // it hangs still under the hand
+        for (int i = 1; i <= 3; ++i) {
+            pointAt(t.x, t.y - t.flick * float(i));
+            update(1);
+        }
+        input->release(0);
+        // The hopper's walls stand up to 290: a beauty whose middle rises above 290 plus its
+        // radius after it came down on the grate has bounced out of the hopper's hold.
+        bool down = false;
+        float highest = 0.0f;
+        for (int i = 0; i < 300; ++i) {
+            update(1);
+            ASSERT_TRUE(inLevel(beauty)) << "the beauty left the level" << where;
+            const TeskLib::Vector2 at = beauty->getPosition();
+            down = down || at.y < 250.0f;
+            if (down) {
+                highest = std::max(highest, at.y);
+            }
+        }
+        EXPECT_LT(highest, 314.0f) << "the beauty bounced up off the grate" << where;
+        const TeskLib::Vector2 at = beauty->getPosition();
+        EXPECT_TRUE(at.x > 149.0f && at.x < 203.0f && at.y > 230.0f && at.y < 246.0f)
+            << "the beauty lies at " << at.x << "," << at.y << ", not on the grate" << where;
+        input->move(0, 0.0f, 0.0f);
+        update(1);
     }
 }
