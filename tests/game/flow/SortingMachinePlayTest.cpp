@@ -374,8 +374,9 @@ TEST_F(SortingMachinePlayTest, TheStrutsWakeAndClimbOnSomeByWayOfTheDeck) {
 // Embers let go over the hopper one at a time, five seconds apart, brought over the cabinet's
 // roof as a player's hand brings them and let go high over it, or low down beside the beauty, at
 // once or after a short rest: the beauty stays on the grate and is never shot off it. An ember
-// driven by the grate's strong draw into the narrowing gap between the beauty and a wall wedges
-// there, sinks deep into the beauty and fires it through the other wall.
+// driven into the narrowing gap between the beauty and a wall, by the grate's strong draw or by
+// its own walking motor, wedges there, sinks deep into the beauty and fires it through the other
+// wall; in the hopper nothing walks.
 TEST_F(SortingMachinePlayTest, AnEmberLetGoOverTheHoppersBeautyNeverWedgesBesideIt) {
     update(300);
     ASSERT_NO_FATAL_FAILURE(play("drag Beauty 178 385"));
