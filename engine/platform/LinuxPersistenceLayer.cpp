@@ -35,23 +35,7 @@ bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// What stands at a name instead of a file, in the log's words.
-const char* describeNonFile(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return S_ISLNK(mode) ? "a link" : "something that is not a file";
-}
-
+// What stands at a name instead of a file (FOUND_OTHER also for a file or a link).
 PersistenceLayer::Found foundOf(mode_t mode) {
     if (S_ISDIR(mode)) {
         return PersistenceLayer::FOUND_FOLDER;
@@ -63,6 +47,24 @@ PersistenceLayer::Found foundOf(mode_t mode) {
         return PersistenceLayer::FOUND_DEVICE;
     }
     return S_ISSOCK(mode) ? PersistenceLayer::FOUND_SOCKET : PersistenceLayer::FOUND_OTHER;
+}
+
+// The same in the log's words.
+const char* describeNonFile(mode_t mode) {
+    switch (foundOf(mode)) {
+    case PersistenceLayer::FOUND_FOLDER:
+        return "a folder";
+    case PersistenceLayer::FOUND_PIPE:
+        return "a named pipe";
+    case PersistenceLayer::FOUND_DEVICE:
+        return "a device";
+    case PersistenceLayer::FOUND_SOCKET:
+        return "a socket";
+    case PersistenceLayer::FOUND_LINK:
+    case PersistenceLayer::FOUND_OTHER:
+        break;
+    }
+    return S_ISLNK(mode) ? "a link" : "something that is not a file";
 }
 
 // Where the link at `path` leads, as written in it, ready for the log; false when no link is
@@ -327,14 +329,15 @@ LinuxPersistenceLayer::~LinuxPersistenceLayer() = default;
 void LinuxPersistenceLayer::load() {
     const std::string markPath = mFolder + "/" + UNSAVED_MARK_NAME;
     struct stat mark;
+    const bool marked = ::lstat(markPath.c_str(), &mark) == 0;
     // Only the store's own mark counts: anything else of that name (a pipe, a folder that no
     // successful save could remove) would tell of a failed save at every start.
-    if (::lstat(markPath.c_str(), &mark) == 0 && S_ISREG(mark.st_mode)) {
+    if (marked && S_ISREG(mark.st_mode)) {
         TeskLib::logLine("WARNING: persistent data: the last save of the run before failed; the "
                          "saves hold what was written before it\n");
         mLastRunUnsavedPending = true;
         mUnsavedMarked = true;
-    } else if (::lstat(markPath.c_str(), &mark) == 0) {
+    } else if (marked) {
         TeskLib::logLine("WARNING: persistent data: \"%s\" is %s, not the mark of a failed save; "
                          "ignored\n",
                          markPath.c_str(), describeNonFile(mark.st_mode));

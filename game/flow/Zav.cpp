@@ -240,6 +240,9 @@ Tesk::UString withLine(const std::string& id, const Tesk::UString& line) {
 void tellNotASave(ScreenDialogs& dialogs, const Tesk::PersistenceLayer& store) {
     static const char* const found[] = {"SAVE_FOUND_FOLDER", "SAVE_FOUND_PIPE", "SAVE_FOUND_DEVICE",
                                         "SAVE_FOUND_SOCKET", "SAVE_FOUND_LINK", "SAVE_FOUND_OTHER"};
+    // One text per kind, in the kinds' order.
+    static_assert(sizeof found / sizeof found[0] == Tesk::PersistenceLayer::FOUND_OTHER + 1,
+                  "a text for every kind of thing found in a save's place");
     const int kind = store.getFoundInstead();
     const bool known = kind >= 0 && kind < static_cast<int>(sizeof found / sizeof found[0]);
     const std::string copy = store.getSetAsidePath();
