@@ -7,9 +7,4 @@ void SaveWriteGate::close() {
     mClosed = true;
 }
 
-bool SaveWriteGate::isClosed() {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return mClosed;
-}
-
 } // namespace Tesk

@@ -46,7 +46,6 @@ public:
 
     // Waits until no write is under way, then refuses all further ones.
     void close();
-    bool isClosed();
 
 private:
     std::recursive_mutex mMutex;
