@@ -69,7 +69,9 @@ bool MoviePlayer::tick() {
         }
         mFirstTick = false;
     }
-    if (mStopped || mEnded) {
+    // A loop never ends by itself, not even when its movie could not be loaded (it shows
+    // nothing): whoever started it cancels it, and may hold it until then.
+    if (mEnded || (mStopped && !mLoop)) {
         cancel();
         return true;
     }

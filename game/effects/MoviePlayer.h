@@ -6,7 +6,8 @@
 // clock starts at the first draw.
 //
 // It finishes when the movie time passes the length (seen by the next tick), when loading
-// failed, when a skippable player sees a press of the controlling mouse, or when cancelled. A
+// failed (a looping one waits for its cancel all the same, showing nothing), when a skippable
+// player sees a press of the controlling mouse, or when cancelled. A
 // finished, cancelled or deleted player is unregistered from the model and its mouse.
 //
 // Rules of use:

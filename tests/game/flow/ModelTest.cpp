@@ -9,6 +9,7 @@
 #include "game/core/Pause.h"
 #include "game/core/SoundLauncher.h"
 #include "game/effects/Movie.h"
+#include "game/effects/MovieFactory.h"
 #include "game/effects/MoviePlayer.h"
 #include "game/flow/StateAdvancer.h"
 #include "game/flow/Zav.h"
@@ -478,3 +479,15 @@ TEST_F(ModelTest, IslandNameDoneForgetsTheDisplay) {
 }
 
 } // namespace
+
+// A looping cut-scene whose movie cannot be loaded (bad or missing data) shows nothing; the step
+// beside it still runs to its end and the loop then ends with it, once.
+TEST_F(ModelTest, ALoopingMovieThatCannotBeLoadedWaitsForItsStepAndEndsWithIt) {
+    MovieFactory::create(); // the main game object destroys it
+    model->enqueueMovieWith("NoSuchMovie", nullptr, true, new Step("wait", 3, &log), false);
+    for (int i = 0; i < 6; ++i) {
+        model->update();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"wait", "wait", "wait"}));
+    EXPECT_TRUE(model->isScriptEmpty());
+}
